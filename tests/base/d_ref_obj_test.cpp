@@ -1,0 +1,185 @@
+#include "base/d_ref_obj.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "base/d_buffer.h"
+#include "base/d_message.h"
+
+namespace {
+
+// Counts its destructions, so a test sees exactly when and how often an
+// object dies.
+class Counted : public orb::DRefObj {
+ public:
+  explicit Counted(std::atomic<int>* deaths) : m_deaths(deaths) {}
+  orb::DRef<Counted> m_next;
+
+ protected:
+  ~Counted() override { ++*m_deaths; }
+
+ private:
+  std::atomic<int>* m_deaths;
+};
+
+class Handler : public orb::DRefInterface {
+ public:
+  virtual int Fire() = 0;
+};
+
+// A module-like owner with an embedded callback interface.
+class Owner : public orb::DRefObj {
+ public:
+  explicit Owner(std::atomic<int>* deaths) : m_deaths(deaths) { m_handler.SetOwner(this); }
+  Handler* GetHandler() { return &m_handler; }
+
+ protected:
+  ~Owner() override { ++*m_deaths; }
+
+ private:
+  class Inner : public Handler {
+   public:
+    int Fire() override { return 7; }
+  };
+  Inner m_handler;
+  std::atomic<int>* m_deaths;
+};
+
+TEST(DRef, SelfAssignmentKeepsTheOnlyReference) {
+  std::atomic<int> deaths{0};
+  orb::DRef<Counted> ref(new Counted(&deaths));
+  Counted* raw = ref.Get();
+  ref = raw;
+  ref = ref;
+  EXPECT_EQ(1, ref->GetRefCount());
+  EXPECT_EQ(0, deaths.load());
+  ref.Release();
+  EXPECT_EQ(1, deaths.load());
+  EXPECT_EQ(nullptr, ref.Get());
+}
+
+TEST(DRef, RepointingToAnObjectOwnedOnlyByTheOldOneIsSafe) {
+  // p = p->next: the next node lives only through the node being released.
+  std::atomic<int> deaths{0};
+  orb::DRef<Counted> p(new Counted(&deaths));
+  p->m_next = new Counted(&deaths);
+  p->m_next->m_next = new Counted(&deaths);
+  p = p->m_next;
+  EXPECT_EQ(1, deaths.load());
+  p = p->m_next.Get();
+  EXPECT_EQ(2, deaths.load());
+  EXPECT_EQ(1, p->GetRefCount());
+  p = nullptr;
+  EXPECT_EQ(3, deaths.load());
+}
+
+TEST(DRef, CopyMoveAndConversionCountOnce) {
+  std::atomic<int> deaths{0};
+  auto* raw = new Counted(&deaths);
+  {
+    orb::DRef<Counted> a(raw);
+    orb::DRef<Counted> b(a);
+    EXPECT_EQ(2, raw->GetRefCount());
+    orb::DRef<Counted> c(std::move(b));
+    EXPECT_EQ(nullptr, b.Get());
+    EXPECT_EQ(2, raw->GetRefCount());
+    orb::DRef<orb::DRefObj> base(c);
+    EXPECT_EQ(3, raw->GetRefCount());
+    c = std::move(a);
+    EXPECT_EQ(2, raw->GetRefCount());
+    EXPECT_TRUE(c == raw);
+  }
+  EXPECT_EQ(1, deaths.load());
+}
+
+TEST(DRef, ReferenceToEmbeddedInterfaceKeepsItsOwnerAlive) {
+  std::atomic<int> deaths{0};
+  orb::DRef<Handler> handler;
+  {
+    orb::DRef<Owner> owner(new Owner(&deaths));
+    handler = owner->GetHandler();
+    EXPECT_EQ(2, owner->GetRefCount());
+  }
+  EXPECT_EQ(0, deaths.load());
+  EXPECT_EQ(7, handler->Fire());
+  orb::DRef<Handler> second(handler);
+  handler.Release();
+  EXPECT_EQ(0, deaths.load());
+  second.Release();
+  EXPECT_EQ(1, deaths.load());
+}
+
+TEST(DRefObj, StaticDestroyOfNullDoesNothingAndOfAnObjectDeletesIt) {
+  std::atomic<int> deaths{0};
+  orb::DRefObj::Destroy(nullptr);
+  orb::DRefObj::Destroy(new Counted(&deaths));
+  EXPECT_EQ(1, deaths.load());
+}
+
+TEST(DRefObj, CopyStartsWithItsOwnCount) {
+  std::atomic<int> deaths{0};
+  orb::DRef<Counted> a(new Counted(&deaths));
+  orb::DRef<Counted> b(new Counted(*a));
+  EXPECT_EQ(1, a->GetRefCount());
+  EXPECT_EQ(1, b->GetRefCount());
+}
+
+TEST(DRefObj, ConcurrentAddRefReleaseDestroysExactlyOnce) {
+  std::atomic<int> deaths{0};
+  for (int round = 0; round < 20; ++round) {
+    auto* obj = new Counted(&deaths);
+    orb::DRef<Counted> keeper(obj);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([obj, &go] {
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < 1000; ++i) orb::DRef<Counted> r(obj);
+      });
+    }
+    go = true;
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(1, obj->GetRefCount());
+    keeper.Release();
+    EXPECT_EQ(round + 1, deaths.load());
+  }
+}
+
+class LastMessage : public orb::DMessage {
+ public:
+  static constexpr int32_t kId = 42;
+  LastMessage() : orb::DMessage(kId) {}
+};
+
+TEST(DMessage, CarriesTheIdSetByItsClass) {
+  orb::DRef<orb::DMessage> msg(new LastMessage);
+  EXPECT_EQ(LastMessage::kId, msg->GetMsgId());
+  orb::DRef<orb::DMessage> plain(new orb::DMessage(5));
+  EXPECT_EQ(5, plain->GetMsgId());
+}
+
+TEST(DBuffer, ConstructorsSetCapacityAndSize) {
+  const char bytes[] = "hello";
+  orb::DRef<orb::DBuffer> copy(new orb::DBuffer(bytes, 5));
+  EXPECT_EQ(5, copy->GetCapacity());
+  EXPECT_EQ(5, copy->GetSize());
+  EXPECT_EQ(0, std::memcmp(copy->GetData(), "hello", 5));
+
+  orb::DRef<orb::DBuffer> empty(new orb::DBuffer(bytes, 0));
+  EXPECT_EQ(0, empty->GetCapacity());
+  EXPECT_EQ(0, empty->GetSize());
+
+  orb::DRef<orb::DBuffer> sized(new orb::DBuffer(64));
+  EXPECT_EQ(64, sized->GetCapacity());
+  EXPECT_EQ(0, sized->SetSize(10));
+  EXPECT_EQ(10, sized->GetSize());
+  EXPECT_EQ(-1, sized->SetSize(65));
+  EXPECT_EQ(-1, sized->SetSize(-1));
+  EXPECT_EQ(10, sized->GetSize());
+}
+
+}  // namespace
