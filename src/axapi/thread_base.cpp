@@ -1,0 +1,51 @@
+#include "axapi/thread_base.h"
+
+#include "platform/thread.h"
+
+namespace {
+
+// The object whose loop runs on this thread: how Stop() recognises its own
+// thread without reading the handle its starter writes.
+thread_local const ThreadBase* t_current = nullptr;
+
+}  // namespace
+
+ThreadBase::ThreadBase() = default;
+
+ThreadBase::~ThreadBase() { StopThread(); }
+
+unsigned ThreadBase::ThreadBody(ThreadBase* thread) {
+  if (thread == nullptr) return 0;
+  t_current = thread;
+  while (thread->m_state.load(std::memory_order_acquire) == kRunning) {
+    if (thread->Process() < 0) {
+      thread->m_state.store(kStopping, std::memory_order_release);
+      break;
+    }
+  }
+  return 0;
+}
+
+bool ThreadBase::Start() {
+  if (m_state.load(std::memory_order_acquire) != kStopped) return true;
+  // Running before the thread exists, so that its first test passes.
+  m_state.store(kRunning, std::memory_order_release);
+  if (AX_OS::ThreadCreate(&m_threadId, m_stackSize, this, &m_thread) != 0) {
+    m_state.store(kStopped, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+bool ThreadBase::Stop() { return StopThread(); }
+
+bool ThreadBase::StopThread() {
+  if (m_state.load(std::memory_order_acquire) == kStopped) return true;
+  m_state.store(kStopping, std::memory_order_release);
+  if (t_current == this) return false;
+  if (m_thread) m_thread->Join();
+  m_thread.reset();
+  m_threadId = 0;
+  m_state.store(kStopped, std::memory_order_release);
+  return true;
+}
