@@ -19,8 +19,13 @@ struct Thread::Impl {
 
 namespace {
 
+// The Impl of the thread running this code: lets a thread recognise itself
+// without reading fields its starter writes.
+thread_local const Thread::Impl* t_current_impl = nullptr;
+
 void* ThreadMain(void* arg) {
   auto* impl = static_cast<Thread::Impl*>(arg);
+  t_current_impl = impl;
   impl->body();
   return nullptr;
 }
@@ -37,11 +42,13 @@ Thread::~Thread() {
 int Thread::Start(std::function<void()> body) {
   if (m_impl->started || !body) return -1;
   m_impl->body = std::move(body);
+  // Set before the thread exists, so that the thread itself may read it.
+  m_impl->started = true;
   if (pthread_create(&m_impl->handle, nullptr, &ThreadMain, m_impl.get()) != 0) {
+    m_impl->started = false;
     m_impl->body = nullptr;
     return -1;
   }
-  m_impl->started = true;
   return 0;
 }
 
@@ -57,7 +64,7 @@ int Thread::Join() {
 bool Thread::Joinable() const { return m_impl->started; }
 
 bool Thread::IsCurrent() const {
-  return m_impl->started && pthread_equal(m_impl->handle, pthread_self());
+  return t_current_impl == m_impl.get();
 }
 
 void SetCurrentThreadName(const char* name) {

@@ -1,0 +1,45 @@
+// The wake-up event of queues, the timer manager and the socket engine: a
+// signalled flag and an auto-reset event under one recursive lock. A signal
+// given while nobody waits stays until a wait consumes it; two signals before
+// a wait count as one.
+#pragma once
+
+#include <cstdint>
+
+#include "base/d_scoped_lock.h"
+#include "platform/event.h"
+
+namespace orb {
+
+class DEvent {
+ public:
+  static constexpr int32_t kInfinite = -1;
+
+  DEvent() = default;
+  DEvent(const DEvent&) = delete;
+  DEvent& operator=(const DEvent&) = delete;
+
+  // Any thread. Sets the flag and wakes one waiter.
+  void Signal();
+  // Any thread. Waits up to timeoutMs (kInfinite: no limit) unless already
+  // signalled, then clears the signal. 1 when signalled (also before the
+  // wait began), 0 on time-out.
+  int32_t Wait(int32_t timeoutMs);
+  // Any thread. Clears the flag and the event. Returns 0.
+  int32_t Reset();
+
+  // The lock, for owners that guard their own state with it (a queue's list).
+  DCriticalSection& GetLock() { return m_lock; }
+  // Caller holds GetLock(): Signal without taking it again.
+  void SignalLocked();
+  // Caller holds GetLock() exactly once: Wait, leaving the lock only while
+  // blocked; returns with the lock held.
+  int32_t WaitLocked(int32_t timeoutMs);
+
+ private:
+  DCriticalSection m_lock;
+  int32_t m_signalled = 0;  // guarded by m_lock
+  platform::Event m_event{false, false};
+};
+
+}  // namespace orb
