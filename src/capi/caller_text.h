@@ -1,0 +1,24 @@
+// A caller's fixed-width text field read as a C string: at most the field's
+// width, so that a field without a NUL is never read beyond its end.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+template <size_t N>
+class CallerText {
+ public:
+  // field points at a char[N] of the caller; null reads as the empty text.
+  explicit CallerText(const char* field) {
+    const size_t n = field != nullptr ? strnlen(field, N) : 0;
+    const size_t kept = n < N ? n : N - 1;
+    if (kept != 0) std::memcpy(m_text, field, kept);
+    m_text[kept] = '\0';
+  }
+
+  const char* c_str() const { return m_text; }
+  bool empty() const { return m_text[0] == '\0'; }
+
+ private:
+  char m_text[N];
+};
