@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "loopback_util.h"
 #include "platform/socket.h"
 #include "platform/socket_ops.h"
 
@@ -130,44 +131,9 @@ TEST(SocketResolve, NamesNumbersAndFailures) {
   EXPECT_EQ(0, std::memcmp(&copy, &untouched, sizeof(copy)));
 }
 
-// A listening socket on an ephemeral loopback port of the family.
-struct Listener {
-  SocketHandle s = kInvalidSocket;
-  SocketAddress addr;
-  explicit Listener(int32_t family) {
-    const char* host = family == kFamilyInet6 ? "::1" : "127.0.0.1";
-    EXPECT_EQ(0, ParseNumericAddress(host, 0, &addr));
-    s = SocketCreate(family, kSocketStream);
-    EXPECT_GE(s, 0);
-    EXPECT_EQ(0, SocketBind(s, addr));
-    EXPECT_EQ(0, SocketListen(s, 16));
-    EXPECT_EQ(0, SocketGetLocalAddress(s, &addr));
-  }
-  ~Listener() { SocketClose(s); }
-};
-
-int32_t WaitFor(SocketHandle s, int16_t events) {
-  SocketPollEntry e{s, events, 0};
-  const int32_t r = SocketPoll(&e, 1, 5000);
-  return r == 1 ? e.revents : r;
-}
-
-// Connects a client to the listener and returns both ends.
-void ConnectPair(const Listener& l, int32_t family, SocketHandle* client, SocketHandle* server) {
-  *client = SocketCreate(family, kSocketStream);
-  ASSERT_GE(*client, 0);
-  const int32_t rc = SocketConnect(*client, l.addr);
-  ASSERT_TRUE(rc == 0 || rc == -kWsaEInProgress) << rc;
-  ASSERT_TRUE(WaitFor(*client, kPollOut) & kPollOut);
-  int32_t pending = -1;
-  ASSERT_EQ(0, SocketGetOption(*client, kSocketError, &pending));
-  ASSERT_EQ(0, pending);
-  ASSERT_TRUE(WaitFor(l.s, kPollIn) & kPollIn);
-  SocketAddress peer;
-  *server = SocketAccept(l.s, &peer);
-  ASSERT_GE(*server, 0);
-  EXPECT_EQ(family, AddressFamily(peer));
-}
+using netest::ConnectPair;
+using netest::Listener;
+using netest::WaitFor;
 
 class SocketFamilyTest : public ::testing::TestWithParam<int32_t> {};
 
@@ -253,15 +219,10 @@ TEST(SocketTcp, BindOnTakenPortIsAddressInUseAndRefusedConnectIsReported) {
   EXPECT_EQ(-kWsaEAddrInUse, SocketBind(other, l.addr));
   SocketClose(other);
 
-  // A port that was just bound and closed has no listener: the connect is
-  // refused, at once or through the pending error.
-  SocketAddress closed_port = l.addr;
-  SocketHandle probe = SocketCreate(kFamilyInet, kSocketStream);
-  SocketAddress any;
-  ASSERT_EQ(0, ParseNumericAddress("127.0.0.1", 0, &any));
-  ASSERT_EQ(0, SocketBind(probe, any));
-  ASSERT_EQ(0, SocketGetLocalAddress(probe, &closed_port));
-  SocketClose(probe);
+  // A port with no listener: the connect is refused, at once or through the
+  // pending error.
+  SocketAddress closed_port;
+  ASSERT_EQ(0, ParseNumericAddress("127.0.0.1", netest::ClosedPort(), &closed_port));
   SocketHandle c = SocketCreate(kFamilyInet, kSocketStream);
   int32_t rc = SocketConnect(c, closed_port);
   if (rc == -kWsaEInProgress) {

@@ -1,0 +1,143 @@
+// A completion port over epoll: the model the socket engine is written for.
+// An operation is started on a socket (receive, send, accept, connect,
+// disconnect) and completes later, exactly once, with its byte count or its
+// error, handed out by Wait to one of the threads waiting on the port. A
+// socket closed through CloseSocket fails its started operations with
+// kWsaOperationAborted, as Windows does when a socket is closed under them,
+// so the owner's bookkeeping that depends on those failures still runs.
+//
+// Sockets are known by a key (the engine's socket id), never by descriptor:
+// Linux hands a closed descriptor out again at once, and a late event for the
+// old socket must not reach the new one.
+//
+// At most one receive-side operation (receive or accept) and one send-side
+// operation (send or connect) are started per socket at a time. Readiness is
+// armed one-shot, so one socket's event is handled by one thread at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "platform/socket.h"
+
+namespace platform {
+
+enum CompletionKind : int32_t {
+  kCompletionNone = 0,
+  kCompletionRecv,
+  kCompletionSend,
+  kCompletionAccept,
+  kCompletionConnect,
+  kCompletionDisconnect,
+  kCompletionPacket,
+};
+
+// One started operation; owners derive their own record from it (it plays the
+// part of OVERLAPPED). The owner keeps it until a Start call succeeds, the
+// port holds it until Wait hands it back, then the owner has it again. A
+// failed Start leaves it with the owner.
+struct CompletionOperation {
+  CompletionKind kind = kCompletionNone;  // written by the Start call
+  // Receive: where the bytes go. Send: the bytes. Not copied; they must stay
+  // valid until the completion.
+  uint8_t* buffer = nullptr;
+  int32_t length = 0;
+  // Receive on a datagram socket: the sender. Accept: the peer. Send on a
+  // datagram socket: the destination when its length is positive.
+  SocketAddress address{};
+  // Accept: the new socket (non-blocking), owned by the owner from the
+  // completion on; kInvalidSocket otherwise.
+  SocketHandle accepted = kInvalidSocket;
+};
+
+struct Completion {
+  uint32_t key = 0;
+  CompletionOperation* op = nullptr;
+  int32_t bytes = 0;
+  // 0, or the Windows Sockets number of the failure: kWsaOperationAborted for
+  // an operation cancelled by CloseSocket or Close, kWsaEMsgSize for a
+  // datagram longer than the buffer (the buffer then holds its start).
+  int32_t error = 0;
+};
+
+class CompletionPort {
+ public:
+  enum WaitResult : int32_t { kWaitClosed = -1, kWaitTimedOut = 0, kWaitCompleted = 1 };
+
+  CompletionPort();
+  // Closes the port and every socket still associated with it.
+  ~CompletionPort();
+  CompletionPort(const CompletionPort&) = delete;
+  CompletionPort& operator=(const CompletionPort&) = delete;
+
+  // Owner, before any other call: a port for the keys 0 .. max_keys - 1.
+  // 0, or the negated error; -kWsaEInval when already created.
+  int32_t Create(int32_t max_keys);
+  // Any thread. Cancels every started operation (each completes with
+  // kWsaOperationAborted) and makes every Wait return: the queued completions
+  // first, then kWaitClosed. Sockets stay associated until CloseSocket or the
+  // destructor; no operation can be started any more.
+  void Close();
+  bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
+
+  // Any thread. Ties a socket to a free key; the port owns it from now on
+  // and closes it in CloseSocket. datagram selects the receive and send of
+  // datagrams. 0, or -kWsaENotSock (key out of range) / -kWsaEInval (key
+  // taken, or the port not open).
+  int32_t Associate(SocketHandle s, uint32_t key, bool datagram);
+  // Any thread. Cancels the key's started operations, removes the socket and
+  // closes it; the key is free again. 0, or -kWsaENotSock without a socket.
+  int32_t CloseSocket(uint32_t key);
+  // The socket of a key, or kInvalidSocket. For socket calls that need no
+  // completion (getsockname, an immediate send); the key must stay
+  // associated while the caller uses it.
+  SocketHandle SocketOf(uint32_t key);
+
+  // Any thread. 0 when started; otherwise the negated error and the
+  // operation stays with the caller: -kWsaENotSock (no socket for the key),
+  // -kWsaEAlready (an operation of that side is already started),
+  // -kWsaOperationAborted (the port is closed), or the connect's own error.
+  int32_t StartRecv(uint32_t key, CompletionOperation* op);
+  int32_t StartSend(uint32_t key, CompletionOperation* op);
+  int32_t StartAccept(uint32_t key, CompletionOperation* op);
+  // A connect that succeeds at once still completes through Wait.
+  int32_t StartConnect(uint32_t key, const SocketAddress& to, CompletionOperation* op);
+  // Shuts both directions down; completes through Wait.
+  int32_t StartDisconnect(uint32_t key, CompletionOperation* op);
+  // Any thread. Queues a completion of kind kCompletionPacket with the given
+  // key and bytes (the key need not have a socket). 0, or
+  // -kWsaOperationAborted when the port is not open.
+  int32_t Post(uint32_t key, int32_t bytes, CompletionOperation* op);
+
+  // Any number of threads at once. Waits up to timeout_ms (-1: no limit)
+  // for one completion. kWaitCompleted with *out filled, kWaitTimedOut, or
+  // kWaitClosed once the port is closed and nothing is left to hand out.
+  int32_t Wait(Completion* out, int32_t timeout_ms);
+
+ private:
+  struct Slot;
+
+  void Enqueue(const Completion& c);
+  bool Dequeue(Completion* out);
+  void WakeWaiters();
+  // Slot lock held.
+  int32_t Arm(Slot& slot, uint32_t key);
+  int32_t StartOn(uint32_t key, CompletionOperation* op, CompletionKind kind);
+  // Handles one readiness event; true with *out when it completed something.
+  bool HandleEvent(uint64_t data, uint32_t events, Completion* out);
+  // Takes the slot's started operations as cancelled completions; slot lock held.
+  int TakeCancelled(Slot& slot, uint32_t key, Completion* out);
+
+  int m_epoll = -1;
+  int m_wake = -1;  // eventfd: queued completions, or the port closed
+  int32_t m_maxKeys = 0;
+  std::unique_ptr<Slot[]> m_slots;
+  std::atomic<bool> m_open{false};
+  std::mutex m_queueLock;
+  std::deque<Completion> m_queue;  // guarded by m_queueLock
+};
+
+}  // namespace platform
