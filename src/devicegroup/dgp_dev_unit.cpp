@@ -1,0 +1,276 @@
+#include "devicegroup/dgp_dev_unit.h"
+
+#include <typeinfo>
+
+#include "devicegroup/channel_info.h"
+#include "devicegroup/dgp_xml_value.h"
+
+namespace DGP {
+namespace {
+
+orb::DRef<DGPChnl> Lookup(const DGPChnlTable& table, std::string_view id) {
+  const auto it = table.find(id);
+  return it == table.end() ? orb::DRef<DGPChnl>() : it->second;
+}
+
+// Inserts under id unless an equivalent id is there already.
+void Place(DGPChnlTable& table, std::string_view id, const orb::DRef<DGPChnl>& chnl) {
+  const auto it = table.lower_bound(id);
+  if (it != table.end() && !table.key_comp()(id, it->first)) return;
+  table.emplace_hint(it, std::string(id), chnl);
+}
+
+bool ShownInCheckpointTable(int32_t channel_type) {
+  return channel_type == kChnlCheckpoint || channel_type == kChnlCheckpointShown;
+}
+
+}  // namespace
+
+int32_t DGPDevUnit::CopyFrom(const DGPBase& other) {
+  if (typeid(other) != typeid(*this)) return -1;
+  const auto& from = static_cast<const DGPDevUnit&>(other);
+  m_index = from.m_index;
+  m_channelnum = from.m_channelnum;
+  CopyOwn(from);
+  return 0;
+}
+
+int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
+  if (const pugi::xml_attribute a = element.attribute("channelnum")) m_channelnum = ReadInt32(a.value());
+  if (const pugi::xml_attribute a = element.attribute("index")) m_index = ReadInt32(a.value());
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) LoadChannel(child);
+  }
+  ReadOwnAttrs(element);
+  return 0;
+}
+
+int32_t DGPDevUnit::ToXml(pugi::xml_node element) const {
+  AppendInt(element, "index", m_index);
+  AppendInt(element, "channelnum", m_channelnum);
+  for (const auto& entry : m_channels) {
+    entry.second->ToXml(element.append_child("Channel"));
+  }
+  WriteOwnAttrs(element);
+  return 0;
+}
+
+void DGPDevUnit::LoadChannel(pugi::xml_node element) {
+  const std::string_view id = element.attribute("id").value();
+
+  orb::DRef<DGPChnl> shown = Lookup(m_channels, id);
+  orb::DRef<DGPChnl> checkpoint = Lookup(m_checkpoints, id);
+  if (!shown && !checkpoint) {
+    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(element.attribute("channelType").value()));
+    if (!chnl) return;
+    chnl->FromXml(element);
+    const int32_t type = chnl->GetChannelType();
+    if (type == kChnlCheckpoint) {
+      Place(m_checkpoints, id, chnl);
+    } else if (type == kChnlCheckpointShown) {
+      Place(m_checkpoints, id, chnl);
+      const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
+      companion->FromXml(element);
+      Place(m_channels, id, companion);
+    } else {
+      Place(m_channels, id, chnl);
+    }
+    return;
+  }
+
+  // The channel table's object decides the transition; a checkpoint object
+  // of the same id is updated too, so that checkpoint lookups never serve
+  // the values of an older element.
+  DGPChnl* primary = shown ? shown.Get() : checkpoint.Get();
+  const int32_t old_type = primary->GetChannelType();
+  primary->FromXml(element);
+  if (shown && checkpoint && checkpoint != shown) checkpoint->FromXml(element);
+  const int32_t new_type = primary->GetChannelType();
+  if (new_type == old_type) return;
+  if (old_type == kChnlCheckpoint && new_type == kChnlCheckpointShown) {
+    const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
+    companion->FromXml(element);
+    Place(m_channels, id, companion);
+  } else if (old_type == kChnlCheckpointShown && new_type == kChnlCheckpoint) {
+    const auto it = m_channels.find(id);
+    if (it != m_channels.end()) m_channels.erase(it);
+  }
+}
+
+int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
+  if (record == nullptr) return 0;
+  const std::string_view id = id_text != nullptr ? id_text : "";
+  orb::DRef<DGPChnl> shown = Lookup(m_channels, id);
+  orb::DRef<DGPChnl> checkpoint = Lookup(m_checkpoints, id);
+  if (!shown && !checkpoint) {
+    const orb::DRef<DGPChnl> chnl = CreateChannel(record->m_chType);
+    if (!chnl) return 0;
+    record->m_id.Assign(id.data(), static_cast<int32_t>(id.size()));
+    chnl->SetFromChannelInfo(record);
+    const int32_t type = chnl->GetChannelType();
+    if (type != kChnlCheckpoint) Place(m_channels, id, chnl);
+    if (ShownInCheckpointTable(type)) Place(m_checkpoints, id, chnl);
+    return 0;
+  }
+  record->m_id.Assign(id.data(), static_cast<int32_t>(id.size()));
+  DGPChnl* chnl = shown ? shown.Get() : checkpoint.Get();
+  const int32_t old_type = chnl->GetChannelType();
+  chnl->SetFromChannelInfo(record);
+  const int32_t new_type = chnl->GetChannelType();
+  if (new_type == old_type) return 0;
+  if (old_type == kChnlCheckpoint) {
+    Place(m_channels, id, orb::DRef<DGPChnl>(chnl));
+  } else if (old_type == kChnlCheckpointShown) {
+    const auto it = m_channels.find(id);
+    if (it != m_channels.end()) m_channels.erase(it);
+  }
+  return 0;
+}
+
+int32_t DGPDevUnit::SetChannelRights(std::string_view id, uint64_t mask) {
+  int32_t result = -1;
+  if (const orb::DRef<DGPChnl> chnl = Lookup(m_channels, id)) {
+    chnl->SetRights(mask);
+    result = 0;
+  }
+  if (const orb::DRef<DGPChnl> chnl = Lookup(m_checkpoints, id)) {
+    chnl->SetRights(mask);
+    result = 0;
+  }
+  return result;
+}
+
+orb::DRef<DGPChnl> DGPDevUnit::FindChannel(std::string_view id) const { return Lookup(m_channels, id); }
+
+orb::DRef<DGPChnl> DGPDevUnit::FindCheckpointChannel(std::string_view id) const {
+  return Lookup(m_checkpoints, id);
+}
+
+DGPChnl* DGPDevUnit::GetChannelAt(int32_t position) const {
+  if (position < 0 || position >= GetChannelCount()) return nullptr;
+  auto it = m_channels.begin();
+  std::advance(it, position);
+  return it->second.Get();
+}
+
+DGPChnl* DGPDevUnit::GetCheckpointChannelByIndex(int32_t channel_index) const {
+  for (const auto& entry : m_checkpoints) {
+    int32_t index = 0;
+    if (ParseChnlIdPart(index, std::string_view(entry.first), 1) && index == channel_index) {
+      return entry.second.Get();
+    }
+  }
+  return nullptr;
+}
+
+void DGPDevUnit::ReadOwnAttrs(pugi::xml_node) {}
+void DGPDevUnit::WriteOwnAttrs(pugi::xml_node) const {}
+void DGPDevUnit::CopyOwn(const DGPDevUnit&) {}
+
+// ---- encoder ----
+
+orb::DRef<DGPChnl> DGPEncDevUnit::CreateChannel(int32_t channel_type) const {
+  switch (channel_type) {
+    case kChnlPlain: return MakeRef<DGPEncChnl>();
+    case kChnlCheckpoint:
+    case kChnlCheckpointShown: return MakeRef<DGPBayEncChnl>();
+    case kChnlRemote: return MakeRef<DGPRemoteEncChnl>();
+    default: return nullptr;
+  }
+}
+
+void DGPEncDevUnit::ReadOwnAttrs(pugi::xml_node element) {
+  const pugi::xml_attribute a = element.attribute("subType");
+  m_subType = ReadEncSubType(a ? a.value() : nullptr);
+}
+
+void DGPEncDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
+  element.append_attribute("subType").set_value(EncSubTypeText(m_subType));
+  element.append_attribute("type").set_value(kUnitEncoder);
+}
+
+void DGPEncDevUnit::CopyOwn(const DGPDevUnit& other) {
+  m_subType = static_cast<const DGPEncDevUnit&>(other).m_subType;
+}
+
+// ---- decoder ----
+
+orb::DRef<DGPChnl> DGPDecDevUnit::CreateChannel(int32_t) const { return MakeRef<DGPDecChnl>(); }
+
+void DGPDecDevUnit::ReadOwnAttrs(pugi::xml_node element) {
+  const pugi::xml_attribute a = element.attribute("subType");
+  m_subType = ReadDecSubType(a ? a.value() : nullptr);
+}
+
+void DGPDecDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
+  element.append_attribute("subType").set_value(DecSubTypeText(m_subType));
+  element.append_attribute("type").set_value(kUnitDecoder);
+}
+
+void DGPDecDevUnit::CopyOwn(const DGPDevUnit& other) {
+  m_subType = static_cast<const DGPDecDevUnit&>(other).m_subType;
+}
+
+// ---- door controller ----
+
+orb::DRef<DGPChnl> DGPDoorCtrlDevUnit::CreateChannel(int32_t) const {
+  return MakeRef<DGPDoorCtrlChnl>();
+}
+
+void DGPDoorCtrlDevUnit::ReadOwnAttrs(pugi::xml_node element) {
+  if (const pugi::xml_attribute a = element.attribute("DoorController")) {
+    m_DoorController = ReadInt32(a.value());
+  }
+}
+
+void DGPDoorCtrlDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
+  element.append_attribute("type").set_value(kUnitDoorCtrl);
+  AppendInt(element, "DoorController", m_DoorController);
+}
+
+void DGPDoorCtrlDevUnit::CopyOwn(const DGPDevUnit& other) {
+  m_DoorController = static_cast<const DGPDoorCtrlDevUnit&>(other).m_DoorController;
+}
+
+// ---- voice ----
+
+orb::DRef<DGPChnl> DGPVoiceDevUnit::CreateChannel(int32_t) const { return MakeRef<DGPVoiceChnl>(); }
+
+void DGPVoiceDevUnit::ReadOwnAttrs(pugi::xml_node element) {
+  if (const pugi::xml_attribute a = element.attribute("voiceip")) m_voiceip = a.value();
+  if (const pugi::xml_attribute a = element.attribute("voiceport")) m_voiceport = ReadInt32(a.value());
+  if (const pugi::xml_attribute a = element.attribute("statusport")) m_statusport = ReadInt32(a.value());
+  if (const pugi::xml_attribute a = element.attribute("voiceclientip")) m_voiceclientip = a.value();
+}
+
+void DGPVoiceDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
+  element.append_attribute("type").set_value(kUnitVoice);
+  AppendText(element, "voiceip", m_voiceip);
+  AppendInt(element, "voiceport", m_voiceport);
+  AppendInt(element, "statusport", m_statusport);
+  AppendText(element, "voiceclientip", m_voiceclientip);
+}
+
+void DGPVoiceDevUnit::CopyOwn(const DGPDevUnit& other) {
+  const auto& from = static_cast<const DGPVoiceDevUnit&>(other);
+  m_voiceip = from.m_voiceip;
+  m_voiceport = from.m_voiceport;
+  m_statusport = from.m_statusport;
+  m_voiceclientip = from.m_voiceclientip;
+}
+
+orb::DRef<DGPDevUnit> CreateDevUnit(int32_t unit_type) {
+  switch (unit_type) {
+    case kUnitEncoder: return MakeRef<DGPEncDevUnit>();
+    case kUnitDecoder: return MakeRef<DGPDecDevUnit>();
+    case kUnitAlarmIn: return MakeRef<DGPAlarmInDevUnit>();
+    case kUnitAlarmOut: return MakeRef<DGPAlarmOutDevUnit>();
+    case kUnitTvWallIn: return MakeRef<DGPTvWallInDevUnit>();
+    case kUnitTvWallOut: return MakeRef<DGPTvWallOutDevUnit>();
+    case kUnitDoorCtrl: return MakeRef<DGPDoorCtrlDevUnit>();
+    case kUnitVoice: return MakeRef<DGPVoiceDevUnit>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace DGP
