@@ -1,0 +1,91 @@
+// Bodies of the map-area, GPS-state and OSD commands (1002 to 1016).
+#pragma once
+
+#include <cstdint>
+
+#include "base/d_str.h"
+#include "core/data_block.h"
+#include "core/qovra_cb_message.h"
+
+namespace Qovra {
+
+class AskForAreaInfoMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // out: the area list document
+};
+
+class AskForDevAreaRelationMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // out: the device-area relation document
+};
+
+class AskForAreaPointsMsg : public QOVRACBMessage {
+ public:
+  int32_t m_areaId = 0;
+  DataBlock m_data;  // out: the area position document
+};
+
+class AskForAreaRightsMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // out: the right configuration document
+};
+
+class AskForLastGpsStatusMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // out, as the server sends it
+};
+
+class AskForLastDevStatusMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // out, as the server sends it
+};
+
+// Filled by the extra module from the area being edited.
+class AddAreaMsg : public QOVRACBMessage {
+ public:
+  int32_t m_areaId = 0;
+  int32_t m_areaType = 0;
+  char m_attr[32] = {};
+  char m_name[64] = {};
+  int32_t m_maxSpeed = 0;
+  int32_t m_carLimit = 0;
+  DataBlock m_positions;  // the area position document
+};
+
+class DelAreaMsg : public QOVRACBMessage {
+ public:
+  int32_t m_areaId = 0;
+};
+
+// As AddAreaMsg; the interface sets the area id.
+class ModAreaMsg : public AddAreaMsg {};
+
+class UploadRelationMsg : public QOVRACBMessage {
+ public:
+  DataBlock m_data;  // the relation document of the changed devices
+};
+
+class AddAreaInDevMsg : public QOVRACBMessage {
+ public:
+  orb::DStr m_deviceId;
+  int32_t m_areaId = 0;
+  int32_t m_areaType = 0;
+};
+
+class DelAreaInDevMsg : public QOVRACBMessage {
+ public:
+  orb::DStr m_deviceId;
+  int32_t m_areaId = 0;
+};
+
+class NotifyAreaChangeMsg : public QOVRACBMessage {};
+class NotifyRelationChangeMsg : public QOVRACBMessage {};
+
+class SetDeviceOsdInfoMsg : public QOVRACBMessage {
+ public:
+  orb::DStr m_deviceId;
+  orb::DStr m_osdText;
+  DataBlock m_data;  // the OSD configuration document
+};
+
+}  // namespace Qovra

@@ -1,0 +1,86 @@
+#include "core/qovra_module.h"
+
+#include <utility>
+
+namespace Qovra {
+
+QOVRAModule::QOVRAModule(int32_t moduleType, QOVRAEntityImpl* entity, int32_t extraValue)
+    : orb::DMessageQueue(kMaxQueueLength),
+      orb::DTimerHandler(static_cast<orb::DRefObj*>(this)),
+      m_extraValue(extraValue),
+      m_moduleType(moduleType),
+      m_entity(entity) {}
+
+QOVRAModule::~QOVRAModule() {
+  StopWorkers();
+  m_waitingMsgs.clear();
+}
+
+int32_t QOVRAModule::Stop() {
+  const int32_t result = orb::DMessageQueue::Stop();
+  if (result == kOk) AnswerWaitingMsgs(kReplyNotHandled);
+  return result;
+}
+
+int32_t QOVRAModule::OnMessage(orb::DMessage* msg) {
+  auto* envelope = dynamic_cast<QOVRAMessage*>(msg);
+  if (envelope == nullptr || envelope->GetBody() == nullptr) return 0;
+  switch (envelope->GetBody()->m_kind) {
+    case kMsgKindRequest: {
+      const int32_t result = DealWithOneRequest(envelope);
+      if (result != 0) QOVRAMessage::Response(envelope, result);
+      break;
+    }
+    case kMsgKindResponse:
+      DealWithOneResponse(envelope);
+      break;
+    case kMsgKindNotify:
+      DealWithOneNotify(envelope);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t QOVRAModule::OnTimer(int32_t) { return 0; }
+
+int32_t QOVRAModule::DealWithOneRequest(QOVRAMessage*) { return kReplyNotHandled; }
+int32_t QOVRAModule::DealWithOneResponse(QOVRAMessage*) { return 0; }
+int32_t QOVRAModule::DealWithOneNotify(QOVRAMessage*) { return 0; }
+
+int32_t QOVRAModule::AddWaitingMsg(int32_t seq, QOVRAMessage* msg) {
+  // The old entry is released when it is overwritten.
+  m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), false};
+  return 0;
+}
+
+int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out) {
+  auto it = m_waitingMsgs.find(seq);
+  if (it == m_waitingMsgs.end()) return -1;
+  out = std::move(it->second.msg);
+  m_waitingMsgs.erase(it);
+  return 0;
+}
+
+int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target) {
+  // Parked before the post: once posted, msg is target's to touch.
+  m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), true};
+  const int32_t result = QOVRAMessage::Post(msg, target, this, false);
+  if (result != kOk) m_waitingMsgs.erase(seq);
+  return result;
+}
+
+void QOVRAModule::AnswerWaitingMsgs(int32_t result) {
+  std::map<int32_t, WaitingEntry> waiting;
+  waiting.swap(m_waitingMsgs);
+  for (auto& entry : waiting) {
+    QOVRAMessage* msg = entry.second.msg.Get();
+    if (msg == nullptr || entry.second.forwarded) continue;
+    // A module never answers itself, least of all while it stops.
+    msg->PopRouteWhile(this);
+    QOVRAMessage::Response(msg, result);
+  }
+}
+
+}  // namespace Qovra

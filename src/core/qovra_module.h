@@ -1,0 +1,92 @@
+// The base of every module: a message queue with one worker that hands each
+// envelope to the handler of its kind, a timer handler, and the table of
+// requests that wait for a server's answer or for another module's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "base/d_message_queue.h"
+#include "base/d_ref_obj.h"
+#include "base/d_timer_handler.h"
+#include "core/qovra_codes.h"
+#include "core/qovra_message.h"
+
+namespace Qovra {
+
+class QOVRAEntityImpl;
+
+class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
+ public:
+  // The most messages a module's queue holds.
+  static constexpr int32_t kMaxQueueLength = 65536;
+
+  // The worker does not run until Start; the entity names it first.
+  QOVRAModule(int32_t moduleType, QOVRAEntityImpl* entity, int32_t extraValue = 0);
+
+  // Owner (not the worker). Stops the worker, then answers every request
+  // still parked under this module with kReplyNotHandled, so that no caller
+  // waits out its time-out for an answer that cannot come. Requests parked
+  // by ForwardMsg are left to the module they went to.
+  int32_t Stop() override;
+
+  // Worker only: the dispatcher. Kind 0 goes to DealWithOneRequest, whose
+  // non-zero result is answered at once; kind 1 to DealWithOneResponse;
+  // kind 2 to DealWithOneNotify; envelopes without body and other kinds are
+  // dropped.
+  int32_t OnMessage(orb::DMessage* msg) override;
+  // Timer thread. Does nothing here; modules with timers only post a notice
+  // to their own queue from it.
+  int32_t OnTimer(int32_t id) override;
+
+  int32_t GetModuleType() const { return m_moduleType; }
+  int32_t GetExtraValue() const { return m_extraValue; }
+  QOVRAEntityImpl* GetEntity() const { return m_entity; }
+  // Worker only (or while stopped): the number of parked requests.
+  int32_t GetWaitingCount() const { return static_cast<int32_t>(m_waitingMsgs.size()); }
+
+ protected:
+  // Stops the worker while the derived part still exists, then releases the
+  // parked requests without answering them.
+  ~QOVRAModule() override;
+
+  // Worker only. A request this module serves. 0 when it keeps the request
+  // to answer later itself; any other value is answered at once. The base
+  // serves nothing: kReplyNotHandled.
+  virtual int32_t DealWithOneRequest(QOVRAMessage* msg);
+  // Worker only. An answer coming back, or a notice. The results are not
+  // used; the base drops both.
+  virtual int32_t DealWithOneResponse(QOVRAMessage* msg);
+  virtual int32_t DealWithOneNotify(QOVRAMessage* msg);
+
+  // Worker only. Parks msg (with a reference) under seq until its server
+  // answers; an entry already under seq is replaced and released. Returns 0.
+  int32_t AddWaitingMsg(int32_t seq, QOVRAMessage* msg);
+  // Worker only. Hands the envelope parked under seq to out and removes the
+  // entry: 0; -1 (out unchanged) when nothing waits under seq.
+  int32_t PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out);
+  // Worker only. Passes msg on to target with this module as reply queue and
+  // parks it under seq until the answer comes back. While it is away it
+  // belongs to target, so a stop here leaves it alone. Returns the post's
+  // result; a refused msg is not parked.
+  int32_t ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target);
+  // Worker only (or while stopped). Answers every request parked by
+  // AddWaitingMsg with result, releases those parked by ForwardMsg, and
+  // empties the table: for a lost connection or a stop.
+  void AnswerWaitingMsgs(int32_t result);
+
+  const int32_t m_extraValue;
+  const int32_t m_moduleType;       // QOVRAModuleType
+  QOVRAEntityImpl* const m_entity;  // not counted: the entity outlives its modules
+
+ private:
+  struct WaitingEntry {
+    orb::DRef<QOVRAMessage> msg;
+    bool forwarded = false;
+  };
+
+  // Only the worker touches it, or the owner after the worker has stopped.
+  std::map<int32_t, WaitingEntry> m_waitingMsgs;
+};
+
+}  // namespace Qovra

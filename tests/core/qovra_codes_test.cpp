@@ -1,0 +1,35 @@
+#include "core/qovra_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace Qovra {
+namespace {
+
+TEST(CallbackCategory, InterfaceTypesRegisterIntoTheirCategory) {
+  // Interface type -> category, as the callback module's table gives it.
+  const std::map<int32_t, int32_t> expected = {
+      {1, 0},   {2, 1},   {5, 2},   {3, 3},   {4, 4},   {7, 5},   {6, 6},  {9, 7},
+      {8, 8},   {31, 9},  {32, 10}, {33, 11}, {10, 12}, {11, 13}, {12, 14}, {13, 15},
+  };
+  for (int32_t type = -1; type <= 40; ++type) {
+    auto it = expected.find(type);
+    EXPECT_EQ(CallbackCategoryOfType(type), it == expected.end() ? kCategoryNone : it->second)
+        << type;
+  }
+}
+
+TEST(ReplyCode, ServerStatusCodesReadAsTheirFamily) {
+  EXPECT_STREQ(QOVRAReplyCodeText(kReplyNotHandled), "command not handled by the module");
+  EXPECT_STREQ(QOVRAReplyCodeText(1001404), "DMS answer status");
+  EXPECT_STREQ(QOVRAReplyCodeText(1000556), "ADS alarm query failed");
+  EXPECT_STREQ(QOVRAReplyCodeText(1000500), "CMS answer status");
+  EXPECT_STREQ(QOVRAReplyCodeText(1006401), "PCS answer status");
+  EXPECT_STREQ(QOVRAReplyCodeText(19), "");
+  EXPECT_STREQ(QOVRAModuleTypeName(kModuleServerMgr), "ServerMgr");
+  EXPECT_STREQ(QOVRAFuncTypeName(14), "");
+}
+
+}  // namespace
+}  // namespace Qovra
