@@ -1,0 +1,100 @@
+#include "toolkit/xml_pre_point.h"
+
+#include <cstring>
+
+#include <pugixml.hpp>
+
+#include "devicegroup/dgp_xml_value.h"
+
+namespace QovraToolKit {
+namespace {
+
+// Copies at most size - 1 bytes of text and a NUL, stepping back so that a
+// UTF-8 character is never cut in two.
+void CopyCut(char* dest, size_t size, const char* text) {
+  size_t n = strnlen(text, size - 1);
+  if (text[n] != '\0') {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(dest, text, n);
+  dest[n] = '\0';
+}
+
+// A caller's text field, read no further than its array.
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size - 1));
+}
+
+PrePointInfo ReadPreset(const pugi::xml_node& element) {
+  PrePointInfo info{};
+  info.ppId = static_cast<uint8_t>(DGP::ReadInt32(element.attribute("ppId").value()) & 0xFF);
+  CopyCut(info.ppRevered, sizeof(info.ppRevered), element.attribute("ppRevered").value());
+  CopyCut(info.ppName, sizeof(info.ppName), element.attribute("ppName").value());
+  return info;
+}
+
+}  // namespace
+
+int32_t XMLPrePoint::LoadFile(const char* path) {
+  if (path == nullptr) return kPrePointReadFailed;
+  pugi::xml_document doc;
+  if (!doc.load_file(path)) return kPrePointReadFailed;
+  const pugi::xml_node root = doc.child("PrePoints");
+  if (!root) return kPrePointNoRoot;
+  for (pugi::xml_node camera = root.first_child(); camera; camera = camera.next_sibling()) {
+    if (camera.type() != pugi::node_element) continue;
+    PrePointMap presets;
+    for (pugi::xml_node preset = camera.first_child(); preset; preset = preset.next_sibling()) {
+      if (preset.type() != pugi::node_element) continue;
+      const PrePointInfo info = ReadPreset(preset);
+      presets[info.ppId] = info;
+    }
+    if (!presets.empty()) m_cameras[camera.attribute("cameraId").value()] = std::move(presets);
+  }
+  return 0;
+}
+
+int32_t XMLPrePoint::SaveFile(const char* path) {
+  if (path == nullptr) return kPrePointWriteFailed;
+  pugi::xml_document doc;
+  pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  declaration.append_attribute("encoding").set_value("UTF-8");
+  declaration.append_attribute("standalone").set_value("yes");
+  pugi::xml_node root = doc.append_child("PrePoints");
+  for (const auto& [camera_id, presets] : m_cameras) {
+    pugi::xml_node camera = root.append_child("Chnnel");
+    camera.append_attribute("cameraId").set_value(camera_id.c_str());
+    for (const auto& entry : presets) {
+      const PrePointInfo& info = entry.second;
+      pugi::xml_node preset = camera.append_child("prepoint");
+      preset.append_attribute("ppId").set_value(static_cast<unsigned int>(info.ppId));
+      preset.append_attribute("ppRevered")
+          .set_value(FieldText(info.ppRevered, sizeof(info.ppRevered)).c_str());
+      preset.append_attribute("ppName").set_value(FieldText(info.ppName, sizeof(info.ppName)).c_str());
+    }
+  }
+  return doc.save_file(path, "\t", pugi::format_default, pugi::encoding_utf8) ? 0 : kPrePointWriteFailed;
+}
+
+int32_t XMLPrePoint::SetPrePoint(const char* camera_id, const PrePointInfo* info) {
+  if (camera_id == nullptr || info == nullptr) return -1;
+  m_cameras[camera_id][info->ppId] = *info;
+  return 0;
+}
+
+int32_t XMLPrePoint::DeletePrePoint(const char* camera_id, int32_t pp_id) {
+  if (camera_id == nullptr) return -1;
+  const auto it = m_cameras.find(camera_id);
+  if (it == m_cameras.end()) return -1;
+  it->second.erase(static_cast<uint8_t>(pp_id));
+  return 0;
+}
+
+const PrePointMap* XMLPrePoint::GetPrePoints(const char* camera_id) const {
+  if (camera_id == nullptr) return nullptr;
+  const auto it = m_cameras.find(camera_id);
+  return it == m_cameras.end() ? nullptr : &it->second;
+}
+
+}  // namespace QovraToolKit
