@@ -1,8 +1,10 @@
 #include "axapi/ax_os.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "axapi/thread_base.h"
+#include "base/d_logger.h"
 #include "platform/clock.h"
 #include "platform/detached_thread.h"
 #include "platform/event.h"
@@ -31,7 +33,10 @@ int ThreadCreate(uint32_t* thread_id, uint32_t /*stack_size*/, ThreadBase* threa
   } else {
     rc = platform::StartDetachedThread(body);
   }
-  if (rc != 0) return -1;
+  if (rc != 0) {
+    ORB_MEDIA_LOG_ERROR("_beginthreadex failed, errno %d", errno);
+    return -1;
+  }
   started->Wait(platform::Event::kInfinite);
   if (thread_id != nullptr) *thread_id = *id;
   return 0;

@@ -1,0 +1,55 @@
+// Stream socket object that connects out: a non-blocking connect confirmed
+// within the poll time-out, a send queue with an optional limit, and reports
+// of received bytes, the closing of the connection and finished sends.
+#pragma once
+
+#include "tpsocket/i_tp_object.h"
+
+class TPTCPClient : public ITPObject {
+ public:
+  static constexpr int kObjectId = 100;
+
+  // Object id 100 unless given; a CNullMutex as lock.
+  explicit TPTCPClient(ITPListener* listener, int object_id = kObjectId);
+  // Object id 0, shared lock (a CNullMutex when null). The object takes a
+  // reference on it; with a real lock it may be used from several threads.
+  TPTCPClient(CNewMutex* lock, ITPListener* listener);
+  ~TPTCPClient() override;
+
+  int SetAddress(const char* local_host, int local_port, const char* remote_host,
+                 int remote_port) override;
+  // Connects and waits at most the poll time-out for the connection. The
+  // socket, or (object closed) -1 when the host cannot be resolved or the
+  // connect fails or is not confirmed in time, -10 when the local bind
+  // fails, -103 when non-blocking mode cannot be set.
+  int Connect(const char* host, int port) override;
+  // -1 when a limit is set and reached; else the row's sequence number.
+  int PushData(int key, const char* data, int len) override;
+  // Closes the socket and releases every queued row. The close result, or 0.
+  int CloseSocket() override;
+  // As ITPObject::Poll. The peer closing closes the object, then gives
+  // onClose (lock released) and 0.
+  int Poll() override;
+  // One send on the connection: -1 without socket, 0 for no data, else the
+  // bytes taken or the negated error. The key is ignored.
+  int SendNow(int key, const char* data, int len) override;
+  // Keeps a partly written head row, so that the stream stays whole.
+  int ClearSendQueue() override;
+  int HandleRead(int* ready, platform::SocketSet* read, platform::SocketSet* write,
+                 bool* event) override;
+  // 0 or less: no limit. Returns 0.
+  int SetSendQueueLimit(int limit);
+
+ private:
+  // Closes the object (rows released), then reports onClose for socket s.
+  void DropConnection(int s);
+  // Receives once; false when the connection ended (and was dropped).
+  bool ReadOnce();
+  // Writes rows up to max_rows, stopping at the first partial or failed
+  // write; returns the rows attempted. False in *alive when the connection
+  // was dropped.
+  int WriteRows(size_t max_rows, bool* alive);
+  int WaitForConnect(int s);
+
+  int m_sendQueueLimit = 0;
+};
