@@ -32,6 +32,11 @@ class DEvent {
   DCriticalSection& GetLock() { return m_lock; }
   // Caller holds GetLock(): Signal without taking it again.
   void SignalLocked();
+  // Caller holds GetLock(): sets the flag only; the caller calls Wake once it
+  // has left the lock, so that the woken thread does not block on it at once.
+  void SetFlagLocked() { m_signalled = 1; }
+  // Any thread: wakes one waiter (or the next wait), leaving the flag alone.
+  void Wake() { m_event.Set(); }
   // Caller holds GetLock() exactly once: Wait, leaving the lock only while
   // blocked; returns with the lock held.
   int32_t WaitLocked(int32_t timeoutMs);

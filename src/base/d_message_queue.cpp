@@ -1,6 +1,9 @@
 #include "base/d_message_queue.h"
 
+#include <iterator>
+
 #include "base/d_str.h"
+#include "platform/cpu_relax.h"
 
 namespace orb {
 namespace {
@@ -95,24 +98,44 @@ void DMessageQueue::StopWorkers() {
 
 int32_t DMessageQueue::PostMessage(DMessage* msg) {
   if (msg == nullptr) return kOk;
-  DScopedLock lock(m_event.GetLock());
-  if (!IsRunning()) return kNotRunning;
-  if (static_cast<int32_t>(m_list.size()) >= m_maxLength) return kFull;
-  m_list.emplace_back(msg);
-  m_size.store(static_cast<int32_t>(m_list.size()), std::memory_order_relaxed);
-  // A busy worker looks at the list before it waits again.
-  if (m_workerWaiting) m_event.SignalLocked();
+  bool wake = false;
+  {
+    DScopedLock lock(m_event.GetLock());
+    if (!IsRunning()) return kNotRunning;
+    // The limit counts what the worker took and has not handled yet. That is
+    // at most what it took last; only near the limit is the exact count read.
+    const int32_t listed = static_cast<int32_t>(m_list.size());
+    if (listed + m_takenAtSwap >= m_maxLength &&
+        listed + m_takenCount.load(std::memory_order_acquire) >= m_maxLength)
+      return kFull;
+    m_list.emplace_back(msg);
+    m_listCount.store(static_cast<int32_t>(m_list.size()), std::memory_order_release);
+    // A busy or spinning worker looks at the list before it blocks again;
+    // only a blocked one needs the event, and only from the first post.
+    if (m_workerWaiting) {
+      m_workerWaiting = false;
+      m_event.SetFlagLocked();
+      wake = true;
+    } else if (m_workerSpinning) {
+      m_workerSpinning = false;
+      m_spinWake.store(true, std::memory_order_release);
+    }
+  }
+  if (wake) m_event.Wake();
   return kOk;
 }
 
-int32_t DMessageQueue::GetQueueSize() { return m_size.load(std::memory_order_relaxed); }
+int32_t DMessageQueue::GetQueueSize() {
+  return m_listCount.load(std::memory_order_acquire) +
+         m_takenCount.load(std::memory_order_acquire);
+}
 
 int32_t DMessageQueue::ClearMessages() {
   std::deque<DRef<DMessage>> released;
   {
     DScopedLock lock(m_event.GetLock());
     released.swap(m_list);
-    m_size.store(0, std::memory_order_relaxed);
+    m_listCount.store(0, std::memory_order_release);
   }
   // Released outside the lock: a message's destructor may post here.
   return static_cast<int32_t>(released.size());
@@ -125,33 +148,71 @@ bool DMessageQueue::IsWorkerThread() {
   return false;
 }
 
+void DMessageQueue::SpinForPost(DThread* runner) {
+  for (int32_t i = 0; i < kSpinChecks; ++i) {
+    if (m_spinWake.load(std::memory_order_acquire)) return;
+    if (runner->GetState() == DThread::kStopRequested) return;
+    platform::CpuRelax();
+  }
+}
+
 int32_t DMessageQueue::WorkerLoop(DThread* runner) {
   auto stopRequested = [runner] { return runner->GetState() == DThread::kStopRequested; };
   DCriticalSection& lock = m_event.GetLock();
+  // Messages taken off the list in one go, handled one at a time in order;
+  // they count in m_takenCount until handled.
+  std::deque<DRef<DMessage>> taken;
+  bool spun = false;
+  lock.Enter();
   while (!stopRequested()) {
-    DRef<DMessage> msg;
-    lock.Enter();
-    while (!stopRequested() && m_list.empty()) {
-      m_workerWaiting = true;
-      m_event.WaitLocked(kIdleWakeMs);
-      m_workerWaiting = false;
+    if (m_list.empty()) {
+      if (!spun) {
+        // A post that follows closely is taken without sleeping; the first
+        // post flips m_spinWake, a line nobody else writes meanwhile.
+        m_workerSpinning = true;
+        m_spinWake.store(false, std::memory_order_relaxed);
+        lock.Leave();
+        SpinForPost(runner);
+        lock.Enter();
+        m_workerSpinning = false;
+        spun = true;
+      } else {
+        m_workerWaiting = true;
+        m_event.WaitLocked(kIdleWakeMs);
+        m_workerWaiting = false;
+      }
+      continue;
     }
-    if (stopRequested()) {
-      lock.Leave();
-      break;
-    }
-    msg.Swap(m_list.front());
-    m_list.pop_front();
-    m_size.store(static_cast<int32_t>(m_list.size()), std::memory_order_relaxed);
+    spun = false;
+    taken.swap(m_list);
+    m_takenAtSwap = static_cast<int32_t>(taken.size());
+    m_listCount.store(0, std::memory_order_release);
+    m_takenCount.store(m_takenAtSwap, std::memory_order_release);
     lock.Leave();
 
-    OnMessage(msg.Get());
-    msg.Release();
-    if (t_destroyedOnWorker == this) {
-      t_destroyedOnWorker = nullptr;
-      return 0;  // the queue is gone; touch nothing
+    while (!taken.empty()) {
+      DRef<DMessage> msg(std::move(taken.front()));
+      taken.pop_front();
+      m_takenCount.store(static_cast<int32_t>(taken.size()), std::memory_order_release);
+      OnMessage(msg.Get());
+      msg.Release();
+      if (t_destroyedOnWorker == this) {
+        t_destroyedOnWorker = nullptr;
+        return 0;  // the queue is gone; touch nothing (taken dies here)
+      }
+      if (stopRequested()) break;
     }
+    lock.Enter();
   }
+  if (!taken.empty()) {
+    // Not handled: back to the head of the list, in order, for the next Start.
+    m_list.insert(m_list.begin(), std::make_move_iterator(taken.begin()),
+                  std::make_move_iterator(taken.end()));
+    m_listCount.store(static_cast<int32_t>(m_list.size()), std::memory_order_release);
+  }
+  m_takenAtSwap = 0;
+  m_takenCount.store(0, std::memory_order_release);
+  lock.Leave();
   return 0;
 }
 

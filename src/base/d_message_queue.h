@@ -1,6 +1,15 @@
 // The unit of concurrency of the core: a first-in first-out list of messages
 // served by exactly one worker thread, which hands them one at a time to
 // OnMessage. Other threads reach a queue only by posting to it.
+//
+// The worker takes everything listed in one go under the lock and handles it
+// outside; what it took still counts towards the maximum length and the queue
+// size until handled, and goes back to the head of the list if the worker is
+// stopped first. An idle worker busy-waits a few microseconds before it
+// blocks, and a post signals the event only when the worker is blocked.
+//
+// A class derived from it stops the worker (StopWorkers) in its destructor,
+// before its own members go.
 #pragma once
 
 #include <atomic>
@@ -83,16 +92,31 @@ class DMessageQueue : public DRefObj {
 
   // Lock held: as many runners as workers, named from m_threadName.
   void EnsureWorkersLocked();
+  // Worker, lock not held: a short busy-wait for a post before blocking.
+  void SpinForPost(DThread* runner);
+
+  // Looks at m_spinWake before an idle worker blocks: a few microseconds,
+  // enough for the answer of a quick round trip to arrive.
+  static constexpr int32_t kSpinChecks = 1000;
 
   const int32_t m_maxLength;
   const int32_t m_workerCount = 1;
-  DEvent m_event;  // its lock guards everything below
+  DEvent m_event;  // its lock is the queue's only lock; it guards the plain fields below
   std::deque<DRef<DMessage>> m_list;
+  // m_list's size for GetQueueSize; beside the list, whose end the same
+  // posts write.
+  std::atomic<int32_t> m_listCount{0};
   std::vector<std::unique_ptr<Worker>> m_workers;
   char m_threadName[kThreadNameSize] = {0};
-  bool m_workerWaiting = false;  // a worker may be blocked on m_event
+  bool m_workerWaiting = false;   // a worker may be blocked on m_event
+  bool m_workerSpinning = false;  // the worker busy-waits on m_spinWake
+  int32_t m_takenAtSwap = 0;     // what the worker took off the list last
   std::atomic<bool> m_running{false};
-  std::atomic<int32_t> m_size{0};
+  // What the worker took off the list and has not handled yet. Written by
+  // the worker only, on a cache line of its own.
+  alignas(64) std::atomic<int32_t> m_takenCount{0};
+  // Set by the first post while the worker spins; read by the spinning worker.
+  alignas(64) std::atomic<bool> m_spinWake{false};
 };
 
 }  // namespace orb

@@ -168,6 +168,36 @@ TEST(DMessageQueue, StopFinishesTheCurrentMessageAndKeepsTheListedOnesForTheNext
   EXPECT_EQ(0, q->Stop());
 }
 
+TEST(DMessageQueue, StopInTheMiddleOfATakenRunRelistsTheRestInOrder) {
+  // 2, 3 and 4 are listed while 1 is handled, so the worker takes them off
+  // the list together; it is stopped while handling 2.
+  Gate first, second;
+  Log log;
+  orb::DRef<FuncQueue> q(new FuncQueue(16, [&](FuncQueue*, TestMsg* m) {
+    if (m->m_value == 1) first.Pass();
+    if (m->m_value == 2) second.Pass();
+    log.Add(m->m_value);
+  }));
+  ASSERT_EQ(0, q->Start());
+  ASSERT_EQ(0, Post(q.Get(), 1));
+  ASSERT_TRUE(WaitFor([&] { return q->GetQueueSize() == 0; }));
+  for (int v = 2; v <= 4; ++v) ASSERT_EQ(0, Post(q.Get(), v));
+  first.Open();
+  // 2 is being handled; 3 and 4, taken off the list with it, still count.
+  ASSERT_TRUE(WaitFor([&] { return log.Size() == 1 && q->GetQueueSize() == 2; }));
+  std::thread stopper([&] { EXPECT_EQ(0, q->Stop()); });
+  ASSERT_TRUE(WaitFor([&] { return !q->IsRunning(); }));
+  second.Open();
+  stopper.join();
+  EXPECT_EQ(std::vector<int32_t>({1, 2}), log.Get());
+  EXPECT_EQ(2, q->GetQueueSize());
+  ASSERT_EQ(0, q->Start());
+  ASSERT_EQ(0, Post(q.Get(), 5));
+  ASSERT_TRUE(WaitFor([&] { return log.Size() == 5; }));
+  EXPECT_EQ(std::vector<int32_t>({1, 2, 3, 4, 5}), log.Get());
+  EXPECT_EQ(0, q->Stop());
+}
+
 TEST(DMessageQueue, SignalStopThenStartServesTheListWithANewWorker) {
   Log log;
   Gate gate;
