@@ -1,0 +1,50 @@
+// The base of the general, real-video, playback, PTZ and alarm interfaces:
+// the functional-interface base plus the entity's services those interfaces
+// use, and one step that builds, fills and sends a request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/qovra_func_base.h"
+#include "core/qovra_interface_entity.h"
+
+namespace Qovra {
+
+// Copies a fixed text field into another, never reading past the source
+// field and always terminating the destination.
+template <size_t N, size_t M>
+void CopyField(char (&dst)[N], const char (&src)[M]) {
+  const size_t n = strnlen(src, M);
+  const size_t kept = n < N - 1 ? n : N - 1;
+  std::memcpy(dst, src, kept);
+  dst[kept] = '\0';
+}
+
+template <class I>
+class QOVRAFuncSender : public QOVRAFuncBaseImp<I> {
+ public:
+  explicit QOVRAFuncSender(IQOVRAInterfaceEntity* entity)
+      : QOVRAFuncBaseImp<I>(entity), m_services(entity) {}
+
+ protected:
+  using typename QOVRAFuncBaseImp<I>::SendRule;
+
+  // Builds the body of cmdId as Body, lets fill write its fields (fill
+  // returns false when it cannot, and nothing is sent), then sends it to
+  // the module of targetType. The sequence, or -1 when nothing was sent.
+  template <class Body, class Fill>
+  int32_t Send(int32_t cmdId, int32_t targetType, Fill&& fill,
+               SendRule rule = QOVRAFuncBaseImp<I>::kPlatformOnly) {
+    Body* body = nullptr;
+    orb::DRef<QOVRAMessage> msg = QOVRAFuncBaseImp<I>::NewRequest(cmdId, body);
+    if (!msg || !std::forward<Fill>(fill)(*body)) return -1;
+    return this->SendRequest(msg.Get(), m_services->GetModuleQueue(targetType), rule);
+  }
+
+  IQOVRAInterfaceEntity* const m_services;
+};
+
+}  // namespace Qovra

@@ -1,0 +1,88 @@
+#include "core/qovra_real_impl.h"
+
+#include "core/qovra_cmd_catalogue.h"
+#include "core/real_video_msgs.h"
+
+namespace Qovra {
+
+int32_t QOVRAReal::OpenVideo(const char* cameraId, int32_t streamType, int32_t mediaType,
+                             int32_t transport, QOVRAMediaDataCallback fn, void* user) {
+  if (cameraId == nullptr || IsLoginMissing()) return -1;
+  return Send<OpenVideoExMsg>(kCmdOpenVideo, kModuleTransit, [&](OpenVideoExMsg& b) {
+    CopyText(b.m_cameraId, cameraId);
+    b.m_streamType = streamType;
+    b.m_mediaType = mediaType;
+    b.m_transport = transport;
+    b.m_dataCallback = fn;
+    b.m_user = user;
+    return true;
+  });
+}
+
+int32_t QOVRAReal::OpenVideoEx(const char* cameraId, int32_t streamType, int32_t mediaType,
+                               int32_t transport, const char* dstAddr, uint16_t dstPort,
+                               const char* secondText) {
+  if (cameraId == nullptr || dstAddr == nullptr || IsLoginMissing()) return -1;
+  return Send<OpenVideoExMsgEx>(kCmdOpenVideoEx, kModuleTransit, [&](OpenVideoExMsgEx& b) {
+    CopyText(b.m_cameraId, cameraId);
+    b.m_streamType = streamType;
+    b.m_mediaType = mediaType;
+    b.m_transport = transport;
+    b.m_forward = true;
+    b.m_dstAddr = dstAddr;
+    b.m_dstPort = dstPort;
+    b.m_secondText = secondText != nullptr ? secondText : "";
+    return true;
+  });
+}
+
+void QOVRAReal::MarkSession(int32_t sessionId, int32_t state) {
+  if (m_entity->GetCreateType() != IQOVRAFuncEntity::kCreateTypePlatform) return;
+  m_services->SetMediaSessionState(kMediaSessionReal, sessionId, state);
+}
+
+int32_t QOVRAReal::CloseVideo(int32_t sessionId) {
+  MarkSession(sessionId, kDeliveryClosing);
+  return Send<CloseVideoExMsg>(kCmdCloseVideo, kModuleTransit, [&](CloseVideoExMsg& b) {
+    b.m_sessionId = sessionId;
+    return true;
+  });
+}
+
+int32_t QOVRAReal::PauseVideo(int32_t sessionId) {
+  MarkSession(sessionId, kDeliveryPaused);
+  return Send<PauseVideoMsg>(kCmdPauseVideo, kModuleTransit, [&](PauseVideoMsg& b) {
+    b.m_sessionId = sessionId;
+    return true;
+  });
+}
+
+int32_t QOVRAReal::ResumeVideo(int32_t sessionId) {
+  MarkSession(sessionId, kDeliveryPlaying);
+  return Send<ResumeVideoMsg>(kCmdResumeVideo, kModuleTransit, [&](ResumeVideoMsg& b) {
+    b.m_sessionId = sessionId;
+    return true;
+  });
+}
+
+int32_t QOVRAReal::GetStreamUrl(const char* cameraId, int32_t streamType, int32_t mediaType,
+                                int32_t transport) {
+  if (cameraId == nullptr || IsLoginMissing()) return -1;
+  return Send<GetStreamUrlMsg>(kCmdGetStreamUrl, kModuleTransit, [&](GetStreamUrlMsg& b) {
+    CopyText(b.m_cameraId, cameraId);
+    b.m_streamType = streamType;
+    b.m_mediaType = mediaType;
+    b.m_transport = transport;
+    return true;
+  });
+}
+
+int32_t QOVRAReal::CloseStreamUrl(int32_t sessionNumber) {
+  if (IsLoginMissing()) return -1;
+  return Send<CloseStreamUrlMsg>(kCmdCloseStreamUrl, kModuleTransit, [&](CloseStreamUrlMsg& b) {
+    b.m_cmsSession = sessionNumber;
+    return true;
+  });
+}
+
+}  // namespace Qovra
