@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "core/qovra_cmd_catalogue.h"
-#include "core/talk_msgs.h"
 #include "test_modules.h"
+#include "test_talk.h"
 
 namespace Qovra {
 namespace {
 
 using testing_modules::TestModule;
+using testing_modules::TestTalk;
 
 class FakeEntity : public IQOVRAFuncEntity {
  public:
@@ -42,41 +43,6 @@ class FakeEntity : public IQOVRAFuncEntity {
   orb::DMessageQueue* m_callback = nullptr;
   std::vector<Call> m_registered;
   std::vector<Call> m_unregistered;
-};
-
-// A small interface in the shape of the real ones: one operation that needs
-// the login and posts under create type 1 only, one that posts always.
-class IQOVRATestTalk : public IQOVRAFuncBase {
- public:
-  virtual int32_t Start(const char* cameraId) = 0;
-  virtual int32_t Pause(int32_t sessionId) = 0;
-};
-
-class TestTalk : public QOVRAFuncBaseImp<IQOVRATestTalk> {
- public:
-  TestTalk(IQOVRAFuncEntity* entity, orb::DMessageQueue* target)
-      : QOVRAFuncBaseImp(entity), m_target(target) {}
-
-  int32_t GetType() const override { return kFuncTalk; }
-
-  int32_t Start(const char* cameraId) override {
-    if (cameraId == nullptr || IsLoginMissing()) return -1;
-    StartTalkExMsg* body = nullptr;
-    orb::DRef<QOVRAMessage> msg = NewRequest(kCmdStartTalk, body);
-    if (!msg) return -1;
-    CopyText(body->m_cameraId, cameraId);
-    return SendRequest(msg.Get(), m_target);
-  }
-  int32_t Pause(int32_t sessionId) override {
-    PauseTalkMsg* body = nullptr;
-    orb::DRef<QOVRAMessage> msg = NewRequest(kCmdPauseTalk, body);
-    if (!msg) return -1;
-    body->m_sessionId = sessionId;
-    return SendRequest(msg.Get(), m_target, kAnyCreateType);
-  }
-
- private:
-  orb::DMessageQueue* m_target;
 };
 
 int32_t QOVRA_CALL SomeCallback(int32_t, QOVRACBMessage*, void*) { return 0; }
