@@ -236,12 +236,13 @@ int32_t CompletionPort::StartConnect(uint32_t key, const SocketAddress& to,
   if (op == nullptr) return -kWsaEFault;
   if (key >= static_cast<uint32_t>(m_maxKeys)) return -kWsaENotSock;
   Slot& slot = m_slots[key];
+  int32_t rc;
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (!IsOpen()) return -kWsaOperationAborted;
     if (slot.fd < 0) return -kWsaENotSock;
     if (slot.write_op != nullptr) return -kWsaEAlready;
-    const int32_t rc = SocketConnect(slot.fd, to);
+    rc = SocketConnect(slot.fd, to);
     if (rc == -kWsaEInProgress || rc == -kWsaEWouldBlock) {
       op->kind = kCompletionConnect;
       slot.write_op = op;
@@ -249,10 +250,12 @@ int32_t CompletionPort::StartConnect(uint32_t key, const SocketAddress& to,
       if (armed != 0) slot.write_op = nullptr;
       return armed;
     }
-    if (rc != 0) return rc;
   }
+  // Loopback refuses at once where Windows reports the refusal through the
+  // port; the connection's own failures complete the same way here.
+  if (rc != 0 && !IsConnectionFailure(-rc)) return rc;
   op->kind = kCompletionConnect;
-  Enqueue(Done(key, op, 0));
+  Enqueue(Done(key, op, rc));
   return 0;
 }
 

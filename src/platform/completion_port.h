@@ -103,7 +103,8 @@ class CompletionPort {
   int32_t StartRecv(uint32_t key, CompletionOperation* op);
   int32_t StartSend(uint32_t key, CompletionOperation* op);
   int32_t StartAccept(uint32_t key, CompletionOperation* op);
-  // A connect that succeeds at once still completes through Wait.
+  // A connect that succeeds, or is refused, at once still completes through
+  // Wait; only failures of the call itself are returned.
   int32_t StartConnect(uint32_t key, const SocketAddress& to, CompletionOperation* op);
   // Shuts both directions down; completes through Wait.
   int32_t StartDisconnect(uint32_t key, CompletionOperation* op);

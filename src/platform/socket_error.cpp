@@ -104,6 +104,20 @@ int32_t WsaFromResolverError(int eai) {
   }
 }
 
+bool IsConnectionFailure(int32_t wsa) {
+  switch (wsa) {
+    case kWsaEConnRefused:
+    case kWsaENetUnreach:
+    case kWsaEHostUnreach:
+    case kWsaETimedOut:
+    case kWsaEConnReset:
+    case kWsaEConnAborted:
+      return true;
+    default:
+      return false;
+  }
+}
+
 const char* WsaErrorName(int32_t wsa) {
   for (const NameRow& row : kNameRows) {
     if (row.wsa == wsa) return row.name;

@@ -64,6 +64,9 @@ enum WsaError : int32_t { PLATFORM_WSA_ERROR_MAP(PLATFORM_WSA_ERROR_ENUM) };
 int32_t WsaFromErrno(int err);
 // The same for a getaddrinfo/getnameinfo result (EAI_*): 11001 and its kin.
 int32_t WsaFromResolverError(int eai);
+// True for the failures of a connection attempt itself (refused,
+// unreachable, timed out, reset), as opposed to a bad call.
+bool IsConnectionFailure(int32_t wsa);
 // The table name ("kWsaEAddrInUse" for 10048), for log lines; "" for a
 // number not in the table.
 const char* WsaErrorName(int32_t wsa);

@@ -1,0 +1,383 @@
+#include "netengine/d_net_engine_iocp.h"
+
+#include <algorithm>
+
+#include "netengine/d_net_address.h"
+
+namespace orb {
+
+namespace {
+
+using Op = std::unique_ptr<DNEOperationIOCP>;
+
+DNESocketIOCP* AsIocp(DNESocket* record) { return static_cast<DNESocketIOCP*>(record); }
+
+}  // namespace
+
+DNetEngineIOCP::DNetEngineIOCP() = default;
+
+DNetEngineIOCP::~DNetEngineIOCP() { DNetEngineIOCP::Stop(); }
+
+int32_t DNetEngineIOCP::Start(int32_t maxSockets, int32_t threads) {
+  if (!m_workers.empty() || DNetEngineBackend::Start(maxSockets, threads) < 0) return kNEFailed;
+  m_port = std::make_unique<platform::CompletionPort>();
+  const int32_t rc = m_port->Create(TableSize());
+  if (rc != 0) {
+    DNetEngineBackend::Stop();
+    m_port.reset();
+    return rc;
+  }
+  for (int32_t i = 0; i < threads; ++i) {
+    m_workers.push_back(std::make_unique<Runner>(this, &DNetEngineIOCP::WorkerLoop));
+    m_workers.back()->Start();
+  }
+  return 0;
+}
+
+int32_t DNetEngineIOCP::Stop() {
+  if (!m_port) return 0;
+  for (int32_t sid = 0; sid < TableSize(); ++sid) Close(sid);
+  // The workers hand out every completion left (the failures of the sockets
+  // just closed) before the closed port ends them: nothing leaks.
+  m_port->Close();
+  for (std::unique_ptr<Runner>& worker : m_workers) worker->Stop();
+  m_workers.clear();
+  DNetEngineBackend::Stop();
+  DrainPort();
+  m_port.reset();
+  return 0;
+}
+
+void DNetEngineIOCP::DrainPort() {
+  platform::Completion done;
+  while (m_port->Wait(&done, 0) == platform::CompletionPort::kWaitCompleted) {
+    Op op(static_cast<DNEOperationIOCP*>(done.op));
+  }
+}
+
+int32_t DNetEngineIOCP::CreateSocket(DRef<DSocketHandler> handler, int32_t* error) {
+  return CreateSocketRecord(std::make_unique<DNESocketIOCP>(std::move(handler), this), error);
+}
+
+int32_t DNetEngineIOCP::Listen(int32_t sid, const char* host, int32_t port) {
+  DNESocket* record = LockSid(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    rc = record->Listen(host, port);
+    if (rc == 0) {
+      rc = AsIocp(record)->Associate(false);
+      if (rc != 0) {
+        record->CloseOsSocket();
+        record->m_state = kNESockIdle;
+      } else {
+        rc = PostAccept(AsIocp(record), sid);
+      }
+    }
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineIOCP::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
+  DNESocket* record = LockSid(sid);
+  platform::SocketAddress remote;
+  if (record == nullptr || record->m_state != kNESockIdle ||
+      DNetResolveAddress(host, port, &remote) != 0) {
+    UnlockSid(sid);
+    return kNEWrongState;
+  }
+  const int32_t family = platform::AddressFamily(remote);
+  platform::SocketAddress local;
+  platform::ParseNumericAddress(family == platform::kFamilyInet ? "0.0.0.0" : "::", 0, &local);
+  int32_t rc = record->CreateOsSocket(kNEProtoTcp, family);
+  if (rc == 0) {
+    record->m_state = kNESockConnecting;
+    platform::SocketBind(record->m_socket, local);
+    rc = AsIocp(record)->Associate(false);
+  }
+  if (rc == 0) {
+    auto op = std::make_unique<DNEOperationIOCP>(kNEOpConnect);
+    rc = m_port->StartConnect(static_cast<uint32_t>(sid), remote, op.get());
+    if (rc == 0) {
+      op.release();
+      AddDelayedClose(sid, timeoutMs);
+    }
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineIOCP::OpenUdp(int32_t sid, const char* localHost, int32_t localPort,
+                                const char* remoteHost, int32_t remotePort) {
+  DNESocket* record = LockSid(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
+    // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
+    if (rc == 0 && (AsIocp(record)->Associate(true) != 0 ||
+                    AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0)) {
+      CloseLocked(record, sid);  // as after a failed receive; OnClose follows
+    }
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineIOCP::Send(int32_t sid, const char* data, int32_t length) {
+  DNESocket* record = LockSid(sid);
+  const int32_t rc = record == nullptr ? kNENoSocket : AsIocp(record)->Send(data, length);
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineIOCP::SendTo(int32_t sid, const char* data, int32_t length, const char* host,
+                               int32_t port) {
+  DNESocket* record = LockSid(sid);
+  const int32_t rc =
+      record == nullptr ? kNENoSocket : AsIocp(record)->SendTo(data, length, host, port);
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
+  int32_t error = 0;
+  const int32_t reserved = CreateSocket(nullptr, &error);
+  if (reserved < 0) return error;
+  if (DNESocket* record = LockSid(reserved)) record->m_family = listener->m_family;
+  UnlockSid(reserved);
+  // Linux makes the accepted socket in accept itself: nothing to create for
+  // the reserved id until the accept completes.
+  auto op = std::make_unique<DNEOperationIOCP>(kNEOpAccept);
+  op->m_acceptedSid = reserved;
+  const int32_t rc = m_port->StartAccept(static_cast<uint32_t>(listenSid), op.get());
+  if (rc != 0) {
+    Close(reserved);
+    return rc;
+  }
+  op.release();
+  return 0;
+}
+
+void DNetEngineIOCP::ContinueListener(DNESocket* listener, int32_t listenSid) {
+  if (listener->m_state == kNESockListening) {
+    PostAccept(AsIocp(listener), listenSid);  // a failure leaves it without accept
+  } else if (listener->m_state != kNESockClosed) {
+    listener->m_state = kNESockClosed;
+    ReleaseSid(listenSid);
+  }
+}
+
+int32_t DNetEngineIOCP::WorkerLoop(DThread* /*runner*/) {
+  platform::Completion done;
+  for (;;) {
+    const int32_t r = m_port->Wait(&done, -1);
+    if (r == platform::CompletionPort::kWaitClosed) return 0;
+    if (r != platform::CompletionPort::kWaitCompleted || done.op == nullptr) continue;
+    HandleCompletion(done, Op(static_cast<DNEOperationIOCP*>(done.op)));
+  }
+}
+
+void DNetEngineIOCP::HandleCompletion(const platform::Completion& done, Op op) {
+  const int32_t sid = static_cast<int32_t>(done.key);
+  if (done.error != 0) {
+    HandleFailure(done, std::move(op));
+    return;
+  }
+  switch (op->m_type) {
+    case kNEOpRecv:
+      CompleteRecv(sid, std::move(op), done.bytes);
+      break;
+    case kNEOpSend:
+      if (done.bytes == 0) {
+        Close(sid);
+      } else {
+        CompleteSend(sid, std::move(op), done.bytes);
+      }
+      break;
+    case kNEOpAccept:
+      CompleteAccept(sid, std::move(op));
+      break;
+    case kNEOpConnect:
+      CompleteConnect(sid, std::move(op));
+      break;
+    default:
+      break;
+  }
+}
+
+void DNetEngineIOCP::HandleFailure(const platform::Completion& done, Op op) {
+  const int32_t sid = static_cast<int32_t>(done.key);
+  if (op->m_type == kNEOpAccept) {
+    const int32_t reserved = op->m_acceptedSid;
+    op.reset();
+    if (reserved >= 0) Close(reserved);
+    if (DNESocket* listener = LockSid(sid)) ContinueListener(listener, sid);
+    UnlockSid(sid);
+    return;
+  }
+  if (op->m_type == kNEOpRecv && done.error == platform::kWsaEMsgSize) {
+    // One datagram too long for the buffer, from anyone: dropped and
+    // counted, the socket goes on receiving.
+    CountDroppedDatagram();
+    DNESocket* record = LockSid(sid);
+    if (record != nullptr && record->m_state == kNESockUdpOpen &&
+        AsIocp(record)->PostRecv(std::move(op)) != 0) {
+      CloseLocked(record, sid);
+    }
+    UnlockSid(sid);
+    return;
+  }
+  op.reset();
+  Close(sid);
+}
+
+void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
+  DNESocket* record = LockSid(sid);
+  if (record == nullptr ||
+      (record->m_state != kNESockConnected && record->m_state != kNESockUdpOpen)) {
+    UnlockSid(sid);
+    return;
+  }
+  const bool udp = record->m_state == kNESockUdpOpen;
+  if (bytes == 0) {
+    // TCP: the peer closed. UDP: an empty datagram, nothing to deliver.
+    if (!udp || AsIocp(record)->PostRecv(std::move(op)) != 0) CloseLocked(record, sid);
+    UnlockSid(sid);
+    return;
+  }
+  DBuffer* buffer = op->m_buffer.Get();
+  buffer->SetSize(std::min(bytes, buffer->GetCapacity()));
+  char host[kNetHostTextSize] = "";
+  int32_t port = 0;
+  if (udp) DNetAddressToText(op->address, host, sizeof(host), &port);
+  record->m_state = udp ? kNESockUdpDelivering : kNESockDelivering;
+  DRef<DSocketHandler> handler = record->m_handler;
+  UnlockSid(sid);
+
+  if (handler) {
+    handler->OnRecv(sid, reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize(),
+                    udp ? host : nullptr, port);
+  }
+
+  // The state (6, 8, or 9 after a Close) kept the record alive meanwhile.
+  record = LockSid(sid);
+  if (record != nullptr) {
+    if (record->m_state == kNESockClosing) {
+      record->m_state = kNESockClosed;
+      ReleaseSid(sid);
+    } else if (record->m_state == kNESockDelivering || record->m_state == kNESockUdpDelivering) {
+      record->m_state = udp ? kNESockUdpOpen : kNESockConnected;
+      // Posted under the id lock: a Close in between cannot free the record
+      // under this worker.
+      if (AsIocp(record)->PostRecv(std::move(op)) != 0) CloseLocked(record, sid);
+    }
+  }
+  UnlockSid(sid);
+}
+
+void DNetEngineIOCP::CompleteSend(int32_t sid, Op op, int32_t bytes) {
+  DNESocket* record = LockSid(sid);
+  if (record == nullptr) {
+    UnlockSid(sid);
+    return;
+  }
+  record->m_sendRoom += bytes;
+  if (record->m_socket != platform::kInvalidSocket) {
+    const int32_t size = op->m_buffer->GetSize();
+    bool more = true;
+    if (bytes < size) {
+      op->m_buffer = DNECopyBuffer(op->m_buffer->GetData() + bytes, size - bytes);
+    } else if (record->m_sendRoom != record->m_sendLimit && !record->m_sendQueue.empty()) {
+      op->m_buffer = std::move(record->m_sendQueue.front());
+      record->m_sendQueue.pop_front();
+    } else {
+      more = false;
+    }
+    if (more && AsIocp(record)->PostSend(std::move(op)) != 0) CloseLocked(record, sid);
+  }
+  UnlockSid(sid);
+}
+
+void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
+  const int32_t newSid = op->m_acceptedSid;
+  DNESocket* listener = LockSid(listenSid);
+  if (listener == nullptr || listener->m_state != kNESockListening) {
+    UnlockSid(listenSid);
+    op.reset();  // closes the accepted socket
+    Close(newSid);
+    return;
+  }
+  char host[kNetHostTextSize] = "";
+  int32_t port = 0;
+  DNetAddressToText(op->address, host, sizeof(host), &port);
+  listener->m_state = kNESockAccepting;
+  DRef<DSocketHandler> handler = listener->m_handler;
+  UnlockSid(listenSid);
+
+  // The reserved record takes the socket; it is still in state 1 unless the
+  // engine is stopping and closed it.
+  bool taken = false;
+  if (DNESocket* record = LockSid(newSid)) {
+    if (record->m_state == kNESockIdle) {
+      record->m_state = kNESockDelivering;
+      record->m_socket = op->accepted;
+      record->m_family = platform::AddressFamily(op->address);
+      op->accepted = platform::kInvalidSocket;
+      taken = true;
+    }
+  }
+  UnlockSid(newSid);
+  op.reset();
+
+  if (taken) {
+    DRef<DSocketHandler> out;
+    if (handler) handler->OnAccept(listenSid, newSid, host, port, &out);
+    DNESocket* record = LockSid(newSid);
+    if (record != nullptr) {
+      record->m_state = kNESockConnected;
+      if (!out) {
+        CloseLocked(record, newSid);  // refused: no handler, so no OnClose
+      } else {
+        record->m_handler = out;
+        // A connection the handler closed in OnAccept has no socket left:
+        // this fails and the handler gets its OnClose.
+        if (AsIocp(record)->Associate(false) != 0 ||
+            AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0) {
+          CloseLocked(record, newSid);
+        }
+      }
+    }
+    UnlockSid(newSid);
+  } else {
+    Close(newSid);
+  }
+
+  listener = LockSid(listenSid);
+  if (listener != nullptr) {
+    if (listener->m_state == kNESockAccepting) listener->m_state = kNESockListening;
+    ContinueListener(listener, listenSid);
+  }
+  UnlockSid(listenSid);
+}
+
+void DNetEngineIOCP::CompleteConnect(int32_t sid, Op op) {
+  DNESocket* record = LockSid(sid);
+  if (record == nullptr || record->m_state != kNESockConnecting) {
+    UnlockSid(sid);  // closed meanwhile, by the time-out or a caller
+    return;
+  }
+  RemoveDelayedClose(sid);
+  record->m_state = kNESockConnected;
+  bool failed = AsIocp(record)->PostRecv(std::move(op)) != 0;
+  // Bytes queued while connecting go out first, in order.
+  if (!failed && !record->m_sendQueue.empty()) {
+    auto send = std::make_unique<DNEOperationIOCP>(kNEOpSend);
+    send->m_buffer = std::move(record->m_sendQueue.front());
+    record->m_sendQueue.pop_front();
+    failed = AsIocp(record)->PostSend(std::move(send)) != 0;
+  }
+  if (failed) CloseLocked(record, sid);
+  UnlockSid(sid);
+}
+
+}  // namespace orb

@@ -1,0 +1,452 @@
+#include "netengine/d_net_engine_select.h"
+
+#include <cstdarg>
+#include <unordered_map>
+
+#include "base/d_logger.h"
+
+namespace orb {
+
+namespace {
+
+constexpr char kLogFile[] = "DNetEngineSelect.cpp";
+constexpr char kLogModule[] = "orb";
+
+constexpr int16_t kFailed = platform::kPollErr | platform::kPollHup;
+constexpr int16_t kWritable = platform::kPollOut | kFailed;
+constexpr int16_t kReadable = platform::kPollIn | kFailed;
+
+}  // namespace
+
+DNetEngineSelect::DNetEngineSelect() = default;
+
+DNetEngineSelect::~DNetEngineSelect() { DNetEngineSelect::Stop(); }
+
+void DNetEngineSelect::Log(int32_t line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  DLogger::Core().LogV(kLogFile, line, kLogModule, kLogError, format, args);
+  va_end(args);
+}
+
+int32_t DNetEngineSelect::Start(int32_t maxSockets, int32_t threads) {
+  if (!m_runners.empty() || DNetEngineBackend::Start(maxSockets, threads) < 0) return kNEFailed;
+  ForgetWatched();
+  {
+    DScopedLock lock(m_selectLock);
+    m_pollSet.reserve(static_cast<size_t>(TableSize()));
+  }
+  for (int32_t i = 0; i < threads; ++i) {
+    m_runners.push_back(std::make_unique<Runner>(this, &DNetEngineSelect::SelectStep,
+                                                 Runner::kModeLoop));
+    m_runners.back()->Start();
+  }
+  return 0;
+}
+
+int32_t DNetEngineSelect::Stop() {
+  if (m_runners.empty()) return 0;
+  for (std::unique_ptr<Runner>& runner : m_runners) runner->SignalStop();
+  for (std::unique_ptr<Runner>& runner : m_runners) runner->Stop();
+  m_runners.clear();
+  ForgetWatched();
+  return DNetEngineBackend::Stop();
+}
+
+void DNetEngineSelect::ForgetWatched() {
+  {
+    DScopedLock lock(m_selectLock);
+    m_pollSet.clear();
+    m_readResults.clear();
+    m_writeResults.clear();
+    m_connectResults.clear();
+    m_readPos = m_writePos = m_connectPos = 0;
+  }
+  DScopedLock lock(m_interestLock);
+  m_readInterest.clear();
+  m_writeInterest.clear();
+  m_connectInterest.clear();
+}
+
+int32_t DNetEngineSelect::CreateSocket(DRef<DSocketHandler> handler, int32_t* error) {
+  return CreateSocketRecord(std::make_unique<DNESocketSelect>(std::move(handler), this), error);
+}
+
+void DNetEngineSelect::AddInterest(Interest& interest, int32_t sid, platform::SocketHandle s) {
+  DScopedLock lock(m_interestLock);
+  interest[sid] = s;
+}
+
+void DNetEngineSelect::RemoveInterest(Interest& interest, int32_t sid) {
+  DScopedLock lock(m_interestLock);
+  interest.erase(sid);
+}
+
+int32_t DNetEngineSelect::Close(int32_t sid) {
+  DNESocket* record = LockSid(sid);
+  if (record == nullptr) {
+    UnlockSid(sid);
+    return kNEFailed;
+  }
+  const bool hadSocket = record->m_socket != platform::kInvalidSocket;
+  CloseLocked(record, sid);
+  UnlockSid(sid);
+  if (hadSocket) {
+    DScopedLock lock(m_interestLock);
+    m_readInterest.erase(sid);
+    m_writeInterest.erase(sid);
+    m_connectInterest.erase(sid);
+  }
+  return 0;
+}
+
+int32_t DNetEngineSelect::Listen(int32_t sid, const char* host, int32_t port) {
+  DNESocket* record = LockSid(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    rc = record->Listen(host, port);
+    if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineSelect::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
+  DNESocketSelect* record = LockSelect(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    rc = record->Connect(host, port);
+    if (rc == DNESocketSelect::kConnectFailedAtOnce) {
+      CloseLocked(record, sid);  // reported as for any failed connect: OnClose
+      rc = 0;
+    } else if (rc == 0 && record->m_state == kNESockConnecting) {
+      AddInterest(m_connectInterest, sid, record->m_socket);
+      AddDelayedClose(sid, timeoutMs);
+    } else if (rc == 0) {
+      AddInterest(m_readInterest, sid, record->m_socket);
+    }
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineSelect::OpenUdp(int32_t sid, const char* localHost, int32_t localPort,
+                                  const char* remoteHost, int32_t remotePort) {
+  DNESocket* record = LockSid(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
+    // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
+    if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineSelect::Send(int32_t sid, const char* data, int32_t length) {
+  DNESocketSelect* record = LockSelect(sid);
+  int32_t rc = kNEFailed;
+  if (record != nullptr) {
+    const bool wasEmpty = record->m_sendQueue.empty();
+    rc = record->Send(data, length) < 0 ? kNEFailed : 0;
+    if (rc == 0 && wasEmpty && !record->m_sendQueue.empty()) {
+      AddInterest(m_writeInterest, sid, record->m_socket);
+    }
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
+int32_t DNetEngineSelect::SendTo(int32_t sid, const char* data, int32_t length, const char* host,
+                                 int32_t port) {
+  DNESocketSelect* record = LockSelect(sid);
+  const int32_t rc = record == nullptr ? kNEFailed : record->SendTo(data, length, host, port);
+  UnlockSid(sid);
+  return rc;
+}
+
+bool DNetEngineSelect::PrepareWait() {
+  m_pollSet.clear();
+  m_readResults.clear();
+  m_writeResults.clear();
+  m_connectResults.clear();
+  m_readPos = m_writePos = m_connectPos = 0;
+  // One poll entry per socket, however many interests name it.
+  std::unordered_map<platform::SocketHandle, size_t> entries;
+  auto watch = [&](const Interest& interest, int16_t events, std::vector<Watched>* results) {
+    for (const auto& [sid, s] : interest) {
+      auto [it, added] = entries.emplace(s, m_pollSet.size());
+      if (added) m_pollSet.push_back(platform::SocketPollEntry{s, 0, 0});
+      m_pollSet[it->second].events |= events;
+      results->push_back(Watched{sid, s, it->second});
+    }
+  };
+  {
+    DScopedLock lock(m_interestLock);
+    watch(m_writeInterest, platform::kPollOut, &m_writeResults);
+    watch(m_readInterest, platform::kPollIn, &m_readResults);
+    watch(m_connectInterest, platform::kPollOut, &m_connectResults);
+  }
+  // Nothing watched: idle at once rather than sleep in the wait.
+  if (m_pollSet.empty()) return false;
+  return platform::SocketPoll(m_pollSet.data(), static_cast<int32_t>(m_pollSet.size()),
+                              kSelectTimeoutMs) >= 0;
+}
+
+DNESocketSelect* DNetEngineSelect::LockLive(const Watched& w) {
+  DNESocketSelect* record = LockSelect(w.sid);
+  // Keyed by id: a descriptor closed and given out again belongs to
+  // another record by now.
+  if (record == nullptr || record->m_state == kNESockClosing ||
+      record->m_state == kNESockClosed || record->m_socket != w.socket) {
+    UnlockSid(w.sid);
+    return nullptr;
+  }
+  return record;
+}
+
+void DNetEngineSelect::HandleConnectResults() {
+  while (m_connectPos < m_connectResults.size()) {
+    const Watched w = m_connectResults[m_connectPos++];
+    const int16_t ready = ReadyOf(w);
+    if ((ready & kWritable) == 0) continue;
+    DNESocketSelect* record = LockSelect(w.sid);
+    if (record == nullptr || record->m_state != kNESockConnecting || record->m_socket != w.socket) {
+      UnlockSid(w.sid);
+      continue;
+    }
+    // Linux reports a failed connect as writable: the pending error tells.
+    int32_t pending = -1;
+    bool failed = platform::SocketGetOption(w.socket, platform::kSocketError, &pending) != 0 ||
+                  pending != 0 || (ready & platform::kPollErr) != 0;
+    if (!failed && !record->m_sendQueue.empty() && record->FlushSendQueue() < 0) failed = true;
+    if (failed) {
+      UnlockSid(w.sid);
+      Close(w.sid);
+      continue;
+    }
+    {
+      DScopedLock lock(m_interestLock);
+      m_readInterest[w.sid] = w.socket;
+      if (!record->m_sendQueue.empty()) m_writeInterest[w.sid] = w.socket;
+      m_connectInterest.erase(w.sid);
+    }
+    RemoveDelayedClose(w.sid);
+    record->m_state = kNESockConnected;
+    UnlockSid(w.sid);
+  }
+}
+
+int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
+  m_selectLock.Enter();
+  int32_t didWork = 0;
+  if (m_readPos >= m_readResults.size() && m_writePos >= m_writeResults.size() &&
+      m_connectPos >= m_connectResults.size()) {
+    if (!PrepareWait()) {
+      m_selectLock.Leave();
+      return 0;
+    }
+    didWork = 1;
+  }
+  HandleConnectResults();
+
+  while (m_writePos < m_writeResults.size()) {
+    const Watched w = m_writeResults[m_writePos++];
+    if ((ReadyOf(w) & kWritable) == 0) continue;
+    DNESocketSelect* record = LockLive(w);
+    if (record == nullptr) continue;
+    const int32_t state = record->m_state;
+    if (state == kNESockConnected || state == kNESockDelivering) {
+      m_selectLock.Leave();
+      if (record->FlushSendQueue() < 0) {
+        UnlockSid(w.sid);
+        Close(w.sid);
+        return 1;
+      }
+      if (record->m_sendQueue.empty()) RemoveInterest(m_writeInterest, w.sid);
+      UnlockSid(w.sid);
+      return 1;
+    }
+    UnlockSid(w.sid);
+    Close(w.sid);
+    Log(__LINE__, "sid %d wrong state %d when writable", w.sid, state);
+  }
+
+  while (m_readPos < m_readResults.size()) {
+    const Watched w = m_readResults[m_readPos++];
+    if ((ReadyOf(w) & kReadable) == 0) continue;
+    DNESocketSelect* record = LockLive(w);
+    if (record == nullptr) continue;
+    const int32_t state = record->m_state;
+    if (state == kNESockIdle || state == kNESockConnecting) {
+      UnlockSid(w.sid);
+      Close(w.sid);
+      Log(__LINE__, "sid %d wrong state %d when readable", w.sid, state);
+      continue;
+    }
+    m_selectLock.Leave();
+    switch (state) {
+      case kNESockAccepting:  // OnAccept runs on another thread
+        record->AcceptAhead();
+        UnlockSid(w.sid);
+        break;
+      case kNESockListening:
+        AcceptPath(record, w.sid);
+        break;
+      case kNESockConnected:
+      case kNESockUdpOpen:
+        ReceivePath(record, w.sid);
+        break;
+      default:  // 6 or 8: OnRecv runs on another thread
+        if (record->ReadAhead() < 0) {
+          // The end, or an error: delivered after the bytes read before it.
+          record->m_peerEnded = true;
+          RemoveInterest(m_readInterest, w.sid);
+        }
+        UnlockSid(w.sid);
+        break;
+    }
+    return 1;
+  }
+  m_selectLock.Leave();
+  return didWork;
+}
+
+void DNetEngineSelect::AcceptPath(DNESocketSelect* listener, int32_t listenSid) {
+  for (;;) {
+    char host[kNetHostTextSize];
+    int32_t port = 0;
+    const platform::SocketHandle s = listener->GetAccepted(host, &port);
+    if (s < 0) {
+      UnlockSid(listenSid);
+      return;
+    }
+    // The record starts without a handler: the listener's handler must not
+    // get an OnClose for a connection it handed to another handler.
+    int32_t error = 0;
+    const int32_t newSid = CreateSocket(nullptr, &error);
+    if (newSid < 0) {
+      platform::SocketClose(s);
+      continue;
+    }
+    DNESocketSelect* record = LockSelect(newSid);
+    if (record->Attach(s) != 0) {
+      platform::SocketClose(s);
+      UnlockSid(newSid);
+      Close(newSid);
+      continue;
+    }
+    record->m_family = listener->m_family;
+    record->m_state = kNESockDelivering;
+    UnlockSid(newSid);
+
+    DRef<DSocketHandler> handler = listener->m_handler;
+    listener->m_state = kNESockAccepting;
+    UnlockSid(listenSid);
+
+    DRef<DSocketHandler> out;
+    if (handler) handler->OnAccept(listenSid, newSid, host, port, &out);
+
+    record = LockSelect(newSid);
+    if (record == nullptr) {
+      Log(__LINE__, "sid %d sock is null, should not happend", newSid);
+    } else {
+      if (out) record->m_handler = out;
+      const int32_t state = record->m_state;
+      if (state == kNESockDelivering && out) {
+        record->m_state = kNESockConnected;
+        AddInterest(m_readInterest, newSid, record->m_socket);
+      } else {
+        // Refused (no OnClose: no handler), closed during OnAccept (the
+        // handler it was given gets OnClose), or a state never produced.
+        record->CloseOsSocket();
+        record->m_state = kNESockClosed;
+        ReleaseSid(newSid);
+        if (state != kNESockDelivering && state != kNESockClosing) {
+          Log(__LINE__, "sid %d wrong state %d, should not happend", newSid, state);
+        }
+      }
+    }
+    UnlockSid(newSid);
+
+    DNESocketSelect* again = LockSelect(listenSid);
+    if (again == nullptr) {
+      UnlockSid(listenSid);
+      Log(__LINE__, "sid %d sock is null, should not happend", listenSid);
+      return;
+    }
+    listener = again;
+    if (listener->m_state == kNESockClosing) {
+      listener->m_state = kNESockClosed;
+      ReleaseSid(listenSid);
+      UnlockSid(listenSid);
+      return;
+    }
+    if (listener->m_state != kNESockAccepting) {
+      const int32_t state = listener->m_state;
+      UnlockSid(listenSid);
+      Close(listenSid);
+      Log(__LINE__, "sid %d wrong state %d after accept callback", listenSid, state);
+      return;
+    }
+    listener->m_state = kNESockListening;
+    if (!listener->HasAcceptAhead()) {
+      UnlockSid(listenSid);
+      return;
+    }
+  }
+}
+
+void DNetEngineSelect::ReceivePath(DNESocketSelect* record, int32_t sid) {
+  for (;;) {
+    char host[kNetHostTextSize] = "";
+    int32_t port = -1;
+    DRef<DBuffer> buffer;
+    const int32_t n = record->GetReceived(host, &port, &buffer);
+    if (n < 0) {
+      UnlockSid(sid);
+      Close(sid);
+      return;
+    }
+    if (n == 0) {
+      UnlockSid(sid);
+      return;
+    }
+    const bool udp = record->m_state == kNESockUdpOpen;
+    record->m_state = udp ? kNESockUdpDelivering : kNESockDelivering;
+    DRef<DSocketHandler> handler = record->m_handler;
+    UnlockSid(sid);
+
+    if (handler) {
+      handler->OnRecv(sid, reinterpret_cast<const char*>(buffer->GetData()), n, host, port);
+    }
+
+    record = LockSelect(sid);
+    if (record == nullptr) {
+      UnlockSid(sid);
+      Log(__LINE__, "sid %d sock is null, should not happend", sid);
+      return;
+    }
+    if (record->m_state == kNESockClosing) {
+      record->m_state = kNESockClosed;
+      ReleaseSid(sid);
+      UnlockSid(sid);
+      return;
+    }
+    if (record->m_state != kNESockDelivering && record->m_state != kNESockUdpDelivering) {
+      const int32_t state = record->m_state;
+      UnlockSid(sid);
+      Close(sid);
+      Log(__LINE__, "sid %d wrong state %d after recv callback", sid, state);
+      return;
+    }
+    record->m_state = udp ? kNESockUdpOpen : kNESockConnected;
+    // What was read ahead meanwhile goes out before anything new is read.
+    if (!record->HasReadAhead()) {
+      UnlockSid(sid);
+      return;
+    }
+  }
+}
+
+}  // namespace orb

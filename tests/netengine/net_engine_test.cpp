@@ -1,0 +1,653 @@
+// The socket engine's behaviour, the same cases run against both back ends
+// (completion port and select), over loopback only.
+#include "netengine/d_net_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "netengine/d_net_engine_iocp.h"
+#include "netengine/d_net_engine_select.h"
+
+namespace {
+
+using namespace netest;
+using orb::DNetEngine;
+using orb::DRef;
+using orb::DSocketHandler;
+
+class NetEngineTest : public ::testing::TestWithParam<int32_t> {
+ protected:
+  void SetUp() override {
+    engine = std::make_unique<DNetEngine>(GetParam());
+    ASSERT_EQ(0, engine->Start());
+    handler = NewHandler();
+  }
+  void TearDown() override {
+    if (engine) engine->Stop();
+  }
+
+  bool Iocp() const { return GetParam() == DNetEngine::kModeIocp; }
+
+  // An engine listener on an ephemeral loopback port; its port in *port.
+  int32_t EngineListen(const HandlerRef& h, int32_t* port, int32_t family = platform::kFamilyInet) {
+    const int32_t sid = engine->CreateSocket(h);
+    EXPECT_GE(sid, 0);
+    EXPECT_EQ(0, engine->Listen(sid, LoopbackHost(family), 0));
+    char host[orb::kNetHostTextSize] = "";
+    char peer[orb::kNetHostTextSize] = "";
+    *port = -1;
+    int32_t peerPort = 0;
+    // A listener has no peer: the call fails after the local address.
+    engine->GetSocketAddress(sid, host, sizeof(host), port, peer, sizeof(peer), &peerPort);
+    EXPECT_GT(*port, 0);
+    return sid;
+  }
+
+  int32_t EngineConnect(const HandlerRef& h, int32_t port, int32_t timeoutMs = 5000,
+                        const char* host = "127.0.0.1") {
+    const int32_t sid = engine->CreateSocket(h);
+    EXPECT_GE(sid, 0);
+    EXPECT_EQ(0, engine->Connect(sid, host, port, timeoutMs));
+    return sid;
+  }
+
+  // The send-queue-full result as each back end reports it.
+  int32_t QueueFull() const { return Iocp() ? orb::kNESendQueueFull : orb::kNEFailed; }
+
+  // Sends all of data through the engine, retrying while the queue is full.
+  bool EngineSendAll(int32_t sid, const std::string& data, size_t chunk = 1000) {
+    size_t done = 0;
+    while (done < data.size()) {
+      const int32_t n = static_cast<int32_t>(std::min(chunk, data.size() - done));
+      const int32_t rc = engine->Send(sid, data.data() + done, n);
+      if (rc == QueueFull()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (rc != 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  std::unique_ptr<DNetEngine> engine;
+  HandlerRef handler;
+};
+
+std::string Pattern(size_t n, uint32_t seed = 1) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+TEST_P(NetEngineTest, BackEndIsTheOneOfTheMode) {
+  orb::DNetEngineBackend* backend = engine->GetBackend();
+  ASSERT_NE(nullptr, backend);
+  if (Iocp()) {
+    EXPECT_NE(nullptr, dynamic_cast<orb::DNetEngineIOCP*>(backend));
+  } else {
+    EXPECT_NE(nullptr, dynamic_cast<orb::DNetEngineSelect*>(backend));
+  }
+  EXPECT_EQ(DNetEngine::kMaxSockets + orb::DNetEngineBackend::kSpareIds, backend->TableSize());
+  EXPECT_EQ(orb::kNEFailed, backend->Start(DNetEngine::kMaxSockets, 1));
+}
+
+TEST_P(NetEngineTest, IdsAscendAndAReleasedIdComesBackLast) {
+  std::vector<int32_t> sids;
+  for (int i = 0; i < 3; ++i) sids.push_back(engine->CreateSocket(handler));
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), sids);
+  EXPECT_EQ(0, engine->Close(1));
+  ASSERT_TRUE(handler->WaitClosed(1));
+  EXPECT_EQ(3, engine->CreateSocket(handler));
+  EXPECT_EQ(4, engine->CreateSocket(handler));
+}
+
+TEST_P(NetEngineTest, At2048SocketsInUseTheNextIsRefused) {
+  std::vector<int32_t> sids;
+  for (int i = 0; i < DNetEngine::kMaxSockets; ++i) {
+    const int32_t sid = engine->CreateSocket(handler);
+    ASSERT_GE(sid, 0) << i;
+    sids.push_back(sid);
+  }
+  int32_t error = 0;
+  EXPECT_EQ(-1, engine->CreateSocket(handler, &error));
+  EXPECT_EQ(orb::kNENoFreeId, error);
+  EXPECT_EQ(-1, engine->CreateSocket(handler));  // no error pointer: still refused
+  // A closed socket counts as in use until it is released.
+  engine->Close(sids[0]);
+  ASSERT_TRUE(handler->WaitClosed(sids[0]));
+  error = 0;
+  EXPECT_GE(engine->CreateSocket(handler, &error), 0);
+  EXPECT_EQ(0, error);
+}
+
+TEST_P(NetEngineTest, CloseBeforeAndAfterRelease) {
+  EXPECT_EQ(-1, engine->Close(77));
+  EXPECT_EQ(-1, engine->Close(-1));
+  EXPECT_EQ(-1, engine->Close(100000));
+  // Hold the housekeeping thread in an OnClose so that a closed socket stays
+  // in state 10 for as long as the test needs.
+  HandlerRef blocker = NewHandler();
+  Gate gate;
+  blocker->closeHook = [&](int32_t) { gate.Pass(); };
+  const int32_t first = engine->CreateSocket(blocker);
+  const int32_t sid = engine->CreateSocket(handler);
+  ASSERT_EQ(0, engine->Close(first));
+  ASSERT_TRUE(WaitUntil([&] { return blocker->Closes(first) == 1; }));
+  EXPECT_EQ(0, engine->Close(sid));
+  EXPECT_EQ(0, engine->Close(sid));  // state 10, not yet released
+  gate.Open();
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  EXPECT_EQ(-1, engine->Close(sid));
+  EXPECT_EQ(1, handler->Closes(sid));
+  EXPECT_EQ(0, handler->CloseErrors());
+}
+
+TEST_P(NetEngineTest, SendBufferLimitTable) {
+  EXPECT_EQ(orb::kNENoSocket, engine->SetSendBufferLimit(5, 1000));
+  const int32_t sid = engine->CreateSocket(handler);
+  struct Case {
+    int32_t bytes;
+    int32_t result;
+  } cases[] = {{0, -1}, {-5, -1}, {4194305, -1}, {4194304, 0}, {1, 0}, {262144, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.result, engine->SetSendBufferLimit(sid, c.bytes)) << c.bytes;
+
+  // With bytes held (queued while the connect is still going on), a limit
+  // below them is refused and the old one stays.
+  StalledListener stalled;
+  const int32_t client = EngineConnect(handler, stalled.Port());
+  ASSERT_EQ(0, engine->SetSendBufferLimit(client, 10000));
+  const std::string data = Pattern(6000);
+  ASSERT_EQ(0, engine->Send(client, data.data(), 6000));
+  EXPECT_EQ(-1, engine->SetSendBufferLimit(client, 5999));
+  EXPECT_EQ(QueueFull(), engine->Send(client, data.data(), 4001));  // the limit is still 10000
+  EXPECT_EQ(0, engine->SetSendBufferLimit(client, 6000));
+  EXPECT_EQ(QueueFull(), engine->Send(client, data.data(), 1));
+}
+
+TEST_P(NetEngineTest, FacadeWithoutBackEnd) {
+  engine->Stop();
+  int32_t error = 0;
+  EXPECT_EQ(-1, engine->CreateSocket(handler, &error));
+  EXPECT_EQ(orb::kNEWrongState, engine->Connect(0, "127.0.0.1", 1, 100));
+  EXPECT_EQ(orb::kNEWrongState, engine->Send(0, "x", 1));
+  EXPECT_EQ(-1, engine->Close(0));
+  EXPECT_EQ(nullptr, engine->GetBackend());
+  EXPECT_EQ(0, engine->Stop());
+  EXPECT_EQ(0, engine->Start());
+  EXPECT_EQ(0, engine->CreateSocket(handler));
+}
+
+TEST_P(NetEngineTest, TcpBetweenTwoEngineSocketsBothWaysOnBothFamilies) {
+  for (int32_t family : {platform::kFamilyInet, platform::kFamilyInet6}) {
+    HandlerRef server = NewHandler();
+    int32_t port = 0;
+    const int32_t listenSid = EngineListen(server, &port, family);
+    const int32_t client = EngineConnect(handler, port, 5000, LoopbackHost(family));
+    ASSERT_TRUE(server->WaitAccepted(1));
+    const TestHandler::Accepted a = server->AcceptedList()[0];
+    EXPECT_EQ(listenSid, a.listenSid);
+    EXPECT_EQ(LoopbackHost(family), a.host);
+    char local[orb::kNetHostTextSize], peer[orb::kNetHostTextSize];
+    int32_t localPort = 0, peerPort = 0;
+    ASSERT_EQ(0, engine->GetSocketAddress(client, local, sizeof(local), &localPort, peer,
+                                          sizeof(peer), &peerPort));
+    EXPECT_EQ(a.port, localPort);
+    EXPECT_EQ(port, peerPort);
+    EXPECT_STREQ(LoopbackHost(family), peer);
+
+    ASSERT_EQ(0, engine->Send(client, "request", 7));
+    ASSERT_TRUE(server->WaitBytes(a.newSid, 7));
+    EXPECT_EQ("request", server->Bytes(a.newSid));
+    ASSERT_EQ(0, engine->Send(a.newSid, "answer!", 7));
+    ASSERT_TRUE(handler->WaitBytes(client, 7));
+    EXPECT_EQ("answer!", handler->Bytes(client));
+
+    // TCP delivery carries no peer address: null/0 or ""/-1 by back end.
+    for (const TestHandler::Received& r : handler->ReceivedList()) {
+      EXPECT_EQ(Iocp(), r.nullHost);
+      EXPECT_EQ(Iocp() ? 0 : -1, r.port);
+    }
+    // Closing one end ends the other: one OnClose each.
+    ASSERT_EQ(0, engine->Close(client));
+    ASSERT_TRUE(server->WaitClosed(a.newSid));
+    ASSERT_TRUE(handler->WaitClosed(client));
+    engine->Close(listenSid);
+    ASSERT_TRUE(server->WaitClosed(listenSid));
+    EXPECT_EQ(1, server->Closes(a.newSid));
+    EXPECT_EQ(1, handler->Closes(client));
+  }
+}
+
+TEST_P(NetEngineTest, PeerCloseGivesOneOnCloseAndNoEmptyRecv) {
+  Listener raw;
+  const int32_t sid = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(WriteRaw(peer, "last words"));
+  platform::SocketClose(peer);
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  EXPECT_EQ("last words", handler->Bytes(sid));
+  for (const TestHandler::Received& r : handler->ReceivedList()) EXPECT_GT(r.length, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(1, handler->Closes(sid));
+  EXPECT_EQ(-1, engine->Close(sid));
+}
+
+TEST_P(NetEngineTest, RefusedConnectEndsInOnCloseOnly) {
+  const int32_t sid = EngineConnect(handler, ClosedPort());
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  EXPECT_EQ(0, handler->CloseErrors());
+  EXPECT_NE(0, engine->Send(sid, "x", 1));  // released: no such socket
+}
+
+TEST_P(NetEngineTest, UnansweredConnectIsClosedAtItsTimeOut) {
+  StalledListener stalled;
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t sid = EngineConnect(handler, stalled.Port(), 300);
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  // Not before the time-out: the clock is the engine's, the bound generous.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(1, handler->Closes(sid));
+}
+
+TEST_P(NetEngineTest, ConnectInAWrongStateOrToNoAddressIsRefused) {
+  const int32_t wrong = Iocp() ? orb::kNEWrongState : orb::kNEFailed;
+  EXPECT_EQ(wrong, engine->Connect(900, "127.0.0.1", 1, 100));  // no record
+  const int32_t sid = engine->CreateSocket(handler);
+  EXPECT_EQ(wrong, engine->Connect(sid, "no-such-host.invalid", 80, 100));
+  int32_t port = 0;
+  const int32_t listenSid = EngineListen(handler, &port);
+  EXPECT_EQ(wrong, engine->Connect(listenSid, "127.0.0.1", port, 100));
+  EXPECT_EQ(-1, engine->Send(listenSid, "x", 1));  // a listener sends nothing
+  EXPECT_EQ(-1, engine->Send(sid, "x", 1));         // nor does an idle record
+}
+
+TEST_P(NetEngineTest, BytesSentWhileConnectingGoOutFirstAndInOrder) {
+  Listener raw;
+  const int32_t sid = engine->CreateSocket(handler);
+  ASSERT_EQ(0, engine->Connect(sid, "127.0.0.1", raw.Port(), 5000));
+  ASSERT_EQ(0, engine->Send(sid, "one,", 4));
+  ASSERT_EQ(0, engine->Send(sid, "two,", 4));
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(WaitUntil([&] { return engine->Send(sid, "three", 5) == 0; }));
+  EXPECT_EQ("one,two,three", ReadRaw(peer, 13));
+  platform::SocketClose(peer);
+}
+
+TEST_P(NetEngineTest, PeerThatStopsReadingFillsTheQueueAndTheStreamStaysExact) {
+  Listener raw;
+  const int32_t sid = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(0, engine->SetSendBufferLimit(sid, 65536));
+  const std::string stream = Pattern(4 << 20, 7);
+  // Nobody reads: the kernel buffers fill, then the engine's queue.
+  size_t accepted = 0;
+  int32_t rc = 0;
+  while (accepted < stream.size()) {
+    rc = engine->Send(sid, stream.data() + accepted, 8192);
+    if (rc != 0) break;
+    accepted += 8192;
+  }
+  ASSERT_EQ(QueueFull(), rc);
+  ASSERT_LT(accepted, stream.size());
+  // A refused call keeps nothing: the next bytes sent are the ones refused.
+  std::thread reader([&] {
+    const std::string got = ReadRaw(peer, stream.size(), 60000);
+    EXPECT_EQ(stream.size(), got.size());
+    EXPECT_TRUE(got == stream) << "stream differs";
+  });
+  EXPECT_TRUE(EngineSendAll(sid, stream.substr(accepted), 8192));
+  reader.join();
+  platform::SocketClose(peer);
+}
+
+TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {
+  Listener raw;
+  Gate inRecv, release;
+  std::atomic<int> calls{0};
+  handler->recvHook = [&](int32_t, const char*, int32_t) {
+    if (calls++ == 0) {
+      inRecv.Open();
+      release.Pass();
+    }
+  };
+  const int32_t sid = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ASSERT_TRUE(WriteRaw(peer, "first"));
+  ASSERT_TRUE(inRecv.Pass());
+  EXPECT_EQ(0, engine->Close(sid));  // the record survives the running call
+  ASSERT_TRUE(WriteRaw(peer, "more"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, handler->Closes(sid));
+  release.Open();
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(1, calls.load());
+  EXPECT_EQ(1, handler->Closes(sid));
+  EXPECT_EQ(0, handler->RecvAfterClose());
+  EXPECT_TRUE(SeesEnd(peer));
+  platform::SocketClose(peer);
+}
+
+TEST_P(NetEngineTest, SlowOnRecvKeepsOrderAndPeerCloseLosesNothing) {
+  Listener raw;
+  Gate release;
+  handler->recvHook = [&](int32_t, const char*, int32_t) { release.Pass(); };
+  const int32_t sid = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer = AcceptRaw(raw);
+  const std::string stream = Pattern(200000, 3);
+  ASSERT_TRUE(WriteRaw(peer, stream.substr(0, 1000)));
+  ASSERT_TRUE(handler->WaitBytes(sid, 1));
+  // While the first call blocks, the rest arrives and the peer closes.
+  ASSERT_TRUE(WriteRaw(peer, stream.substr(1000)));
+  platform::SocketClose(peer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release.Open();
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  EXPECT_TRUE(handler->Bytes(sid) == stream) << handler->ByteCount(sid) << " bytes";
+  EXPECT_EQ(0, handler->Overlaps());
+  EXPECT_EQ(0, handler->RecvAfterClose());
+}
+
+TEST_P(NetEngineTest, ConnectionsArrivingDuringOnAcceptAreHandedOutInOrder) {
+  Gate release;
+  HandlerRef server = NewHandler();
+  server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
+    if (server->AcceptedList().size() == 1) release.Pass();
+    (void)a;
+    *out = server.Get();
+  };
+  int32_t port = 0;
+  const int32_t listenSid = EngineListen(server, &port);
+  std::vector<platform::SocketHandle> clients;
+  clients.push_back(ConnectRaw(port));
+  ASSERT_TRUE(server->WaitAccepted(1));
+  clients.push_back(ConnectRaw(port));
+  clients.push_back(ConnectRaw(port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release.Open();
+  ASSERT_TRUE(server->WaitAccepted(3));
+  const auto accepted = server->AcceptedList();
+  std::set<int32_t> ids;
+  for (const auto& a : accepted) {
+    EXPECT_EQ(listenSid, a.listenSid);
+    ids.insert(a.newSid);
+  }
+  EXPECT_EQ(3u, ids.size());
+  // Each accepted connection is live with the handler it was given.
+  for (size_t i = 0; i < clients.size(); ++i) {
+    ASSERT_TRUE(WriteRaw(clients[i], "hi"));
+  }
+  for (const auto& a : accepted) EXPECT_TRUE(server->WaitBytes(a.newSid, 2));
+  for (platform::SocketHandle c : clients) platform::SocketClose(c);
+}
+
+TEST_P(NetEngineTest, AcceptOutcomesTable) {
+  enum Outcome { kRefuse, kOtherHandler, kCloseInside };
+  for (Outcome outcome : {kRefuse, kOtherHandler, kCloseInside}) {
+    HandlerRef server = NewHandler();
+    HandlerRef other = NewHandler();
+    server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
+      if (outcome == kOtherHandler) *out = other.Get();
+      if (outcome == kCloseInside) {
+        *out = other.Get();
+        engine->Close(a.newSid);
+      }
+    };
+    int32_t port = 0;
+    const int32_t listenSid = EngineListen(server, &port);
+    platform::SocketHandle client = ConnectRaw(port);
+    ASSERT_TRUE(server->WaitAccepted(1));
+    const int32_t newSid = server->AcceptedList()[0].newSid;
+    if (outcome == kOtherHandler) {
+      ASSERT_TRUE(WriteRaw(client, "abc"));
+      ASSERT_TRUE(other->WaitBytes(newSid, 3));
+      platform::SocketClose(client);
+      ASSERT_TRUE(other->WaitClosed(newSid));
+    } else {
+      EXPECT_TRUE(SeesEnd(client)) << outcome;
+      platform::SocketClose(client);
+      // Refused: nobody hears of it again. Closed inside: its handler does.
+      if (outcome == kCloseInside) {
+        EXPECT_TRUE(other->WaitClosed(newSid));
+      }
+    }
+    engine->Close(listenSid);
+    ASSERT_TRUE(server->WaitClosed(listenSid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, server->Closes(newSid)) << outcome;  // never the listener's handler
+    EXPECT_EQ(outcome == kRefuse ? 0 : 1, other->Closes(newSid)) << outcome;
+    EXPECT_EQ(1, server->Closes(listenSid));
+  }
+}
+
+TEST_P(NetEngineTest, ClosedListenerAcceptsNoMore) {
+  HandlerRef server = NewHandler();
+  int32_t port = 0;
+  const int32_t listenSid = EngineListen(server, &port);
+  ASSERT_EQ(0, engine->Close(listenSid));
+  ASSERT_TRUE(server->WaitClosed(listenSid));
+  platform::SocketAddress to;
+  ASSERT_EQ(0, platform::ParseNumericAddress("127.0.0.1", port, &to));
+  platform::SocketHandle c = platform::SocketCreate(platform::kFamilyInet, platform::kSocketStream);
+  platform::SocketConnect(c, to);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  platform::SocketClose(c);
+  EXPECT_TRUE(server->AcceptedList().empty());
+  EXPECT_EQ(1, server->Closes(listenSid));
+  // The id reserved for its next connection was released too: nothing is
+  // left in use but what the test opens now.
+  int32_t error = 0;
+  for (int i = 0; i < DNetEngine::kMaxSockets; ++i) {
+    ASSERT_GE(engine->CreateSocket(handler, &error), 0) << i;
+  }
+}
+
+TEST_P(NetEngineTest, ListenOnATakenPortIsAddressInUseAndLeavesTheRecordIdle) {
+  Listener raw;
+  const int32_t sid = engine->CreateSocket(handler);
+  EXPECT_EQ(-platform::kWsaEAddrInUse, engine->Listen(sid, "127.0.0.1", raw.Port()));
+  EXPECT_EQ(-1, engine->Listen(sid, "no-such-host.invalid", 0));
+  // Still state 1: Listen may be tried again.
+  EXPECT_EQ(0, engine->Listen(sid, "127.0.0.1", 0));
+  EXPECT_EQ(-1, engine->Listen(sid, "127.0.0.1", 0));  // now state 2
+  EXPECT_EQ(-1, engine->Listen(4000, "127.0.0.1", 0));
+}
+
+TEST_P(NetEngineTest, UdpSendToDefaultDestinationAndSenderAddress) {
+  HandlerRef a = NewHandler();
+  const int32_t sa = engine->CreateSocket(a);
+  ASSERT_EQ(0, engine->OpenUdp(sa, "127.0.0.1", 0, "", 0));
+  char host[orb::kNetHostTextSize], peer[orb::kNetHostTextSize];
+  int32_t portA = 0, peerPort = 0;
+  engine->GetSocketAddress(sa, host, sizeof(host), &portA, peer, sizeof(peer), &peerPort);
+  ASSERT_GT(portA, 0);
+  // No default destination: Send fails; SendTo works.
+  EXPECT_LT(engine->Send(sa, "x", 1), 0);
+
+  const int32_t sb = engine->CreateSocket(handler);
+  ASSERT_EQ(0, engine->OpenUdp(sb, "127.0.0.1", 0, "127.0.0.1", portA));
+  int32_t portB = 0;
+  engine->GetSocketAddress(sb, host, sizeof(host), &portB, peer, sizeof(peer), &peerPort);
+  EXPECT_GE(engine->Send(sb, "hello", 5), 0);
+  ASSERT_TRUE(a->WaitBytes(sa, 5));
+  const TestHandler::Received r = a->ReceivedList()[0];
+  EXPECT_FALSE(r.nullHost);
+  EXPECT_EQ("127.0.0.1", r.host);
+  EXPECT_EQ(portB, r.port);
+  EXPECT_EQ(4, engine->SendTo(sa, "back", 4, "127.0.0.1", portB));
+  ASSERT_TRUE(handler->WaitBytes(sb, 4));
+  EXPECT_EQ("back", handler->Bytes(sb));
+  EXPECT_EQ(-1, engine->SendTo(sa, "x", 1, "no-such-host.invalid", 1));
+
+  // A remote that does not resolve still opens; its sends fail.
+  const int32_t sc = engine->CreateSocket(handler);
+  EXPECT_EQ(0, engine->OpenUdp(sc, "127.0.0.1", 0, "no-such-host.invalid", 9));
+  EXPECT_LT(engine->Send(sc, "x", 1), 0);
+  EXPECT_EQ(-1, engine->OpenUdp(sc, "127.0.0.1", 0, "", 0));  // not idle any more
+}
+
+TEST_P(NetEngineTest, OversizedDatagramIsDroppedAndCountedAndTheSocketGoesOn) {
+  const int32_t sid = engine->CreateSocket(handler);
+  ASSERT_EQ(0, engine->OpenUdp(sid, "127.0.0.1", 0, "", 0));
+  char host[orb::kNetHostTextSize], peer[orb::kNetHostTextSize];
+  int32_t port = 0, peerPort = 0;
+  engine->GetSocketAddress(sid, host, sizeof(host), &port, peer, sizeof(peer), &peerPort);
+  platform::SocketAddress to;
+  ASSERT_EQ(0, platform::ParseNumericAddress("127.0.0.1", port, &to));
+  platform::SocketHandle s = platform::SocketCreate(platform::kFamilyInet, platform::kSocketDatagram);
+  // Just over each back end's receive buffer, then a normal one.
+  const std::string big(Iocp() ? 16385 : 1501, 'b');
+  ASSERT_EQ(static_cast<int32_t>(big.size()),
+            platform::SocketSendTo(s, big.data(), static_cast<int32_t>(big.size()), to));
+  const std::string fits(Iocp() ? 16384 : 1500, 'f');
+  ASSERT_EQ(static_cast<int32_t>(fits.size()),
+            platform::SocketSendTo(s, fits.data(), static_cast<int32_t>(fits.size()), to));
+  ASSERT_TRUE(handler->WaitBytes(sid, fits.size()));
+  EXPECT_EQ(fits, handler->Bytes(sid));
+  EXPECT_EQ(1, engine->GetBackend()->GetDroppedDatagrams());
+  EXPECT_EQ(0, handler->Closes(sid));
+  platform::SocketClose(s);
+}
+
+TEST_P(NetEngineTest, StopGivesEachOpenSocketOneOnCloseAndStartWorksAgain) {
+  HandlerRef server = NewHandler();
+  int32_t port = 0;
+  const int32_t listenSid = EngineListen(server, &port);
+  std::vector<int32_t> clients;
+  for (int i = 0; i < 8; ++i) clients.push_back(EngineConnect(handler, port));
+  ASSERT_TRUE(server->WaitAccepted(8));
+  for (int32_t c : clients) ASSERT_TRUE(WaitUntil([&] { return engine->Send(c, "x", 1) == 0; }));
+  for (const auto& a : server->AcceptedList()) ASSERT_TRUE(server->WaitBytes(a.newSid, 1));
+  const int32_t idle = engine->CreateSocket(handler);
+  engine->Close(clients[0]);  // just before Stop: one OnClose all the same
+  engine->Stop();
+  for (int32_t c : clients) EXPECT_EQ(1, handler->Closes(c)) << c;
+  EXPECT_EQ(1, handler->Closes(idle));
+  for (const auto& a : server->AcceptedList()) EXPECT_EQ(1, server->Closes(a.newSid));
+  EXPECT_EQ(1, server->Closes(listenSid));
+  EXPECT_EQ(0, handler->CloseErrors());
+
+  ASSERT_EQ(0, engine->Start());
+  EXPECT_EQ(0, engine->CreateSocket(handler));
+  int32_t port2 = 0;
+  HandlerRef again = NewHandler();
+  EngineListen(again, &port2);
+  const int32_t c = EngineConnect(handler, port2);
+  ASSERT_TRUE(again->WaitAccepted(1));
+  ASSERT_TRUE(WaitUntil([&] { return engine->Send(c, "y", 1) == 0; }));
+  EXPECT_TRUE(again->WaitBytes(again->AcceptedList()[0].newSid, 1));
+}
+
+TEST_P(NetEngineTest, ManyConnectionsEchoAtOnce) {
+  constexpr int kClients = 200;
+  HandlerRef server = NewHandler();
+  server->recvHook = [&](int32_t sid, const char* data, int32_t length) {
+    engine->Send(sid, data, length);  // echo from inside OnRecv
+  };
+  int32_t port = 0;
+  EngineListen(server, &port);
+  std::vector<int32_t> clients;
+  for (int i = 0; i < kClients; ++i) {
+    // Stay inside the listener's backlog of 16: a dropped SYN would wait
+    // for its retransmission.
+    ASSERT_TRUE(server->WaitAccepted(static_cast<size_t>(std::max(0, i - 8))));
+    clients.push_back(EngineConnect(handler, port));
+  }
+  for (int i = 0; i < kClients; ++i) {
+    const std::string msg = "client " + std::to_string(i);
+    ASSERT_TRUE(WaitUntil([&] {
+      return engine->Send(clients[i], msg.data(), static_cast<int32_t>(msg.size())) == 0;
+    }));
+  }
+  for (int i = 0; i < kClients; ++i) {
+    const std::string msg = "client " + std::to_string(i);
+    ASSERT_TRUE(handler->WaitBytes(clients[i], msg.size())) << i;
+    EXPECT_EQ(msg, handler->Bytes(clients[i]));
+  }
+  EXPECT_EQ(0, handler->Overlaps());
+}
+
+// Closes race with deliveries on every socket; the sanitizers watch.
+TEST_P(NetEngineTest, StressCloseRacingWithBusyOnRecv) {
+  constexpr int kSockets = 24;
+  HandlerRef server = NewHandler();
+  server->recvHook = [&](int32_t sid, const char* data, int32_t length) {
+    engine->Send(sid, data, length);
+  };
+  int32_t port = 0;
+  EngineListen(server, &port);
+  std::atomic<bool> stop{false};
+  for (int round = 0; round < 5; ++round) {
+    std::vector<int32_t> clients;
+    for (int i = 0; i < kSockets; ++i) clients.push_back(EngineConnect(handler, port));
+    std::thread sender([&] {
+      const std::string chunk = Pattern(3000, 9);
+      while (!stop.load()) {
+        for (int32_t c : clients) engine->Send(c, chunk.data(), 3000);
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (const auto& a : server->AcceptedList()) engine->Close(a.newSid);
+    for (int32_t c : clients) engine->Close(c);
+    stop = true;
+    sender.join();
+    stop = false;
+    for (int32_t c : clients) ASSERT_TRUE(handler->WaitClosed(c));
+  }
+  EXPECT_EQ(0, handler->Overlaps());
+  EXPECT_EQ(0, server->Overlaps());
+  EXPECT_EQ(0, handler->RecvAfterClose());
+  EXPECT_EQ(0, server->RecvAfterClose());
+}
+
+TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
+  engine->Stop();
+  FakeTickClock clock(0xFFFFFF00u);
+  platform::SetClockSource(&clock);
+  ASSERT_EQ(0, engine->Start());
+  orb::DNetEngineBackend* backend = engine->GetBackend();
+  std::vector<int32_t> sids;
+  for (int i = 0; i < 4; ++i) sids.push_back(engine->CreateSocket(handler));
+  // 0x100 and later lie past the wrap; two share a deadline.
+  backend->AddDelayedClose(sids[0], 0x300);
+  backend->AddDelayedClose(sids[1], 0x200);
+  backend->AddDelayedClose(sids[2], 0x200);
+  backend->AddDelayedClose(sids[3], 0x50);  // before the wrap
+  clock.Advance(0x60);
+  ASSERT_TRUE(handler->WaitClosed(sids[3]));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(1u, handler->TotalCloses());  // the others are not due yet
+  clock.Advance(0x1a0);                    // now past 0x200 from the start
+  ASSERT_TRUE(WaitUntil([&] { return handler->TotalCloses() == 3; }));
+  EXPECT_EQ((std::vector<int32_t>{sids[3], sids[1], sids[2]}), handler->CloseOrder());
+  backend->RemoveDelayedClose(sids[0]);
+  clock.Advance(0x200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0, handler->Closes(sids[0]));
+  engine->Stop();
+  platform::SetClockSource(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NetEngineTest,
+                         ::testing::Values(DNetEngine::kModeIocp, DNetEngine::kModeSelect),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return std::string(info.param == DNetEngine::kModeIocp
+                                                  ? "CompletionPort"
+                                                  : "Select");
+                         });
+
+}  // namespace
