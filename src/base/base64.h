@@ -22,6 +22,10 @@ int32_t Base64Decode(const std::string& text, uint8_t* out);
 // The same with the room checked: -1, and nothing written, when out_size is
 // below text.size() / 4 * 3.
 int32_t Base64Decode(const std::string& text, uint8_t* out, size_t out_size);
+// The same into a character buffer.
+inline int32_t Base64Decode(const std::string& text, char* out) {
+  return Base64Decode(text, reinterpret_cast<uint8_t*>(out));
+}
 
 }  // namespace orb
 
