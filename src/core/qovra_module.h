@@ -46,8 +46,9 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   int32_t GetWaitingCount() const { return static_cast<int32_t>(m_waitingMsgs.size()); }
 
  protected:
-  // Stops the worker while the derived part still exists, then releases the
-  // parked requests without answering them.
+  // Stops the worker, then releases the parked requests without answering
+  // them. A module with state of its own calls StopWorkers in its own
+  // destructor, before that state goes.
   ~QOVRAModule() override;
 
   // Worker only. A request this module serves. 0 when it keeps the request
