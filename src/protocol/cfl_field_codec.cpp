@@ -1,0 +1,203 @@
+#include "protocol/cfl_field_codec.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/cfl_message.h"
+#include "protocol/cfl_number.h"
+#include "protocol/cfl_result.h"
+#include "protocol/http_text_writer.h"
+#include "protocol/text_scan.h"
+
+using protocol::HTTPTextWriter;
+
+namespace {
+
+constexpr size_t kUselessMax = sizeof(CFLMessage::m_useless);
+
+template <typename T>
+T Load(const void* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void Put(void* at, T value) {
+  std::memcpy(at, &value, sizeof(T));
+}
+
+std::string_view TextOf(const CFLField& field, const void* at) {
+  const char* text = static_cast<const char*>(at);
+  return std::string_view(text, strnlen(text, field.size));
+}
+
+// What a form value must not hold: "&" would start another pair, CR or LF
+// would end the header or body line early.
+bool FormCanCarry(std::string_view text) { return text.find_first_of("&\r\n") == std::string_view::npos; }
+
+const CFLField* FindKey(CFLFieldList fields, std::string_view key) {
+  for (const CFLField& field : fields) {
+    if (field.key == key) return &field;
+  }
+  return nullptr;
+}
+
+// The text of a value, NUL-terminated, in out (size bytes).
+bool ValueText(CFLMessage& message, const CFLField& field, char* out, size_t size) {
+  HTTPTextWriter writer(out, size - 1);
+  if (!CFLFieldCodec::WriteValue(message, field, writer, false)) return false;
+  out[writer.Length()] = '\0';
+  return true;
+}
+
+int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
+  HTTPCommon& http = message.Http();
+  if (!body.Ok()) return kCFLFailed;
+  http.m_bodyLength = static_cast<int32_t>(body.Length());
+  http.m_body[http.m_bodyLength] = 0;
+  http.m_contentLength = http.m_bodyLength;
+  http.m_contentType = contentType;
+  return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
+}
+
+}  // namespace
+
+bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPTextWriter& out,
+                               bool checkFormText) {
+  const void* at = field.at(message);
+  switch (field.kind) {
+    case CFLFieldKind::kText: {
+      const std::string_view text = TextOf(field, at);
+      if (checkFormText && !FormCanCarry(text)) return false;
+      out.Append(text);
+      break;
+    }
+    case CFLFieldKind::kU8: out.AppendUnsigned(Load<uint8_t>(at)); break;
+    case CFLFieldKind::kU16: out.AppendUnsigned(Load<uint16_t>(at)); break;
+    case CFLFieldKind::kU32: out.AppendUnsigned(Load<uint32_t>(at)); break;
+    case CFLFieldKind::kU64: out.AppendUnsigned(Load<uint64_t>(at)); break;
+    case CFLFieldKind::kI8: out.AppendUnsigned(static_cast<uint32_t>(static_cast<int32_t>(Load<int8_t>(at)))); break;
+    case CFLFieldKind::kI16: out.AppendUnsigned(static_cast<uint32_t>(static_cast<int32_t>(Load<int16_t>(at)))); break;
+    case CFLFieldKind::kI32: out.AppendSigned(Load<int32_t>(at)); break;
+    case CFLFieldKind::kI64: out.AppendSigned(Load<int64_t>(at)); break;
+    case CFLFieldKind::kTime: out.AppendUnsigned(static_cast<uint32_t>(Load<uint64_t>(at))); break;
+    case CFLFieldKind::kFloat: out.AppendFixed(Load<float>(at)); break;
+    case CFLFieldKind::kDouble: out.AppendFixed(Load<double>(at)); break;
+  }
+  return out.Ok();
+}
+
+void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::string_view value) {
+  void* at = field.at(message);
+  switch (field.kind) {
+    case CFLFieldKind::kText: protocol::CopyCut(static_cast<char*>(at), field.size, value); break;
+    case CFLFieldKind::kU8: Put(at, static_cast<uint8_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kU16: Put(at, static_cast<uint16_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kU32: Put(at, protocol::ParseUnsigned32(value)); break;
+    case CFLFieldKind::kU64: Put(at, protocol::ParseUnsigned64(value)); break;
+    case CFLFieldKind::kI8: Put(at, static_cast<int8_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kI16: Put(at, static_cast<int16_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kI32: Put(at, static_cast<int32_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kI64: Put(at, static_cast<int64_t>(protocol::ParseUnsigned64(value))); break;
+    case CFLFieldKind::kTime: Put(at, static_cast<uint64_t>(protocol::ParseUnsigned32(value))); break;
+    case CFLFieldKind::kFloat: Put(at, static_cast<float>(protocol::ParseDouble(value))); break;
+    case CFLFieldKind::kDouble: Put(at, protocol::ParseDouble(value)); break;
+  }
+}
+
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
+  message.WriteUri();
+  HTTPCommon& http = message.Http();
+  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  bool first = true;
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
+        TextOf(field, field.at(message)).empty()) {
+      continue;
+    }
+    if (!first) body.Append('&');
+    first = false;
+    body.Append(field.key).Append('=');
+    if (!WriteValue(message, field, body, true)) {
+      if (!body.Ok()) return kCFLFailed;
+      http.m_bodyLength = 0;
+      http.m_body[0] = 0;
+      return kCFLBadArgument;
+    }
+  }
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields) {
+  protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
+    if (const CFLField* field = FindKey(fields, key)) {
+      StoreValue(message, *field, value);
+    } else if (key == "useless") {
+      protocol::CopyCut(message.m_useless, kUselessMax, value);
+    }
+  });
+}
+
+int CFLFieldCodec::DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
+  const int used = message.DecodeRaw(text, length);
+  if (used < 0) return kCFLFailed;
+  ReadFormPairs(message, message.Http().BodyView(), fields);
+  return used;
+}
+
+int CFLFieldCodec::EncodeXml(CFLMessage& message, CFLFieldList fields) {
+  TiXmlDocument doc;
+  doc.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlNode* root = doc.InsertEndChild(TiXmlElement("body"));
+  if (root == nullptr) return kCFLFailed;
+  char value[HTTPCommon::kBodySize + 1];
+  for (const CFLField& field : fields) {
+    if (!ValueText(message, field, value, sizeof(value))) return kCFLFailed;
+    TiXmlElement element(field.key);
+    element.InsertEndChild(TiXmlText(value));
+    if (root->InsertEndChild(element) == nullptr) return kCFLFailed;
+  }
+  TiXmlPrinter printer;
+  printer.SetIndent("  ");
+  printer.SetLineBreak("\n");
+  if (!doc.Accept(&printer)) return kCFLFailed;
+  HTTPCommon& http = message.Http();
+  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  body.Append(std::string_view(printer.CStr(), printer.Size()));
+  return FinishBody(message, body, kHTTPContentXml);
+}
+
+TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocument& doc) {
+  doc.Parse(reinterpret_cast<const char*>(message.Http().m_body));
+  if (doc.Error()) {
+    std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
+    return nullptr;
+  }
+  return doc.FirstChildElement("body");
+}
+
+bool CFLFieldCodec::ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields) {
+  for (const CFLField& field : fields) {
+    const TiXmlElement* element = parent.FirstChildElement(field.key);
+    if (element == nullptr) {
+      if (field.IsRequired()) return false;
+      continue;
+    }
+    const TiXmlNode* child = element->FirstChild();
+    if (child == nullptr || child->Value() == nullptr || child->Value()[0] == '\0') continue;
+    StoreValue(message, field, child->Value());
+  }
+  return true;
+}
+
+int CFLFieldCodec::DecodeXml(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
+  const int used = message.DecodeRaw(text, length);
+  if (used < 0) return kCFLFailed;
+  TiXmlDocument doc;
+  const TiXmlElement* root = ParseXmlBody(message, doc);
+  if (root == nullptr || !ReadXmlFields(message, *root, fields)) return kCFLFailed;
+  return used;
+}

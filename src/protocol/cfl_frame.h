@@ -1,0 +1,32 @@
+// The framing of one protocol message at the front of a buffer, read from
+// its head alone: where the head ends, how long the body is and which
+// operation the correlation header names. The stream parser judges
+// completeness from it, and the message factory chooses the class by it.
+#pragma once
+
+#include <cstdint>
+
+struct CFLFrame {
+  enum Status {
+    kNeedMore,     // no whole head yet
+    kNotMessage,   // does not begin with "HTTP", "GET" or "POST"
+    kBadLength,    // Content-Length is not plain digits, or too large
+    kOk,
+  };
+
+  // The largest body a peer may announce: 64 MiB. Beyond it the stream is
+  // taken as broken before anything is allocated for it.
+  static constexpr int32_t kMaxContentLength = 64 * 1024 * 1024;
+
+  int32_t headLength = 0;
+  int32_t contentLength = 0;
+  uint32_t operation = 0;  // 0: none, or a name no row has
+  bool isResponse = false;
+
+  // Scans the text (length bytes; no NUL needed). A Content-Length above
+  // maxContentLength gives kBadLength.
+  static Status Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out);
+  // True when a line starting at text can begin a message ("HTTP", "GET",
+  // "POST"), or could once more bytes arrive (a prefix of one of them).
+  static bool CanStartMessage(const char* text, int32_t length);
+};

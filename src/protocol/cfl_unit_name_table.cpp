@@ -1,0 +1,38 @@
+#include "protocol/cfl_unit_name_table.h"
+
+#define CFL_UNKNOWN_UNIT "UnKnown"
+#define CFL_UNKNOWN_UNITS_10                                                                       \
+  CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT,     \
+      CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT
+
+const char CFLUnitNameTable[kCFLUnitCount][16] = {
+    "UnKnown", "SS", "MTS", "BLS", "DMS", "WEB", "VMS", "OP_CLIENT", "ARS", "PCPS", "MCD", "PES",
+    "PCS", "PTS", "EAS", "ASC", "ADS", "APP_MAIL", "APP_SMS", "APP_SS", "MMTS", "ADP", "MDS",
+    // 23 to 99
+    CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNITS_10,
+    CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNITS_10, CFL_UNKNOWN_UNIT,
+    CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT,
+    CFL_UNKNOWN_UNIT,
+    "APP_MATRIX", "APP_LED", "APP_RD",
+};
+
+#undef CFL_UNKNOWN_UNITS_10
+#undef CFL_UNKNOWN_UNIT
+
+namespace {
+// Codes 23 to 99 repeat entry 0, so a search by name never needs them.
+constexpr uint32_t kFirstUnnamed = 23;
+constexpr uint32_t kLastUnnamed = 99;
+}  // namespace
+
+std::string_view CFLUnitName(uint32_t unit) {
+  return CFLUnitNameTable[unit < kCFLUnitCount ? unit : 0];
+}
+
+uint32_t CFLUnitByName(std::string_view name) {
+  for (uint32_t unit = 0; unit < kCFLUnitCount; ++unit) {
+    if (unit == kFirstUnnamed) unit = kLastUnnamed + 1;
+    if (name == CFLUnitNameTable[unit]) return unit;
+  }
+  return 0;
+}

@@ -1,0 +1,412 @@
+#include "protocol/http_common.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "protocol/cfl_number.h"
+#include "protocol/http_text_writer.h"
+#include "protocol/text_scan.h"
+
+using protocol::CopyCut;
+using protocol::EqualsIgnoreCase;
+using protocol::FieldView;
+using protocol::HasLineBreak;
+using protocol::HTTPTextWriter;
+using protocol::StartsWith;
+using protocol::TrimBlanks;
+
+namespace {
+
+// Header names and values are cut to this many characters before trimming.
+constexpr size_t kHeaderPartMax = 127;
+// Extension lines reach ParseExtHeader cut to this many characters.
+constexpr size_t kExtLineMax = 255;
+constexpr size_t kReasonMax = sizeof(HTTPResponse::m_reason) - 1;
+
+std::string_view Cut(std::string_view text, size_t max) { return text.substr(0, max); }
+
+// One row per request method, in the order the decoder tries them: the name
+// a start line begins with, the code, the protocol the name implies (0 keeps
+// the current one) and the protocol text the encoder writes (empty: the
+// method has no start line of its own).
+struct MethodRow {
+  std::string_view name;
+  int32_t code;
+  int32_t protocol;
+  std::string_view encodeProtocol;
+};
+
+constexpr std::string_view kHttp11 = "HTTP/1.1";
+constexpr std::string_view kSip20 = "SIP/2.0";
+constexpr std::string_view kRtsp10 = "RTSP/1.0";
+
+constexpr MethodRow kMethods[] = {
+    {"POST", kHTTPMethodPost, 0, kHttp11},
+    {"GET_PARAMETER", kHTTPMethodGetParameter, kHTTPProtocolRtsp, kRtsp10},
+    {"GET", kHTTPMethodGet, 0, kHttp11},
+    {"PUT", kHTTPMethodPut, 0, kHttp11},
+    {"DELETE", kHTTPMethodOther, 0, {}},
+    {"CONNECT", kHTTPMethodOther, 0, {}},
+    {"TRACE", kHTTPMethodOther, 0, {}},
+    {"INVITE", kHTTPMethodInvite, kHTTPProtocolSip, kSip20},
+    {"ACK", kHTTPMethodAck, kHTTPProtocolSip, kSip20},
+    {"BYE", kHTTPMethodBye, kHTTPProtocolSip, kSip20},
+    {"INFO", kHTTPMethodInfo, kHTTPProtocolSip, kSip20},
+    {"REGISTER", kHTTPMethodRegister, kHTTPProtocolSip, kSip20},
+    {"OPTIONS", kHTTPMethodOptions, kHTTPProtocolRtsp, kRtsp10},
+    {"DESCRIBE", kHTTPMethodDescribe, kHTTPProtocolRtsp, kRtsp10},
+    {"ANNOUNCE", kHTTPMethodAnnounce, kHTTPProtocolRtsp, kRtsp10},
+    {"SETUP", kHTTPMethodSetup, kHTTPProtocolRtsp, kRtsp10},
+    {"PLAY", kHTTPMethodPlay, kHTTPProtocolRtsp, kRtsp10},
+    {"PAUSE", kHTTPMethodPause, kHTTPProtocolRtsp, kRtsp10},
+    {"TEARDOWN", kHTTPMethodTeardown, kHTTPProtocolRtsp, kRtsp10},
+    {"SET_PARAMETER", kHTTPMethodSetParameter, kHTTPProtocolRtsp, kRtsp10},
+    {"REDIRECT", kHTTPMethodRedirect, kHTTPProtocolRtsp, kRtsp10},
+    {"RECORD", kHTTPMethodRecord, kHTTPProtocolRtsp, kRtsp10},
+};
+
+const MethodRow* FindMethodByPrefix(std::string_view line) {
+  for (const MethodRow& row : kMethods) {
+    if (StartsWith(line, row.name)) return &row;
+  }
+  return nullptr;
+}
+
+const MethodRow* FindMethodByCode(int32_t code) {
+  for (const MethodRow& row : kMethods) {
+    if (row.code == code && !row.encodeProtocol.empty()) return &row;
+  }
+  return nullptr;
+}
+
+// The known headers, reachable by name for the decoder.
+enum class HeaderKind : uint8_t { kText, kNumber, kContentLength, kContentType };
+
+struct HeaderRow {
+  std::string_view name;
+  HeaderKind kind;
+  uint16_t offset;
+  uint16_t width;
+};
+
+constexpr HeaderRow kHeaderRows[] = {
+#define HTTP_ROW_TEXT(member, wire, width) \
+  {wire, HeaderKind::kText, offsetof(HTTPHeaderFields, member), width},
+#define HTTP_ROW_NUMBER(member, wire, reset) \
+  {wire, HeaderKind::kNumber, offsetof(HTTPHeaderFields, member), sizeof(int32_t)},
+    HTTP_HEADER_FIELDS(HTTP_ROW_TEXT, HTTP_ROW_NUMBER)
+#undef HTTP_ROW_TEXT
+#undef HTTP_ROW_NUMBER
+    {"Content-Length", HeaderKind::kContentLength, offsetof(HTTPHeaderFields, m_contentLength),
+     sizeof(int32_t)},
+    {"Content-Type", HeaderKind::kContentType, offsetof(HTTPHeaderFields, m_contentTypeText),
+     sizeof(HTTPHeaderFields::m_contentTypeText)},
+};
+
+const HeaderRow* FindHeader(std::string_view name) {
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.name.size() == name.size() && EqualsIgnoreCase(row.name, name)) return &row;
+  }
+  return nullptr;
+}
+
+// Leading decimal digits, saturating at the int32 maximum (no sign).
+int32_t ParseDigits(std::string_view text) {
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(value);
+}
+
+// The first line of a text (up to its first CR), trimmed.
+std::string_view FirstLine(std::string_view text) { return TrimBlanks(text.substr(0, text.find('\r'))); }
+
+}  // namespace
+
+std::string_view HTTPContentTypeText(int32_t code) {
+  switch (code) {
+    case kHTTPContentXml: return "text/xml";
+    case kHTTPContentSdp: return "application/sdp";
+    case kHTTPContentHttp: return "application/http";
+    case kHTTPContentHtml: return "text/html";
+    case kHTTPContentOctetStream: return "application/octet-stream";
+    case kHTTPContentJpeg: return "image/jpeg";
+    default: return {};
+  }
+}
+
+std::string_view HTTPProtocolText(int32_t code) {
+  switch (code) {
+    case kHTTPProtocolHttp: return kHttp11;
+    case kHTTPProtocolSip: return kSip20;
+    case kHTTPProtocolRtsp: return kRtsp10;
+    default: return {};
+  }
+}
+
+HTTPCommon::HTTPCommon(int32_t kind) : m_kind(kind) { Reset(); }
+
+void HTTPCommon::Reset() {
+#define HTTP_RESET_TEXT(member, wire, width) member[0] = '\0';
+#define HTTP_RESET_NUMBER(member, wire, reset) member = reset;
+  HTTP_HEADER_FIELDS(HTTP_RESET_TEXT, HTTP_RESET_NUMBER)
+#undef HTTP_RESET_TEXT
+#undef HTTP_RESET_NUMBER
+  m_contentLength = 0;
+  m_contentType = kHTTPContentNone;
+  m_contentTypeText[0] = '\0';
+  m_method = kHTTPMethodNone;
+  m_uri[0] = '\0';
+  m_body[0] = 0;
+  m_output[0] = '\0';
+  m_bodyLength = 0;
+  m_outputLength = 0;
+  m_protocol = kHTTPProtocolHttp;
+}
+
+int HTTPCommon::SetBody(const void* data, int32_t length) {
+  if (data == nullptr) return -2;
+  if (length < 0 || length > kBodySize) return -1;
+  if (length > 0) std::memcpy(m_body, data, static_cast<size_t>(length));
+  m_body[length] = 0;
+  m_bodyLength = length;
+  return 0;
+}
+
+char* HTTPCommon::Encode() {
+  m_outputLength = 0;
+  if (m_contentLength == 0) {
+    m_contentLength = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(m_body), kBodySize));
+  }
+  HTTPTextWriter out(m_output, kOutputSize);
+  if (m_contentLength < 0 || HasLineBreak(FieldView(m_uri)) || EncodeHead(out) != 0) return nullptr;
+  out.Append("\r\n");
+  if (!out.Ok()) return nullptr;
+  const int32_t head = static_cast<int32_t>(out.Length());
+  if (m_contentLength > 0 && m_contentLength < kLargeBodyThreshold) {
+    if (m_contentLength > kOutputSize - head) return nullptr;
+    std::memcpy(m_output + head, m_body, static_cast<size_t>(m_contentLength));
+  }
+  m_outputLength = head + m_contentLength;
+  return m_output;
+}
+
+int HTTPCommon::EncodeHeaders(HTTPTextWriter& out) {
+  out.Append("Content-Length: ").AppendSigned(m_contentLength).Append("\r\n");
+  const std::string_view typeText = HTTPContentTypeText(m_contentType);
+  if (!typeText.empty()) {
+    out.Append("Content-Type: ").Append(typeText).Append("\r\n");
+  } else if (m_contentType >= 0 || m_contentTypeText[0] != '\0') {
+    if (HasLineBreak(FieldView(m_contentTypeText))) return -1;
+    out.Append("Content-Type: ").Append(FieldView(m_contentTypeText)).Append("\r\n");
+  }
+  bool refused = false;
+#define HTTP_ENCODE_TEXT(member, wire, width)                    \
+  if (member[0] != '\0') {                                       \
+    const std::string_view value = FieldView(member);             \
+    refused = refused || HasLineBreak(value);                    \
+    out.Append(wire ": ").Append(value).Append("\r\n");          \
+  }
+#define HTTP_ENCODE_NUMBER(member, wire, reset) \
+  if (member > 0) out.Append(wire ": ").AppendSigned(member).Append("\r\n");
+  HTTP_HEADER_FIELDS(HTTP_ENCODE_TEXT, HTTP_ENCODE_NUMBER)
+#undef HTTP_ENCODE_TEXT
+#undef HTTP_ENCODE_NUMBER
+  if (refused) return -1;
+  if (EncodeExtHeader(out) != 0) return -1;
+  return out.Ok() ? 0 : -1;
+}
+
+int HTTPCommon::EncodeExtHeader(HTTPTextWriter&) { return 0; }
+
+int HTTPCommon::ParseExtHeader(const char*) { return 0; }
+
+int HTTPCommon::Decode(const char* text, int32_t length) {
+  if (text == nullptr || length <= 0) return kDecodeNoHead;
+  const std::string_view all(text, static_cast<size_t>(length));
+  const size_t blank = protocol::FindBlankLine(all);
+  if (blank == std::string_view::npos || blank == 0) return kDecodeNoHead;
+  const int32_t head = static_cast<int32_t>(blank + 4);
+  if (ParseHead(all.substr(0, static_cast<size_t>(head))) != 0) return kDecodeBadStartLine;
+  if (m_contentLength <= 0) return head;
+  int32_t n = length - head;
+  if (n > m_contentLength) n = m_contentLength;
+  if (n > kBodySize) n = kBodySize;
+  if (n > 0) std::memcpy(m_body, text + head, static_cast<size_t>(n));
+  m_body[n] = 0;
+  m_bodyLength = n;
+  return head + n;
+}
+
+namespace {
+
+// Walks the header lines of a head (its first line skipped), each cut at
+// its first CR and trimmed. Lines naming a known header go to known(row,
+// value) (name and value cut to 127 characters, then trimmed); all others,
+// cut to 255 characters, to ext(line). Returns false when known() does.
+template <typename Known, typename Ext>
+bool WalkHeaders(std::string_view head, Known&& known, Ext&& ext) {
+  size_t pos = head.find("\r\n");
+  if (pos == std::string_view::npos) return true;
+  pos += 2;
+  bool ok = true;
+  while (pos < head.size()) {
+    const size_t end = head.find("\r\n", pos);
+    if (end == std::string_view::npos || end == pos) break;
+    std::string_view line = head.substr(pos, end - pos);
+    pos = end + 2;
+    line = TrimBlanks(line.substr(0, line.find('\r')));
+    const size_t colon = line.find(':');
+    const HeaderRow* row =
+        colon == std::string_view::npos ? nullptr : FindHeader(TrimBlanks(Cut(line.substr(0, colon), kHeaderPartMax)));
+    if (row == nullptr) {
+      char copy[kExtLineMax + 1];
+      CopyCut(copy, Cut(line, kExtLineMax));
+      ext(static_cast<const char*>(copy));
+      continue;
+    }
+    ok = known(*row, TrimBlanks(Cut(line.substr(colon + 1), kHeaderPartMax))) && ok;
+  }
+  return ok;
+}
+
+bool ReadContentLength(std::string_view value, int32_t* out) {
+  return protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), out);
+}
+
+}  // namespace
+
+int HTTPCommon::ParseHeaders(std::string_view head) {
+  char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
+  auto known = [this, fields](const HeaderRow& row, std::string_view value) {
+    char* field = fields + row.offset;
+    switch (row.kind) {
+      case HeaderKind::kText:
+        CopyCut(field, row.width, value);
+        return true;
+      case HeaderKind::kNumber: {
+        const int32_t number = ParseDigits(value);
+        std::memcpy(field, &number, sizeof(number));
+        return true;
+      }
+      case HeaderKind::kContentLength:
+        return ReadContentLength(value, &m_contentLength);
+      case HeaderKind::kContentType:
+        m_contentType = kHTTPContentNone;
+        for (int32_t code = kHTTPContentXml; code <= kHTTPContentJpeg; ++code) {
+          if (value == HTTPContentTypeText(code)) m_contentType = code;
+        }
+        CopyCut(m_contentTypeText, value);
+        return true;
+    }
+    return true;
+  };
+  auto ext = [this](const char* line) { ParseExtHeader(line); };
+  return WalkHeaders(head, known, ext) ? 0 : kDecodeBadStartLine;
+}
+
+bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
+                             void (*visitExt)(void* context, const char* line), void* context) {
+  *contentLength = 0;
+  auto known = [contentLength](const HeaderRow& row, std::string_view value) {
+    return row.kind != HeaderKind::kContentLength || ReadContentLength(value, contentLength);
+  };
+  auto ext = [visitExt, context](const char* line) {
+    if (visitExt != nullptr) visitExt(context, line);
+  };
+  return WalkHeaders(head, known, ext);
+}
+
+HTTPCommon* HTTPCommon::CreatePDU(const char* text, int32_t length, int32_t* used) {
+  if (text == nullptr || length <= 0) return nullptr;
+  const std::string_view line = FirstLine(std::string_view(text, static_cast<size_t>(length)));
+  HTTPCommon* pdu = nullptr;
+  const MethodRow* method = FindMethodByPrefix(line);
+  if (method != nullptr && method->code != kHTTPMethodOther) {
+    pdu = new (std::nothrow) HTTPRequest();
+  } else if (StartsWith(line, "HTTP") || StartsWith(line, "SIP") || StartsWith(line, "RTSP")) {
+    pdu = new (std::nothrow) HTTPResponse();
+  } else {
+    return nullptr;
+  }
+  if (pdu == nullptr) return nullptr;
+  const int result = pdu->Decode(text, length);
+  if (used != nullptr) *used = result;
+  if (result < 0) {
+    pdu->Release();
+    return nullptr;
+  }
+  if (pdu->m_contentLength > pdu->m_bodyLength) {
+    const int32_t head = result - pdu->m_bodyLength;
+    if (pdu->m_contentLength > kBodySize && pdu->m_contentLength <= length - head) {
+      if (used != nullptr) *used = head + pdu->m_contentLength;
+      return pdu;
+    }
+    pdu->Release();
+    return nullptr;
+  }
+  return pdu;
+}
+
+HTTPRequest::HTTPRequest() : HTTPCommon(kKindRequest) {}
+
+int HTTPRequest::ParseHead(std::string_view head) {
+  const std::string_view line = FirstLine(head);
+  const MethodRow* method = FindMethodByPrefix(line);
+  if (method == nullptr) {
+    m_method = kHTTPMethodUnrecognised;
+    return kParseUnknownMethod;
+  }
+  m_method = method->code;
+  if (method->protocol != 0) m_protocol = method->protocol;
+  const size_t blank = line.find(' ');
+  std::string_view uri;
+  if (blank != std::string_view::npos) {
+    uri = line.substr(blank + 1);
+    uri = uri.substr(0, uri.find(' '));
+  }
+  CopyCut(m_uri, uri);
+  return ParseHeaders(head);
+}
+
+int HTTPRequest::EncodeHead(HTTPTextWriter& out) {
+  const MethodRow* method = FindMethodByCode(m_method);
+  if (method != nullptr) {
+    out.Append(method->name).Append(' ').Append(FieldView(m_uri)).Append(' ').Append(method->encodeProtocol).Append("\r\n");
+  }
+  return EncodeHeaders(out);
+}
+
+HTTPResponse::HTTPResponse() : HTTPCommon(kKindResponse), m_status(200) { CopyCut(m_reason, "OK"); }
+
+int HTTPResponse::ParseHead(std::string_view head) {
+  const std::string_view line = FirstLine(head);
+  if (StartsWith(line, "HTTP")) {
+    m_protocol = kHTTPProtocolHttp;
+  } else if (StartsWith(line, "SIP")) {
+    m_protocol = kHTTPProtocolSip;
+  } else if (StartsWith(line, "RTSP")) {
+    m_protocol = kHTTPProtocolRtsp;
+  }
+  std::string_view rest;
+  const size_t first = line.find(' ');
+  if (first != std::string_view::npos) rest = line.substr(first + 1);
+  const size_t second = rest.find(' ');
+  m_status = ParseDigits(rest.substr(0, second));
+  CopyCut(m_reason, second == std::string_view::npos ? std::string_view() : Cut(rest.substr(second + 1), kReasonMax));
+  return ParseHeaders(head);
+}
+
+int HTTPResponse::EncodeHead(HTTPTextWriter& out) {
+  const std::string_view protocolText = HTTPProtocolText(m_protocol);
+  if (!protocolText.empty()) {
+    if (HasLineBreak(FieldView(m_reason))) return -1;
+    out.Append(protocolText).Append(' ').AppendSigned(m_status).Append(' ').Append(FieldView(m_reason)).Append("\r\n");
+  }
+  return EncodeHeaders(out);
+}

@@ -1,0 +1,40 @@
+// "cuLogin" (41): a client unit logs in to the management or picture
+// server. The answer's "id" is the user id of the session and "expires" the
+// keep-alive period in seconds.
+#pragma once
+
+#include "protocol/cfl_message_shape.h"
+
+class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
+ public:
+  char m_username[64] = {};
+  int32_t m_id = 0;  // sent as 0
+  char m_password[64] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_username>("username"),
+      CFLFieldOf<&Self::m_password>("password"),
+  };
+};
+
+// A body that is not XML, or has no root "body", fails to decode; every
+// element is optional.
+class CFLCULoginResponse final : public CFLXmlResponse<CFLCULoginResponse, 41> {
+ public:
+  uint32_t m_id = 0;
+  char m_sessionkey[16] = {};
+  int32_t m_time = 0;
+  char m_addr[64] = {};
+  uint32_t m_expires = 0;
+  char m_alias[64] = {};
+  char m_version[64] = {};
+  int32_t m_level = 0;
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_sessionkey>("sessionkey"), CFLFieldOf<&Self::m_time>("time"),
+      CFLFieldOf<&Self::m_id>("id"),                 CFLFieldOf<&Self::m_expires>("expires"),
+      CFLFieldOf<&Self::m_addr>("addr"),             CFLFieldOf<&Self::m_alias>("alias"),
+      CFLFieldOf<&Self::m_version>("version"),       CFLFieldOf<&Self::m_level>("level"),
+  };
+};

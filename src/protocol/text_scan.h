@@ -1,0 +1,85 @@
+// Length-bounded scanning of peer text: the codecs read received bytes in
+// place, never past their length and never relying on a NUL after them.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace protocol {
+
+// The blanks that the protocol trims at both ends of keys, values and header
+// lines: space, TAB, LF, FF, CR and backspace (vertical tab is not one).
+constexpr bool IsProtocolBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\b';
+}
+
+// The text without its leading and trailing blanks.
+inline std::string_view TrimBlanks(std::string_view text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsProtocolBlank(text[first])) ++first;
+  while (last > first && IsProtocolBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// ASCII case-insensitive equality of two whole texts.
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Offset of the first "\r\n\r\n" within text, or npos.
+inline size_t FindBlankLine(std::string_view text) { return text.find("\r\n\r\n"); }
+
+// Copies at most size-1 bytes of text and a NUL into dst (size >= 1).
+// Returns the bytes copied.
+inline size_t CopyCut(char* dst, size_t size, std::string_view text) {
+  if (size == 0) return 0;
+  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  if (n > 0) std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+  return n;
+}
+
+// Copies a text into a fixed char array, cut to its width minus one.
+template <size_t N>
+size_t CopyCut(char (&dst)[N], std::string_view text) {
+  return CopyCut(dst, N, text);
+}
+
+// The text held in a fixed char array: up to its NUL, never past the array.
+template <size_t N>
+std::string_view FieldView(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+// Walks the key=value pairs of a form text: cut at each "&", split at the
+// first "=", key and value trimmed; pieces without "=" (and empty ones) are
+// skipped. The pairs are viewed in place, so a pair of any length is read.
+template <class OnPair>
+void ForEachFormPair(std::string_view form, OnPair&& onPair) {
+  while (!form.empty()) {
+    const size_t amp = form.find('&');
+    const std::string_view pair = form.substr(0, amp);
+    form = amp == std::string_view::npos ? std::string_view() : form.substr(amp + 1);
+    const size_t eq = pair.find('=');
+    if (eq != std::string_view::npos) onPair(TrimBlanks(pair.substr(0, eq)), TrimBlanks(pair.substr(eq + 1)));
+  }
+}
+
+// True when the text holds CR or LF, which would end a header line early.
+inline bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace protocol

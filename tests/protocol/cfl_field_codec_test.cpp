@@ -1,0 +1,415 @@
+#include "protocol/cfl_field_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_client_messages.h"
+#include "protocol/messages/extended/cfl_extended_messages.h"
+#include "protocol/messages/interserver/cfl_interserver_messages.h"
+
+namespace {
+
+// One field of every kind, declared the way catalogue classes are.
+class KindsRequest final : public CFLFormRequest<KindsRequest, 0> {
+ public:
+  char m_text[8] = {};
+  uint8_t m_u8 = 0;
+  uint16_t m_u16 = 0;
+  uint32_t m_u32 = 0;
+  uint64_t m_u64 = 0;
+  int8_t m_i8 = 0;
+  int16_t m_i16 = 0;
+  int32_t m_i32 = 0;
+  int64_t m_i64 = 0;
+  int64_t m_time = 0;
+  float m_f = 0;
+  double m_d = 0;
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_text>("text"), CFLFieldOf<&Self::m_u8>("u8"),   CFLFieldOf<&Self::m_u16>("u16"),
+      CFLFieldOf<&Self::m_u32>("u32"),   CFLFieldOf<&Self::m_u64>("u64"), CFLFieldOf<&Self::m_i8>("i8"),
+      CFLFieldOf<&Self::m_i16>("i16"),   CFLFieldOf<&Self::m_i32>("i32"), CFLFieldOf<&Self::m_i64>("i64"),
+      CFLTimeFieldOf<&Self::m_time>("time"), CFLFieldOf<&Self::m_f>("f"), CFLFieldOf<&Self::m_d>("d"),
+  };
+};
+
+class ItemsResponse final : public CFLXmlResponse<ItemsResponse, 0> {
+ public:
+  char m_name[16] = {};
+  uint32_t m_count = 0;
+  uint8_t m_level = 0;
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_name>("name"),
+      CFLFieldOf<&Self::m_count>("count", kCFLFieldRequired),
+      CFLFieldOf<&Self::m_level>("level"),
+  };
+};
+
+class BigTextRequest final : public CFLFormRequest<BigTextRequest, 0> {
+ public:
+  char m_text[9000] = {};
+  static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_text>("text")};
+};
+
+class BigTextResponse final : public CFLXmlResponse<BigTextResponse, 0> {
+ public:
+  char m_text[9000] = {};
+  static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_text>("text")};
+};
+
+std::string Output(CFLMessage& message) {
+  return std::string(message.Http().m_output, message.Http().m_outputLength);
+}
+
+std::string WithHead(const char* startLine, const std::string& body, int contentLength = -1) {
+  return std::string(startLine) + "\r\nContent-Length: " +
+         std::to_string(contentLength < 0 ? static_cast<int>(body.size()) : contentLength) + "\r\n\r\n" + body;
+}
+
+std::string Request(const std::string& body, int contentLength = -1) {
+  return WithHead("POST /x HTTP/1.1", body, contentLength);
+}
+
+std::string Answer(const std::string& body, int contentLength = -1) {
+  return WithHead("HTTP/1.1 200 OK", body, contentLength);
+}
+
+int DecodeText(CFLMessage& message, const std::string& text) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+  return message.Decode(exact.get(), static_cast<int32_t>(text.size()));
+}
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+
+TEST(CFLFormCodec, SingleKeyRequestGoldenAndRoundTrip) {
+  CFLCULogoutRequest logout;
+  std::snprintf(logout.m_host, sizeof(logout.m_host), "10.1.2.3");
+  logout.m_port = 80;
+  logout.m_id = 7;
+  ASSERT_EQ(logout.Encode(), 0);
+  const std::string golden =
+      "POST http://10.1.2.3:80/cuLogout HTTP/1.1\r\n"
+      "Content-Length: 4\r\n"
+      "Content-Type: application/octet-stream\r\n"
+      "CFL_Asynch:operation=cuLogout&session=0&sequence=0&unit=UnKnown&id=0\r\n"
+      "\r\n"
+      "id=7";
+  EXPECT_EQ(Output(logout), golden);
+
+  CFLCULogoutRequest back;
+  EXPECT_EQ(DecodeText(back, golden), static_cast<int>(golden.size()));
+  EXPECT_EQ(back.m_id, 7u);
+  CFLCULogoutRequest cut;
+  EXPECT_EQ(DecodeText(cut, golden.substr(0, golden.size() - 1)), -1);
+
+  CFLHeartBeatRequest shuffled;
+  const std::string text = Request(" count = 3 &session=7&junk=1&expires= 60&capability =1");
+  EXPECT_EQ(DecodeText(shuffled, text), static_cast<int>(text.size()));
+  EXPECT_EQ(shuffled.m_expires, 60u);
+  EXPECT_EQ(shuffled.m_capability, 1u);
+  EXPECT_EQ(shuffled.m_session, 7u);
+  EXPECT_EQ(shuffled.m_count, 3u);
+}
+
+TEST(CFLFormCodec, EveryKindTravelsInItsFormat) {
+  KindsRequest k;
+  std::snprintf(k.m_text, sizeof(k.m_text), "ab");
+  k.m_u8 = 200;
+  k.m_u16 = 65535;
+  k.m_u32 = 4000000000u;
+  k.m_u64 = std::numeric_limits<uint64_t>::max();
+  k.m_i8 = -1;
+  k.m_i16 = -2;
+  k.m_i32 = -3;
+  k.m_i64 = -4;
+  k.m_time = (int64_t{1} << 32) + 5;
+  k.m_f = 1.5f;
+  k.m_d = 2.25;
+  ASSERT_EQ(k.Encode(), 0);
+  const std::string body =
+      "text=ab&u8=200&u16=65535&u32=4000000000&u64=18446744073709551615&i8=4294967295&i16=4294967294"
+      "&i32=-3&i64=-4&time=5&f=1.500000&d=2.250000";
+  EXPECT_EQ(std::string(k.Http().BodyView()), body);
+
+  KindsRequest back;
+  ASSERT_GT(DecodeText(back, Request(body)), 0);
+  EXPECT_STREQ(back.m_text, "ab");
+  EXPECT_EQ(back.m_u8, 200);
+  EXPECT_EQ(back.m_u16, 65535);
+  EXPECT_EQ(back.m_u32, 4000000000u);
+  EXPECT_EQ(back.m_u64, std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(back.m_i8, -1);
+  EXPECT_EQ(back.m_i16, -2);
+  EXPECT_EQ(back.m_i32, -3);
+  EXPECT_EQ(back.m_i64, -4);
+  EXPECT_EQ(back.m_time, 5);
+  EXPECT_FLOAT_EQ(back.m_f, 1.5f);
+  EXPECT_DOUBLE_EQ(back.m_d, 2.25);
+}
+
+TEST(CFLFormCodec, NumberConversions) {
+  struct Case {
+    const char* pair;
+    uint64_t u8, u16, u32, u64;
+    int64_t i16, time;
+  } cases[] = {
+      // Fields start at 7; a case sets the ones its pair names.
+      {"u32=-1", 7, 7, 4294967295u, 7, 7, 7},
+      {"u8=300", 44, 7, 7, 7, 7, 7},
+      {"u32=99999999999", 7, 7, 4294967295u, 7, 7, 7},
+      {"u16=99999999999", 7, 65535, 7, 7, 7, 7},
+      {"u32=", 7, 7, 0, 7, 7, 7},
+      {"u32=abc", 7, 7, 0, 7, 7, 7},
+      {"u32=12abc", 7, 7, 12, 7, 7, 7},
+      {"u32=+12", 7, 7, 12, 7, 7, 7},
+      {"i16=4294967295", 7, 7, 7, 7, -1, 7},
+      {"u64=-1", 7, 7, 7, std::numeric_limits<uint64_t>::max(), 7, 7},
+      {"u64=99999999999999999999999", 7, 7, 7, std::numeric_limits<uint64_t>::max(), 7, 7},
+      {"time=4294967295", 7, 7, 7, 7, 7, 4294967295},
+  };
+  for (const Case& c : cases) {
+    KindsRequest k;
+    k.m_u8 = k.m_u16 = 7;
+    k.m_u32 = 7;
+    k.m_u64 = 7;
+    k.m_i16 = 7;
+    k.m_time = 7;
+    ASSERT_GT(DecodeText(k, Request(c.pair)), 0) << c.pair;
+    EXPECT_EQ(k.m_u8, c.u8) << c.pair;
+    EXPECT_EQ(k.m_u16, c.u16) << c.pair;
+    EXPECT_EQ(k.m_u32, c.u32) << c.pair;
+    EXPECT_EQ(k.m_u64, c.u64) << c.pair;
+    EXPECT_EQ(k.m_i16, c.i16) << c.pair;
+    EXPECT_EQ(k.m_time, c.time) << c.pair;
+  }
+}
+
+TEST(CFLFormCodec, PairWalk) {
+  struct Case {
+    std::string body;
+    const char* text;
+    uint32_t u32;
+    const char* useless;
+  } cases[] = {
+      {"text=C1&&u32=5", "C1", 5, ""},                        // an empty stretch is skipped
+      {"text=a=b=c", "a=b=c", 1, ""},                         // split at the first "="
+      {"TEXT=zz&U32=9", "keep", 1, ""},                       // keys match exactly
+      {" text = zz &u32 = 8", "zz", 8, ""},                   // trimmed
+      {"text&u32=2", "keep", 2, ""},                          // no "=": skipped
+      {"u32=1&u32=2", "keep", 2, ""},                         // later value wins
+      {"text=" + std::string(5000, 'x') + "&u32=3", "xxxxxxx", 3, ""},  // cut to the field
+      {"useless=abcdef", "keep", 1, "abc"},
+      {"&text=", "", 1, ""},
+  };
+  for (const Case& c : cases) {
+    KindsRequest k;
+    std::snprintf(k.m_text, sizeof(k.m_text), "keep");
+    k.m_u32 = 1;
+    ASSERT_GT(DecodeText(k, Request(c.body)), 0) << c.body.substr(0, 40);
+    EXPECT_STREQ(k.m_text, c.text) << c.body.substr(0, 40);
+    EXPECT_EQ(k.m_u32, c.u32) << c.body.substr(0, 40);
+    EXPECT_STREQ(k.m_useless, c.useless) << c.body.substr(0, 40);
+  }
+}
+
+TEST(CFLFormCodec, RefusesTextsThatWouldRewriteTheForm) {
+  for (const char* value : {"a&id=9", "a\r", "b\nc"}) {
+    CFLCULoginRequest login;
+    std::snprintf(login.m_username, sizeof(login.m_username), "%s", value);
+    EXPECT_EQ(login.Encode(), kCFLBadArgument) << value;
+    EXPECT_EQ(login.Http().m_outputLength, 0) << value;
+    EXPECT_EQ(login.Http().m_bodyLength, 0) << value;
+  }
+  CFLCULoginRequest url;
+  std::snprintf(url.m_password, sizeof(url.m_password), "a=b");
+  EXPECT_EQ(url.Encode(), 0);
+}
+
+TEST(CFLFormCodec, BodyThatDoesNotFitFails) {
+  BigTextRequest big;
+  std::memset(big.m_text, 't', 8300);
+  EXPECT_EQ(big.Encode(), kCFLFailed);
+  EXPECT_EQ(big.Http().m_outputLength, 0);
+  std::memset(big.m_text, 0, sizeof(big.m_text));
+  std::memset(big.m_text, 't', 8187);  // "text=" + 8187 = 8192
+  EXPECT_EQ(big.Encode(), 0);
+  EXPECT_EQ(big.Http().m_contentLength, 8192);
+}
+
+TEST(CFLXmlCodec, ResultOnlyStrictAndLenient) {
+  const std::string withUseless =
+      Answer(std::string(kXmlDeclaration) + "<body>\n  <useless>abcd</useless>\n</body>\n");
+  const std::string empty = Answer("<body></body>");
+  CFLCUSnapBakResponse strict;
+  EXPECT_EQ(DecodeText(strict, withUseless), static_cast<int>(withUseless.size()));
+  EXPECT_STREQ(strict.m_useless, "abc");
+  CFLCUSnapBakResponse strictEmpty;
+  EXPECT_EQ(DecodeText(strictEmpty, empty), -1);
+  CFLCULogoutResponse lenient;
+  EXPECT_EQ(DecodeText(lenient, empty), static_cast<int>(empty.size()));
+}
+
+TEST(CFLXmlCodec, RefusedBodies) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"not xml", Answer("id=5&x=1")},
+      {"empty body", Answer("")},
+      {"root is not body", Answer("<result><count>1</count></result>")},
+      {"required element missing", Answer("<body><name>n</name></body>")},
+      {"short body", Answer("<body><count>1</count></body>", 60)},
+  };
+  for (const Case& c : cases) {
+    ItemsResponse items;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DecodeText(items, c.text), -1) << c.name;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (std::string(c.name) == "not xml") {
+      EXPECT_EQ(printed.rfind("Error in : ", 0), 0u) << printed;
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
+  }
+  // Fields read before a missing required element keep their values.
+  CFLCUHeartBeatResponse heartbeat;
+  EXPECT_EQ(DecodeText(heartbeat, Answer("<body><unit>4</unit><time>9</time></body>")), -1);
+  EXPECT_EQ(heartbeat.m_unit, 4u);
+  EXPECT_EQ(heartbeat.m_time, 9u);
+}
+
+TEST(CFLXmlCodec, ElementsAreReadByNameAndWidth) {
+  ItemsResponse items;
+  std::snprintf(items.m_name, sizeof(items.m_name), "keep");
+  const std::string text = Answer("<?xml version=\"1.0\"?><body><level>300</level><name/><count>  42 </count>"
+                                  "<count>5</count></body>");
+  EXPECT_EQ(DecodeText(items, text), static_cast<int>(text.size()));
+  EXPECT_EQ(items.m_level, 44);
+  EXPECT_EQ(items.m_count, 42u);
+  EXPECT_STREQ(items.m_name, "keep");  // no text: unchanged
+
+  CFLCUPointResponse point;
+  const std::string answer =
+      Answer("<body><clientname>" + std::string(100, 'c') + "</clientname><level>300</level><useless/></body>");
+  EXPECT_GT(DecodeText(point, answer), 0);
+  EXPECT_EQ(std::string(point.m_clientname), std::string(63, 'c'));
+  EXPECT_EQ(point.m_level, 44);
+}
+
+TEST(CFLXmlCodec, WriterEscapesAndRoundTrips) {
+  ItemsResponse items;
+  std::snprintf(items.m_name, sizeof(items.m_name), "a<b&c>\"d'");
+  items.m_count = 3;
+  items.m_level = 255;
+  ASSERT_EQ(items.Encode(), 0);
+  const std::string first = Output(items);
+  ASSERT_EQ(items.Encode(), 0);
+  EXPECT_EQ(Output(items), first);
+  EXPECT_EQ(std::string(items.Http().BodyView()),
+            std::string(kXmlDeclaration) +
+                "<body>\n  <name>a&lt;b&amp;c&gt;&quot;d&apos;</name>\n  <count>3</count>\n  <level>255</level>\n"
+                "</body>\n");
+  ItemsResponse back;
+  EXPECT_GT(DecodeText(back, first), 0);
+  EXPECT_STREQ(back.m_name, "a<b&c>\"d'");
+  EXPECT_EQ(back.m_count, 3u);
+  EXPECT_EQ(back.m_level, 255);
+
+  BigTextResponse big;
+  std::memset(big.m_text, 't', 8300);
+  EXPECT_EQ(big.Encode(), kCFLFailed);
+}
+
+TEST(CFLXmlCodec, LoginAnswer) {
+  CFLCULoginResponse notXml;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DecodeText(notXml, Answer("sessionkey=1")), -1);
+  testing::internal::GetCapturedStdout();
+
+  CFLCULoginResponse login;
+  const std::string text = Answer(
+      "<body><sessionkey>" + std::string(20, 'k') +
+      "</sessionkey><time>-5</time><id>1234</id><expires>60</expires><alias>al</alias></body>");
+  EXPECT_GT(DecodeText(login, text), 0);
+  EXPECT_EQ(std::string(login.m_sessionkey), std::string(15, 'k'));
+  EXPECT_EQ(login.m_time, -5);
+  EXPECT_EQ(login.m_id, 1234u);
+  EXPECT_EQ(login.m_expires, 60u);
+  EXPECT_STREQ(login.m_alias, "al");
+  EXPECT_STREQ(login.m_addr, "");
+}
+
+TEST(CFLSharedRoutines, ShortBodiesAndTheLargeThreshold) {
+  struct Case {
+    int contentLength;
+    int present;
+    int framing;  // DecodeFramingOnly: 1 means "the bytes used"
+    int raw;      // DecodeRaw
+  } cases[] = {
+      {20, 10, -2, -1}, {20, 20, 1, 1}, {8191, 8190, -2, -1}, {8192, 100, 1, -1}, {8193, 8193, 1, -1}, {0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Request(std::string(static_cast<size_t>(c.present), 'b'), c.contentLength);
+    const int used = static_cast<int>(text.size()) - c.present + (c.present < 8192 ? c.present : 8192);
+    CFLCUSnapBakRequest framing;
+    EXPECT_EQ(DecodeText(framing, text), c.framing == 1 ? used : c.framing) << c.contentLength;
+    CFLGetLinkedResourceRequest raw;
+    EXPECT_EQ(DecodeText(raw, text), c.raw == 1 ? used : c.raw) << c.contentLength;
+    CFLUnknownPacketRequest unknown;
+    EXPECT_EQ(DecodeText(unknown, text), c.framing == 1 ? used : c.framing) << c.contentLength;
+    CFLCUGetDeviceTreeExRequest unchecked;
+    EXPECT_EQ(DecodeText(unchecked, text), used) << c.contentLength;
+    CFLCULogoutRequest form;
+    EXPECT_EQ(DecodeText(form, text), c.raw == 1 ? used : -1) << c.contentLength;
+  }
+}
+
+TEST(CFLSharedRoutines, PresetBodiesAndTheUriOnlyWriter) {
+  CFLCUGetDeviceTreeExRequest tree;
+  std::snprintf(tree.m_host, sizeof(tree.m_host), "h");
+  tree.m_port = 1;
+  tree.Http().SetBody("<DeviceTree/>", 13);
+  ASSERT_EQ(tree.Encode(), 0);
+  EXPECT_EQ(Output(tree),
+            "POST http://h:1/cuGetDevTreeEx HTTP/1.1\r\nContent-Length: 13\r\n"
+            "Content-Type: application/octet-stream\r\n"
+            "CFL_Asynch:operation=cuGetDevTreeEx&session=0&sequence=0&unit=UnKnown&id=0\r\n\r\n<DeviceTree/>");
+
+  CFLSendResourceRequest resource;
+  resource.Http().SetBody("a=1&b=2", 7);
+  resource.Http().m_contentLength = 99;  // replaced by the body text's length
+  ASSERT_EQ(resource.Encode(), 0);
+  EXPECT_EQ(resource.Http().m_contentLength, 7);
+
+  CFLUnknownPacketRequest unknown;
+  ASSERT_EQ(unknown.Encode(), 0);
+  EXPECT_STREQ(unknown.Http().m_uri, "http://:0/invalidOperation");
+
+  CFLAddDvrVolumeRequest framing;
+  ASSERT_EQ(framing.Encode(), 0);
+  EXPECT_EQ(Output(framing),
+            "POST  HTTP/1.1\r\nContent-Length: 0\r\n"
+            "CFL_Asynch:operation=addDvrVolume&session=0&sequence=0&unit=UnKnown&id=0\r\n\r\n");
+}
+
+TEST(CFLSharedRoutines, UselessOnly) {
+  CFLLogoutFunServerRequest logout;
+  std::snprintf(logout.m_useless, sizeof(logout.m_useless), "ab");
+  ASSERT_EQ(logout.Encode(), 0);
+  EXPECT_EQ(std::string(logout.Http().BodyView()), "useless=ab");
+
+  CFLLogoutFunServerRequest back;
+  EXPECT_GT(DecodeText(back, Request("useless=  xyzw  ")), 0);
+  EXPECT_STREQ(back.m_useless, "xyz");
+  CFLLogoutFunServerRequest none;
+  EXPECT_GT(DecodeText(none, Request("other=1")), 0);
+  EXPECT_STREQ(none.m_useless, "");
+}
+
+}  // namespace

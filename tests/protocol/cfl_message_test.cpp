@@ -1,0 +1,287 @@
+#include "protocol/cfl_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "protocol/cfl_operation_table.h"
+#include "protocol/cfl_ref.h"
+#include "protocol/cfl_unit_name_table.h"
+#include "protocol/http_text_writer.h"
+#include "protocol/messages/client/cfl_client_messages.h"
+#include "protocol/messages/interserver/cfl_interserver_messages.h"
+#include "protocol/split_listen_address.h"
+
+namespace {
+
+std::string Output(CFLMessage& message) {
+  return std::string(message.Http().m_output, message.Http().m_outputLength);
+}
+
+template <class T>
+int DecodeText(T& message, const std::string& text) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+  return message.Decode(exact.get(), static_cast<int32_t>(text.size()));
+}
+
+std::string AsynchLine(CFLMessage& message) {
+  char line[256];
+  protocol::HTTPTextWriter out(line, sizeof(line));
+  EXPECT_EQ(message.EncodeAsynchHeader(out), 0);
+  return std::string(out.Data(), out.Length());
+}
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+
+TEST(CFLAsynch, WritesTheFivePairsInOrder) {
+  CFLCULoginRequest login;
+  login.m_sequence = 12;
+  login.CFLMessage::m_unit = kCFLUnitClient;
+  login.CFLMessage::m_id = 5;
+  EXPECT_EQ(AsynchLine(login), "CFL_Asynch:operation=cuLogin&session=0&sequence=12&unit=OP_CLIENT&id=5\r\n");
+
+  CFLUnknownPacketRequest unknown;
+  unknown.m_unit = 23;
+  EXPECT_EQ(AsynchLine(unknown), "CFL_Asynch:operation=invalidOperation&session=0&sequence=0&unit=UnKnown&id=0\r\n");
+  unknown.m_unit = 150;
+  EXPECT_EQ(AsynchLine(unknown), "CFL_Asynch:operation=invalidOperation&session=0&sequence=0&unit=UnKnown&id=0\r\n");
+}
+
+TEST(CFLAsynch, ReadsPairsInAnyOrderWithBlanks) {
+  constexpr uint32_t k = 99;  // a value the line does not touch
+  struct Case {
+    const char* line;
+    int result;
+    uint32_t unit, operation, session, sequence, id;
+  } cases[] = {
+      {"CFL_Asynch:operation=cuLogin&session=0&sequence=12&unit=OP_CLIENT&id=5", 0, 7, 41, 0, 12, 5},
+      {"CFL_Asynch: id = 5 & unit= OP_CLIENT&sequence =4294967295 & operation = cuLogin&session=9", 0, 7, 41, 9,
+       4294967295u, 5},
+      {"CFL_Asynch:operation=culogin&unit=op_client&junk&color=red", 0, 0, 0, k, k, k},
+      {"CFL_Asynch:unit=UnKnown&operation=invalidOperation&sequence=1&sequence=2", 0, 0, 0, k, 2, k},
+      {"CFL_Asynch:sequence=-1&id=12abc", 0, k, k, k, 4294967295u, 12},
+      {"X-Other:operation=cuLogin", -1, k, k, k, k, k},
+      {"CFL_Asynch", -1, k, k, k, k, k},
+  };
+  for (const Case& c : cases) {
+    CFLCULoginResponse response;
+    CFLMessage& base = response;
+    base.m_unit = base.m_operation = base.m_session = base.m_sequence = base.m_id = k;
+    EXPECT_EQ(base.ParseAsynchHeader(c.line), c.result) << c.line;
+    EXPECT_EQ(base.m_unit, c.unit) << c.line;
+    EXPECT_EQ(base.m_operation, c.operation) << c.line;
+    EXPECT_EQ(base.m_session, c.session) << c.line;
+    EXPECT_EQ(base.m_sequence, c.sequence) << c.line;
+    EXPECT_EQ(base.m_id, c.id) << c.line;
+  }
+}
+
+TEST(CFLNames, OperationAndUnitLookups) {
+  CFLUnknownPacketRequest m;
+  char name[32];
+  m.m_operation = 0;
+  m.GetOperationName(name, sizeof(name));
+  EXPECT_STREQ(name, "invalidOperation");
+  m.m_operation = 1014;
+  m.GetOperationName(name, sizeof(name));
+  EXPECT_STREQ(name, "cuSaveDeviceAreaRelation");
+  m.m_operation = 3000;
+  EXPECT_STREQ(m.OperationName(), "invalidOperation");
+
+  m.SetOperationByName("cuLogin");
+  EXPECT_EQ(m.m_operation, 41u);
+  for (const char* other : {"culogin", "CULOGIN", "invalidOperation", "cuSaveDeviceAreaRelationX", ""}) {
+    m.SetOperationByName(other);
+    EXPECT_EQ(m.m_operation, 0u) << other;
+  }
+
+  struct Unit {
+    uint32_t code;
+    const char* name;
+    uint32_t readBack;
+  } units[] = {{0, "UnKnown", 0}, {7, "OP_CLIENT", 7}, {22, "MDS", 22}, {23, "UnKnown", 0},
+               {99, "UnKnown", 0}, {100, "APP_MATRIX", 100}, {102, "APP_RD", 102}, {150, "UnKnown", 0}};
+  for (const Unit& u : units) {
+    m.m_unit = u.code;
+    char unit[16];
+    m.GetUnitName(unit, sizeof(unit));
+    EXPECT_STREQ(unit, u.name) << u.code;
+    m.SetUnitByName(unit);
+    EXPECT_EQ(m.m_unit, u.readBack) << u.code;
+  }
+  m.SetUnitByName("op_client");
+  EXPECT_EQ(m.m_unit, 0u);
+}
+
+TEST(CFLGolden, LoginRequestWithCorrelationHeaderAndForm) {
+  CFLCULoginRequest login;
+  std::snprintf(login.m_host, sizeof(login.m_host), "10.0.0.1");
+  login.m_port = 9000;
+  login.m_sequence = 12;
+  login.CFLMessage::m_unit = kCFLUnitClient;
+  std::snprintf(login.m_username, sizeof(login.m_username), "admin");
+  std::snprintf(login.m_password, sizeof(login.m_password), "pw");
+  ASSERT_EQ(login.Encode(), 0);
+  const std::string golden =
+      "POST http://10.0.0.1:9000/cuLogin HTTP/1.1\r\n"
+      "Content-Length: 31\r\n"
+      "Content-Type: application/octet-stream\r\n"
+      "CFL_Asynch:operation=cuLogin&session=0&sequence=12&unit=OP_CLIENT&id=0\r\n"
+      "\r\n"
+      "id=0&username=admin&password=pw";
+  EXPECT_EQ(Output(login), golden);
+  // Encoding again gives the same bytes.
+  ASSERT_EQ(login.Encode(), 0);
+  EXPECT_EQ(Output(login), golden);
+
+  CFLCULoginRequest back;
+  EXPECT_EQ(DecodeText(back, golden), static_cast<int>(golden.size()));
+  EXPECT_STREQ(back.m_username, "admin");
+  EXPECT_STREQ(back.m_password, "pw");
+  EXPECT_EQ(back.m_sequence, 12u);
+  EXPECT_EQ(back.CFLMessage::m_unit, kCFLUnitClient);
+  EXPECT_EQ(back.m_operation, 41u);
+  EXPECT_STREQ(back.Http().m_uri, "http://10.0.0.1:9000/cuLogin");
+}
+
+TEST(CFLGolden, HeartbeatAnswerWithXmlBody) {
+  CFLCUHeartBeatResponse answer;
+  answer.m_unit = 4;  // the answer's own "unit" element
+  answer.m_time = 1700000000;
+  answer.m_expires = 60;
+  CFLMessage& correlation = answer;
+  correlation.m_unit = kCFLUnitClient;
+  correlation.m_session = 3;
+  correlation.m_sequence = 13;
+  correlation.m_id = 5;
+  ASSERT_EQ(answer.Encode(), 0);
+  const std::string body = std::string(kXmlDeclaration) +
+                           "<body>\n"
+                           "  <unit>4</unit>\n"
+                           "  <time>1700000000</time>\n"
+                           "  <expires>60</expires>\n"
+                           "</body>\n";
+  const std::string golden = "HTTP/1.1 200 OK\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\n"
+                             "Content-Type: text/xml\r\n"
+                             "CFL_Asynch:operation=cuHeartbeat&session=3&sequence=13&unit=OP_CLIENT&id=5\r\n"
+                             "\r\n" + body;
+  EXPECT_EQ(Output(answer), golden);
+
+  CFLCUHeartBeatResponse back;
+  EXPECT_EQ(DecodeText(back, golden), static_cast<int>(golden.size()));
+  EXPECT_EQ(back.m_unit, 4u);
+  EXPECT_EQ(back.m_time, 1700000000u);
+  EXPECT_EQ(back.m_expires, 60u);
+  EXPECT_EQ(back.CFLMessage::m_unit, kCFLUnitClient);
+  EXPECT_EQ(back.m_session, 3u);
+  EXPECT_EQ(back.m_sequence, 13u);
+  EXPECT_EQ(back.CFLMessage::m_id, 5u);
+}
+
+TEST(CFLGolden, ResultOnlyAnswer) {
+  CFLCULogoutResponse answer;
+  answer.m_operation = 42;
+  ASSERT_EQ(answer.Encode(), 0);
+  const std::string body = std::string(kXmlDeclaration) + "<body>\n  <useless></useless>\n</body>\n";
+  EXPECT_EQ(Output(answer), "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nContent-Type: text/xml\r\n"
+                                "CFL_Asynch:operation=cuLogout&session=0&sequence=0&unit=UnKnown&id=0\r\n\r\n" +
+                                body);
+}
+
+TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
+  CFLPointRequest prePoint;
+  prePoint.m_unit = 4;
+  prePoint.m_session = 8;
+  prePoint.m_sequence = 77;
+  prePoint.m_id = 3;
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(prePoint));
+  ASSERT_TRUE(answer);
+  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(answer.get()), nullptr);
+  EXPECT_EQ(answer->m_operation, 79u);
+  EXPECT_STREQ(answer->OperationName(), "prePoint");
+  EXPECT_EQ(answer->m_unit, 4u);
+  EXPECT_EQ(answer->m_session, 8u);
+  EXPECT_EQ(answer->m_sequence, 77u);
+  EXPECT_EQ(answer->m_id, 3u);
+  EXPECT_STREQ(answer->m_version, "1.0.0.0");
+  EXPECT_EQ(answer->Http().m_status, 200);
+  EXPECT_STREQ(answer->Http().m_reason, "OK");
+
+  // An operation without a response class: the fallback keeps the code.
+  for (uint32_t code : {4u, 3000u}) {
+    CFLUnknownPacketRequest request;
+    request.m_operation = code;
+    request.m_sequence = 5;
+    CFLRef<CFLMessageResponse> fallback(CFLMessage::CreateResponse(request));
+    ASSERT_TRUE(fallback);
+    EXPECT_NE(dynamic_cast<CFLUnknownPacketResponse*>(fallback.get()), nullptr) << code;
+    EXPECT_EQ(fallback->m_operation, code);
+    EXPECT_EQ(fallback->m_sequence, 5u);
+    EXPECT_EQ(fallback->Http().m_status, 200);
+  }
+
+  CFLUnknownPacketRequest close;
+  close.m_operation = 95;  // "cuCloseMatrix" is answered by the stop class
+  CFLRef<CFLMessageResponse> stop(CFLMessage::CreateResponse(close));
+  EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(stop.get()), nullptr);
+}
+
+TEST(CFLReferenceCount, LastReleaseDestroys) {
+  CFLMessageRequest* request = CFLOperationTable[17].createRequest();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->AddRef(), 1);
+  EXPECT_EQ(request->AddRef(), 2);
+  EXPECT_EQ(request->Release(), 1);
+  EXPECT_EQ(request->Release(), 0);  // destroyed; ASan reports a leak otherwise
+}
+
+TEST(SplitListenAddress, EntriesOfAList) {
+  char list[] = "10.0.0.1:554|10.0.0.2:555";
+  char host[64] = "unchanged";
+  uint32_t port = 1;
+  EXPECT_EQ(SplitListenAddress(list, host, sizeof(host), &port), 0);
+  EXPECT_STREQ(host, "10.0.0.1");
+  EXPECT_EQ(port, 554u);
+  EXPECT_STREQ(list, "10.0.0.2:555");
+  EXPECT_EQ(SplitListenAddress(list, host, sizeof(host), &port), 1);
+  EXPECT_STREQ(host, "10.0.0.2");
+  EXPECT_EQ(port, 555u);
+  EXPECT_STREQ(list, "10.0.0.2:555");
+
+  struct Case {
+    const char* entry;
+    const char* host;
+    uint32_t port;
+  } cases[] = {
+      {"[fe80::1]:555", "fe80::1", 555},  {"fe80::1", "fe80::1", 0},      {"10.0.0.3", "10.0.0.3", 0},
+      {"host/ctx:80", "host", 80},        {"a/b/c", "a/b", 0},            {"10.0.0.4:70000", "10.0.0.4", 0},
+      {"10.0.0.5:x", "10.0.0.5", 0},      {"[::1]/64:8000", "[::1]", 8000},
+  };
+  for (const Case& c : cases) {
+    char one[64];
+    std::snprintf(one, sizeof(one), "%s", c.entry);
+    char h[64] = {};
+    uint32_t p = 99;
+    EXPECT_EQ(SplitListenAddress(one, h, sizeof(h), &p), 1) << c.entry;
+    EXPECT_STREQ(h, c.host) << c.entry;
+    EXPECT_EQ(p, c.port) << c.entry;
+  }
+
+  // An empty entry writes nothing; a long host is cut to the buffer.
+  char empty[] = "|10.0.0.6:1";
+  char h[8] = "keep";
+  port = 42;
+  EXPECT_EQ(SplitListenAddress(empty, h, sizeof(h), &port), 0);
+  EXPECT_STREQ(h, "keep");
+  EXPECT_EQ(port, 42u);
+  char longHost[] = "averyveryverylonghostname:1";
+  EXPECT_EQ(SplitListenAddress(longHost, h, sizeof(h), &port), 1);
+  EXPECT_STREQ(h, "averyve");
+}
+
+}  // namespace
