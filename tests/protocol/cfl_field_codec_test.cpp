@@ -220,16 +220,18 @@ TEST(CFLFormCodec, PairWalk) {
 }
 
 TEST(CFLFormCodec, RefusesTextsThatWouldRewriteTheForm) {
-  for (const char* value : {"a&id=9", "a\r", "b\nc"}) {
-    CFLCULoginRequest login;
-    std::snprintf(login.m_username, sizeof(login.m_username), "%s", value);
-    EXPECT_EQ(login.Encode(), kCFLBadArgument) << value;
-    EXPECT_EQ(login.Http().m_outputLength, 0) << value;
-    EXPECT_EQ(login.Http().m_bodyLength, 0) << value;
+  for (const char* value : {"a&u32=9", "a\r", "b\nc"}) {
+    KindsRequest k;
+    k.Http().SetBody("stale", 5);
+    std::snprintf(k.m_text, sizeof(k.m_text), "%s", value);
+    EXPECT_EQ(k.Encode(), kCFLBadArgument) << value;
+    EXPECT_EQ(k.Http().m_outputLength, 0) << value;
+    EXPECT_EQ(k.Http().m_bodyLength, 0) << value;
   }
-  CFLCULoginRequest url;
-  std::snprintf(url.m_password, sizeof(url.m_password), "a=b");
+  KindsRequest url;
+  std::snprintf(url.m_text, sizeof(url.m_text), "a=b");
   EXPECT_EQ(url.Encode(), 0);
+  EXPECT_EQ(std::string(url.Http().BodyView()).substr(0, 11), "text=a=b&u8");
 }
 
 TEST(CFLFormCodec, BodyThatDoesNotFitFails) {

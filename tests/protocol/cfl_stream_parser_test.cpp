@@ -1,0 +1,352 @@
+#include "protocol/cfl_stream_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/messages/client/cfl_client_messages.h"
+#include "protocol/messages/interserver/cfl_interserver_messages.h"
+
+namespace {
+
+struct Event {
+  enum Kind { kPdu, kLarge, kError };
+  explicit Event(Kind k) : kind(k) {}
+  Kind kind;
+  int32_t code = 0;  // onError
+  uint32_t operation = 0;
+  uint32_t sequence = 0;
+  std::string body;  // the large body, or the message's own body
+  bool nulAfterBody = false;
+  const CFLMessage* message = nullptr;  // valid during the call only
+  bool unknownPacket = false;
+  bool heartbeatAnswer = false;
+  uint32_t expires = 0;
+};
+
+class Recorder : public ICmdListener {
+ public:
+  void OnPdu(int32_t first, int32_t second, CFLMessage* message) override {
+    EXPECT_EQ(first, 11);
+    EXPECT_EQ(second, 22);
+    events.push_back(Describe(Event::kPdu, message, std::string(message->Http().BodyView())));
+  }
+  void OnLargePdu(int32_t, int32_t, CFLMessage* message, const char* body, int32_t length) override {
+    Event e = Describe(Event::kLarge, message, std::string(body, static_cast<size_t>(length)));
+    e.nulAfterBody = body[length] == '\0';
+    events.push_back(e);
+  }
+  void onError(int32_t, int32_t, int32_t code) override {
+    Event e(Event::kError);
+    e.code = code;
+    events.push_back(e);
+  }
+
+  std::vector<Event> Messages() const {
+    std::vector<Event> out;
+    for (const Event& e : events) {
+      if (e.kind != Event::kError) out.push_back(e);
+    }
+    return out;
+  }
+  std::vector<int32_t> Errors() const {
+    std::vector<int32_t> out;
+    for (const Event& e : events) {
+      if (e.kind == Event::kError) out.push_back(e.code);
+    }
+    return out;
+  }
+
+  std::vector<Event> events;
+
+ private:
+  static Event Describe(Event::Kind kind, CFLMessage* message, std::string body) {
+    Event e(kind);
+    e.operation = message->m_operation;
+    e.sequence = message->m_sequence;
+    e.body = std::move(body);
+    e.unknownPacket = dynamic_cast<CFLUnknownPacketRequest*>(message) != nullptr ||
+                      dynamic_cast<CFLUnknownPacketResponse*>(message) != nullptr;
+    if (auto* heartbeat = dynamic_cast<CFLCUHeartBeatResponse*>(message)) {
+      e.heartbeatAnswer = true;
+      e.expires = heartbeat->m_expires;
+    }
+    return e;
+  }
+};
+
+struct Fixture {
+  Recorder listener;
+  std::unique_ptr<CFLStreamParser> parser = std::make_unique<CFLStreamParser>(11, 22, &listener);
+  void Feed(const std::string& bytes) { parser->InputData(bytes.data(), static_cast<int32_t>(bytes.size())); }
+  void FeedInChunks(const std::string& bytes, size_t chunk) {
+    for (size_t at = 0; at < bytes.size(); at += chunk) Feed(bytes.substr(at, chunk));
+  }
+};
+
+std::string Encoded(CFLMessage& message) {
+  EXPECT_EQ(message.Encode(), 0);
+  return std::string(message.Http().m_output, message.Http().m_outputLength);
+}
+
+std::string HeartbeatAnswer(uint32_t sequence, uint32_t expires = 60) {
+  CFLCUHeartBeatResponse answer;
+  answer.m_sequence = sequence;
+  answer.m_unit = 1;
+  answer.m_time = 2;
+  answer.m_expires = expires;
+  return Encoded(answer);
+}
+
+std::string LogoutRequest(uint32_t sequence) {
+  CFLCULogoutRequest request;
+  std::snprintf(request.m_host, sizeof(request.m_host), "10.0.0.1");
+  request.m_port = 80;
+  request.m_sequence = sequence;
+  request.m_id = 9;
+  return Encoded(request);
+}
+
+// A request of a framing-only class with a body of length bytes (8192 or
+// more: the encoder writes the head only, the body goes apart).
+std::string LargeRequest(uint32_t sequence, int32_t length, char fill = 'L') {
+  CFLCUDeviceStatusVolumeRequest request;
+  request.m_sequence = sequence;
+  request.Http().m_contentLength = length;
+  EXPECT_EQ(request.Encode(), 0);
+  const std::string head(request.Http().m_output, static_cast<size_t>(request.Http().m_outputLength - length));
+  std::string body(static_cast<size_t>(length), fill);
+  for (size_t i = 0; i < body.size(); i += 997) body[i] = static_cast<char>('a' + i % 26);
+  return head + body;
+}
+
+std::string HeadOf(const std::string& message) { return message.substr(0, message.find("\r\n\r\n") + 4); }
+
+TEST(CFLStreamParser, OneStreamCutAtEveryByte) {
+  const std::string stream = HeartbeatAnswer(1) + LogoutRequest(2);
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    Fixture f;
+    f.Feed(stream.substr(0, cut));
+    f.Feed(stream.substr(cut));
+    const std::vector<Event> got = f.listener.Messages();
+    ASSERT_EQ(got.size(), 2u) << "cut at " << cut;
+    EXPECT_TRUE(got[0].heartbeatAnswer) << cut;
+    EXPECT_EQ(got[0].sequence, 1u) << cut;
+    EXPECT_EQ(got[0].expires, 60u) << cut;
+    EXPECT_EQ(got[1].operation, 42u) << cut;
+    EXPECT_EQ(got[1].sequence, 2u) << cut;
+    EXPECT_EQ(got[1].body, "id=9") << cut;
+    EXPECT_EQ(f.parser->BufferedLength(), 0) << cut;
+    for (int32_t code : f.listener.Errors()) {
+      EXPECT_TRUE(code == ICmdListener::kErrorMoreAfterMessage || code == ICmdListener::kErrorNoMessage) << cut;
+    }
+  }
+}
+
+TEST(CFLStreamParser, SeveralMessagesInOneChunkInOrder) {
+  Fixture f;
+  std::string stream;
+  for (uint32_t seq = 1; seq <= 5; ++seq) stream += seq % 2 ? HeartbeatAnswer(seq) : LogoutRequest(seq);
+  f.Feed(stream);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 5u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(got[i].sequence, i + 1);
+  EXPECT_TRUE(f.listener.Errors().empty());
+  EXPECT_EQ(f.parser->BufferedLength(), 0);
+}
+
+TEST(CFLStreamParser, PartialHeadsAreKeptAndReported) {
+  Fixture f;
+  const std::string first = HeartbeatAnswer(1);
+  const std::string second = HeartbeatAnswer(2);
+  f.Feed(first.substr(0, 10));
+  EXPECT_EQ(f.listener.Errors(), std::vector<int32_t>{ICmdListener::kErrorNoMessage});
+  f.Feed(first.substr(10) + second.substr(0, 30));
+  EXPECT_EQ(f.listener.Messages().size(), 1u);
+  EXPECT_EQ(f.listener.Errors().back(), ICmdListener::kErrorMoreAfterMessage);
+  EXPECT_EQ(f.parser->BufferedLength(), 30);
+  f.Feed(second.substr(30));
+  EXPECT_EQ(f.listener.Messages().size(), 2u);
+}
+
+TEST(CFLStreamParser, BodyOfExactly8192AtAChunkEndIsDeliveredAtOnce) {
+  const std::string message = LargeRequest(7, 8192);
+  {
+    Fixture f;
+    f.Feed(message);
+    const std::vector<Event> got = f.listener.Messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, Event::kLarge);
+    EXPECT_EQ(got[0].body, message.substr(message.size() - 8192));
+    EXPECT_TRUE(got[0].nulAfterBody);
+  }
+  {
+    Fixture f;
+    const std::string head = HeadOf(message);
+    f.Feed(head + message.substr(head.size(), 100));
+    EXPECT_TRUE(f.listener.Messages().empty());
+    f.Feed(message.substr(head.size() + 100));
+    ASSERT_EQ(f.listener.Messages().size(), 1u);
+    EXPECT_EQ(f.listener.Messages()[0].body, message.substr(head.size()));
+  }
+}
+
+TEST(CFLStreamParser, LargeBodyGatheredAcrossChunksThenTheNextMessage) {
+  Fixture f;
+  const std::string large = LargeRequest(3, 65536);
+  const std::string next = HeartbeatAnswer(4);
+  const std::string stream = large + next;
+  size_t at = 0;
+  while (at + 4096 < large.size()) {
+    f.Feed(stream.substr(at, 4096));
+    at += 4096;
+    ASSERT_TRUE(f.listener.Messages().empty()) << at;
+  }
+  f.Feed(stream.substr(at));
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].kind, Event::kLarge);
+  EXPECT_EQ(got[0].sequence, 3u);
+  EXPECT_EQ(got[0].body, large.substr(HeadOf(large).size()));
+  EXPECT_TRUE(got[0].nulAfterBody);
+  EXPECT_EQ(got[1].kind, Event::kPdu);
+  EXPECT_EQ(got[1].sequence, 4u);
+}
+
+TEST(CFLStreamParser, BodiesBeyondTheInitialCapacityAndRepeated) {
+  Fixture f;
+  const std::string big = LargeRequest(1, 3 * 1024 * 1024, 'B');
+  const std::string smaller = LargeRequest(2, 9000, 'S');
+  f.FeedInChunks(big + smaller + big, 60000);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].body, big.substr(HeadOf(big).size()));
+  EXPECT_EQ(got[1].body, smaller.substr(HeadOf(smaller).size()));
+  EXPECT_EQ(got[2].body, got[0].body);
+}
+
+TEST(CFLStreamParser, GarbageBetweenMessagesIsSkipped) {
+  Fixture f;
+  f.Feed(HeartbeatAnswer(1) + "\r\n" + "garbage line\r\n\x01\x02 junk HTTP\r\n\r\n\r\n" + LogoutRequest(2) +
+         "\r\nnot a message");
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].sequence, 1u);
+  EXPECT_EQ(got[1].sequence, 2u);
+  const std::vector<int32_t> errors = f.listener.Errors();
+  EXPECT_FALSE(errors.empty());
+  EXPECT_TRUE(std::all_of(errors.begin(), errors.end(), [](int32_t c) { return c == ICmdListener::kErrorNoMessage; }));
+  EXPECT_EQ(f.parser->BufferedLength(), 0);
+}
+
+TEST(CFLStreamParser, RefusedCompleteMessagesDoNotStallTheStream) {
+  Fixture f;
+  // A heartbeat answer without its required "expires".
+  const std::string body = "<body><unit>1</unit><time>2</time></body>";
+  const std::string refused = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nCFL_Asynch:operation=cuHeartbeat&session=0&sequence=5&unit=DMS&id=0\r\n\r\n" + body;
+  // An XML answer class cannot take a body of 8192 bytes or more.
+  const std::string largeHead =
+      "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n"
+      "CFL_Asynch:operation=cuHeartbeat&session=0&sequence=6&unit=DMS&id=0\r\n\r\n";
+  const std::string stream = refused + largeHead + std::string(9000, 'x') + HeartbeatAnswer(7);
+  f.FeedInChunks(stream, 1000);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sequence, 7u);
+  const std::vector<int32_t> errors = f.listener.Errors();
+  EXPECT_GE(std::count(errors.begin(), errors.end(), ICmdListener::kErrorNoMessage), 2);
+  EXPECT_EQ(f.parser->BufferedLength(), 0);
+}
+
+TEST(CFLStreamParser, ClassComesFromTheCorrelationHeader) {
+  Fixture f;
+  const std::string body = "<body><unit>1</unit><time>2</time><expires>3</expires></body>";
+  auto answer = [&](const std::string& extra, const char* operation, uint32_t sequence) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+           "CFL_Asynch:operation=" + operation + "&sequence=" + std::to_string(sequence) + "\r\n\r\n" + body;
+  };
+  f.Feed(answer("Via: operation=cuLogin&x\r\nX-Note: operation=cuLogin&y\r\n", "cuHeartbeat", 1) +
+         answer("CFL_Asynch:operation=cuLogin&sequence=9\r\n", "cuHeartbeat", 2) +
+         answer("", "addCamera", 3) +  // a row whose classes are not part of the library yet
+         answer("", "noSuchOperation", 4));
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got[0].heartbeatAnswer);
+  EXPECT_EQ(got[0].operation, 43u);
+  EXPECT_EQ(got[0].expires, 3u);
+  EXPECT_TRUE(got[1].heartbeatAnswer);
+  EXPECT_EQ(got[1].operation, 43u);
+  EXPECT_EQ(got[1].sequence, 2u);
+  for (size_t i : {2u, 3u}) {
+    EXPECT_TRUE(got[i].unknownPacket) << i;
+    EXPECT_EQ(got[i].operation, 0u) << i;
+    EXPECT_EQ(got[i].sequence, i + 1) << i;
+  }
+}
+
+TEST(CFLStreamParser, UntrustworthyLengthBreaksTheStream) {
+  for (const char* length : {"67108865", "99999999999", "12abc"}) {
+    Fixture f;
+    f.Feed(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n" + HeartbeatAnswer(1));
+    EXPECT_TRUE(f.parser->IsBroken()) << length;
+    EXPECT_EQ(f.listener.Errors(), std::vector<int32_t>{ICmdListener::kErrorStreamBroken}) << length;
+    f.Feed(HeartbeatAnswer(2));
+    EXPECT_TRUE(f.listener.Messages().empty()) << length;
+    f.parser->Reset();
+    f.Feed(HeartbeatAnswer(3));
+    ASSERT_EQ(f.listener.Messages().size(), 1u) << length;
+    EXPECT_EQ(f.listener.Messages()[0].sequence, 3u);
+  }
+  // The limit itself is accepted.
+  Fixture f;
+  f.Feed("POST / HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n");
+  EXPECT_FALSE(f.parser->IsBroken());
+}
+
+TEST(CFLStreamParser, OverflowDropsTheBufferedBytes) {
+  Fixture f;
+  const std::string endless = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(131072 - 72 - 25, 'x');
+  ASSERT_EQ(endless.size(), 131072u - 72);
+  f.Feed(endless);
+  EXPECT_EQ(f.parser->BufferedLength(), 131072 - 72);
+  const std::string message = HeartbeatAnswer(1);
+  f.Feed(message.substr(0, 100));
+  EXPECT_EQ(f.listener.Errors().back(), ICmdListener::kErrorNoMessage);
+  const std::vector<int32_t> errors = f.listener.Errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), ICmdListener::kErrorOverflow), errors.end());
+  EXPECT_EQ(f.parser->BufferedLength(), 100);
+  f.Feed(message.substr(100));
+  ASSERT_EQ(f.listener.Messages().size(), 1u);
+  EXPECT_EQ(f.listener.Messages()[0].sequence, 1u);
+}
+
+TEST(CFLStreamParser, ChunkLargerThanTheStreamBuffer) {
+  Fixture f;
+  std::string stream;
+  uint32_t count = 0;
+  while (stream.size() < 3 * static_cast<size_t>(CFLStreamParser::kStreamSize)) stream += HeartbeatAnswer(++count);
+  f.Feed(stream);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), count);
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(got[i].sequence, i + 1);
+  for (int32_t code : f.listener.Errors()) EXPECT_NE(code, ICmdListener::kErrorOverflow);
+}
+
+TEST(CFLStreamParser, FramingOnlyLeavesBodiesUnparsed) {
+  Fixture f;
+  f.parser->SetFramingOnly(true);
+  const std::string body = "not xml at all";
+  f.Feed("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nCFL_Asynch:operation=cuHeartbeat&sequence=8\r\n\r\n" + body);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].heartbeatAnswer);
+  EXPECT_EQ(got[0].sequence, 8u);
+  EXPECT_EQ(got[0].body, body);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "protocol/xml_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "protocol/xml_text_buffer.h"
+
+namespace {
+
+// The text an operation throws, or "" when it throws nothing.
+std::string Thrown(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const orb::DStr& text) {
+    return text.c_str();
+  }
+  return "";
+}
+
+const char kList[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<EnvList count=\"2\"><EnvInfo DataType=\"1\"><DataLen>3</DataLen><Data>abc</Data><Empty></Empty>"
+    "<DeviceId>" "0123456789012345678901234567890123456789012345678901234567890123456789" "</DeviceId>"
+    "<Time>-9000000000</Time></EnvInfo>"
+    "<EnvInfo DataType=\"2\"><DataLen>4294967295</DataLen></EnvInfo></EnvList>";
+
+TEST(XmlStream, ReadsAListByWalkingTheStack) {
+  XmlStream xml;
+  xml.loadString(kList);
+  xml.EnterNode("EnvList");
+  EXPECT_EQ(xml.GetAttrInt("count"), 2);
+  xml.EnterNode("EnvInfo");
+  EXPECT_EQ(xml.GetAttrString("DataType"), "1");
+  EXPECT_EQ(xml.GetItemInt("DataLen"), 3);
+  EXPECT_EQ(xml.GetItemString("Data"), "abc");
+  EXPECT_EQ(xml.GetItemString("Empty"), "");
+  EXPECT_EQ(xml.GetTime(), -9000000000LL);
+  char id[64];
+  xml.GetDeviceId(id);
+  EXPECT_EQ(std::string(id), std::string(kList).substr(std::string(kList).find("<DeviceId>") + 10, 63));
+  ASSERT_TRUE(xml.NextNode("EnvInfo"));
+  EXPECT_EQ(xml.GetItemUInt("DataLen"), 4294967295u);
+  EXPECT_FALSE(xml.NextNode("EnvInfo"));
+  EXPECT_EQ(xml.GetAttrString("DataType"), "2");  // still on the last entry
+  xml.PopNode();  // back to EnvList
+  EXPECT_TRUE(xml.HasChild("EnvInfo"));
+  xml.PopNode();  // back to document level
+  EXPECT_TRUE(xml.HasChild("EnvList"));
+  EXPECT_EQ(Thrown([&] { xml.PopNode(); }), "node stack is empty");
+}
+
+TEST(XmlStream, FailuresThrowTheirTexts) {
+  XmlStream closed;
+  XmlStream open;
+  open.loadString(kList);
+  XmlStream atRoot;
+  atRoot.loadString(kList);
+  atRoot.EnterNode("EnvList");
+  XmlStream inEntry;
+  inEntry.loadString(kList);
+  inEntry.EnterNode("EnvList");
+  inEntry.EnterNode("EnvInfo");
+
+  struct Case {
+    const char* expected;
+    std::function<void()> operation;
+  } cases[] = {
+      {"xml doc is not opened", [&] { closed.EnterNode("a"); }},
+      {"xml doc is not opened", [&] { closed.GetItemString("a"); }},
+      {"xml doc is already opened", [&] { open.loadString("<a/>"); }},
+      {"loadString parse failed", [&] { XmlStream bad; bad.loadString("<a><b></a>"); }},
+      {"nodeName is NULL", [&] { open.EnterNode(nullptr); }},
+      {"Missing not found", [&] { atRoot.EnterNode("Missing"); }},
+      {"current node is NULL when found next which name=EnvList", [&] { open.NextNode("EnvList"); }},
+      {"item name is NULL", [&] { open.AddNode(nullptr); }},
+      {"current node is NULL when getAttrValue,attr=count", [&] { open.getAttrValue("count"); }},
+      {"could not found attr,item=size", [&] { atRoot.getAttrValue("size"); }},
+      {"current node is NULL when setAttrValue,attr=x", [&] { open.setAttrValue("x", "1"); }},
+      {"current node is NULL when get string value,item=Data", [&] { open.GetItemString("Data"); }},
+      {"not found item =Nothing", [&] { inEntry.GetItemString("Nothing"); }},
+      {"current node is NULL when get int value,item=Data", [&] { open.GetItemInt("Data"); }},
+      {"NONE firstChild found for item=Empty", [&] { inEntry.GetItemInt("Empty"); }},
+      {"not found item =Nothing", [&] { inEntry.GetItemInt("Nothing"); }},
+      {"item value is NULL", [&] { inEntry.set_string("Data", nullptr); }},
+      {"current node is NULL when set_string,item=Data", [&] { open.set_string("Data", "v"); }},
+      {"item value is NULL", [&] { inEntry.GetDeviceId(nullptr); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Thrown(c.operation), c.expected);
+}
+
+TEST(XmlStream, WritesAListAndReadsItBack) {
+  XmlStream out;
+  out.Create("1.0", "UTF-8", "");
+  out.AddNode("Params");
+  out.SetItemUInt("UserId", 7);
+  out.set_string("DeviceId", "dev&1");
+  out.set_string("DeviceId", "dev<2>");  // replaces the text
+  out.SetItemInt("Type", -1);
+  out.SetTime(1700000000123LL);
+  out.AddNode("Entry");
+  out.SetCountAttr(-2);
+  out.SetAttrUInt("Size", 4294967295u);
+  out.setAttrValue("Name", "a\"b");
+  out.PopNode();
+  out.AddNode("Empty");
+  out.PopNode();
+  out.PopNode();
+  std::string text;
+  out.saveString(text);
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+            "<Params>\n"
+            "  <UserId>7</UserId>\n"
+            "  <DeviceId>dev&lt;2&gt;</DeviceId>\n"
+            "  <Type>-1</Type>\n"
+            "  <Time>1700000000123</Time>\n"
+            // TinyXML quotes a value holding '"' with apostrophes.
+            "  <Entry count=\"-2\" Size=\"4294967295\" Name='a&quot;b' />\n"
+            "  <Empty />\n"
+            "</Params>\n");
+
+  XmlStream in;
+  in.loadString(std::string_view(text));
+  in.EnterNode("Params");
+  EXPECT_EQ(in.GetItemUInt("UserId"), 7u);
+  EXPECT_EQ(in.GetItemString("DeviceId"), "dev<2>");
+  EXPECT_EQ(in.GetItemInt("Type"), -1);
+  EXPECT_EQ(in.GetTime(), 1700000000123LL);
+  in.EnterNode("Entry");
+  EXPECT_EQ(in.GetAttrInt("count"), -2);
+  EXPECT_EQ(in.GetAttrString("Name"), "a\"b");
+}
+
+TEST(XmlStream, LargeDocumentsAreSaved) {
+  XmlStream out;
+  out.Create("1.0", "UTF-8", "");
+  out.AddNode("List");
+  for (int i = 0; i < 400; ++i) {
+    out.AddNode("Item");
+    out.SetItemInt("Value", i);
+    out.PopNode();
+  }
+  std::string text;
+  out.saveString(text);
+  EXPECT_GT(text.size(), 5120u);
+  EXPECT_NE(text.find("<Value>399</Value>"), std::string::npos);
+}
+
+TEST(XmlTextBuffer, GrowsByItsStep) {
+  XmlTextBuffer buffer;
+  EXPECT_EQ(buffer.Capacity(), 1024);
+  buffer.Append(std::string(1500, 'x').c_str());
+  EXPECT_EQ(buffer.Capacity(), 1024 + 1024 + 1501);
+  EXPECT_EQ(buffer.Length(), 1500);
+
+  XmlTextBuffer numbers;
+  numbers.Append("n=").AppendInt(-5).Append(",").AppendUInt(4294967295u).Append(",").AppendInt64(-9000000000LL)
+      .Append(nullptr);
+  EXPECT_STREQ(numbers.Data(), "n=-5,4294967295,-9000000000NULL");
+  EXPECT_EQ(numbers.ToString(), "n=-5,4294967295,-9000000000NULL");
+  numbers.Clear();
+  EXPECT_EQ(numbers.Capacity(), 0);
+  EXPECT_STREQ(numbers.Data(), "");
+  numbers.Append("again");
+  EXPECT_STREQ(numbers.Data(), "again");
+}
+
+}  // namespace
