@@ -2,7 +2,9 @@
 // its rows to the classes listed here; add each new class header.
 #pragma once
 
+#include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
+#include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_cu_stop_car_info.h"
 #include "protocol/messages/extended/cfl_delete_vrx_device.h"
 #include "protocol/messages/extended/cfl_get_linked_resource.h"
