@@ -1,9 +1,14 @@
 // "cuLogin" (41): a client unit logs in to the management or picture
 // server. The answer's "id" is the user id of the session and "expires" the
-// keep-alive period in seconds.
+// keep-alive period in seconds (CFLKeepAlive turns it into a timer period).
+//
+// The user name and password travel in clear, as the protocol has it: they
+// never reach a log line, are refused when they hold a character the form
+// cannot carry, and are wiped with the message.
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_secret.h"
 
 class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
  public:
@@ -16,6 +21,18 @@ class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
       CFLFieldOf<&Self::m_username>("username"),
       CFLFieldOf<&Self::m_password>("password"),
   };
+
+  ~CFLCULoginRequest() override {
+    CFLWipeSecret(m_password);
+    CFLWipeText(Http());
+  }
+
+  // kCFLBadArgument, and nothing built, for a user name or password holding
+  // "&", "=", CR or LF.
+  int Encode() override {
+    if (!CFLCredentialFits(m_username) || !CFLCredentialFits(m_password)) return kCFLBadArgument;
+    return CFLFormRequest::Encode();
+  }
 };
 
 // A body that is not XML, or has no root "body", fails to decode; every
