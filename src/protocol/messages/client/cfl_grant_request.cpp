@@ -6,7 +6,6 @@
 #include "protocol/cfl_number.h"
 #include "protocol/cfl_result.h"
 #include "protocol/http_text_writer.h"
-#include "protocol/messages/client/cfl_form_pairs.h"
 #include "protocol/text_scan.h"
 
 using protocol::HTTPTextWriter;
@@ -108,7 +107,7 @@ int CFLGrantForm::Encode(CFLMessageRequest& message, const CFLGrantFields& grant
 int CFLGrantForm::Decode(CFLMessageRequest& message, CFLGrantFields& grant, const char* text, int32_t length) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
-  CFLForEachFormPair(message.Http().BodyView(), [&](std::string_view key, std::string_view value, std::string_view) {
+  protocol::ForEachFormPair(message.Http().BodyView(), [&](std::string_view key, std::string_view value) {
     if (key == "id") {
       protocol::CopyCut(grant.m_id, value);
       return;

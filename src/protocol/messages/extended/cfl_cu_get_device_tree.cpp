@@ -5,7 +5,6 @@
 #include "protocol/cfl_field_codec.h"
 #include "protocol/cfl_result.h"
 #include "protocol/http_text_writer.h"
-#include "protocol/messages/client/cfl_form_pairs.h"
 #include "protocol/text_scan.h"
 
 using protocol::HTTPTextWriter;
@@ -56,9 +55,11 @@ int CFLCUGetDeviceTreeRequest::Encode() {
 int CFLCUGetDeviceTreeRequest::Decode(const char* text, int32_t length) {
   const int used = DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
-  CFLForEachFormPair(Http().BodyView(), [this](std::string_view key, std::string_view value, std::string_view pair) {
+  protocol::ForEachFormPair(Http().BodyView(), [this](std::string_view key, std::string_view value) {
     if (key != "devid") {
-      CFLFieldCodec::ReadFormPairs(*this, pair, kScalarFields);
+      for (const CFLField& field : kScalarFields) {
+        if (field.key == key) CFLFieldCodec::StoreValue(*this, field, value);
+      }
       return;
     }
     // The count read so far bounds the split.
