@@ -453,6 +453,13 @@ int32_t CPDLLMessageQueue::GetRecordCount(const char* cameraId, int32_t* count) 
   return QOVRA_OK;
 }
 
+int32_t CPDLLMessageQueue::GetRecordFirstSequence(const char* cameraId, int32_t fallback) {
+  if (cameraId == nullptr) return fallback;
+  platform::ScopedLock lock(m_recordLock);
+  auto it = m_records.find(KeyOf(cameraId));
+  return it != m_records.end() ? it->second.firstSequence : fallback;
+}
+
 // ---- preset store ----
 
 int32_t CPDLLMessageQueue::SetPrePoints(const char* cameraId, const PrePointList& list) {

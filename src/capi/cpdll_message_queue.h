@@ -151,6 +151,8 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   int32_t RemoveRecordInfo(const char* cameraId);
   // The number of records stored for the camera: 0, or 1013 when none.
   int32_t GetRecordCount(const char* cameraId, int32_t* count);
+  // The first sequence of the camera's stored list, or fallback when none.
+  int32_t GetRecordFirstSequence(const char* cameraId, int32_t fallback);
 
   // Preset store: replaces the camera's list (count clamped to 80); reads
   // give 0, 1009 null, 1013 none stored.

@@ -65,12 +65,13 @@ class DeliveryQueueTest : public ::testing::Test, public RecordPageRequester {
   }
 
   // Waits until the delivery thread has handled everything posted so far.
+  // The barrier outlives the queue's thread: it is signalled from there.
   void Drain() {
-    Barrier barrier;
-    ASSERT_EQ(0, m_queue->SetDeviceChangeCallback(ReachBarrier, &barrier));
+    m_barrier.reached.Reset();
+    ASSERT_EQ(0, m_queue->SetDeviceChangeCallback(ReachBarrier, &m_barrier));
     orb::DRef<PDLLDeviceChangeInfo> mark(new PDLLDeviceChangeInfo());
     ASSERT_EQ(0, m_queue->PostMessage(mark.Get()));
-    ASSERT_EQ(platform::Event::kSignalled, barrier.reached.Wait(kLongMs));
+    ASSERT_EQ(platform::Event::kSignalled, m_barrier.reached.Wait(kLongMs));
   }
 
   int32_t RequestNextRecordPage(const PDLLCallbackPlaybackInfo& page) override {
@@ -80,6 +81,7 @@ class DeliveryQueueTest : public ::testing::Test, public RecordPageRequester {
     return m_nextPageSeq;
   }
 
+  Barrier m_barrier;
   orb::DRef<CPDLLMessageQueue> m_queue;
   std::atomic<int32_t> m_nextPageRequests{0};
   int64_t m_nextPageBegin = 0;

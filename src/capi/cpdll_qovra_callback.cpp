@@ -1,0 +1,280 @@
+// The core callback of an instance: turns answers and notices of the
+// general, real-video, playback, PTZ and alarm categories into delivery
+// records, storing the result lists they carry on the way. Runs on the
+// callback module's thread under the category's lock; never calls the host.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "base/d_str.h"
+#include "capi/cpdll_qovra.h"
+#include "core/alarm_msgs.h"
+#include "core/general_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/ptz_msgs.h"
+
+namespace {
+
+// Command ids the translator acts on.
+enum : int32_t {
+  kCmdLogin = 2,
+  kCmdLogout = 3,
+  kCmdOrgChange = 5,
+  kCmdPresetQuery = 204,
+  kCmdRecordQuery = 302,
+  kCmdReportAlarm = 459,
+  kCmdAlarmCount = 461,
+  kCmdAlarmList = 462,
+};
+
+// Answers that only wake their caller (or become a status callback).
+bool IsPlainAnswer(int32_t cmd) {
+  switch (cmd) {
+    case 4: case 6: case 102: case 103: case 203: case 206: case 207: case 208:
+    case 209: case 210: case 211: case 212: case 304: case 305: case 306: case 308:
+    case 309: case 310: case 460: case 463:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A record-query answer of fewer records than this is the last page.
+constexpr size_t kRecordPageSize = 500;
+
+template <size_t N>
+void PutText(char (&field)[N], const char* text, size_t length) {
+  const size_t n = length < N - 1 ? length : N - 1;
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// The text of a fixed field, never read beyond the field.
+template <size_t N>
+size_t FieldLength(const char (&field)[N]) {
+  return strnlen(field, N);
+}
+
+}  // namespace
+
+int32_t QOVRA_CALL CPDLLQovra::OnCoreCallback(int32_t /*reserved*/,
+                                              Qovra::QOVRACBMessage* body, void* user) {
+  if (user == nullptr || body == nullptr) return -1;
+  auto* self = static_cast<CPDLLQovra*>(user);
+  if (!self->m_queue) return -1;
+  try {
+    switch (body->m_cmdId) {
+      case kCmdLogin:
+        self->m_queue->SetUserId(static_cast<const Qovra::LoginMsg*>(body)->m_userId);
+        return self->PostCallbackInfo(*body);
+      case kCmdLogout:
+        self->m_queue->SetUserId(0);
+        return self->PostCallbackInfo(*body);
+      case kCmdOrgChange:
+        return self->TranslateDeviceChange(*body);
+      case kCmdPresetQuery:
+        return self->TranslatePresets(*body);
+      case kCmdRecordQuery:
+        return self->TranslateRecordPage(*body);
+      case kCmdReportAlarm:
+        return self->TranslateReportAlarm(*body);
+      case kCmdAlarmCount: {
+        const auto& count = static_cast<const Qovra::QueryAlarmCountMsg&>(*body);
+        const CallerText<sizeof count.m_query.m_channelId> channel(count.m_query.m_channelId);
+        self->m_queue->SetAlarmCount(channel.c_str(), count.m_count);
+        return self->PostCallbackInfo(*body);
+      }
+      case kCmdAlarmList:
+        return self->TranslateAlarmList(*body);
+      default:
+        return IsPlainAnswer(body->m_cmdId) ? self->PostCallbackInfo(*body) : 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return QOVRA_ERR_NO_MEMORY;
+  }
+}
+
+int32_t CPDLLQovra::PostCallbackInfo(const Qovra::QOVRACBMessage& body) {
+  orb::DRef<PDLLCallbackInfo> info(new PDLLCallbackInfo());
+  info->m_sequence = body.m_seq;
+  info->m_result = body.m_result;
+  info->m_cmdId = body.m_cmdId;
+  m_queue->PostMessage(info.Get());  // a refused record reaches nobody
+  return 0;
+}
+
+int32_t CPDLLQovra::TranslatePresets(const Qovra::QOVRACBMessage& body) {
+  const auto& answer = static_cast<const Qovra::PtzPointQueryMsg&>(body);
+  const CallerText<sizeof answer.m_cameraId> camera(answer.m_cameraId);
+  if (answer.m_result == 0) {
+    PrePointList list{};
+    Qovra::CopyText(list.camera_id, camera.c_str());
+    // The count is the server's: at most the entries the body holds are
+    // read, at most the 80 the list holds are kept.
+    const int32_t entries = std::min<int32_t>(answer.m_count, Qovra::kPtzPresetEntries);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < entries && kept < QOVRA_MAX_PRESETS; ++i) {
+      const Qovra::PtzPresetEntry& entry = answer.m_points[i];
+      if (entry.m_number < 1 || entry.m_number > QOVRA_MAX_PRESETS) continue;
+      list.points[kept].number = entry.m_number;
+      PutText(list.points[kept].name, entry.m_name, FieldLength(entry.m_name));
+      ++kept;
+    }
+    list.count = kept;
+    m_queue->SetPrePoints(camera.c_str(), list);
+  }
+  orb::DRef<PDLLCallbackPlaybackInfo> info(new PDLLCallbackPlaybackInfo());
+  info->m_sequence = body.m_seq;
+  info->m_result = body.m_result;
+  info->m_cmdId = body.m_cmdId;
+  info->m_cameraId = camera.c_str();
+  m_queue->PostMessage(info.Get());
+  return 0;
+}
+
+int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
+  const auto& answer = static_cast<const Qovra::QueryRecordMsg&>(body);
+  const CallerText<sizeof answer.m_cameraId> camera(answer.m_cameraId);
+  orb::DRef<PDLLCallbackPlaybackInfo> info(new PDLLCallbackPlaybackInfo());
+  info->m_sequence = body.m_seq;
+  info->m_result = body.m_result;
+  info->m_cmdId = body.m_cmdId;
+  info->m_cameraId = camera.c_str();
+  if (answer.m_result == 0) {
+    RecordList page;
+    page.firstSequence = body.m_seq;
+    page.records.reserve(answer.m_records.size());
+    for (const Qovra::RecordFileInfo& r : answer.m_records) {
+      StoredRecord s{};
+      s.source = r.m_source;
+      s.value2 = r.m_secondValue;
+      s.beginTime = r.m_beginTime;
+      s.endTime = r.m_endTime;
+      PutText(s.fileName, r.m_fileName, FieldLength(r.m_fileName));
+      s.value3 = r.m_thirdValue;
+      PutText(s.text, r.m_text, FieldLength(r.m_text));
+      s.value4 = r.m_fourthValue;
+      s.storageServerId = static_cast<int32_t>(r.m_storageServerId);
+      PutText(s.diskId, r.m_diskId, FieldLength(r.m_diskId));
+      s.fileHandle = r.m_fileHandle;
+      page.records.push_back(s);
+    }
+    CPDLLMessageQueue::RecordMerge merge;
+    m_queue->AddRecordInfo(camera.c_str(), std::move(page), &merge);
+    // Every record of the series wakes (or ends) the caller of its first query.
+    info->m_sequence = merge.firstSequence;
+    const bool last = answer.m_records.size() < kRecordPageSize ||
+                      merge.storedCount >= CPDLLMessageQueue::kMaxStoredRecords;
+    if (!last) {
+      info->m_final = false;
+      info->m_source = answer.m_source;
+      info->m_recordType = answer.m_recordType;
+      info->m_beginTime = merge.lastEndTime;
+      info->m_endTime = answer.m_endTime;
+    }
+  } else {
+    // A failed page still ends its series: a later page wakes the caller of
+    // the query that began it.
+    info->m_sequence = m_queue->GetRecordFirstSequence(camera.c_str(), body.m_seq);
+  }
+  m_queue->PostMessage(info.Get());
+  return 0;
+}
+
+int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QOVRACBMessage& body) {
+  const auto& answer = static_cast<const Qovra::QueryAlarmMsg&>(body);
+  AlarmList list;
+  list.items.reserve(answer.m_items.size());
+  for (const Qovra::AlarmInfoItem& item : answer.m_items) {
+    QOVRAAlarmItem out{};
+    out.value0 = item.m_value0;
+    out.value4 = item.m_value4;
+    // The text is the server's raw bytes: the host always gets it terminated.
+    PutText(out.text, item.m_text8, FieldLength(item.m_text8));
+    out.value72 = item.m_value72;
+    out.value80 = item.m_value80;
+    out.value84 = item.m_value84;
+    out.value4452 = item.m_value4452;
+    list.items.push_back(out);
+  }
+  const CallerText<sizeof answer.m_query.m_channelId> channel(answer.m_query.m_channelId);
+  m_queue->SetAlarmList(channel.c_str(), std::move(list));
+  return PostCallbackInfo(body);
+}
+
+int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::QOVRACBMessage& body) {
+  const auto& alarm = static_cast<const Qovra::ADSReportAlarmMsg&>(body);
+  orb::DRef<PDLLReportAlarmInfo> info(new PDLLReportAlarmInfo());
+  PutText(info->m_channelId, alarm.m_channelId, FieldLength(alarm.m_channelId));
+  PutText(info->m_deviceName, alarm.m_deviceName, FieldLength(alarm.m_deviceName));
+  PutText(info->m_channelName, alarm.m_channelName, FieldLength(alarm.m_channelName));
+  info->m_alarmType = alarm.m_alarmType;
+  info->m_status = alarm.m_status;
+  info->m_alarmTime = alarm.m_alarmTime;
+  info->m_deviceType = alarm.m_deviceType;
+  PutText(info->m_coding, alarm.m_coding, FieldLength(alarm.m_coding));
+  info->m_alarmLevel = alarm.m_alarmLevel;
+  PutText(info->m_message, alarm.m_message, FieldLength(alarm.m_message));
+  PutText(info->m_alarmId, alarm.m_alarmId, FieldLength(alarm.m_alarmId));
+  try {
+    const auto* data = reinterpret_cast<const uint8_t*>(alarm.m_data.Data());
+    if (data != nullptr) info->m_data.assign(data, data + alarm.m_data.Length());
+    const auto* picture = reinterpret_cast<const uint8_t*>(alarm.m_picture.Data());
+    if (picture != nullptr) info->m_picture.assign(picture, picture + alarm.m_picture.Length());
+  } catch (const std::bad_alloc&) {
+    return QOVRA_ERR_NO_MEMORY;
+  }
+  m_queue->PostMessage(info.Get());
+  return 0;
+}
+
+namespace {
+
+// The part of text between the (n)th and the (n+1)th "$"; a missing "$"
+// makes the part run to the end of the text.
+std::pair<const char*, size_t> DollarPart(const char* text, size_t length, int n) {
+  const char* begin = text;
+  const char* end = text + length;
+  for (int i = 0; i < n; ++i) {
+    const void* dollar = std::memchr(begin, '$', static_cast<size_t>(end - begin));
+    if (dollar == nullptr) break;
+    begin = static_cast<const char*>(dollar) + 1;
+  }
+  const void* next = std::memchr(begin, '$', static_cast<size_t>(end - begin));
+  const char* stop = next != nullptr ? static_cast<const char*>(next) : end;
+  return {begin, static_cast<size_t>(stop - begin)};
+}
+
+}  // namespace
+
+int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::QOVRACBMessage& body) {
+  const auto& change = static_cast<const Qovra::OrgChangeMsg&>(body);
+  const size_t length = FieldLength(change.m_text);
+  const auto a = DollarPart(change.m_text, length, 0);
+  const auto b = DollarPart(change.m_text, length, 1);
+  const auto c = DollarPart(change.m_text, length, 2);
+  orb::DRef<PDLLDeviceChangeInfo> info(new PDLLDeviceChangeInfo());
+  info->m_changeType = change.m_changeType;
+  switch (change.m_changeType) {
+    case 2:
+      PutText(info->m_text1, a.first, a.second);
+      PutText(info->m_text2, c.first, c.second);
+      PutText(info->m_text3, b.first, b.second);
+      break;
+    case 1:
+    case 3:
+      PutText(info->m_text1, a.first, a.second);
+      PutText(info->m_text2, b.first, b.second);
+      break;
+    case 4:
+    case 5:
+    case 6:
+      PutText(info->m_text2, a.first, a.second);
+      break;
+    default:
+      return 0;
+  }
+  m_queue->PostMessage(info.Get());
+  return 0;
+}

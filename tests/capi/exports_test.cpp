@@ -1,0 +1,793 @@
+// The exported functions as a host calls them: argument and handle checks,
+// blocking waits answered by test modules, callbacks on the delivery
+// thread, several instances, many threads, and create/destroy cycles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capi/c_host.h"
+#include "capi/test_platform.h"
+#include "capi/test_support.h"
+#include "core/alarm_msgs.h"
+#include "core/general_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/ptz_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/real_video_msgs.h"
+#include "qovra/qovra.h"
+
+namespace {
+
+using capi_test::Reply;
+using capi_test::SetText;
+using capi_test::TestModule;
+using capi_test::TestPlatform;
+using capi_test::WaitUntil;
+using namespace Qovra;
+
+constexpr int32_t kLongMs = 10000;
+constexpr int32_t kNeverCreated = 0x7FFF0000;
+
+// ---- checks that need no instance ----
+
+TEST(Exports, ChecksBeforeTheHandleIsLookedUp) {
+  int32_t out = 0;
+  char buffer[8];
+  QOVRAAlarmList list{};
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    int32_t expected;
+  } cases[] = {
+      {"Login null", [] { return QOVRA_Login(kNeverCreated, nullptr, 0); }, QOVRA_ERR_PARAM},
+      {"Logout", [] { return QOVRA_Logout(kNeverCreated, 0); }, QOVRA_ERR_NO_HANDLE},
+      {"Load null", [] { return QOVRA_LoadDGroupInfo(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Layered null", [&] { return QOVRA_LoadDGroupInfoLayered(kNeverCreated, nullptr, &out, 0); },
+       QOVRA_ERR_PARAM},
+      {"Str length 0", [&] { return QOVRA_GetDGroupStr(kNeverCreated, buffer, 0, 0); },
+       QOVRA_ERR_PARAM},
+      {"Str null", [] { return QOVRA_GetDGroupStr(kNeverCreated, nullptr, 8, 0); },
+       QOVRA_ERR_PARAM},
+      {"Str", [&] { return QOVRA_GetDGroupStr(kNeverCreated, buffer, 8, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"Count null", [] { return QOVRA_GetDGroupCount(kNeverCreated, nullptr); },
+       QOVRA_ERR_NO_HANDLE},
+      {"Real null", [&] { return QOVRA_GetRealStream(kNeverCreated, &out, nullptr, nullptr,
+                                                     nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Query null", [&] { return QOVRA_QueryRecord(kNeverCreated, nullptr, &out, 0); },
+       QOVRA_ERR_PARAM},
+      {"RecordInfo null", [] { return QOVRA_GetRecordInfo(kNeverCreated, nullptr); },
+       QOVRA_ERR_PARAM},
+      {"ByFile null", [&] { return QOVRA_GetRecordStreamByFile(kNeverCreated, &out, nullptr,
+                                                               nullptr, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"ByTime null", [&] { return QOVRA_GetRecordStreamByTime(kNeverCreated, &out, nullptr,
+                                                               nullptr, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Ptz null", [] { return QOVRA_PtzDirection(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Sit null", [] { return QOVRA_PtzSit(kNeverCreated, nullptr, 0); }, QOVRA_ERR_PARAM},
+      {"Light null", [] { return QOVRA_PtzLightControl(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"PrePoint null", [] { return QOVRA_QueryPrePoint(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"PrePointOp null", [] { return QOVRA_PtzPrePointOperation(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Enable null", [] { return QOVRA_EnableAlarm(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_PARAM},
+      {"Disable", [] { return QOVRA_DisableAlarm(kNeverCreated, 0); }, QOVRA_ERR_NO_HANDLE},
+      {"AlarmCount null", [&] { return QOVRA_QueryAlarmCount(kNeverCreated, nullptr, &out, 0); },
+       QOVRA_ERR_PARAM},
+      {"AlarmInfo null", [&] { return QOVRA_QueryAlarmInfo(kNeverCreated, nullptr, &list, 0, 0,
+                                                           0); },
+       QOVRA_ERR_PARAM},
+      {"UserID null", [] { return QOVRA_GetUserID(kNeverCreated, nullptr); }, QOVRA_ERR_PARAM},
+      {"Destroy", [] { return QOVRA_Destroy(kNeverCreated); }, QOVRA_ERR_NO_HANDLE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, c.call()) << c.name;
+}
+
+TEST(Exports, CHostSeesUnknownHandles) {
+  int32_t result = 0;
+  EXPECT_EQ(0, QovraCHostUnknownHandle(kNeverCreated, &result)) << "result " << result;
+}
+
+TEST(Exports, CreateServesTypeOneOnly) {
+  int32_t handle = -77;
+  EXPECT_EQ(QOVRA_ERR_CREATE_TYPE, QOVRA_Create(2, &handle));
+  EXPECT_EQ(QOVRA_ERR_CREATE_TYPE, QOVRA_Create(0, &handle));
+  EXPECT_EQ(-77, handle);
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_Create(1, nullptr));
+}
+
+// ---- instances on test modules ----
+
+class Instance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &m_handle));
+    m_cms = m_platform.Module(m_handle, kModuleCms);
+    m_transit = m_platform.Module(m_handle, kModuleTransit);
+    m_serverMgr = m_platform.Module(m_handle, kModuleServerMgr);
+    ASSERT_NE(nullptr, m_cms);
+    ASSERT_NE(nullptr, m_transit);
+    ASSERT_NE(nullptr, m_serverMgr);
+  }
+  void TearDown() override { EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(m_handle)); }
+
+  // Answers cmd with result (after fill), from now on.
+  static void Answer(TestModule* module, int32_t cmd, int32_t result = 0,
+                     std::function<void(QOVRACBMessage&, int32_t)> fill = nullptr) {
+    Reply reply;
+    reply.result = result;
+    reply.fill = std::move(fill);
+    module->SetReply(cmd, reply);
+  }
+  static void Hold(TestModule* module, int32_t cmd) {
+    Reply reply;
+    reply.mode = Reply::kHold;
+    module->SetReply(cmd, reply);
+  }
+  int32_t Login() {
+    QOVRALoginInfo info{};
+    SetText(info.ip, "127.0.0.1");
+    info.port = 9000;
+    SetText(info.user, "user");
+    SetText(info.password, "secret");
+    return QOVRA_Login(m_handle, &info, kLongMs);
+  }
+  void LoggedIn() {
+    Answer(m_cms, kCmdLogin, 0, [](QOVRACBMessage& b, int32_t) {
+      static_cast<LoginMsg&>(b).m_userId = 77;
+    });
+    ASSERT_EQ(QOVRA_OK, Login());
+  }
+  // Loads a device tree into the instance's main model.
+  void LoadTree(const std::string& xml) {
+    std::string text = xml;
+    ASSERT_EQ(0, m_platform.Entity(m_handle)->GetMainGroupParser()->GetImp()->ParseXml(
+                     &text[0], text.size(), false));
+  }
+
+  TestPlatform m_platform;
+  int32_t m_handle = -1;
+  TestModule* m_cms = nullptr;
+  TestModule* m_transit = nullptr;
+  TestModule* m_serverMgr = nullptr;
+};
+
+TEST_F(Instance, LoginAnswersAndUserId) {
+  int32_t userId = -1;
+  EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(m_handle, &userId));
+  // Without a reply the module does not serve the login.
+  EXPECT_EQ(kReplyNotHandled, Login());
+  Answer(m_cms, kCmdLogin, kReplyAlreadyLoggedIn);
+  EXPECT_EQ(kReplyAlreadyLoggedIn, Login());
+  Answer(m_cms, kCmdLogin, -4);
+  EXPECT_EQ(QOVRA_ERR_SEND, Login());  // a negative answer
+  LoggedIn();
+  EXPECT_EQ(QOVRA_OK, QOVRA_GetUserID(m_handle, &userId));
+  EXPECT_EQ(77, userId);
+  auto body = m_cms->LastRequest(kCmdLogin);
+  ASSERT_TRUE(body);
+  EXPECT_STREQ("127.0.0.1", body->GetBodyAs<LoginMsg>()->m_serverIp);
+  EXPECT_STREQ("secret", body->GetBodyAs<LoginMsg>()->m_password);
+  // Logged in: the interface refuses a second login at once.
+  EXPECT_EQ(QOVRA_ERR_SEND, Login());
+  Answer(m_cms, kCmdLogout);
+  EXPECT_EQ(QOVRA_OK, QOVRA_Logout(m_handle, kLongMs));
+  EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(m_handle, &userId));
+  // Logged out: refused at once, not after the time-out.
+  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_Logout(m_handle, -1));
+}
+
+TEST_F(Instance, TimeOuts) {
+  Hold(m_cms, kCmdLogin);
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, [&] {
+    QOVRALoginInfo info{};
+    return QOVRA_Login(m_handle, &info, 0);
+  }());
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, [&] {
+    QOVRALoginInfo info{};
+    return QOVRA_Login(m_handle, &info, 30);
+  }());
+  // -1 waits until the answer.
+  std::atomic<int32_t> result{-100};
+  std::thread caller([&] { result = Login(); });
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdLogin, 3));
+  m_cms->AnswerHeld(12);
+  caller.join();
+  EXPECT_EQ(12, result.load());
+}
+
+// A status callback that calls a blocking export from the delivery thread.
+struct CallbackProbe {
+  int32_t handle = 0;
+  std::atomic<int32_t> status{0};
+  std::atomic<int32_t> nested{0};
+};
+
+void QOVRA_CALL BlockingFromCallback(int32_t handle, int32_t status, void* user) {
+  auto* probe = static_cast<CallbackProbe*>(user);
+  probe->nested = QOVRA_Logout(handle, -1);
+  probe->status = status;
+}
+
+TEST_F(Instance, StatusCallbackRunsOnTheDeliveryThreadAndMayNotBlock) {
+  CallbackProbe probe;
+  probe.handle = m_handle;
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_SetQOVRAStatusCallback(m_handle, nullptr, nullptr));
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, BlockingFromCallback, &probe));
+  m_cms->SetLoggedIn(true);
+  // A re-login notice nobody waits for.
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
+  ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(),
+                                  m_platform.Entity(m_handle)->GetCallbackQueue(), nullptr, false));
+  ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
+  EXPECT_EQ(QOVRA_STATUS_LOGIN, probe.status.load());
+  EXPECT_EQ(QOVRA_ERR_SEND, probe.nested.load());
+  EXPECT_EQ(0u, m_cms->RequestCount(kCmdLogout));
+}
+
+TEST_F(Instance, DeviceChangesAndAlarmsReachTheHost) {
+  struct Seen {
+    std::mutex lock;
+    std::vector<std::vector<std::string>> changes;
+    std::string coding;
+    std::atomic<int32_t> alarms{0};
+  } seen;
+  auto onChange = [](int32_t, int32_t type, const char* a, const char* b, const char* c,
+                     void* user) {
+    auto* s = static_cast<Seen*>(user);
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->changes.push_back({std::to_string(type), a, b, c});
+  };
+  auto onAlarm = [](const char*, int32_t, const char*, const char*, const char*,
+                    const char* coding, const char*, int32_t, int32_t, int32_t, int64_t,
+                    const uint8_t*, uint32_t, const uint8_t*, uint32_t, void* user) {
+    auto* s = static_cast<Seen*>(user);
+    {
+      std::lock_guard<std::mutex> guard(s->lock);
+      s->coding = coding;
+    }
+    ++s->alarms;
+  };
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(m_handle, onChange, &seen));
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAAlarmCallback(m_handle, onAlarm, &seen));
+  orb::DMessageQueue* callback = m_platform.Entity(m_handle)->GetCallbackQueue();
+  auto postChange = [&](int32_t type, const char* text) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdOrgChange);
+    msg->GetBodyAs<OrgChangeMsg>()->m_changeType = type;
+    SetText(msg->GetBodyAs<OrgChangeMsg>()->m_text, text);
+    ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), callback, nullptr, false));
+  };
+  postChange(2, "a$b$c");
+  postChange(7, "ignored");
+  postChange(4, "whole");
+  postChange(1, "x$y$z");
+  orb::DRef<QOVRAMessage> alarm = QOVRAMessage::Create(kCmdADSReportAlarm);
+  std::memset(alarm->GetBodyAs<ADSReportAlarmMsg>()->m_coding, 'k', 300);
+  ASSERT_EQ(0, QOVRAMessage::Post(alarm.Get(), callback, nullptr, false));
+  ASSERT_TRUE(WaitUntil([&] { return seen.alarms.load() == 1; }));
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_EQ(3u, seen.changes.size());
+  EXPECT_EQ((std::vector<std::string>{"2", "a", "c", "b"}), seen.changes[0]);
+  EXPECT_EQ((std::vector<std::string>{"4", "", "whole", ""}), seen.changes[1]);
+  EXPECT_EQ((std::vector<std::string>{"1", "x", "y", ""}), seen.changes[2]);
+  EXPECT_EQ(std::string(63, 'k'), seen.coding);
+}
+
+TEST_F(Instance, DestroyWakesAWaitingCaller) {
+  Hold(m_cms, kCmdLogin);
+  std::atomic<int32_t> result{-100};
+  std::thread caller([&] { result = Login(); });
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdLogin, 1));
+  ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(m_handle));
+  caller.join();
+  EXPECT_EQ(QOVRA_ERR_SEND, result.load());
+  EXPECT_EQ(QOVRA_ERR_NO_HANDLE, QOVRA_Destroy(m_handle));
+  // TearDown destroys a new one.
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &m_handle));
+}
+
+TEST_F(Instance, ManyThreadsOnOneInstance) {
+  LoggedIn();
+  Answer(m_serverMgr, kCmdQueryAlarmCount, 0, [](QOVRACBMessage& b, int32_t) {
+    auto& q = static_cast<QueryAlarmCountMsg&>(b);
+    q.m_count = static_cast<int32_t>(std::strlen(q.m_query.m_channelId));
+  });
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 40;
+  std::atomic<int32_t> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        QOVRAAlarmQuery query{};
+        const std::string channel(static_cast<size_t>(t + 1), 'c');
+        SetText(query.channel_id, channel.c_str());
+        int32_t count = -1;
+        if (QOVRA_QueryAlarmCount(m_handle, &query, &count, kLongMs) == QOVRA_OK &&
+            count == t + 1)
+          ++good;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(kThreads * kCalls, good.load());
+}
+
+TEST_F(Instance, InstancesSideBySide) {
+  int32_t other = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &other));
+  EXPECT_EQ(m_handle + 1, other);  // handles count up, one per instance
+  TestModule* otherCms = m_platform.Module(other, kModuleCms);
+  ASSERT_NE(nullptr, otherCms);
+  ASSERT_NE(m_cms, otherCms);
+  Answer(otherCms, kCmdLogin, kReplyAlreadyLoggedIn);
+  QOVRALoginInfo info{};
+  EXPECT_EQ(kReplyAlreadyLoggedIn, QOVRA_Login(other, &info, kLongMs));
+  EXPECT_EQ(0u, m_cms->RequestCount(kCmdLogin));
+  // The FTP module is shared by both and outlives the first one destroyed.
+  TestModule* ftp = m_platform.Module(m_handle, kModuleFtp);
+  ASSERT_NE(nullptr, ftp);
+  EXPECT_EQ(ftp, m_platform.Module(other, kModuleFtp));
+  EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(other));
+  EXPECT_EQ(ftp, m_platform.Module(m_handle, kModuleFtp));
+  EXPECT_TRUE(ftp->IsRunning());
+}
+
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
+  TestPlatform platform;
+  const size_t before = ThreadCount();
+  for (int i = 0; i < 20; ++i) {
+    int32_t handle = -1;
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+  }
+  EXPECT_EQ(before, ThreadCount());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- live video and playback ----
+
+TEST_F(Instance, LiveStreamsOpenAndClose) {
+  LoggedIn();
+  QOVRARealStreamInfo info{};
+  SetText(info.camera_id, "cam$1$0$1");
+  info.stream_type = 1;
+  int32_t id = -1;
+  // A failed open posts a close for its sequence, not waited for.
+  Answer(m_transit, kCmdOpenVideo, kReplyNoRtpPort);
+  Answer(m_transit, kCmdCloseVideo);
+  EXPECT_EQ(kReplyNoRtpPort, QOVRA_GetRealStream(m_handle, &id, &info, nullptr, nullptr, kLongMs));
+  EXPECT_EQ(-1, id);
+  ASSERT_TRUE(m_transit->WaitForRequests(kCmdCloseVideo, 1));
+  const int32_t failedSeq = m_transit->LastRequest(kCmdOpenVideo)->GetBody()->m_seq;
+  EXPECT_EQ(failedSeq, m_transit->LastRequest(kCmdCloseVideo)->GetBodyAs<CloseVideoExMsg>()
+                           ->m_sessionId);
+
+  Answer(m_transit, kCmdOpenVideo);
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRealStream(m_handle, &id, &info, nullptr, nullptr, kLongMs));
+  EXPECT_EQ(m_transit->LastRequest(kCmdOpenVideo)->GetBody()->m_seq, id);  // the stream id
+  int32_t second = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRealStream(m_handle, &second, &info, nullptr, nullptr, kLongMs));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(m_handle, id, kLongMs));
+  EXPECT_EQ(kDeliveryClosing, m_transit->SessionState(kMediaSessionReal, id));
+  EXPECT_EQ(QOVRA_ERR_NOT_FOUND, QOVRA_CloseRealStreamBySeq(m_handle, id, kLongMs));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamByCameraId(m_handle, "cam$1$0$1", kLongMs));
+  // Nothing open any more.
+  EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_CloseRealStreamBySeq(m_handle, second, kLongMs));
+  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_CloseRealStreamByCameraId(m_handle, "cam$1$0$1", kLongMs));
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_CloseRealStreamByCameraId(m_handle, nullptr, kLongMs));
+}
+
+TEST_F(Instance, CloseByCameraReportsAFailedClose) {
+  LoggedIn();
+  Answer(m_transit, kCmdOpenVideo);
+  QOVRARealStreamInfo info{};
+  SetText(info.camera_id, "cam");
+  int32_t a = -1, b = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRealStream(m_handle, &a, &info, nullptr, nullptr, kLongMs));
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRealStream(m_handle, &b, &info, nullptr, nullptr, kLongMs));
+  // The first close fails, the second succeeds: the failure is reported.
+  Reply reply;
+  reply.resultOf = [](int32_t nth) { return nth == 0 ? kReplySessionNotFound : 0; };
+  m_transit->SetReply(kCmdCloseVideo, reply);
+  EXPECT_EQ(kReplySessionNotFound, QOVRA_CloseRealStreamByCameraId(m_handle, "cam", kLongMs));
+  EXPECT_EQ(2u, m_transit->RequestCount(kCmdCloseVideo));
+}
+
+TEST_F(Instance, PlaybackControls) {
+  LoggedIn();
+  QOVRATimeStreamInfo info{};
+  SetText(info.camera_id, "cam");
+  info.begin_time = 1000;
+  info.end_time = 2000;
+  int32_t id = -1;
+  auto data = [](int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) {};
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_GetRecordStreamByTime(m_handle, &id, &info, nullptr, nullptr,
+                                                         kLongMs));
+  Answer(m_transit, kCmdStartPbByTime);
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByTime(m_handle, &id, &info, data, nullptr, kLongMs));
+  auto start = m_transit->LastRequest(kCmdStartPbByTime)->GetBodyAs<StartPbByTimeExMsg>();
+  EXPECT_EQ(1000, start->m_beginTime);
+  EXPECT_EQ(2000, start->m_endTime);
+  Answer(m_transit, kCmdSetSpeedPlayback);
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetRecordStreamSpeed(m_handle, id, 16, kLongMs));
+  EXPECT_EQ(2.0f,
+            m_transit->LastRequest(kCmdSetSpeedPlayback)->GetBodyAs<SetSpeedPlaybackMsg>()->m_speed);
+  Answer(m_transit, kCmdPausePlayback);
+  Answer(m_transit, kCmdResumePlayback);
+  EXPECT_EQ(QOVRA_OK, QOVRA_PauseRecordStreamBySeq(m_handle, id, kLongMs));
+  EXPECT_EQ(QOVRA_OK, QOVRA_ResumeRecordStreamBySeq(m_handle, id, kLongMs));
+  EXPECT_EQ(1.0f,
+            m_transit->LastRequest(kCmdResumePlayback)->GetBodyAs<ResumePlaybackMsg>()->m_speed);
+  Answer(m_transit, kCmdStopPlayback);
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamByCameraId(m_handle, "cam", kLongMs));
+  EXPECT_EQ(id, m_transit->LastRequest(kCmdStopPlayback)->GetBodyAs<StopPlaybackExMsg>()->m_sessionId);
+  // No playback left for the camera: nothing to stop, and that is success.
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamByCameraId(m_handle, "cam", kLongMs));
+}
+
+// Answers record queries with pages of the given sizes, in order.
+void RecordPages(TestModule* cms, std::vector<int32_t> sizes) {
+  Reply reply;
+  reply.fill = [sizes](QOVRACBMessage& body, int32_t nth) {
+    auto& query = static_cast<QueryRecordMsg&>(body);
+    const int32_t n = nth < static_cast<int32_t>(sizes.size()) ? sizes[nth] : 0;
+    for (int32_t i = 0; i < n; ++i) {
+      RecordFileInfo r;
+      r.m_source = 2;
+      r.m_beginTime = static_cast<uint32_t>(query.m_beginTime + i);
+      r.m_endTime = static_cast<uint32_t>(query.m_beginTime + i + 1);
+      std::snprintf(r.m_fileName, sizeof r.m_fileName, "file%d_%d", nth, i);
+      r.m_storageServerId = 9;
+      query.m_records.push_back(r);
+    }
+  };
+  cms->SetReply(kCmdQueryRecord, reply);
+}
+
+TEST_F(Instance, RecordQueriesArePagedAndPlayedByFile) {
+  LoggedIn();
+  RecordPages(m_cms, {500, 300, 7});
+  QOVRARecordQuery query{};
+  SetText(query.camera_id, "cam");
+  query.begin_time = 10000;
+  query.end_time = 90000;
+  int32_t count = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryRecord(m_handle, &query, &count, kLongMs));
+  EXPECT_EQ(800, count);
+  ASSERT_EQ(2u, m_cms->RequestCount(kCmdQueryRecord));
+  // The second page begins where the first ended.
+  EXPECT_EQ(10500, m_cms->LastRequest(kCmdQueryRecord)->GetBodyAs<QueryRecordMsg>()->m_beginTime);
+  EXPECT_EQ(90000, m_cms->LastRequest(kCmdQueryRecord)->GetBodyAs<QueryRecordMsg>()->m_endTime);
+
+  QOVRARecordItem items[3];
+  QOVRARecordList list{};
+  SetText(list.camera_id, "cam");
+  list.first = 499;
+  list.count = 3;
+  list.items = items;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordInfo(m_handle, &list));
+  EXPECT_EQ(3, list.returned);
+  EXPECT_EQ(499, items[0].index);
+  EXPECT_EQ(10499, items[0].begin_time);
+  EXPECT_EQ(10500, items[1].begin_time);  // first record of the second page
+  EXPECT_EQ(2, items[1].source);
+
+  // Play the record at index 500; one past the end and a missing camera fail
+  // without sending anything.
+  auto data = [](int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) {};
+  QOVRAFileStreamInfo file{};
+  SetText(file.camera_id, "cam");
+  file.transport = 0;
+  file.record_index = 800;
+  int32_t id = -1;
+  EXPECT_EQ(QOVRA_ERR_NOT_FOUND, QOVRA_GetRecordStreamByFile(m_handle, &id, &file, data, nullptr,
+                                                             kLongMs));
+  file.record_index = -1;
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_GetRecordStreamByFile(m_handle, &id, &file, data, nullptr,
+                                                         kLongMs));
+  SetText(file.camera_id, "other");
+  file.record_index = 0;
+  EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_GetRecordStreamByFile(m_handle, &id, &file, data, nullptr,
+                                                         kLongMs));
+  EXPECT_EQ(0u, m_transit->RequestCount(kCmdStartPbByFile));
+  SetText(file.camera_id, "cam");
+  file.record_index = 500;
+  Answer(m_transit, kCmdStartPbByFile);
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByFile(m_handle, &id, &file, data, nullptr, kLongMs));
+  auto start = m_transit->LastRequest(kCmdStartPbByFile)->GetBodyAs<StartPbByFileExMsg>();
+  EXPECT_STREQ("file1_0", start->m_fileName);
+  EXPECT_EQ(9, start->m_storageServerId);
+  EXPECT_EQ(0, start->m_transport);
+  EXPECT_EQ(10500, start->m_beginTime);
+  EXPECT_EQ(start->m_seq, id);
+
+  // A new query drops the old list first: one short page.
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryRecord(m_handle, &query, &count, kLongMs));
+  EXPECT_EQ(7, count);
+}
+
+TEST_F(Instance, AFailedPageEndsTheSeries) {
+  LoggedIn();
+  Reply reply;
+  reply.fill = [](QOVRACBMessage& body, int32_t nth) {
+    if (nth == 0) static_cast<QueryRecordMsg&>(body).m_records.resize(500);
+  };
+  reply.resultOf = [](int32_t nth) { return nth == 0 ? 0 : kReplyBadBody; };
+  m_cms->SetReply(kCmdQueryRecord, reply);
+  QOVRARecordQuery query{};
+  SetText(query.camera_id, "cam");
+  int32_t count = -1;
+  // The second page fails: its answer wakes the caller of the first query.
+  EXPECT_EQ(kReplyBadBody, QOVRA_QueryRecord(m_handle, &query, &count, kLongMs));
+  EXPECT_EQ(-1, count);
+}
+
+// ---- PTZ ----
+
+const char kPtzTree[] =
+    "<Organization><Devices MaxDevID=\"10\">"
+    "<Device id=\"dev\" status=\"1\"><UnitNodes type=\"1\" index=\"0\">"
+    "<Channel id=\"dev$1$0$1\" name=\"ptz\" channelType=\"1\" rights=\"1000\"/>"
+    "<Channel id=\"dev$1$0$2\" name=\"fixed\" channelType=\"1\" rights=\"1\"/>"
+    "</UnitNodes></Device></Devices>"
+    "<Department coding=\"001\" name=\"root\"><Device id=\"dev\"/></Department>"
+    "</Organization>";
+
+TEST_F(Instance, PtzCommandsCheckTheRightAndThePresetNumber) {
+  LoadTree(kPtzTree);
+  QOVRAPtzDirectionInfo direction{};
+  SetText(direction.camera_id, "dev$1$0$1");
+  direction.command = 3;
+  // Not logged in: refused at once.
+  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_PtzDirection(m_handle, &direction, -1));
+  LoggedIn();
+  Answer(m_serverMgr, kCmdPtzDirection);
+  EXPECT_EQ(QOVRA_OK, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  SetText(direction.camera_id, "dev$1$0$2");
+  EXPECT_EQ(kReplyNoRight, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  SetText(direction.camera_id, "dev$1$0$9");
+  EXPECT_EQ(kReplyChannelUnknown, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  EXPECT_EQ(1u, m_serverMgr->RequestCount(kCmdPtzDirection));
+
+  QOVRAPrePointOperation preset{};
+  SetText(preset.camera_id, "dev$1$0$1");
+  Answer(m_serverMgr, kCmdPtzPrePointOper);
+  for (int32_t number : {0, 81, -5}) {
+    preset.number = number;
+    EXPECT_EQ(QOVRA_ERR_PRESET_NUMBER, QOVRA_PtzPrePointOperation(m_handle, &preset, kLongMs));
+  }
+  for (int32_t number : {1, 80}) {
+    preset.number = number;
+    EXPECT_EQ(QOVRA_OK, QOVRA_PtzPrePointOperation(m_handle, &preset, kLongMs));
+  }
+  EXPECT_EQ(2u, m_serverMgr->RequestCount(kCmdPtzPrePointOper));
+
+  QOVRAPtzSwitchInfo light{};
+  SetText(light.camera_id, "dev$1$0$1");
+  light.on = 1;
+  Answer(m_serverMgr, kCmdPtzOpenOper);
+  EXPECT_EQ(QOVRA_OK, QOVRA_PtzLightControl(m_handle, &light, kLongMs));
+  EXPECT_EQ(kPtzLight,
+            m_serverMgr->LastRequest(kCmdPtzOpenOper)->GetBodyAs<PtzOpenOperMsg>()->m_switchCode);
+}
+
+TEST_F(Instance, PresetAnswersAreClamped) {
+  LoadTree(kPtzTree);
+  LoggedIn();
+  // A hostile answer: count 255, numbers in and out of 1..80.
+  Answer(m_cms, kCmdPtzPointQuery, 0, [](QOVRACBMessage& body, int32_t) {
+    auto& answer = static_cast<PtzPointQueryMsg&>(body);
+    answer.m_count = 255;
+    for (int32_t i = 0; i < kPtzPresetEntries; ++i) {
+      answer.m_points[i].m_number = i < 3 ? static_cast<uint8_t>(i == 0 ? 0 : i == 1 ? 5 : 81)
+                                          : 7;
+      std::memset(answer.m_points[i].m_name, 'n', sizeof answer.m_points[i].m_name);
+    }
+  });
+  QOVRAPrePointList list{};
+  SetText(list.camera_id, "dev$1$0$1");
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryPrePoint(m_handle, &list, kLongMs));
+  EXPECT_EQ(QOVRA_MAX_PRESETS, list.count);
+  EXPECT_EQ(5, list.points[0].number);
+  EXPECT_EQ(7, list.points[1].number);
+  EXPECT_EQ(std::string(31, 'n'), list.points[0].name);
+  EXPECT_STREQ("dev$1$0$1", list.camera_id);
+
+  // Numbers 0, 5 and 81 only: one preset kept.
+  Answer(m_cms, kCmdPtzPointQuery, 0, [](QOVRACBMessage& body, int32_t) {
+    auto& answer = static_cast<PtzPointQueryMsg&>(body);
+    answer.m_count = 3;
+    answer.m_points[0].m_number = 0;
+    answer.m_points[1].m_number = 5;
+    answer.m_points[2].m_number = 81;
+  });
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryPrePoint(m_handle, &list, kLongMs));
+  EXPECT_EQ(1, list.count);
+  EXPECT_EQ(5, list.points[0].number);
+}
+
+// ---- alarms ----
+
+TEST_F(Instance, EnableAlarmBuildsTheSchemeAcrossCalls) {
+  LoggedIn();
+  Answer(m_serverMgr, kCmdSetAlarmEnable);
+  QOVRAAlarmEnableItem first[2] = {};
+  SetText(first[0].id, "devA");
+  first[0].channel = 1;
+  first[0].input = 2;
+  first[0].alarm_type = 31;
+  SetText(first[1].id, "devB");
+  first[1].channel = 3;
+  QOVRAAlarmEnableInfo info{2, first};
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+  QOVRAAlarmEnableItem second{};
+  SetText(second.id, "devC");
+  info = {1, &second};
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+  const std::string doc =
+      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
+          .Text();
+  for (const char* id : {"devA", "devB", "devC"}) EXPECT_NE(std::string::npos, doc.find(id)) << id;
+  size_t periods = 0;
+  for (size_t at = doc.find("<AlarmPeriod"); at != std::string::npos;
+       at = doc.find("<AlarmPeriod", at + 1))
+    ++periods;
+  EXPECT_EQ(2u, periods);
+  EXPECT_NE(std::string::npos, doc.find("23:59:59"));
+
+  Answer(m_serverMgr, kCmdNotifySchemeInvalidate);
+  ASSERT_EQ(QOVRA_OK, QOVRA_DisableAlarm(m_handle, kLongMs));
+  auto invalidate = m_serverMgr->LastRequest(kCmdNotifySchemeInvalidate)
+                        ->GetBodyAs<NotifySchemeInvalidateMsg>();
+  EXPECT_EQ(0, invalidate->m_schemeId);
+  EXPECT_EQ(7, invalidate->m_notifyType);
+  // After the disable a new scheme starts empty.
+  info = {1, &second};
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+  const std::string fresh =
+      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
+          .Text();
+  EXPECT_EQ(std::string::npos, fresh.find("devA"));
+}
+
+TEST_F(Instance, AlarmQueries) {
+  LoggedIn();
+  Answer(m_serverMgr, kCmdQueryAlarm, 0, [](QOVRACBMessage& body, int32_t) {
+    auto& answer = static_cast<QueryAlarmMsg&>(body);
+    answer.m_items.resize(2);
+    answer.m_items[0].m_value0 = 11;
+    answer.m_items[0].m_value4452 = 44;
+    std::memset(answer.m_items[0].m_text8, 't', sizeof answer.m_items[0].m_text8);
+    answer.m_items[1].m_value0 = 22;
+  });
+  QOVRAAlarmQuery query{};
+  SetText(query.channel_id, "dev$3$0$1");
+  query.alarm_type = 5;
+  QOVRAAlarmItem items[4] = {};
+  QOVRAAlarmList list{4, -1, items};
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_QueryAlarmInfo(m_handle, &query, nullptr, 0, 4, kLongMs));
+  EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_QueryAlarmInfo(m_handle, &query, &list, -1, 4, kLongMs));
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryAlarmInfo(m_handle, &query, &list, 0, 4, kLongMs));
+  EXPECT_EQ(2, list.returned);
+  EXPECT_EQ(11, items[0].value0);
+  EXPECT_EQ(44, items[0].value4452);
+  EXPECT_EQ(std::string(63, 't'), items[0].text);  // terminated within the field
+  EXPECT_EQ(22, items[1].value0);
+  auto sent = m_serverMgr->LastRequest(kCmdQueryAlarm)->GetBodyAs<QueryAlarmMsg>();
+  EXPECT_STREQ("dev$3$0$1", sent->m_query.m_channelId);
+  EXPECT_EQ(5, sent->m_query.m_alarmType);
+  EXPECT_EQ(16, sent->m_query.m_alarmLevel);  // the condition's defaults stay
+
+  Answer(m_serverMgr, kCmdQueryAlarmCount, 0, [](QOVRACBMessage& body, int32_t) {
+    static_cast<QueryAlarmCountMsg&>(body).m_count = 9;
+  });
+  int32_t count = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryAlarmCount(m_handle, &query, &count, kLongMs));
+  EXPECT_EQ(9, count);
+}
+
+// ---- device tree ----
+
+const char kGroupTree[] =
+    "<Organization><Devices MaxDevID=\"10\">"
+    "<Device id=\"dev\" name=\"Box\" user=\"admin\" password=\"pw\" ip=\"10.1.1.1\" port=\"37777\""
+    " manufacturer=\"12\" status=\"1\">"
+    "<UnitNodes type=\"1\" index=\"0\">"
+    "<Channel id=\"dev$1$0$1\" name=\"c1\" channelType=\"1\"/><Channel id=\"dev$1$0$2\" name=\"c2\" channelType=\"1\"/>"
+    "<Channel id=\"dev$1$0$3\" name=\"c3\" channelType=\"1\"/><Channel id=\"dev$1$0$4\" name=\"c4\" channelType=\"1\"/>"
+    "<Channel id=\"dev$1$0$5\" name=\"c5\" channelType=\"1\"/></UnitNodes>"
+    "<UnitNodes type=\"1\" index=\"1\">"
+    "<Channel id=\"dev$1$1$1\" name=\"d1\" channelType=\"1\"/><Channel id=\"dev$1$1$2\" name=\"d2\" channelType=\"1\"/>"
+    "<Channel id=\"dev$1$1$3\" name=\"d3\" channelType=\"1\"/></UnitNodes>"
+    "</Device></Devices>"
+    "<Department coding=\"001\" name=\"root\"><Device id=\"dev\"/>"
+    "<Department coding=\"001001\" name=\"East\"/></Department>"
+    "</Organization>";
+
+TEST_F(Instance, GroupDocumentAndRecords) {
+  LoadTree(kGroupTree);
+  LoggedIn();
+  Answer(m_cms, kCmdGetGroup);
+  int32_t length = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(m_handle, &length, kLongMs));
+  auto group = m_cms->LastRequest(kCmdGetGroup)->GetBodyAs<GetGroupMsg>();
+  EXPECT_STREQ("001", group->m_coding);
+  EXPECT_EQ(-1, group->m_level);
+  ASSERT_GT(length, 0);
+  std::vector<char> doc(static_cast<size_t>(length) + 1, '#');
+  EXPECT_EQ(QOVRA_ERR_LENGTH, QOVRA_GetDGroupStr(m_handle, doc.data(), length + 1, 0));
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupStr(m_handle, doc.data(), length, 0));
+  EXPECT_EQ('#', doc[static_cast<size_t>(length)]);  // exactly length bytes
+  EXPECT_NE(std::string::npos, std::string(doc.data(), length).find("dev$1$1$3"));
+
+  QOVRAGroupCount count{};
+  SetText(count.coding, "001");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(m_handle, &count));
+  EXPECT_EQ(1, count.sub_dep_count);
+  EXPECT_EQ(1, count.device_count);
+
+  QOVRADepInfo deps[1] = {};
+  QOVRADeviceInfo devices[1] = {};
+  QOVRAGroupInfo info{};
+  SetText(info.coding, "001");
+  info.sub_dep_count = 2;  // does not match the model
+  info.deps = deps;
+  info.device_count = 1;
+  info.devices = devices;
+  EXPECT_EQ(QOVRA_ERR_COUNT, QOVRA_GetDGroupInfo(m_handle, &info));
+  EXPECT_STREQ("", deps[0].coding);
+  info.sub_dep_count = 1;
+  devices[0].channel_count = 2;  // the count is added to
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupInfo(m_handle, &info));
+  EXPECT_STREQ("001001", deps[0].coding);
+  EXPECT_STREQ("East", deps[0].name);
+  EXPECT_STREQ("dev", devices[0].id);
+  EXPECT_STREQ("Box", devices[0].name);
+  EXPECT_STREQ("pw", devices[0].password);
+  EXPECT_EQ(37777, devices[0].port);
+  EXPECT_EQ(12, devices[0].manufacturer);
+  EXPECT_EQ(2 + 8, devices[0].channel_count);
+
+  QOVRAChannelInfo channels[8] = {};
+  QOVRAChannelsInfo request{};
+  SetText(request.device_id, "dev");
+  request.count = 8;
+  request.channels = channels;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetChannelInfo(m_handle, &request));
+  EXPECT_STREQ("dev$1$0$1", channels[0].id);
+  EXPECT_STREQ("d3", channels[7].name);
+  QOVRAChannelInfo fewer[7] = {};
+  request.count = 7;
+  request.channels = fewer;
+  EXPECT_EQ(QOVRA_ERR_COUNT, QOVRA_GetChannelInfo(m_handle, &request));
+  EXPECT_STREQ("d2", fewer[6].name);
+  SetText(request.device_id, "nodev");
+  EXPECT_EQ(QOVRA_ERR_NO_GROUP, QOVRA_GetChannelInfo(m_handle, &request));
+}
+
+}  // namespace
