@@ -1,5 +1,6 @@
 #include "devicegroup/chnl_id_less.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/d_str.h"
@@ -49,7 +50,20 @@ PartKey KeyOf(std::string_view part) {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// A part of plain digits without a leading zero (the usual form).
+bool IsPlainNumber(std::string_view part) {
+  if (part.empty() || part[0] == '0') return part.size() == 1 && part[0] == '0';
+  for (char c : part) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
 int CompareParts(std::string_view a, std::string_view b) {
+  if (IsPlainNumber(a) && IsPlainNumber(b)) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return Sign(a.compare(b));
+  }
   const PartKey ka = KeyOf(a);
   const PartKey kb = KeyOf(b);
   if (ka.sign != kb.sign) return ka.sign < kb.sign ? -1 : 1;
@@ -72,6 +86,17 @@ size_t LastDollar(std::string_view s) { return s.rfind('$'); }
 }  // namespace
 
 int ChnlIdLess::Compare(std::string_view a, std::string_view b) {
+  // Parts that are the same bytes compare equal: start after the last "$"
+  // of the common prefix (ids of one unit differ in their last part only).
+  const size_t shorter = std::min(a.size(), b.size());
+  size_t common = 0;
+  while (common < shorter && a[common] == b[common]) ++common;
+  if (common == a.size() && common == b.size()) return 0;
+  const size_t cut = a.substr(0, common).rfind('$');
+  if (cut != std::string_view::npos) {
+    a.remove_prefix(cut + 1);
+    b.remove_prefix(cut + 1);
+  }
   for (;;) {
     const size_t ea = a.find('$');
     const size_t eb = b.find('$');

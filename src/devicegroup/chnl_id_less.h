@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orb {
 class DStr;
@@ -31,6 +33,27 @@ struct ChnlIdLess {
   // Negative, 0 or positive as a sorts before, with or after b.
   static int Compare(std::string_view a, std::string_view b);
 };
+
+// The place of key in an ordered table of texts (a map keyed by text or a
+// set of texts): an iterator at the equivalent entry (second true) or at the
+// insertion point. Documents list ids in order, so the last entry is tried
+// first and an append costs one comparison.
+inline const std::string& EntryKey(const std::string& entry) { return entry; }
+template <class V>
+const std::string& EntryKey(const std::pair<const std::string, V>& entry) {
+  return entry.first;
+}
+template <class Table>
+std::pair<typename Table::iterator, bool> SeekOrdered(Table& table, std::string_view key) {
+  const auto& less = table.key_comp();
+  if (!table.empty()) {
+    const auto last = std::prev(table.end());
+    if (less(EntryKey(*last), key)) return {table.end(), false};
+    if (!less(key, EntryKey(*last))) return {last, true};
+  }
+  const auto it = table.lower_bound(key);
+  return {it, it != table.end() && !less(key, EntryKey(*it))};
+}
 
 // Length of the device part of a channel id: the text before the third "$"
 // from the end, or before the first "$" when the id has exactly two. False

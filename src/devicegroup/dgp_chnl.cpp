@@ -44,18 +44,15 @@ constexpr AttrTable kAlarmOutTable(kAlarmOutNames);
 constexpr AttrTable kDoorTable(kDoorNames);
 constexpr AttrTable kVoiceTable(kVoiceNames);
 
-void Put(orb::DStr& out, const std::string& text) {
-  out.Assign(text.c_str(), static_cast<int32_t>(text.size()));
-}
+// Record texts end at a zero byte.
+void Put(orb::DStr& out, std::string_view text) { out.Assign(text.data(), static_cast<int32_t>(text.size())); }
 
-void Take(std::string& out, const orb::DStr& text) { out.assign(text.c_str()); }
-
-void TakeIfSet(std::string& out, const orb::DStr& text) {
-  if (!text.IsEmpty()) Take(out, text);
+std::string_view View(const orb::DStr& text) {
+  return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength()));
 }
 
 // The record's camera type (0, 1, 2) stands for the texts "1", "2", "3".
-int32_t CameraTypeOf(const std::string& text) {
+int32_t CameraTypeOf(std::string_view text) {
   if (text == "2") return 1;
   if (text == "3") return 2;
   return 0;
@@ -69,7 +66,7 @@ const char* CameraTypeText(int32_t camera_type) {
 
 }  // namespace
 
-std::string EncodeCmsXmlExt(const std::string& bytes) {
+std::string EncodeCmsXmlExt(std::string_view bytes) {
   return Base64Encode(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
@@ -84,35 +81,42 @@ std::string DecodeCmsXmlExt(const char* text) {
 
 // ---- DGPChnl ----
 
+DGPChnl::TextEdit DGPChnl::BeginEdit() const {
+  TextEdit edit;
+  const size_t count = TextCount();
+  for (size_t i = 0; i < count; ++i) edit.texts[i] = m_texts.Get(i);
+  return edit;
+}
+
+void DGPChnl::Commit(const TextEdit& edit) {
+  if (edit.changed) m_texts.Assign(edit.texts, TextCount());
+}
+
 int32_t DGPChnl::CopyFrom(const DGPBase& other) {
   if (typeid(other) != typeid(*this)) return -1;
   const auto& from = static_cast<const DGPChnl&>(other);
-  m_id = from.m_id;
-  m_name = from.m_name;
-  m_desc = from.m_desc;
+  m_texts = from.m_texts;
   m_channelType = from.m_channelType;
-  m_channelSN = from.m_channelSN;
-  m_cmsXmlExt = from.m_cmsXmlExt;
   CopyOwn(from);
   return 0;
 }
 
 int32_t DGPChnl::FromXml(pugi::xml_node element) {
-  Attrs().Read(element, [this](int index, const char* value) { ReadAttr(index, value); });
+  TextEdit edit = BeginEdit();
+  Attrs().Read(element, [&](int index, const char* value) { ReadAttr(index, value, edit); });
+  Commit(edit);
   return 0;
 }
 
 int32_t DGPChnl::ToXml(pugi::xml_node element) const {
-  AppendText(element, "id", m_id);
-  AppendText(element, "name", m_name);
-  AppendText(element, "desc", m_desc);
+  AppendText(element, "id", Text(kId));
+  AppendText(element, "name", Text(kName));
+  AppendText(element, "desc", Text(kDesc));
   AppendInt(element, "status", m_status);
   AppendInt(element, "channelType", m_channelType);
-  AppendText(element, "channelSN", m_channelSN);
+  AppendText(element, "channelSN", Text(kChannelSN));
   AppendRights(element, "rights", m_rights.GetMask());
-  if (!m_cmsXmlExt.empty()) {
-    element.append_attribute("cmsXmlExt").set_value(EncodeCmsXmlExt(m_cmsXmlExt).c_str());
-  }
+  if (!Text(kExt).empty()) AppendText(element, "cmsXmlExt", EncodeCmsXmlExt(Text(kExt)));
   WriteOwnAttrs(element);
   return 0;
 }
@@ -120,23 +124,21 @@ int32_t DGPChnl::ToXml(pugi::xml_node element) const {
 bool DGPChnl::FillChannelInfo(ChannelInfo* record) const {
   if (record == nullptr) return false;
   record->m_rights = m_rights.GetMask();
-  Put(record->m_desc, m_desc);
-  Put(record->m_id, m_id);
-  Put(record->m_name, m_name);
+  Put(record->m_desc, Text(kDesc));
+  Put(record->m_id, Text(kId));
+  Put(record->m_name, Text(kName));
   record->m_chType = m_channelType;
   record->m_status = m_status;
-  Put(record->m_channelSN, m_channelSN);
-  // The extension may hold a zero byte; record texts end there.
-  Put(record->m_cmsXmlExt, m_cmsXmlExt);
+  Put(record->m_channelSN, Text(kChannelSN));
+  Put(record->m_cmsXmlExt, Text(kExt));
 
   // The device id only from an id with three "$" and a part that fits the
   // model's 48-byte device-id buffers.
+  const std::string_view id = Text(kId);
   size_t dev_length = 0;
-  const std::string_view id(m_id);
-  const size_t dollars = static_cast<size_t>(std::count(id.begin(), id.end(), '$'));
-  if (dollars >= 3 && FindDevIdLength(id, &dev_length) &&
+  if (std::count(id.begin(), id.end(), '$') >= 3 && FindDevIdLength(id, &dev_length) &&
       dev_length < static_cast<size_t>(kDevIdBufferSize)) {
-    record->m_devId.Assign(m_id.c_str(), static_cast<int32_t>(dev_length));
+    record->m_devId.Assign(id.data(), static_cast<int32_t>(dev_length));
   }
   ParseChnlIdPart(record->m_chIdx, id, 1);
   ParseChnlIdPart(record->m_unitIdx, id, 2);
@@ -150,28 +152,39 @@ bool DGPChnl::SetFromChannelInfo(const ChannelInfo* record) {
   m_rights.SetMask(record->m_rights);
   m_channelType = record->m_chType;
   m_status = record->m_status;
-  TakeIfSet(m_desc, record->m_desc);
-  TakeIfSet(m_id, record->m_id);
-  TakeIfSet(m_name, record->m_name);
-  TakeIfSet(m_channelSN, record->m_channelSN);
-  TakeIfSet(m_cmsXmlExt, record->m_cmsXmlExt);
-  SetOwnFrom(record);
+  TextEdit edit = BeginEdit();
+  const struct {
+    size_t slot;
+    const orb::DStr& text;
+  } common[] = {{kDesc, record->m_desc},
+                {kId, record->m_id},
+                {kName, record->m_name},
+                {kChannelSN, record->m_channelSN},
+                {kExt, record->m_cmsXmlExt}};
+  for (const auto& entry : common) {
+    if (!entry.text.IsEmpty()) edit.Set(entry.slot, View(entry.text));
+  }
+  SetOwnFrom(record, edit);
+  Commit(edit);
   return true;
 }
 
 const AttrTable& DGPChnl::Attrs() const { return kCommonTable; }
 
-void DGPChnl::ReadAttr(int index, const char* value) {
+void DGPChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   switch (index) {
-    case 0: m_id = value; break;
-    case 1: m_name = value; break;
-    case 2: m_desc = value; break;
+    case 0: edit.Set(kId, value); break;
+    case 1: edit.Set(kName, value); break;
+    case 2: edit.Set(kDesc, value); break;
     case 3: m_status = ReadInt32(value); break;
     case 4: m_channelType = ReadInt32(value); break;
-    case 5: m_channelSN = value; break;
+    case 5: edit.Set(kChannelSN, value); break;
     case 6: m_rights.SetMask(ReadRights(value)); break;
     case 7:
-      if (*value != '\0') m_cmsXmlExt = DecodeCmsXmlExt(value);
+      if (*value != '\0') {
+        edit.ext = DecodeCmsXmlExt(value);
+        edit.Set(kExt, edit.ext);
+      }
       break;
     default: break;
   }
@@ -179,146 +192,127 @@ void DGPChnl::ReadAttr(int index, const char* value) {
 
 void DGPChnl::WriteOwnAttrs(pugi::xml_node) const {}
 void DGPChnl::FillOwn(ChannelInfo*) const {}
-void DGPChnl::SetOwnFrom(const ChannelInfo*) {}
+void DGPChnl::SetOwnFrom(const ChannelInfo*, TextEdit&) {}
 void DGPChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPEncChnl ----
 
 const AttrTable& DGPEncChnl::Attrs() const { return kEncTable; }
 
-void DGPEncChnl::ReadAttr(int index, const char* value) {
-  switch (index - kCommonAttrCount) {
-    case 0: m_cameraType = value; break;
-    case 1: m_CtrlId = value; break;
-    case 2: m_latitude = value; break;
-    case 3: m_longitude = value; break;
-    default: DGPChnl::ReadAttr(index, value); break;
+void DGPEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
+  if (index >= kCommonAttrCount && index < kEncAttrEnd) {
+    edit.Set(kCameraType + static_cast<size_t>(index - kCommonAttrCount), value);
+  } else {
+    DGPChnl::ReadAttr(index, value, edit);
   }
 }
 
 void DGPEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
-  AppendText(element, "cameraType", m_cameraType);
-  AppendText(element, "CtrlId", m_CtrlId);
-  AppendText(element, "latitude", m_latitude);
-  AppendText(element, "longitude", m_longitude);
+  AppendText(element, "cameraType", Text(kCameraType));
+  AppendText(element, "CtrlId", Text(kCtrlId));
+  AppendText(element, "latitude", Text(kLatitude));
+  AppendText(element, "longitude", Text(kLongitude));
 }
 
 void DGPEncChnl::FillOwn(ChannelInfo* record) const {
   auto* enc = dynamic_cast<EncChannelInfo*>(record);
   if (enc == nullptr) return;
-  enc->m_cameraType = CameraTypeOf(m_cameraType);
-  Put(enc->m_CtrlId, m_CtrlId);
-  Put(enc->m_latitude, m_latitude);
-  Put(enc->m_longitude, m_longitude);
+  enc->m_cameraType = CameraTypeOf(Text(kCameraType));
+  Put(enc->m_CtrlId, Text(kCtrlId));
+  Put(enc->m_latitude, Text(kLatitude));
+  Put(enc->m_longitude, Text(kLongitude));
 }
 
-void DGPEncChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPEncChnl::SetOwnFrom(const ChannelInfo* record, TextEdit& edit) {
   const auto* enc = dynamic_cast<const EncChannelInfo*>(record);
   if (enc == nullptr) return;
-  m_cameraType = CameraTypeText(enc->m_cameraType);
-  Take(m_CtrlId, enc->m_CtrlId);
-  Take(m_latitude, enc->m_latitude);
-  Take(m_longitude, enc->m_longitude);
+  edit.Set(kCameraType, CameraTypeText(enc->m_cameraType));
+  edit.Set(kCtrlId, View(enc->m_CtrlId));
+  edit.Set(kLatitude, View(enc->m_latitude));
+  edit.Set(kLongitude, View(enc->m_longitude));
 }
 
-void DGPEncChnl::CopyOwn(const DGPChnl& other) {
-  const auto& from = static_cast<const DGPEncChnl&>(other);
-  m_cameraType = from.m_cameraType;
-  m_CtrlId = from.m_CtrlId;
-  m_latitude = from.m_latitude;
-  m_longitude = from.m_longitude;
-}
+void DGPEncChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPBayEncChnl ----
 
 const AttrTable& DGPBayEncChnl::Attrs() const { return kBayTable; }
 
-void DGPBayEncChnl::ReadAttr(int index, const char* value) {
-  switch (index - kEncAttrEnd) {
-    case 0: m_direct = value; break;
-    case 1: m_recordLocation = value; break;
-    case 2: m_linkChl1 = value; break;
-    case 3: m_linkChl2 = value; break;
-    case 4: m_linkChl3 = value; break;
-    case 5: m_linkChl4 = value; break;
-    default: DGPEncChnl::ReadAttr(index, value); break;
+void DGPBayEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
+  // Document order: direct, record_location, linkChl1..4.
+  static constexpr size_t kSlots[] = {kDirect, kRecordLocation, kLinkChl1, kLinkChl2, kLinkChl3, kLinkChl4};
+  if (index >= kEncAttrEnd) {
+    edit.Set(kSlots[index - kEncAttrEnd], value);
+  } else {
+    DGPEncChnl::ReadAttr(index, value, edit);
   }
 }
 
 void DGPBayEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
   DGPEncChnl::WriteOwnAttrs(element);
-  AppendText(element, "direct", m_direct);
-  AppendText(element, "record_location", m_recordLocation);
-  AppendText(element, "linkChl1", m_linkChl1);
-  AppendText(element, "linkChl2", m_linkChl2);
-  AppendText(element, "linkChl3", m_linkChl3);
-  AppendText(element, "linkChl4", m_linkChl4);
+  AppendText(element, "direct", Text(kDirect));
+  AppendText(element, "record_location", Text(kRecordLocation));
+  AppendText(element, "linkChl1", Text(kLinkChl1));
+  AppendText(element, "linkChl2", Text(kLinkChl2));
+  AppendText(element, "linkChl3", Text(kLinkChl3));
+  AppendText(element, "linkChl4", Text(kLinkChl4));
 }
 
 void DGPBayEncChnl::FillOwn(ChannelInfo* record) const {
   DGPEncChnl::FillOwn(record);
   auto* bay = dynamic_cast<BayChannelInfo*>(record);
   if (bay == nullptr || (bay->m_chType != 2 && bay->m_chType != 3)) return;
-  Put(bay->m_linkChl1, m_linkChl1);
-  Put(bay->m_linkChl2, m_linkChl2);
-  Put(bay->m_linkChl3, m_linkChl3);
-  Put(bay->m_linkChl4, m_linkChl4);
-  Put(bay->m_direct, m_direct);
-  Put(bay->m_recordLocation, m_recordLocation);
+  Put(bay->m_linkChl1, Text(kLinkChl1));
+  Put(bay->m_linkChl2, Text(kLinkChl2));
+  Put(bay->m_linkChl3, Text(kLinkChl3));
+  Put(bay->m_linkChl4, Text(kLinkChl4));
+  Put(bay->m_direct, Text(kDirect));
+  Put(bay->m_recordLocation, Text(kRecordLocation));
 }
 
-void DGPBayEncChnl::SetOwnFrom(const ChannelInfo* record) {
-  DGPEncChnl::SetOwnFrom(record);
+void DGPBayEncChnl::SetOwnFrom(const ChannelInfo* record, TextEdit& edit) {
+  DGPEncChnl::SetOwnFrom(record, edit);
   const auto* bay = dynamic_cast<const BayChannelInfo*>(record);
   if (bay == nullptr) return;
-  Take(m_linkChl1, bay->m_linkChl1);
-  Take(m_linkChl2, bay->m_linkChl2);
-  Take(m_linkChl3, bay->m_linkChl3);
-  Take(m_linkChl4, bay->m_linkChl4);
-  Take(m_direct, bay->m_direct);
-  Take(m_recordLocation, bay->m_recordLocation);
+  edit.Set(kLinkChl1, View(bay->m_linkChl1));
+  edit.Set(kLinkChl2, View(bay->m_linkChl2));
+  edit.Set(kLinkChl3, View(bay->m_linkChl3));
+  edit.Set(kLinkChl4, View(bay->m_linkChl4));
+  edit.Set(kDirect, View(bay->m_direct));
+  edit.Set(kRecordLocation, View(bay->m_recordLocation));
 }
 
-void DGPBayEncChnl::CopyOwn(const DGPChnl& other) {
-  DGPEncChnl::CopyOwn(other);
-  const auto& from = static_cast<const DGPBayEncChnl&>(other);
-  m_linkChl1 = from.m_linkChl1;
-  m_linkChl2 = from.m_linkChl2;
-  m_linkChl3 = from.m_linkChl3;
-  m_linkChl4 = from.m_linkChl4;
-  m_direct = from.m_direct;
-  m_recordLocation = from.m_recordLocation;
-}
+void DGPBayEncChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPRemoteEncChnl ----
 
-DGPRemoteEncChnl::~DGPRemoteEncChnl() { WipeSecret(m_remotePassword); }
+DGPRemoteEncChnl::~DGPRemoteEncChnl() { m_texts.Wipe(); }
 
 const AttrTable& DGPRemoteEncChnl::Attrs() const { return kRemoteTable; }
 
-void DGPRemoteEncChnl::ReadAttr(int index, const char* value) {
+void DGPRemoteEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   switch (index - kEncAttrEnd) {
-    case 0: m_remoteName = value; break;
-    case 1: m_remoteIP = value; break;
+    case 0: edit.Set(kRemoteName, value); break;
+    case 1: edit.Set(kRemoteIP, value); break;
     case 2: m_remotePort = ReadInt32(value); break;
-    case 3: m_remoteUser = value; break;
-    case 4: m_remotePassword = value; break;
+    case 3: edit.Set(kRemoteUser, value); break;
+    case 4: edit.Set(kRemotePassword, value); break;
     case 5: m_remoteChnlNum = ReadInt32(value); break;
     case 6: m_remoteProtocol = ReadInt32(value); break;
     case 7: m_remoteDefinition = ReadInt32(value); break;
     case 8: m_remoteVideoChnl = ReadInt32(value); break;
     case 9: m_remoteAudioChnl = ReadInt32(value); break;
-    default: DGPEncChnl::ReadAttr(index, value); break;
+    default: DGPEncChnl::ReadAttr(index, value, edit); break;
   }
 }
 
 void DGPRemoteEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
   DGPEncChnl::WriteOwnAttrs(element);
-  AppendText(element, "remoteName", m_remoteName);
-  AppendText(element, "remoteIP", m_remoteIP);
+  AppendText(element, "remoteName", Text(kRemoteName));
+  AppendText(element, "remoteIP", Text(kRemoteIP));
   AppendInt(element, "remotePort", m_remotePort);
-  AppendText(element, "remoteUser", m_remoteUser);
-  AppendText(element, "remotePassword", m_remotePassword);
+  AppendText(element, "remoteUser", Text(kRemoteUser));
+  AppendText(element, "remotePassword", Text(kRemotePassword));
   AppendInt(element, "remoteChnlNum", m_remoteChnlNum);
   AppendInt(element, "remoteProtocol", m_remoteProtocol);
   AppendInt(element, "remoteDefinition", m_remoteDefinition);
@@ -330,26 +324,32 @@ void DGPRemoteEncChnl::FillOwn(ChannelInfo* record) const {
   DGPEncChnl::FillOwn(record);
   auto* remote = dynamic_cast<RemoteEncChannelInfo*>(record);
   if (remote == nullptr || remote->m_chType != 4) return;
-  Put(remote->m_remoteName, m_remoteName);
-  Put(remote->m_remoteIP, m_remoteIP);
+  Put(remote->m_remoteName, Text(kRemoteName));
+  Put(remote->m_remoteIP, Text(kRemoteIP));
   remote->m_remotePort = m_remotePort;
   remote->m_remoteChnlNum = m_remoteChnlNum;
-  Put(remote->m_remoteUser, m_remoteUser);
-  Put(remote->m_remotePassword, m_remotePassword);
+  Put(remote->m_remoteUser, Text(kRemoteUser));
+  Put(remote->m_remotePassword, Text(kRemotePassword));
   remote->m_remoteProtocol = m_remoteProtocol;
   remote->m_remoteDefinition = m_remoteDefinition;
   remote->m_remoteVideoChnl = m_remoteVideoChnl;
   remote->m_remoteAudioChnl = m_remoteAudioChnl;
 }
 
-void DGPRemoteEncChnl::SetOwnFrom(const ChannelInfo* record) {
-  DGPEncChnl::SetOwnFrom(record);
+void DGPRemoteEncChnl::SetOwnFrom(const ChannelInfo* record, TextEdit& edit) {
+  DGPEncChnl::SetOwnFrom(record, edit);
   const auto* remote = dynamic_cast<const RemoteEncChannelInfo*>(record);
   if (remote == nullptr || remote->m_chType != 4) return;
-  TakeIfSet(m_remoteName, remote->m_remoteName);
-  TakeIfSet(m_remoteIP, remote->m_remoteIP);
-  TakeIfSet(m_remoteUser, remote->m_remoteUser);
-  TakeIfSet(m_remotePassword, remote->m_remotePassword);
+  const struct {
+    size_t slot;
+    const orb::DStr& text;
+  } texts[] = {{kRemoteName, remote->m_remoteName},
+               {kRemoteIP, remote->m_remoteIP},
+               {kRemoteUser, remote->m_remoteUser},
+               {kRemotePassword, remote->m_remotePassword}};
+  for (const auto& entry : texts) {
+    if (!entry.text.IsEmpty()) edit.Set(entry.slot, View(entry.text));
+  }
   m_remotePort = remote->m_remotePort;
   m_remoteChnlNum = remote->m_remoteChnlNum;
   m_remoteProtocol = remote->m_remoteProtocol;
@@ -359,14 +359,9 @@ void DGPRemoteEncChnl::SetOwnFrom(const ChannelInfo* record) {
 }
 
 void DGPRemoteEncChnl::CopyOwn(const DGPChnl& other) {
-  DGPEncChnl::CopyOwn(other);
   const auto& from = static_cast<const DGPRemoteEncChnl&>(other);
-  m_remoteName = from.m_remoteName;
-  m_remoteIP = from.m_remoteIP;
   m_remotePort = from.m_remotePort;
   m_remoteChnlNum = from.m_remoteChnlNum;
-  m_remoteUser = from.m_remoteUser;
-  m_remotePassword = from.m_remotePassword;
   m_remoteProtocol = from.m_remoteProtocol;
   m_remoteDefinition = from.m_remoteDefinition;
   m_remoteVideoChnl = from.m_remoteVideoChnl;
@@ -377,11 +372,11 @@ void DGPRemoteEncChnl::CopyOwn(const DGPChnl& other) {
 
 const AttrTable& DGPDecChnl::Attrs() const { return kDecTable; }
 
-void DGPDecChnl::ReadAttr(int index, const char* value) {
+void DGPDecChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   if (index == kCommonAttrCount) {
     m_maxsplitscreen = ReadInt32(value);
   } else {
-    DGPChnl::ReadAttr(index, value);
+    DGPChnl::ReadAttr(index, value, edit);
   }
 }
 
@@ -393,7 +388,7 @@ void DGPDecChnl::FillOwn(ChannelInfo* record) const {
   if (auto* dec = dynamic_cast<DecChannelInfo*>(record)) dec->m_maxsplitscreen = m_maxsplitscreen;
 }
 
-void DGPDecChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPDecChnl::SetOwnFrom(const ChannelInfo* record, TextEdit&) {
   if (const auto* dec = dynamic_cast<const DecChannelInfo*>(record)) {
     m_maxsplitscreen = dec->m_maxsplitscreen;
   }
@@ -407,11 +402,11 @@ void DGPDecChnl::CopyOwn(const DGPChnl& other) {
 
 const AttrTable& DGPAlarmInChnl::Attrs() const { return kAlarmInTable; }
 
-void DGPAlarmInChnl::ReadAttr(int index, const char* value) {
+void DGPAlarmInChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   switch (index - kCommonAttrCount) {
     case 0: m_alarmType = ReadInt32(value); break;
     case 1: m_alarmLevel = ReadInt32(value); break;
-    default: DGPChnl::ReadAttr(index, value); break;
+    default: DGPChnl::ReadAttr(index, value, edit); break;
   }
 }
 
@@ -427,7 +422,7 @@ void DGPAlarmInChnl::FillOwn(ChannelInfo* record) const {
   }
 }
 
-void DGPAlarmInChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPAlarmInChnl::SetOwnFrom(const ChannelInfo* record, TextEdit&) {
   if (const auto* in = dynamic_cast<const AlarmInChannelInfo*>(record)) {
     m_alarmType = in->m_alarmType;
     m_alarmLevel = in->m_alarmLevel;
@@ -444,11 +439,11 @@ void DGPAlarmInChnl::CopyOwn(const DGPChnl& other) {
 
 const AttrTable& DGPAlarmOutChnl::Attrs() const { return kAlarmOutTable; }
 
-void DGPAlarmOutChnl::ReadAttr(int index, const char* value) {
+void DGPAlarmOutChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   if (index == kCommonAttrCount) {
     m_alarmType = ReadInt32(value);
   } else {
-    DGPChnl::ReadAttr(index, value);
+    DGPChnl::ReadAttr(index, value, edit);
   }
 }
 
@@ -460,7 +455,7 @@ void DGPAlarmOutChnl::FillOwn(ChannelInfo* record) const {
   if (auto* out = dynamic_cast<AlarmOutChannelInfo*>(record)) out->m_alarmType = m_alarmType;
 }
 
-void DGPAlarmOutChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPAlarmOutChnl::SetOwnFrom(const ChannelInfo* record, TextEdit&) {
   if (const auto* out = dynamic_cast<const AlarmOutChannelInfo*>(record)) {
     m_alarmType = out->m_alarmType;
   }
@@ -474,62 +469,58 @@ void DGPAlarmOutChnl::CopyOwn(const DGPChnl& other) {
 
 const AttrTable& DGPDoorCtrlChnl::Attrs() const { return kDoorTable; }
 
-void DGPDoorCtrlChnl::ReadAttr(int index, const char* value) {
+void DGPDoorCtrlChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   if (index == kCommonAttrCount) {
-    m_DoorType = value;
+    edit.Set(kDoorType, value);
   } else {
-    DGPChnl::ReadAttr(index, value);
+    DGPChnl::ReadAttr(index, value, edit);
   }
 }
 
 void DGPDoorCtrlChnl::WriteOwnAttrs(pugi::xml_node element) const {
-  AppendText(element, "DoorType", m_DoorType);
+  AppendText(element, "DoorType", Text(kDoorType));
 }
 
 void DGPDoorCtrlChnl::FillOwn(ChannelInfo* record) const {
-  if (auto* door = dynamic_cast<DoorCtrlChannelInfo*>(record)) Put(door->m_DoorType, m_DoorType);
+  if (auto* door = dynamic_cast<DoorCtrlChannelInfo*>(record)) Put(door->m_DoorType, Text(kDoorType));
 }
 
-void DGPDoorCtrlChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPDoorCtrlChnl::SetOwnFrom(const ChannelInfo* record, TextEdit& edit) {
   if (const auto* door = dynamic_cast<const DoorCtrlChannelInfo*>(record)) {
-    Take(m_DoorType, door->m_DoorType);
+    edit.Set(kDoorType, View(door->m_DoorType));
   }
 }
 
-void DGPDoorCtrlChnl::CopyOwn(const DGPChnl& other) {
-  m_DoorType = static_cast<const DGPDoorCtrlChnl&>(other).m_DoorType;
-}
+void DGPDoorCtrlChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPVoiceChnl ----
 
 const AttrTable& DGPVoiceChnl::Attrs() const { return kVoiceTable; }
 
-void DGPVoiceChnl::ReadAttr(int index, const char* value) {
+void DGPVoiceChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
   if (index == kCommonAttrCount) {
-    m_voicechannelcn = value;
+    edit.Set(kVoiceChannelCn, value);
   } else {
-    DGPChnl::ReadAttr(index, value);
+    DGPChnl::ReadAttr(index, value, edit);
   }
 }
 
 void DGPVoiceChnl::WriteOwnAttrs(pugi::xml_node element) const {
-  AppendText(element, "voicechannelcn", m_voicechannelcn);
+  AppendText(element, "voicechannelcn", Text(kVoiceChannelCn));
 }
 
 void DGPVoiceChnl::FillOwn(ChannelInfo* record) const {
   if (auto* voice = dynamic_cast<VoiceChannelInfo*>(record)) {
-    Put(voice->m_voicechannelcn, m_voicechannelcn);
+    Put(voice->m_voicechannelcn, Text(kVoiceChannelCn));
   }
 }
 
-void DGPVoiceChnl::SetOwnFrom(const ChannelInfo* record) {
+void DGPVoiceChnl::SetOwnFrom(const ChannelInfo* record, TextEdit& edit) {
   if (const auto* voice = dynamic_cast<const VoiceChannelInfo*>(record)) {
-    Take(m_voicechannelcn, voice->m_voicechannelcn);
+    edit.Set(kVoiceChannelCn, View(voice->m_voicechannelcn));
   }
 }
 
-void DGPVoiceChnl::CopyOwn(const DGPChnl& other) {
-  m_voicechannelcn = static_cast<const DGPVoiceChnl&>(other).m_voicechannelcn;
-}
+void DGPVoiceChnl::CopyOwn(const DGPChnl&) {}
 
 }  // namespace DGP

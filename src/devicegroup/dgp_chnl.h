@@ -2,12 +2,15 @@
 // one class per kind (the encoder unit has three: plain, checkpoint, remote).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/d_ref_obj.h"
 #include "devicegroup/dgp_base.h"
+#include "devicegroup/dgp_text_pack.h"
 
 namespace DGP {
 
@@ -15,12 +18,13 @@ class AttrTable;
 class ChannelInfo;
 
 // The channel's "cmsXmlExt" text: Base64 (with '+' and '-') of its bytes.
-std::string EncodeCmsXmlExt(const std::string& bytes);
+std::string EncodeCmsXmlExt(std::string_view bytes);
 // The bytes of such a text; empty when it does not decode.
 std::string DecodeCmsXmlExt(const char* text);
 
 // Common fields of every channel. Runs under the model's lock; references
-// keep a channel alive past it.
+// keep a channel alive past it. The texts of a channel live in one pack;
+// each class names its slots in it.
 class DGPChnl : public DGPBase, public orb::DRefObj {
  public:
   std::unique_ptr<DGPBase> Clone() const override { return nullptr; }
@@ -37,54 +41,75 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   // class's own fields only when the record is of the class's record kind.
   // False, nothing written, for a null record.
   virtual bool FillChannelInfo(ChannelInfo* record) const;
-  // Takes a record into the channel (see the classes for which fields).
+  // Takes a record into the channel: rights, type and status always, the
+  // common texts when not empty, the class's own fields as each class says.
+  // A channel in a unit's table must keep its id (or an equivalent one).
   virtual bool SetFromChannelInfo(const ChannelInfo* record);
 
-  const std::string& GetId() const { return m_id; }
-  const std::string& GetName() const { return m_name; }
+  // Texts handed out are followed by a NUL.
+  std::string_view GetId() const { return Text(kId); }
+  std::string_view GetName() const { return Text(kName); }
+  std::string_view GetCmsXmlExt() const { return Text(kExt); }
   int32_t GetChannelType() const { return m_channelType; }
   int32_t GetStatus() const { return m_status; }
   void SetStatus(int32_t status) { m_status = status; }
   uint64_t GetRights() const { return m_rights.GetMask(); }
   void SetRights(uint64_t mask) { m_rights.SetMask(mask); }
-  const std::string& GetCmsXmlExt() const { return m_cmsXmlExt; }
 
  protected:
+  // Text slots of the pack: the common ones, then each class's own.
+  enum CommonText : size_t { kId, kName, kDesc, kChannelSN, kExt, kCommonTextCount };
+  static constexpr size_t kMaxTextCount = 15;
+
+  // The texts of one change, set slot by slot and packed once.
+  struct TextEdit {
+    std::string_view texts[kMaxTextCount];
+    std::string ext;  // decoded extension bytes, when the change brings them
+    bool changed = false;
+    void Set(size_t slot, std::string_view text) {
+      texts[slot] = text;
+      changed = true;
+    }
+  };
+
   explicit DGPChnl(int32_t channel_type = 0) : m_channelType(channel_type) {}
   ~DGPChnl() override = default;
 
+  std::string_view Text(size_t slot) const { return m_texts.Get(slot); }
+  // Slots the class uses.
+  virtual size_t TextCount() const { return kCommonTextCount; }
   // The attribute names of the class, common ones first.
   virtual const AttrTable& Attrs() const;
-  // Sets the field of attribute index of Attrs().
-  virtual void ReadAttr(int index, const char* value);
+  // Sets the field of attribute index of Attrs() (texts into edit).
+  virtual void ReadAttr(int index, const char* value, TextEdit& edit);
   // Appends the class's own attributes after the common ones.
   virtual void WriteOwnAttrs(pugi::xml_node element) const;
   virtual void FillOwn(ChannelInfo* record) const;
-  virtual void SetOwnFrom(const ChannelInfo* record);
-  // other has this object's dynamic class.
+  virtual void SetOwnFrom(const ChannelInfo* record, TextEdit& edit);
+  // other has this object's dynamic class; its texts are already copied.
   virtual void CopyOwn(const DGPChnl& other);
 
   // Number of common attributes at the head of every table.
   static constexpr int kCommonAttrCount = 8;
 
+  DGPTextPack m_texts;
+
  private:
-  std::string m_id;
-  std::string m_name;
-  std::string m_desc;
+  TextEdit BeginEdit() const;
+  void Commit(const TextEdit& edit);
+
   DGPRights m_rights;
   int32_t m_status = 0;
   int32_t m_channelType = 0;
-  std::string m_channelSN;
-  std::string m_cmsXmlExt;  // decoded bytes; may hold NUL
 };
 
 // The hooks of DGPChnl that every class with fields of its own overrides.
-#define DGP_CHNL_OWN_FIELD_HOOKS                                  \
-  const AttrTable& Attrs() const override;                        \
-  void ReadAttr(int index, const char* value) override;           \
-  void WriteOwnAttrs(pugi::xml_node element) const override;      \
-  void FillOwn(ChannelInfo* record) const override;               \
-  void SetOwnFrom(const ChannelInfo* record) override;            \
+#define DGP_CHNL_OWN_FIELD_HOOKS                                           \
+  const AttrTable& Attrs() const override;                                 \
+  void ReadAttr(int index, const char* value, TextEdit& edit) override;    \
+  void WriteOwnAttrs(pugi::xml_node element) const override;               \
+  void FillOwn(ChannelInfo* record) const override;                        \
+  void SetOwnFrom(const ChannelInfo* record, TextEdit& edit) override;     \
   void CopyOwn(const DGPChnl& other) override;
 
 // Plain encoder channel (channel type 1; created with 0 until read).
@@ -93,17 +118,14 @@ class DGPEncChnl : public DGPChnl {
   DGPEncChnl() = default;
 
  protected:
+  enum EncText : size_t { kCameraType = kCommonTextCount, kCtrlId, kLatitude, kLongitude, kEncTextCount };
+
   explicit DGPEncChnl(int32_t channel_type) : DGPChnl(channel_type) {}
 
+  size_t TextCount() const override { return kEncTextCount; }
   DGP_CHNL_OWN_FIELD_HOOKS
 
   static constexpr int kEncAttrEnd = kCommonAttrCount + 4;
-
- private:
-  std::string m_cameraType;
-  std::string m_CtrlId;
-  std::string m_latitude;
-  std::string m_longitude;
 };
 
 // Checkpoint encoder channel (channel type 2 or 3).
@@ -112,15 +134,12 @@ class DGPBayEncChnl : public DGPEncChnl {
   DGPBayEncChnl() : DGPEncChnl(2) {}
 
  protected:
-  DGP_CHNL_OWN_FIELD_HOOKS
+  enum BayText : size_t {
+    kLinkChl1 = kEncTextCount, kLinkChl2, kLinkChl3, kLinkChl4, kDirect, kRecordLocation, kBayTextCount
+  };
 
- private:
-  std::string m_linkChl1;
-  std::string m_linkChl2;
-  std::string m_linkChl3;
-  std::string m_linkChl4;
-  std::string m_direct;
-  std::string m_recordLocation;
+  size_t TextCount() const override { return kBayTextCount; }
+  DGP_CHNL_OWN_FIELD_HOOKS
 };
 
 // Encoder channel relayed from another platform (channel type 4). The remote
@@ -130,17 +149,18 @@ class DGPRemoteEncChnl : public DGPEncChnl {
   DGPRemoteEncChnl() : DGPEncChnl(4) {}
 
  protected:
+  enum RemoteText : size_t {
+    kRemoteName = kEncTextCount, kRemoteIP, kRemoteUser, kRemotePassword, kRemoteTextCount
+  };
+
   ~DGPRemoteEncChnl() override;
 
+  size_t TextCount() const override { return kRemoteTextCount; }
   DGP_CHNL_OWN_FIELD_HOOKS
 
  private:
-  std::string m_remoteName;
-  std::string m_remoteIP;
   int32_t m_remotePort = 0;
   int32_t m_remoteChnlNum = 0;
-  std::string m_remoteUser;
-  std::string m_remotePassword;
   int32_t m_remoteProtocol = 0;
   int32_t m_remoteDefinition = 0;
   int32_t m_remoteVideoChnl = 0;
@@ -178,18 +198,18 @@ class DGPTvWallOutChnl : public DGPChnl {};
 
 class DGPDoorCtrlChnl : public DGPChnl {
  protected:
-  DGP_CHNL_OWN_FIELD_HOOKS
+  enum DoorText : size_t { kDoorType = kCommonTextCount, kDoorTextCount };
 
- private:
-  std::string m_DoorType;
+  size_t TextCount() const override { return kDoorTextCount; }
+  DGP_CHNL_OWN_FIELD_HOOKS
 };
 
 class DGPVoiceChnl : public DGPChnl {
  protected:
-  DGP_CHNL_OWN_FIELD_HOOKS
+  enum VoiceText : size_t { kVoiceChannelCn = kCommonTextCount, kVoiceTextCount };
 
- private:
-  std::string m_voicechannelcn;
+  size_t TextCount() const override { return kVoiceTextCount; }
+  DGP_CHNL_OWN_FIELD_HOOKS
 };
 
 }  // namespace DGP

@@ -175,9 +175,9 @@ DGPDep* DGPDep::FindParentDep(std::string_view code) {
 }
 
 bool DGPDep::InsertMember(MemberSet& members, int32_t type, std::string_view id) {
-  const auto it = members.lower_bound(id);
-  if (it != members.end() && !members.key_comp()(id, *it)) return false;
-  members.emplace_hint(it, id);
+  const auto [at, found] = SeekOrdered(members, id);
+  if (found) return false;
+  members.emplace_hint(at, id);
   AddToIndex(type, id);
   return true;
 }

@@ -45,11 +45,13 @@ int32_t DGPDevMgr::ToXml(pugi::xml_node parent) const {
 }
 
 orb::DRef<DGPDevice> DGPDevMgr::FindDevice(std::string_view id, bool create) {
-  auto it = m_devices.lower_bound(id);
-  if (it != m_devices.end() && it->first == id) return it->second;
-  if (!create) return nullptr;
-  it = m_devices.emplace_hint(it, std::string(id), MakeRef<DGPDevice>());
-  return it->second;
+  if (!create) {
+    const auto it = m_devices.find(id);
+    return it == m_devices.end() ? nullptr : it->second;
+  }
+  const auto [at, found] = SeekOrdered(m_devices, id);
+  if (found) return at->second;
+  return m_devices.emplace_hint(at, std::string(id), MakeRef<DGPDevice>())->second;
 }
 
 int32_t DGPDevMgr::RemoveDevice(std::string_view id) {

@@ -3,22 +3,11 @@
 #include <typeinfo>
 
 #include "devicegroup/channel_info.h"
+#include "devicegroup/chnl_id_less.h"
 #include "devicegroup/dgp_xml_value.h"
 
 namespace DGP {
 namespace {
-
-orb::DRef<DGPChnl> Lookup(const DGPChnlTable& table, std::string_view id) {
-  const auto it = table.find(id);
-  return it == table.end() ? orb::DRef<DGPChnl>() : it->second;
-}
-
-// Inserts under id unless an equivalent id is there already.
-void Place(DGPChnlTable& table, std::string_view id, const orb::DRef<DGPChnl>& chnl) {
-  const auto it = table.lower_bound(id);
-  if (it != table.end() && !table.key_comp()(id, it->first)) return;
-  table.emplace_hint(it, std::string(id), chnl);
-}
 
 bool ShownInCheckpointTable(int32_t channel_type) {
   return channel_type == kChnlCheckpoint || channel_type == kChnlCheckpointShown;
@@ -38,6 +27,11 @@ int32_t DGPDevUnit::CopyFrom(const DGPBase& other) {
 int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
   if (const pugi::xml_attribute a = element.attribute("channelnum")) m_channelnum = ReadInt32(a.value());
   if (const pugi::xml_attribute a = element.attribute("index")) m_index = ReadInt32(a.value());
+  // The stated count only sizes a first table, and only up to a bound.
+  constexpr int32_t kMaxReserve = 1024;
+  if (m_channels.empty() && m_channelnum > 0) {
+    m_channels.Reserve(static_cast<size_t>(m_channelnum < kMaxReserve ? m_channelnum : kMaxReserve));
+  }
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_element) LoadChannel(child);
   }
@@ -48,32 +42,28 @@ int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
 int32_t DGPDevUnit::ToXml(pugi::xml_node element) const {
   AppendInt(element, "index", m_index);
   AppendInt(element, "channelnum", m_channelnum);
-  for (const auto& entry : m_channels) {
-    entry.second->ToXml(element.append_child("Channel"));
-  }
+  for (const orb::DRef<DGPChnl>& chnl : m_channels) chnl->ToXml(element.append_child("Channel"));
   WriteOwnAttrs(element);
   return 0;
 }
 
 void DGPDevUnit::LoadChannel(pugi::xml_node element) {
-  const std::string_view id = element.attribute("id").value();
-
-  orb::DRef<DGPChnl> shown = Lookup(m_channels, id);
-  orb::DRef<DGPChnl> checkpoint = Lookup(m_checkpoints, id);
-  if (!shown && !checkpoint) {
-    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(element.attribute("channelType").value()));
+  const std::string_view id = AttrValue(element, "id");
+  DGPChnl* const shown = m_channels.Find(id);
+  DGPChnl* const checkpoint = m_checkpoints.Find(id);
+  if (shown == nullptr && checkpoint == nullptr) {
+    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(AttrValue(element, "channelType")));
     if (!chnl) return;
     chnl->FromXml(element);
     const int32_t type = chnl->GetChannelType();
-    if (type == kChnlCheckpoint) {
-      Place(m_checkpoints, id, chnl);
-    } else if (type == kChnlCheckpointShown) {
-      Place(m_checkpoints, id, chnl);
+    if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
+    if (type == kChnlCheckpoint) return;
+    if (type == kChnlCheckpointShown) {
       const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
       companion->FromXml(element);
-      Place(m_channels, id, companion);
+      m_channels.Insert(companion);
     } else {
-      Place(m_channels, id, chnl);
+      m_channels.Insert(chnl);
     }
     return;
   }
@@ -81,84 +71,77 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   // The channel table's object decides the transition; a checkpoint object
   // of the same id is updated too, so that checkpoint lookups never serve
   // the values of an older element.
-  DGPChnl* primary = shown ? shown.Get() : checkpoint.Get();
+  DGPChnl* primary = shown != nullptr ? shown : checkpoint;
   const int32_t old_type = primary->GetChannelType();
   primary->FromXml(element);
-  if (shown && checkpoint && checkpoint != shown) checkpoint->FromXml(element);
+  if (shown != nullptr && checkpoint != nullptr && checkpoint != shown) checkpoint->FromXml(element);
   const int32_t new_type = primary->GetChannelType();
   if (new_type == old_type) return;
   if (old_type == kChnlCheckpoint && new_type == kChnlCheckpointShown) {
     const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
     companion->FromXml(element);
-    Place(m_channels, id, companion);
+    m_channels.Insert(companion);
   } else if (old_type == kChnlCheckpointShown && new_type == kChnlCheckpoint) {
-    const auto it = m_channels.find(id);
-    if (it != m_channels.end()) m_channels.erase(it);
+    m_channels.Erase(id);
   }
 }
 
 int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
   if (record == nullptr) return 0;
-  const std::string_view id = id_text != nullptr ? id_text : "";
-  orb::DRef<DGPChnl> shown = Lookup(m_channels, id);
-  orb::DRef<DGPChnl> checkpoint = Lookup(m_checkpoints, id);
-  if (!shown && !checkpoint) {
+  const std::string id = id_text != nullptr ? id_text : "";
+  DGPChnl* const shown = m_channels.Find(id);
+  DGPChnl* const checkpoint = m_checkpoints.Find(id);
+  DGPChnl* const existing = shown != nullptr ? shown : checkpoint;
+  if (existing == nullptr) {
     const orb::DRef<DGPChnl> chnl = CreateChannel(record->m_chType);
     if (!chnl) return 0;
-    record->m_id.Assign(id.data(), static_cast<int32_t>(id.size()));
+    record->m_id.Assign(id.c_str(), static_cast<int32_t>(id.size()));
     chnl->SetFromChannelInfo(record);
     const int32_t type = chnl->GetChannelType();
-    if (type != kChnlCheckpoint) Place(m_channels, id, chnl);
-    if (ShownInCheckpointTable(type)) Place(m_checkpoints, id, chnl);
+    if (type != kChnlCheckpoint) m_channels.Insert(chnl);
+    if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
     return 0;
   }
-  record->m_id.Assign(id.data(), static_cast<int32_t>(id.size()));
-  DGPChnl* chnl = shown ? shown.Get() : checkpoint.Get();
-  const int32_t old_type = chnl->GetChannelType();
-  chnl->SetFromChannelInfo(record);
-  const int32_t new_type = chnl->GetChannelType();
+  record->m_id.Assign(id.c_str(), static_cast<int32_t>(id.size()));
+  const int32_t old_type = existing->GetChannelType();
+  existing->SetFromChannelInfo(record);
+  const int32_t new_type = existing->GetChannelType();
   if (new_type == old_type) return 0;
   if (old_type == kChnlCheckpoint) {
-    Place(m_channels, id, orb::DRef<DGPChnl>(chnl));
+    m_channels.Insert(orb::DRef<DGPChnl>(existing));
   } else if (old_type == kChnlCheckpointShown) {
-    const auto it = m_channels.find(id);
-    if (it != m_channels.end()) m_channels.erase(it);
+    m_channels.Erase(id);
   }
   return 0;
 }
 
 int32_t DGPDevUnit::SetChannelRights(std::string_view id, uint64_t mask) {
   int32_t result = -1;
-  if (const orb::DRef<DGPChnl> chnl = Lookup(m_channels, id)) {
+  if (DGPChnl* chnl = m_channels.Find(id)) {
     chnl->SetRights(mask);
     result = 0;
   }
-  if (const orb::DRef<DGPChnl> chnl = Lookup(m_checkpoints, id)) {
+  if (DGPChnl* chnl = m_checkpoints.Find(id)) {
     chnl->SetRights(mask);
     result = 0;
   }
   return result;
 }
 
-orb::DRef<DGPChnl> DGPDevUnit::FindChannel(std::string_view id) const { return Lookup(m_channels, id); }
+orb::DRef<DGPChnl> DGPDevUnit::FindChannel(std::string_view id) const { return m_channels.Find(id); }
 
 orb::DRef<DGPChnl> DGPDevUnit::FindCheckpointChannel(std::string_view id) const {
-  return Lookup(m_checkpoints, id);
+  return m_checkpoints.Find(id);
 }
 
 DGPChnl* DGPDevUnit::GetChannelAt(int32_t position) const {
-  if (position < 0 || position >= GetChannelCount()) return nullptr;
-  auto it = m_channels.begin();
-  std::advance(it, position);
-  return it->second.Get();
+  return position < 0 ? nullptr : m_channels.At(static_cast<size_t>(position));
 }
 
 DGPChnl* DGPDevUnit::GetCheckpointChannelByIndex(int32_t channel_index) const {
-  for (const auto& entry : m_checkpoints) {
+  for (const orb::DRef<DGPChnl>& chnl : m_checkpoints) {
     int32_t index = 0;
-    if (ParseChnlIdPart(index, std::string_view(entry.first), 1) && index == channel_index) {
-      return entry.second.Get();
-    }
+    if (ParseChnlIdPart(index, chnl->GetId(), 1) && index == channel_index) return chnl.Get();
   }
   return nullptr;
 }

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/d_ref_obj.h"
-#include "devicegroup/chnl_id_less.h"
 #include "devicegroup/dgp_base.h"
 #include "devicegroup/dgp_chnl.h"
+#include "devicegroup/dgp_chnl_table.h"
 
 namespace DGP {
 
@@ -36,8 +35,6 @@ enum DGPChnlType : int32_t {
   kChnlCheckpointShown = 3,   // checkpoint table, plus an encoder companion in the channel table
   kChnlRemote = 4,
 };
-
-using DGPChnlTable = std::map<std::string, orb::DRef<DGPChnl>, ChnlIdLess>;
 
 // A unit keeps two tables keyed by channel id: the channel table (what the
 // model lists, counts and reaches by position) and the checkpoint-channel

@@ -34,56 +34,49 @@ uint32_t UnitKey(int32_t unit_type, int32_t unit_index) {
   return (static_cast<uint32_t>(unit_type) << 16) | static_cast<uint32_t>(unit_index & kMaxUnitIndex);
 }
 
-DGPDevice::~DGPDevice() { WipeSecret(m_password); }
+DGPDevice::~DGPDevice() { m_texts.Wipe(); }
 
 int32_t DGPDevice::CopyFrom(const DGPBase& other) {
   if (typeid(other) != typeid(*this)) return -1;
   const auto& from = static_cast<const DGPDevice&>(other);
-  m_id = from.m_id;
-  m_type = from.m_type;
-  m_name = from.m_name;
-  m_manufacturer = from.m_manufacturer;
-  m_model = from.m_model;
-  m_ip = from.m_ip;
+  // Every text but logintype and regid.
+  std::string_view texts[kTextCount];
+  for (size_t i = 0; i < kTextCount; ++i) {
+    texts[i] = (i == kLogintype || i == kRegid) ? m_texts.Get(i) : from.m_texts.Get(i);
+  }
+  m_texts.Assign(texts, kTextCount);
   m_port = from.m_port;
-  m_user = from.m_user;
-  m_password = from.m_password;
-  m_desc = from.m_desc;
-  m_deviceCN = from.m_deviceCN;
-  m_deviceSN = from.m_deviceSN;
-  m_deviceIp = from.m_deviceIp;
   m_devicePort = from.m_devicePort;
   return 0;
 }
 
-void DGPDevice::ReadAttr(int index, const char* value) {
-  switch (index) {
-    case 0: m_id = value; break;
-    case 1: m_type = value; break;
-    case 2: m_name = value; break;
-    case 3: m_manufacturer = value; break;
-    case 4: m_model = value; break;
-    case 5: m_ip = value; break;
-    case 6: m_port = ReadInt32(value); break;
-    case 7: m_user = value; break;
-    case 8: m_password = value; break;
-    case 9: m_desc = value; break;
-    case 10: m_status = ReadInt32(value); break;
-    case 11: m_logintype = value; break;
-    case 12: m_regid = value; break;
-    case 13: m_proxyport = ReadInt32(value); break;
-    case 14: m_unitnum = ReadInt32(value); break;
-    case 15: m_deviceCN = value; break;
-    case 16: m_deviceSN = value; break;
-    case 17: m_deviceIp = value; break;
-    case 18: m_devicePort = ReadInt32(value); break;
-    case 19: m_rights.SetMask(ReadRights(value)); break;
-    default: break;
-  }
-}
-
 int32_t DGPDevice::FromXml(pugi::xml_node element) {
-  kDeviceTable.Read(element, [this](int index, const char* value) { ReadAttr(index, value); });
+  // Attribute index to text slot; numbers are read in place.
+  static constexpr int kNumber = -1;
+  static constexpr int kSlotOf[] = {kId,      kType,      kName,   kManufacturer, kModel,  kIp,
+                                    kNumber,  kUser,      kPassword, kDesc,       kNumber, kLogintype,
+                                    kRegid,   kNumber,    kNumber, kDeviceCN,     kDeviceSN, kDeviceIp,
+                                    kNumber,  kNumber};
+  std::string_view texts[kTextCount];
+  for (size_t i = 0; i < kTextCount; ++i) texts[i] = m_texts.Get(i);
+  bool changed = false;
+  kDeviceTable.Read(element, [&](int index, const char* value) {
+    if (kSlotOf[index] != kNumber) {
+      texts[kSlotOf[index]] = value;
+      changed = true;
+      return;
+    }
+    switch (index) {
+      case 6: m_port = ReadInt32(value); break;
+      case 10: m_status = ReadInt32(value); break;
+      case 13: m_proxyport = ReadInt32(value); break;
+      case 14: m_unitnum = ReadInt32(value); break;
+      case 18: m_devicePort = ReadInt32(value); break;
+      case 19: m_rights.SetMask(ReadRights(value)); break;
+      default: break;
+    }
+  });
+  if (changed) m_texts.Assign(texts, kTextCount);
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_element) LoadUnit(child);
   }
@@ -92,24 +85,24 @@ int32_t DGPDevice::FromXml(pugi::xml_node element) {
 
 int32_t DGPDevice::ToXml(pugi::xml_node parent) const {
   pugi::xml_node element = parent.append_child("Device");
-  AppendText(element, "id", m_id);
-  AppendText(element, "type", m_type);
-  AppendText(element, "name", m_name);
-  AppendText(element, "manufacturer", m_manufacturer);
-  AppendText(element, "model", m_model);
-  AppendText(element, "ip", m_ip);
+  AppendText(element, "id", m_texts.Get(kId));
+  AppendText(element, "type", m_texts.Get(kType));
+  AppendText(element, "name", m_texts.Get(kName));
+  AppendText(element, "manufacturer", m_texts.Get(kManufacturer));
+  AppendText(element, "model", m_texts.Get(kModel));
+  AppendText(element, "ip", m_texts.Get(kIp));
   AppendInt(element, "port", m_port);
-  AppendText(element, "user", m_user);
-  AppendText(element, "password", m_password);
-  AppendText(element, "desc", m_desc);
+  AppendText(element, "user", m_texts.Get(kUser));
+  AppendText(element, "password", m_texts.Get(kPassword));
+  AppendText(element, "desc", m_texts.Get(kDesc));
   AppendInt(element, "status", m_status);
-  AppendText(element, "logintype", m_logintype);
-  AppendText(element, "regid", m_regid);
+  AppendText(element, "logintype", m_texts.Get(kLogintype));
+  AppendText(element, "regid", m_texts.Get(kRegid));
   AppendInt(element, "proxyport", m_proxyport);
   AppendInt(element, "unitnum", m_unitnum);
-  AppendText(element, "deviceCN", m_deviceCN);
-  AppendText(element, "deviceSN", m_deviceSN);
-  AppendText(element, "deviceIp", m_deviceIp);
+  AppendText(element, "deviceCN", m_texts.Get(kDeviceCN));
+  AppendText(element, "deviceSN", m_texts.Get(kDeviceSN));
+  AppendText(element, "deviceIp", m_texts.Get(kDeviceIp));
   AppendInt(element, "devicePort", m_devicePort);
   AppendRights(element, "rights", m_rights.GetMask());
   for (const auto& entry : m_units) entry.second->ToXml(element.append_child("UnitNodes"));

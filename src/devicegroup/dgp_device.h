@@ -10,6 +10,7 @@
 #include "base/d_ref_obj.h"
 #include "devicegroup/dgp_base.h"
 #include "devicegroup/dgp_dev_unit.h"
+#include "devicegroup/dgp_text_pack.h"
 
 namespace DGP {
 
@@ -50,20 +51,21 @@ class DGPDevice : public DGPBase, public orb::DRefObj {
   // unit of it.
   int32_t SetChannelRights(std::string_view channel_id, uint64_t mask);
 
-  const std::string& GetId() const { return m_id; }
-  const std::string& GetType() const { return m_type; }
-  const std::string& GetName() const { return m_name; }
-  const std::string& GetManufacturer() const { return m_manufacturer; }
-  const std::string& GetModel() const { return m_model; }
-  const std::string& GetIp() const { return m_ip; }
+  // Texts handed out are followed by a NUL.
+  std::string_view GetId() const { return m_texts.Get(kId); }
+  std::string_view GetType() const { return m_texts.Get(kType); }
+  std::string_view GetName() const { return m_texts.Get(kName); }
+  std::string_view GetManufacturer() const { return m_texts.Get(kManufacturer); }
+  std::string_view GetModel() const { return m_texts.Get(kModel); }
+  std::string_view GetIp() const { return m_texts.Get(kIp); }
   int32_t GetPort() const { return m_port; }
-  const std::string& GetUser() const { return m_user; }
-  const std::string& GetPassword() const { return m_password; }
+  std::string_view GetUser() const { return m_texts.Get(kUser); }
+  std::string_view GetPassword() const { return m_texts.Get(kPassword); }
   int32_t GetStatus() const { return m_status; }
   void SetStatus(int32_t status) { m_status = status; }
-  const std::string& GetDeviceCN() const { return m_deviceCN; }
-  const std::string& GetDeviceSN() const { return m_deviceSN; }
-  const std::string& GetDeviceIp() const { return m_deviceIp; }
+  std::string_view GetDeviceCN() const { return m_texts.Get(kDeviceCN); }
+  std::string_view GetDeviceSN() const { return m_texts.Get(kDeviceSN); }
+  std::string_view GetDeviceIp() const { return m_texts.Get(kDeviceIp); }
   int32_t GetDevicePort() const { return m_devicePort; }
   uint64_t GetRights() const { return m_rights.GetMask(); }
   const DGPUnitTable& GetUnits() const { return m_units; }
@@ -72,27 +74,18 @@ class DGPDevice : public DGPBase, public orb::DRefObj {
   ~DGPDevice() override;
 
  private:
-  void ReadAttr(int index, const char* value);
+  // Slots of the device's texts in its pack.
+  enum Text : size_t {
+    kId, kType, kName, kManufacturer, kModel, kIp, kUser, kPassword, kDesc,
+    kLogintype, kRegid, kDeviceCN, kDeviceSN, kDeviceIp, kTextCount
+  };
 
-  std::string m_id;
-  std::string m_type;
-  std::string m_name;
-  std::string m_manufacturer;
-  std::string m_model;
-  std::string m_ip;
+  DGPTextPack m_texts;
   int32_t m_port = -1;
-  std::string m_user;
-  std::string m_password;
-  std::string m_desc;
   int32_t m_status = 0;
-  std::string m_deviceCN;
   DGPRights m_rights;
-  std::string m_deviceSN;
-  std::string m_logintype;
-  std::string m_regid;
   int32_t m_proxyport = -1;
   int32_t m_unitnum = -1;
-  std::string m_deviceIp;
   int32_t m_devicePort = -1;  // like port: -1 until a document sets it
   DGPUnitTable m_units;
 };

@@ -11,8 +11,8 @@ namespace {
 
 using Lock = platform::ScopedLock;
 
-void PutText(orb::DStr& out, const std::string& text) {
-  out.Assign(text.c_str(), static_cast<int32_t>(text.size()));
+void PutText(orb::DStr& out, std::string_view text) {
+  out.Assign(text.data(), static_cast<int32_t>(text.size()));
 }
 
 // Unit type and index of a channel id (parts 3 and 2 from the end).
@@ -181,7 +181,7 @@ int32_t DGPImp::GetDeviceInfo(const char* device_id, DeviceInfo* out) {
   PutText(out->m_user, device->GetUser());
   PutText(out->m_password, device->GetPassword());
   PutText(out->m_ip, device->GetIp());
-  out->m_type = DGPFlatDeviceType(device->GetType().c_str());
+  out->m_type = DGPFlatDeviceType(device->GetType().data());
   out->m_port = device->GetPort();
   PutText(out->m_deviceCN, device->GetDeviceCN());
   PutText(out->m_deviceSN, device->GetDeviceSN());

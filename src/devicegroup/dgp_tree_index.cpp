@@ -11,10 +11,8 @@ void DGPTreeIndex::AddDevId(std::string_view id) {
     ++m_last->second;
     return;
   }
-  auto it = m_devIds.lower_bound(id);
-  if (it == m_devIds.end() || m_devIds.key_comp()(id, it->first)) {
-    it = m_devIds.emplace_hint(it, std::string(id), 0);
-  }
+  auto [it, found] = SeekOrdered(m_devIds, id);
+  if (!found) it = m_devIds.emplace_hint(it, std::string(id), 0);
   ++it->second;
   m_last = it;
 }

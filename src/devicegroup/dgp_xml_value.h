@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -36,6 +37,23 @@ const char* EncSubTypeText(int32_t sub_type);
 // no attribute) 0; 2 is written "2", any other number "1".
 int32_t ReadDecSubType(const char* text);
 const char* DecSubTypeText(int32_t sub_type);
+
+// Names are short: compared in line rather than through strcmp.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// The value of the first attribute of that name, "" when there is none.
+inline const char* AttrValue(const pugi::xml_node& element, const char* name) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    if (SameName(a.name(), name)) return a.value();
+  }
+  return "";
+}
 
 // The attribute names one element class reads, looked up in one pass over an
 // element's attributes: documents carry the attributes in the writer's order,
@@ -75,7 +93,7 @@ class AttrTable {
 };
 
 // Writers of the document's value forms, in the order the callers append.
-void AppendText(pugi::xml_node& element, const char* name, const std::string& value);
+void AppendText(pugi::xml_node& element, const char* name, std::string_view value);
 void AppendInt(pugi::xml_node& element, const char* name, int32_t value);
 void AppendRights(pugi::xml_node& element, const char* name, uint64_t mask);
 

@@ -14,7 +14,7 @@ using dgp_test::XmlFixture;
 
 std::vector<std::string> Ids(const DGP::DGPChnlTable& table) {
   std::vector<std::string> ids;
-  for (const auto& entry : table) ids.push_back(entry.first);
+  for (const auto& chnl : table) ids.push_back(std::string(chnl->GetId()));
   return ids;
 }
 
@@ -29,7 +29,9 @@ std::string WriteUnit(const DGP::DGPDevUnit& unit) {
   return ElementText([&](pugi::xml_node holder) { unit.ToXml(holder.append_child("UnitNodes")); });
 }
 
-std::string NameOf(const orb::DRef<DGP::DGPChnl>& chnl) { return chnl ? chnl->GetName() : "<none>"; }
+std::string NameOf(const orb::DRef<DGP::DGPChnl>& chnl) {
+  return chnl ? std::string(chnl->GetName()) : "<none>";
+}
 
 TEST(DevUnits, EncoderPlacesChannelsByType) {
   const auto unit = ReadUnit(DGP::kUnitEncoder, R"(<UnitNodes index="0" channelnum="6" subType="1">
@@ -103,8 +105,9 @@ TEST(DevUnits, ChannelOrderAndPositions) {
       <Channel id="d$1$0$3" channelType="2" name="bay3"/>
       <Channel id="d$1$0$1" channelType="2"/>
     </UnitNodes>)");
-  EXPECT_EQ(Ids(unit->GetChannels()), (std::vector<std::string>{"d$1$0$01", "d$1$0$2", "d$1$0$9", "d$1$0$10"}));
-  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$1")), "second");  // one entry, updated by the later element
+  // "01" and "1" are one entry, updated (id included) by the later element.
+  EXPECT_EQ(Ids(unit->GetChannels()), (std::vector<std::string>{"d$1$0$1", "d$1$0$2", "d$1$0$9", "d$1$0$10"}));
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$01")), "second");
   EXPECT_EQ(unit->GetChannelAt(3)->GetName(), "ten");
   EXPECT_EQ(unit->GetChannelAt(4), nullptr);
   EXPECT_EQ(unit->GetChannelAt(-1), nullptr);
