@@ -1,0 +1,233 @@
+/*
+ * qovra-demo: a console host of the Qovra client library.
+ *
+ *   qovra-demo HOST PORT [USER [PASSWORD]]
+ *
+ * Logs in to the management server at HOST:PORT, loads the organisation and
+ * device tree, prints every department with its devices and their channels,
+ * logs out and exits. Every call's result is checked; a failure is printed
+ * with what the result means and the demo exits with 1.
+ *
+ * Uses nothing but the public header.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "qovra/qovra.h"
+
+#define DEMO_TIMEOUT_MS 15000
+#define DEMO_MAX_DEPTH 32
+
+/* What a result of the exported functions means. */
+static const char* ResultText(int32_t result) {
+  switch (result) {
+    case QOVRA_OK: return "success";
+    case QOVRA_ERR_CREATE_TYPE: return "create type is not 1";
+    case QOVRA_ERR_NO_MEMORY: return "the instance could not be allocated";
+    case QOVRA_ERR_INIT: return "the library could not be initialised";
+    case QOVRA_ERR_NO_QUEUE: return "the instance has no delivery queue";
+    case QOVRA_ERR_NO_HANDLE: return "unknown handle";
+    case QOVRA_ERR_PARAM: return "a required argument is missing";
+    case QOVRA_ERR_TIMEOUT: return "no answer within the time-out";
+    case QOVRA_ERR_SEND: return "the request could not be sent, or was refused";
+    case QOVRA_ERR_LENGTH: return "the buffer length differs from the document's";
+    case QOVRA_ERR_NOT_FOUND: return "nothing stored for that key";
+    case QOVRA_ERR_EMPTY: return "nothing stored";
+    case QOVRA_ERR_NO_USER_ID: return "no user id yet (not logged in)";
+    case QOVRA_ERR_NO_GROUP: return "no device tree loaded, or unknown department or device";
+    case QOVRA_ERR_COUNT: return "the counts changed while reading the tree";
+    /* Reply codes of the server connection. */
+    case 3: return "the request could not be sent to the server";
+    case 4: return "the management server could not be reached, or closed the connection";
+    case 5: return "already logged in";
+    case 6: return "not logged in";
+    case 7: return "the server's device tree could not be read";
+    case 49: return "the request carried no body";
+    case 50: return "no module of the library handles this request yet";
+    default: break;
+  }
+  if (result > 1000000 && result < 1001000) return "the management server answered with an error status";
+  return "unexpected result";
+}
+
+/* Prints a failure; returns 1 when the call failed. */
+static int Failed(const char* call, int32_t result) {
+  if (result == QOVRA_OK) return 0;
+  if (result > 1000000 && result < 1001000) {
+    fprintf(stderr, "qovra-demo: %s failed: %d (%s, HTTP status %d)\n", call, (int)result, ResultText(result),
+            (int)(result - 1000000));
+  } else {
+    fprintf(stderr, "qovra-demo: %s failed: %d (%s)\n", call, (int)result, ResultText(result));
+  }
+  return 1;
+}
+
+static void QOVRA_CALL OnStatus(int32_t handle, int32_t status, void* user) {
+  (void)user;
+  switch (status) {
+    case QOVRA_STATUS_LOGIN:
+      printf("[status] handle %d: logged in again\n", (int)handle);
+      break;
+    case QOVRA_STATUS_CMS_CLOSED:
+      printf("[status] handle %d: the management server closed the connection\n", (int)handle);
+      break;
+    default:
+      printf("[status] handle %d: status %d\n", (int)handle, (int)status);
+      break;
+  }
+  fflush(stdout);
+}
+
+static void Indent(int depth) {
+  int i;
+  for (i = 0; i < depth; ++i) fputs("  ", stdout);
+}
+
+static int PrintChannels(int32_t handle, const QOVRADeviceInfo* device, int depth) {
+  QOVRAChannelsInfo info;
+  QOVRAChannelInfo* channels;
+  int32_t result;
+  int i;
+  if (device->channel_count <= 0) return 0;
+  channels = (QOVRAChannelInfo*)calloc((size_t)device->channel_count, sizeof(QOVRAChannelInfo));
+  if (channels == NULL) {
+    fprintf(stderr, "qovra-demo: out of memory\n");
+    return 1;
+  }
+  memset(&info, 0, sizeof(info));
+  memcpy(info.device_id, device->id, sizeof(info.device_id));
+  info.count = device->channel_count;
+  info.channels = channels;
+  result = QOVRA_GetChannelInfo(handle, &info);
+  if (Failed("QOVRA_GetChannelInfo", result)) {
+    free(channels);
+    return 1;
+  }
+  for (i = 0; i < info.count; ++i) {
+    Indent(depth);
+    printf("channel %s \"%s\"\n", channels[i].id, channels[i].name);
+  }
+  free(channels);
+  return 0;
+}
+
+/* Prints a department's devices and sub-departments, depth first. */
+static int PrintDepartment(int32_t handle, const char* coding, const char* name, int depth) {
+  QOVRAGroupCount count;
+  QOVRAGroupInfo info;
+  QOVRADepInfo* deps = NULL;
+  QOVRADeviceInfo* devices = NULL;
+  int32_t result;
+  int failed = 0;
+  int i;
+
+  Indent(depth);
+  printf("department %s \"%s\"\n", coding, name);
+  if (depth >= DEMO_MAX_DEPTH) return 0;
+
+  memset(&count, 0, sizeof(count));
+  strncpy(count.coding, coding, sizeof(count.coding) - 1);
+  result = QOVRA_GetDGroupCount(handle, &count);
+  if (Failed("QOVRA_GetDGroupCount", result)) return 1;
+  if (count.sub_dep_count == 0 && count.device_count == 0) return 0;
+
+  if (count.sub_dep_count > 0) deps = (QOVRADepInfo*)calloc((size_t)count.sub_dep_count, sizeof(QOVRADepInfo));
+  if (count.device_count > 0) {
+    devices = (QOVRADeviceInfo*)calloc((size_t)count.device_count, sizeof(QOVRADeviceInfo));
+  }
+  if ((count.sub_dep_count > 0 && deps == NULL) || (count.device_count > 0 && devices == NULL)) {
+    fprintf(stderr, "qovra-demo: out of memory\n");
+    free(deps);
+    free(devices);
+    return 1;
+  }
+  memset(&info, 0, sizeof(info));
+  memcpy(info.coding, count.coding, sizeof(info.coding));
+  info.sub_dep_count = count.sub_dep_count;
+  info.deps = deps;
+  info.device_count = count.device_count;
+  info.devices = devices;
+  result = QOVRA_GetDGroupInfo(handle, &info);
+  if (Failed("QOVRA_GetDGroupInfo", result)) {
+    free(deps);
+    free(devices);
+    return 1;
+  }
+  for (i = 0; i < info.device_count && !failed; ++i) {
+    Indent(depth + 1);
+    printf("device %s \"%s\" at %s:%d, %d channel(s)\n", devices[i].id, devices[i].name, devices[i].ip,
+           (int)devices[i].port, (int)devices[i].channel_count);
+    failed = PrintChannels(handle, &devices[i], depth + 2);
+  }
+  for (i = 0; i < info.sub_dep_count && !failed; ++i) {
+    failed = PrintDepartment(handle, deps[i].coding, deps[i].name, depth + 1);
+  }
+  free(deps);
+  free(devices);
+  return failed;
+}
+
+static void Usage(void) { fprintf(stderr, "usage: qovra-demo HOST PORT [USER [PASSWORD]]\n"); }
+
+int main(int argc, char** argv) {
+  QOVRALoginInfo login;
+  int32_t handle = 0;
+  int32_t result;
+  int32_t user_id = 0;
+  int32_t length = 0;
+  char* end = NULL;
+  long port;
+  int failed = 0;
+
+  if (argc < 3 || argc > 5) {
+    Usage();
+    return 2;
+  }
+  port = strtol(argv[2], &end, 10);
+  if (end == argv[2] || *end != '\0' || port <= 0 || port > 65535 || strlen(argv[1]) >= sizeof(login.ip)) {
+    Usage();
+    return 2;
+  }
+  memset(&login, 0, sizeof(login));
+  strncpy(login.ip, argv[1], sizeof(login.ip) - 1);
+  login.port = (int32_t)port;
+  strncpy(login.user, argc > 3 ? argv[3] : "demo", sizeof(login.user) - 1);
+  strncpy(login.password, argc > 4 ? argv[4] : "demo", sizeof(login.password) - 1);
+
+  result = QOVRA_Create(1, &handle);
+  if (Failed("QOVRA_Create", result)) return 1;
+  result = QOVRA_SetQOVRAStatusCallback(handle, OnStatus, NULL);
+  if (Failed("QOVRA_SetQOVRAStatusCallback", result)) {
+    QOVRA_Destroy(handle);
+    return 1;
+  }
+
+  printf("logging in to %s:%d as %s\n", login.ip, (int)login.port, login.user);
+  result = QOVRA_Login(handle, &login, DEMO_TIMEOUT_MS);
+  memset(login.password, 0, sizeof(login.password));
+  if (Failed("QOVRA_Login", result)) {
+    QOVRA_Destroy(handle);
+    return 1;
+  }
+  result = QOVRA_GetUserID(handle, &user_id);
+  if (!Failed("QOVRA_GetUserID", result)) printf("logged in, user id %d\n", (int)user_id);
+  else failed = 1;
+
+  if (!failed) {
+    result = QOVRA_LoadDGroupInfo(handle, &length, DEMO_TIMEOUT_MS);
+    failed = Failed("QOVRA_LoadDGroupInfo", result);
+  }
+  if (!failed) {
+    printf("device tree loaded (%d bytes of document)\n", (int)length);
+    failed = PrintDepartment(handle, "001", "root", 0);
+  }
+
+  result = QOVRA_Logout(handle, DEMO_TIMEOUT_MS);
+  if (Failed("QOVRA_Logout", result)) failed = 1;
+  else printf("logged out\n");
+
+  result = QOVRA_Destroy(handle);
+  if (Failed("QOVRA_Destroy", result)) failed = 1;
+  return failed ? 1 : 0;
+}

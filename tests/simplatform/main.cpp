@@ -1,0 +1,93 @@
+// qovra-simplatform: the simulated management server in the foreground.
+//
+//   qovra-simplatform [options] PORT TREE.xml
+//
+// Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
+// tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
+// ends. Once listening it prints one line "listening 127.0.0.1 <port>",
+// which scripts read the port from.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "simplatform/sim_cms.h"
+#include "simplatform/sim_stop_signal.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: qovra-simplatform [--user NAME] [--password TEXT] [--user-id N]\n"
+               "                         [--keep-alive SECONDS] [--no-stdin] PORT TREE.xml\n"
+               "  PORT 0 picks a free port; the server prints \"listening 127.0.0.1 <port>\".\n"
+               "  Stops on SIGTERM, SIGINT or the end of its standard input (not with --no-stdin).\n");
+}
+
+bool ReadNumber(const char* text, long low, long high, long* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  simplatform::SimCmsAccount account;
+  bool watch_input = true;
+  const char* positional[2] = {nullptr, nullptr};
+  int positionals = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    long number = 0;
+    if (std::strcmp(arg, "--user") == 0 && has_value) {
+      account.user = argv[++i];
+    } else if (std::strcmp(arg, "--password") == 0 && has_value) {
+      account.password = argv[++i];
+    } else if (std::strcmp(arg, "--user-id") == 0 && has_value && ReadNumber(argv[i + 1], 0, 0xFFFFFFFFL, &number)) {
+      account.user_id = static_cast<uint32_t>(number);
+      ++i;
+    } else if (std::strcmp(arg, "--keep-alive") == 0 && has_value &&
+               ReadNumber(argv[i + 1], 0, 0xFFFFFFFFL, &number)) {
+      account.keep_alive = static_cast<uint32_t>(number);
+      ++i;
+    } else if (std::strcmp(arg, "--no-stdin") == 0) {
+      watch_input = false;
+    } else if (arg[0] != '-' && positionals < 2) {
+      positional[positionals++] = arg;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  long port = 0;
+  if (positionals != 2 || !ReadNumber(positional[0], 0, 65535, &port)) {
+    Usage();
+    return 2;
+  }
+
+  simplatform::SimCms cms;
+  cms.SetAccount(account);
+  if (cms.LoadTreeFile(positional[1]) != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
+    return 1;
+  }
+  const int rc = cms.Start(static_cast<int32_t>(port));
+  if (rc != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
+    return 1;
+  }
+  std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
+  std::fflush(stdout);
+
+  const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
+  cms.Stop();
+  std::printf("stopped (%s): %d logins, %d heartbeats, %d requests\n",
+              reason == simplatform::SimStopReason::kSignal ? "signal" : "input closed",
+              static_cast<int>(cms.Logins().size()), static_cast<int>(cms.Heartbeats().size()),
+              static_cast<int>(cms.RequestCount(simplatform::SimFaultRule::kAnyOperation)));
+  return 0;
+}

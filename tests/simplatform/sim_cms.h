@@ -1,0 +1,137 @@
+// The simulated central management server (CMS): logs client units in
+// (one account: user, password, user id, keep-alive), answers heartbeats
+// and logouts, serves the organisation and device trees out of a
+// device-group document, serves server lists, and pushes function messages
+// and tree fragments to the logged-in clients. Faults come from SimServer.
+//
+// Typical use in a test:
+//   simplatform::SimCms cms;
+//   cms.LoadTreeFile(simplatform::FixturePath("tree.xml").c_str());
+//   ASSERT_EQ(cms.Start(), 0);
+//   ... QOVRA_Login with 127.0.0.1, cms.Port(), "demo", "demo" ...
+//   ASSERT_TRUE(cms.WaitFor([&] { return cms.Heartbeats().size() >= 1; }, 30000));
+//   cms.AddFault({simplatform::SimFault::kStall, SimCms::kOpLogin});
+//
+// Every public method may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simplatform/sim_device_tree.h"
+#include "simplatform/sim_server.h"
+
+class CFLMessageRequest;
+
+namespace simplatform {
+
+// The one account the server knows.
+struct SimCmsAccount {
+  std::string user = "demo";
+  std::string password = "demo";
+  uint32_t user_id = 27;
+  uint32_t keep_alive = 30;  // the login answer's "expires", in seconds
+  uint32_t session = 1;      // the session number of the login answer's correlation header
+};
+
+// One server of a server list: an "Id" and its "TcpListenInfo" (addresses
+// "host:port" joined by "|").
+struct SimServerEntry {
+  std::string id;
+  std::string listen;
+};
+
+class SimCms final : public SimServer {
+ public:
+  // Operations it serves.
+  static constexpr uint32_t kOpLogin = 41;
+  static constexpr uint32_t kOpLogout = 42;
+  static constexpr uint32_t kOpHeartbeat = 43;
+  static constexpr uint32_t kOpFunMessage = 47;
+  static constexpr uint32_t kOpGetServerList = 156;
+  static constexpr uint32_t kOpGetDevTree = 2002;
+  static constexpr uint32_t kOpGetOrgTree = 2003;
+  static constexpr uint32_t kOpNotify = 2012;
+  static constexpr uint32_t kOpGetDevTreeEx = 2022;
+
+  // The status of a login answer for a wrong user or password.
+  static constexpr int32_t kWrongCredentialsStatus = 401;
+
+  // Function codes of "cuFunMessage" that change the device tree at the
+  // client; items ("msg1") are "$"-joined fields, several joined by ",".
+  static constexpr int16_t kFunReloadTree = 29;         // reload from the root
+  static constexpr int16_t kFunDeviceAdded = 5;         // "device$department"
+  static constexpr int16_t kFunDeviceMoved = 6;         // "device$new$old"
+  static constexpr int16_t kFunDeviceRemoved = 7;       // "device$department"
+  static constexpr int16_t kFunDepartmentAdded = 8;     // department codings
+  static constexpr int16_t kFunDepartmentChanged = 9;   // department codings
+  static constexpr int16_t kFunDepartmentRemoved = 10;  // department codings
+  static constexpr int16_t kFunDeviceStatus = 76;       // msg1 device id, param2 status
+
+  SimCms();
+  ~SimCms() override;
+
+  void SetAccount(const SimCmsAccount& account);
+  SimCmsAccount Account() const;
+  // Answers every login with this status (a refusing server); 0 accepts
+  // again.
+  void SetLoginRefused(int32_t status);
+
+  // Replaces the tree served from now on. 0, or SimDeviceTree's error (the
+  // old tree then stays).
+  int LoadTree(std::string_view document);
+  int LoadTreeFile(const char* path);
+  // The servers listed for a server type (4 DMS, 11 PES, 12 PCS, 16 ADS);
+  // a type without entries is answered with an empty list.
+  void SetServerList(uint32_t type, const std::vector<SimServerEntry>& servers);
+
+  std::vector<SimLoginRecord> Logins() const;
+  std::vector<SimHeartbeatRecord> Heartbeats() const;
+  // Connections whose login was accepted and that have not logged out.
+  int32_t LoggedInConnections() const;
+
+  // Pushes a "cuFunMessage" to every connection logged in at the call.
+  // Returns how many connections it goes to (it is written on the server
+  // thread right after), -1 when the server is not running.
+  int PushFunMessage(int16_t code, uint64_t param1, uint64_t param2, std::string_view msg1,
+                     std::string_view msg2 = {});
+  // Pushes a "notify" carrying a device-group document (merged into the
+  // client's tree). Returns as PushFunMessage.
+  int PushTreeFragment(std::string_view document);
+
+ protected:
+  void OnRequest(int32_t connection, CFLMessage& request, std::string_view body) override;
+  void OnConnectionClosed(int32_t connection) override;
+
+ private:
+  void HandleLogin(int32_t connection, CFLMessage& request);
+  void HandleHeartbeat(int32_t connection, CFLMessage& request);
+  void HandleLogout(int32_t connection, CFLMessage& request);
+  void HandleServerList(int32_t connection, CFLMessage& request);
+  void HandleOrgTree(int32_t connection, CFLMessage& request);
+  void HandleDevTree(int32_t connection, CFLMessage& request, std::string_view body);
+  // Any other operation: its answer class as built, status 200.
+  void AnswerPlain(int32_t connection, CFLMessage& request);
+  std::shared_ptr<const SimDeviceTree> Tree() const;
+  // Sequence, session, user id and the server's address on a push.
+  void StampPush(CFLMessageRequest& message);
+  // The number of connections logged in now, or -1 when not running; runs
+  // push(connection) for each of them on the server thread.
+  int PushToLoggedIn(std::function<void(int32_t)> push);
+
+  // Guarded by RecordLock().
+  SimCmsAccount m_account;
+  int32_t m_refuseStatus = 0;
+  std::shared_ptr<const SimDeviceTree> m_tree;
+  std::map<uint32_t, std::vector<SimServerEntry>> m_serverLists;
+  std::vector<SimLoginRecord> m_logins;
+  std::vector<SimHeartbeatRecord> m_heartbeats;
+  std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
+};
+
+}  // namespace simplatform

@@ -1,0 +1,43 @@
+// Faults a simulated server plays on demand instead of answering normally.
+// A rule matches the requests of one operation (or of every operation) and
+// fires on the next `count` of them, or on every one.
+#pragma once
+
+#include <cstdint>
+
+namespace simplatform {
+
+enum class SimFault {
+  kNone,
+  // Closes the connection on the request: no answer goes out.
+  kCloseBeforeAnswer,
+  // Sends the answer, then closes the connection once it is written.
+  kCloseAfterAnswer,
+  // Never answers; the connection stays open and keeps reading.
+  kStall,
+  // Answers after delay_ms.
+  kAnswerLate,
+  // Sends bytes that are no protocol message in place of the answer.
+  kAnswerGarbage,
+  // Answers in correct framing with a body that is not well-formed XML.
+  kAnswerBadBody,
+  // Answers with the sequence of the request received before this one on
+  // the same connection (this sequence + 1000 when there was none), so the
+  // answer names another request or none.
+  kAnswerWrongSequence,
+  // Answers with the HTTP status `status` (reason "Error").
+  kAnswerStatus,
+};
+
+struct SimFaultRule {
+  static constexpr uint32_t kAnyOperation = 0;
+  static constexpr int32_t kAlways = -1;
+
+  SimFault fault = SimFault::kNone;
+  uint32_t operation = kAnyOperation;  // operation code, or every operation
+  int32_t count = kAlways;             // requests it still fires on, or kAlways
+  int32_t delay_ms = 0;                // kAnswerLate
+  int32_t status = 500;                // kAnswerStatus
+};
+
+}  // namespace simplatform
