@@ -20,6 +20,16 @@ std::pair<size_t, bool> DGPChnlTable::Seek(std::string_view id) const {
 }
 
 DGPChnl* DGPChnlTable::Find(std::string_view id) const {
+  // A unit's channels are mostly numbered 1..n or 0..n-1: try the entry the
+  // channel index points at before searching.
+  int32_t channel_index = 0;
+  if (ParseChnlIdPart(channel_index, id, 1) && channel_index >= 0) {
+    for (size_t guess : {static_cast<size_t>(channel_index) - 1, static_cast<size_t>(channel_index)}) {
+      if (guess < m_entries.size() && ChnlIdLess::Compare(m_entries[guess]->GetId(), id) == 0) {
+        return m_entries[guess].Get();
+      }
+    }
+  }
   const auto [index, found] = Seek(id);
   return found ? m_entries[index].Get() : nullptr;
 }

@@ -45,22 +45,26 @@ int32_t DGPDevMgr::ToXml(pugi::xml_node parent) const {
 }
 
 orb::DRef<DGPDevice> DGPDevMgr::FindDevice(std::string_view id, bool create) {
-  if (!create) {
-    const auto it = m_devices.find(id);
-    return it == m_devices.end() ? nullptr : it->second;
-  }
-  const auto [at, found] = SeekOrdered(m_devices, id);
-  if (found) return at->second;
-  return m_devices.emplace_hint(at, std::string(id), MakeRef<DGPDevice>())->second;
+  const auto hashed = m_byId.find(id);
+  if (hashed != m_byId.end()) return hashed->second;
+  if (!create) return nullptr;
+  const auto at = SeekOrdered(m_devices, id).first;
+  const auto it = m_devices.emplace_hint(at, std::string(id), MakeRef<DGPDevice>());
+  m_byId.emplace(it->first, it->second.Get());
+  return it->second;
 }
 
 int32_t DGPDevMgr::RemoveDevice(std::string_view id) {
   const auto it = m_devices.find(id);
   if (it == m_devices.end()) return -1;
+  m_byId.erase(it->first);
   m_devices.erase(it);
   return 0;
 }
 
-void DGPDevMgr::Clear() { m_devices.clear(); }
+void DGPDevMgr::Clear() {
+  m_byId.clear();
+  m_devices.clear();
+}
 
 }  // namespace DGP

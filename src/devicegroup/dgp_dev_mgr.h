@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/d_ref_obj.h"
 #include "devicegroup/dgp_device.h"
@@ -43,6 +44,8 @@ class DGPDevMgr {
 
  private:
   std::map<std::string, orb::DRef<DGPDevice>, std::less<>> m_devices;
+  // The same devices hashed by id for lookups; the views are the map's keys.
+  std::unordered_map<std::string_view, DGPDevice*> m_byId;
   int32_t m_MaxDevID = 1000;
 };
 
