@@ -297,7 +297,10 @@ typedef struct QOVRAAlarmList {
   QOVRAAlarmItem* items;            /*   8 */
 } QOVRAAlarmList;                   /*  12 with 4-byte pointers */
 
-/* Instances. */
+/* Instances. Create serves type 1 only; handles count up from 1 and are
+ * never reused. Destroy wakes callers still blocked on the instance (they
+ * return 1011) and returns once their calls are out; called from inside one
+ * of the instance's own host callbacks it refuses with 1011. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Create(int32_t type, int32_t* handle);
 QOVRA_API int32_t QOVRA_CALL QOVRA_Destroy(int32_t handle);
 
@@ -408,7 +411,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmInfo(
     int32_t handle, const QOVRAAlarmQuery* query, QOVRAAlarmList* list,
     int32_t first, int32_t count, int32_t timeout_ms);
 
-/* The user id the management server gave at login. */
+/* The user id the management server gave at login (1018 before it). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetUserID(int32_t handle, int32_t* user_id);
 
 #ifdef __cplusplus

@@ -89,6 +89,8 @@ int32_t CPDLLQovra::Init() {
 }
 
 int32_t CPDLLQovra::Uninit() {
+  // No record page is asked for once this returns, so the interfaces can go.
+  if (m_queue) m_queue->SetOwner(nullptr);
   for (Qovra::IQOVRAFuncBase* f : {static_cast<Qovra::IQOVRAFuncBase*>(m_general),
                                    static_cast<Qovra::IQOVRAFuncBase*>(m_real),
                                    static_cast<Qovra::IQOVRAFuncBase*>(m_playback),
@@ -101,10 +103,7 @@ int32_t CPDLLQovra::Uninit() {
   m_playback = nullptr;
   m_ptz = nullptr;
   m_alarm = nullptr;
-  if (m_queue) {
-    m_queue->SetOwner(nullptr);
-    m_queue->Stop();
-  }
+  if (m_queue) m_queue->Stop();
   if (m_entity) {
     m_entity->Uninit();
     Qovra::DestroyQOVRAEntity(std::move(m_entity));

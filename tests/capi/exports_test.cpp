@@ -791,3 +791,33 @@ TEST_F(Instance, GroupDocumentAndRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Instance, RecordQueriesForOneCameraRunOneAfterTheOther) {
+  LoggedIn();
+  Hold(m_cms, kCmdQueryRecord);
+  QOVRARecordQuery query{};
+  SetText(query.camera_id, "cam");
+  std::atomic<int32_t> first{-100};
+  std::thread a([&] {
+    int32_t count = 0;
+    first = QOVRA_QueryRecord(m_handle, &query, &count, kLongMs);
+  });
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdQueryRecord, 1));
+  // A second query of the same camera waits for the first instead of
+  // merging into its series; it runs out of time here without sending.
+  int32_t count = 0;
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_QueryRecord(m_handle, &query, &count, 50));
+  EXPECT_EQ(1u, m_cms->RequestCount(kCmdQueryRecord));
+  // Another camera is not held up.
+  QOVRARecordQuery other = query;
+  SetText(other.camera_id, "other");
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_QueryRecord(m_handle, &other, &count, 0));
+  EXPECT_EQ(2u, m_cms->RequestCount(kCmdQueryRecord));
+  m_cms->AnswerHeld(kReplyBadBody);
+  a.join();
+  EXPECT_EQ(kReplyBadBody, first.load());
+}
+
+}  // namespace
