@@ -6,11 +6,40 @@
 #include "protocol/http_text_writer.h"
 #include "protocol/text_scan.h"
 
-bool CFLAsynchHeader::Parse(std::string_view line, CFLAsynchHeader* out) {
+namespace {
+
+// The pair text of a correlation line; false when the line is not one.
+bool PairText(std::string_view line, std::string_view* pairs) {
   if (line.find("CFL_Asynch") == std::string_view::npos) return false;
-  const size_t colon = line.find(':', 1);
-  if (line.empty() || colon == std::string_view::npos) return false;
-  protocol::ForEachFormPair(line.substr(colon + 1), [out](std::string_view key, std::string_view value) {
+  const size_t colon = protocol::FindChar(line, ':', 1);
+  if (colon == std::string_view::npos) return false;
+  *pairs = line.substr(colon + 1);
+  return true;
+}
+
+uint32_t OperationCode(std::string_view name) {
+  const CFLOperationEntry* row = CFLFindOperationByName(name);
+  return row != nullptr ? row->code : 0;
+}
+
+}  // namespace
+
+bool CFLAsynchHeader::ParseOperation(std::string_view line, uint32_t* operation) {
+  std::string_view pairs;
+  if (!PairText(line, &pairs)) return false;
+  bool found = false;
+  protocol::ForEachFormPair(pairs, [&](std::string_view key, std::string_view value) {
+    if (key != "operation") return;
+    *operation = OperationCode(value);
+    found = true;
+  });
+  return found;
+}
+
+bool CFLAsynchHeader::Parse(std::string_view line, CFLAsynchHeader* out) {
+  std::string_view pairs;
+  if (!PairText(line, &pairs)) return false;
+  protocol::ForEachFormPair(pairs, [out](std::string_view key, std::string_view value) {
     if (key == "unit") {
       out->unit = CFLUnitByName(value);
       out->present |= kHasUnit;
@@ -24,8 +53,7 @@ bool CFLAsynchHeader::Parse(std::string_view line, CFLAsynchHeader* out) {
       out->id = protocol::ParseUnsigned32(value);
       out->present |= kHasId;
     } else if (key == "operation") {
-      const CFLOperationEntry* row = CFLFindOperationByName(value);
-      out->operation = row != nullptr ? row->code : 0;
+      out->operation = OperationCode(value);
       out->present |= kHasOperation;
     }
   });

@@ -30,6 +30,10 @@ struct CFLAsynchHeader {
   // correlation line ("CFL_Asynch" must occur in it and a ':' follow its
   // first character).
   static bool Parse(std::string_view line, CFLAsynchHeader* out);
+  // Only the operation of a correlation line (0 for a name no row has),
+  // for choosing a class before the message is decoded. False when the line
+  // is not a correlation line or names no operation.
+  static bool ParseOperation(std::string_view line, uint32_t* operation);
   // Appends the whole line with its CRLF.
   static void Write(protocol::HTTPTextWriter& out, std::string_view operationName, uint32_t session,
                     uint32_t sequence, std::string_view unitName, uint32_t id);

@@ -1,7 +1,10 @@
 #include "protocol/cfl_frame.h"
 
+#include <cstring>
+#include <limits>
 #include <string_view>
 
+#include "protocol/cfl_number.h"
 #include "protocol/cfl_asynch_header.h"
 #include "protocol/http_common.h"
 #include "protocol/text_scan.h"
@@ -11,10 +14,48 @@ namespace {
 constexpr std::string_view kStarts[] = {"HTTP", "GET", "POST"};
 
 void ReadOperation(void* context, const char* line) {
-  CFLAsynchHeader header;
-  if (CFLAsynchHeader::Parse(line, &header) && (header.present & CFLAsynchHeader::kHasOperation) != 0) {
-    *static_cast<uint32_t*>(context) = header.operation;
+  CFLAsynchHeader::ParseOperation(line, static_cast<uint32_t*>(context));
+}
+
+// The text of the line starting at start, up to its CR.
+std::string_view LineAt(std::string_view head, size_t start) {
+  const void* cr = std::memchr(head.data() + start, '\r', head.size() - start);
+  const size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - head.data()) : head.size();
+  return head.substr(start, end - start);
+}
+
+// The usual head, as this library and the platform's servers write it:
+// one "Content-Length:" line and one correlation line. Found by looking at
+// the start of each line instead of parsing every line; any other head
+// (either line missing or repeated) takes the full walk. A head that
+// disguises either line (another spelling of the name) is caught after
+// decoding, where the class's view of both must match the frame's.
+bool ScanUsualHead(std::string_view head, CFLFrame* frame) {
+  static constexpr std::string_view kLength = "Content-Length:";
+  static constexpr std::string_view kCorrelation = "CFL_Asynch";
+  size_t length = 0;
+  size_t correlation = 0;
+  int lengths = 0;
+  int correlations = 0;
+  for (size_t nl = head.find('\n'); nl != std::string_view::npos && nl + 1 < head.size();) {
+    const size_t start = nl + 1;
+    const std::string_view rest = head.substr(start);
+    if (head[nl - 1] == '\r') {
+      if (protocol::StartsWith(rest, kLength)) {
+        length = start;
+        ++lengths;
+      } else if (protocol::StartsWith(rest, kCorrelation)) {
+        correlation = start;
+        ++correlations;
+      }
+    }
+    const void* next = std::memchr(head.data() + start, '\n', head.size() - start);
+    nl = next != nullptr ? static_cast<size_t>(static_cast<const char*>(next) - head.data()) : std::string_view::npos;
   }
+  if (lengths != 1 || correlations != 1) return false;
+  const std::string_view value = protocol::TrimBlanks(LineAt(head, length).substr(kLength.size()));
+  if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
+  return CFLAsynchHeader::ParseOperation(protocol::TrimBlanks(LineAt(head, correlation)), &frame->operation);
 }
 
 }  // namespace
@@ -39,8 +80,11 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   frame.headLength = static_cast<int32_t>(blank + 4);
   frame.isResponse = protocol::StartsWith(all, "HTTP");
   const std::string_view head = all.substr(0, static_cast<size_t>(frame.headLength));
-  if (!HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation) ||
-      frame.contentLength > maxContentLength) {
+  if (!ScanUsualHead(head, &frame) &&
+      !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {
+    return kBadLength;
+  }
+  if (frame.contentLength > maxContentLength) {
     return kBadLength;
   }
   *out = frame;

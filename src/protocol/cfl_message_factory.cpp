@@ -37,7 +37,8 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
     result = framingOnly ? message->DecodeFramingOnly(text, length) : message->Decode(text, length);
     if (result > 0 && fallback) {
       message->m_operation = kCFLInvalidOperation;
-    } else if (result > 0 && message->m_operation != frame.operation) {
+    } else if (result > 0 && (message->m_operation != frame.operation ||
+                              message->Http().m_contentLength != frame.contentLength)) {
       result = kCFLFailed;
     }
     if (result <= 0) {

@@ -20,8 +20,8 @@ class CFLMessageFactory {
   // head and the body bytes at hand). The class comes from the frame's
   // operation, the unknown-packet class of that side when the operation has
   // none (its operation code then reads 0). Null when the decoder refuses
-  // the text (*used = its result) or the decoded operation differs from the
-  // frame's (*used = -1). With framingOnly the class's own decoder is not
+  // the text (*used = its result) or the decoded operation or
+  // Content-Length differs from the frame's (*used = -1). With framingOnly the class's own decoder is not
   // run: the head and correlation header are read and the body is copied.
   static CFLMessage* Build(const char* text, int32_t length, const CFLFrame& frame, int32_t* used,
                            bool framingOnly = false);

@@ -7,7 +7,8 @@
 // 1. A form request (key=value pairs) or an XML answer (root "body"): list
 //    the fields once, in wire order, in kFields. Kind and width come from
 //    the member's type; flags mark required XML elements and optional form
-//    texts. Fields are public and start at 0 or empty.
+//    texts. Fields are public, and each has its initializer (= 0, = {}):
+//    the creators do not zero the object.
 //
 //      // "cuHeartbeat": keep-alive of a client unit.
 //      class CFLCUHeartBeatRequest final : public CFLFormRequest<CFLCUHeartBeatRequest, 43> {
@@ -44,6 +45,14 @@
 // 3. A body of its own (lists, documents, large bodies): start from shape 1
 //    or 2 and override Encode or Decode; reuse CFLFieldCodec for the parts
 //    that are pairs or elements.
+//
+// The small shared codecs that the catalogues name after a class (the
+// single-key forms such as CFLCUGetUsergroupRequest::Encode/Decode, the
+// session-only answer CFLMessageResponse::EncodeSessionOnly and
+// DecodeSessionOnly) are one-field tables of shape 1; the field-less ones
+// are the routines of CFLMessage, CFLMessageRequest and CFLMessageResponse.
+// A field named like a correlation field (m_id, m_session, m_unit) hides it
+// in the class; the correlation value is reached through CFLMessage.
 //
 // A response class that answers two rows names the second row as its last
 // template argument (it is built with the first row's code). Every class

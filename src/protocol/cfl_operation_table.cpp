@@ -25,9 +25,12 @@ struct IsDefined : std::false_type {};
 template <typename T>
 struct IsDefined<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
 
+// Default-initialised: the class's own member initializers and the base
+// constructors set every field, and the 17 KB text areas are not zeroed
+// for nothing.
 template <typename T, typename Base>
 Base* Create() {
-  return new (std::nothrow) T();
+  return new (std::nothrow) T;
 }
 
 // The creator of a row side: checks at compile time that the class is of
@@ -57,7 +60,7 @@ const CFLOperationEntry CFLOperationTable[kCFLOperationRowCount] = {
 namespace {
 
 // The lookups index the rows once, at compile time: codes into a direct
-// table, names into a sorted list for binary search.
+// table, names into a hash table.
 struct RowKey {
   uint32_t code;
   std::string_view name;
@@ -87,21 +90,26 @@ constexpr std::array<uint16_t, kMaxCode + 1> BuildCodeIndex() {
 }
 constexpr std::array<uint16_t, kMaxCode + 1> kCodeIndex = BuildCodeIndex();
 
-constexpr std::array<uint16_t, kCFLOperationRowCount - 1> BuildNameIndex() {
-  std::array<uint16_t, kCFLOperationRowCount - 1> index{};
-  for (size_t i = 0; i < index.size(); ++i) {
-    // Insertion sort by name; equal names keep row order.
-    const uint16_t row = static_cast<uint16_t>(i + 1);
-    size_t j = i;
-    while (j > 0 && kRowKeys[row].name < kRowKeys[index[j - 1]].name) {
-      index[j] = index[j - 1];
-      --j;
-    }
-    index[j] = row;
-  }
-  return index;
+// Names hash into an open-addressed table of twice or more the row count.
+constexpr size_t kNameSlots = 1024;
+
+constexpr uint32_t HashName(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
 }
-constexpr std::array<uint16_t, kCFLOperationRowCount - 1> kNameIndex = BuildNameIndex();
+
+constexpr std::array<uint16_t, kNameSlots> BuildNameIndex() {
+  std::array<uint16_t, kNameSlots> slots{};
+  for (auto& slot : slots) slot = kNoRow;
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    size_t at = HashName(kRowKeys[row].name) & (kNameSlots - 1);
+    while (slots[at] != kNoRow) at = (at + 1) & (kNameSlots - 1);
+    slots[at] = static_cast<uint16_t>(row);
+  }
+  return slots;
+}
+constexpr std::array<uint16_t, kNameSlots> kNameIndex = BuildNameIndex();
 
 }  // namespace
 
@@ -111,18 +119,9 @@ const CFLOperationEntry* CFLFindOperationByCode(uint32_t code) {
 }
 
 const CFLOperationEntry* CFLFindOperationByName(std::string_view name) {
-  size_t low = 0;
-  size_t high = kNameIndex.size();
-  while (low < high) {
-    const size_t mid = (low + high) / 2;
-    const std::string_view probe = kRowKeys[kNameIndex[mid]].name;
-    if (probe < name) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
+  for (size_t at = HashName(name) & (kNameSlots - 1); kNameIndex[at] != kNoRow; at = (at + 1) & (kNameSlots - 1)) {
+    if (kRowKeys[kNameIndex[at]].name == name) return &CFLOperationTable[kNameIndex[at]];
   }
-  if (low < kNameIndex.size() && kRowKeys[kNameIndex[low]].name == name) return &CFLOperationTable[kNameIndex[low]];
   return nullptr;
 }
 

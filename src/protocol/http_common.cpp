@@ -105,9 +105,38 @@ constexpr HeaderRow kHeaderRows[] = {
      sizeof(HTTPHeaderFields::m_contentTypeText)},
 };
 
+constexpr size_t kHeaderRowCount = sizeof(kHeaderRows) / sizeof(kHeaderRows[0]);
+
+constexpr size_t kLongestHeaderName = 24;
+
+// The rows grouped by name length, so a lookup compares only names of the
+// length it looks for.
+struct HeaderIndex {
+  uint8_t rows[kHeaderRowCount] = {};
+  uint8_t start[kLongestHeaderName + 2] = {};
+};
+
+constexpr HeaderIndex BuildHeaderIndex() {
+  HeaderIndex index;
+  size_t at = 0;
+  for (size_t length = 0; length <= kLongestHeaderName; ++length) {
+    index.start[length] = static_cast<uint8_t>(at);
+    for (size_t row = 0; row < kHeaderRowCount; ++row) {
+      if (kHeaderRows[row].name.size() == length) index.rows[at++] = static_cast<uint8_t>(row);
+    }
+  }
+  index.start[kLongestHeaderName + 1] = static_cast<uint8_t>(at);
+  return index;
+}
+constexpr HeaderIndex kHeaderIndex = BuildHeaderIndex();
+static_assert(kHeaderIndex.start[kLongestHeaderName + 1] == kHeaderRowCount, "every header name is indexed");
+
 const HeaderRow* FindHeader(std::string_view name) {
-  for (const HeaderRow& row : kHeaderRows) {
-    if (row.name.size() == name.size() && EqualsIgnoreCase(row.name, name)) return &row;
+  if (name.empty() || name.size() > kLongestHeaderName) return nullptr;
+  const char first = protocol::AsciiLower(name[0]);
+  for (size_t i = kHeaderIndex.start[name.size()]; i < kHeaderIndex.start[name.size() + 1]; ++i) {
+    const HeaderRow& row = kHeaderRows[kHeaderIndex.rows[i]];
+    if (protocol::AsciiLower(row.name[0]) == first && EqualsIgnoreCase(row.name, name)) return &row;
   }
   return nullptr;
 }
@@ -246,33 +275,44 @@ int HTTPCommon::Decode(const char* text, int32_t length) {
 namespace {
 
 // Walks the header lines of a head (its first line skipped), each cut at
-// its first CR and trimmed. Lines naming a known header go to known(row,
-// value) (name and value cut to 127 characters, then trimmed); all others,
-// cut to 255 characters, to ext(line). Returns false when known() does.
-template <typename Known, typename Ext>
-bool WalkHeaders(std::string_view head, Known&& known, Ext&& ext) {
+// its first CR and trimmed, and hands each to onLine(line, colon, name,
+// value): name and value are the trimmed texts before and after the first
+// ':' (each cut to 127 characters first; empty without a ':').
+template <typename OnLine>
+void WalkHeaders(std::string_view head, OnLine&& onLine) {
   size_t pos = head.find("\r\n");
-  if (pos == std::string_view::npos) return true;
+  if (pos == std::string_view::npos) return;
   pos += 2;
-  bool ok = true;
   while (pos < head.size()) {
-    const size_t end = head.find("\r\n", pos);
-    if (end == std::string_view::npos || end == pos) break;
-    std::string_view line = head.substr(pos, end - pos);
-    pos = end + 2;
-    line = TrimBlanks(line.substr(0, line.find('\r')));
-    const size_t colon = line.find(':');
-    const HeaderRow* row =
-        colon == std::string_view::npos ? nullptr : FindHeader(TrimBlanks(Cut(line.substr(0, colon), kHeaderPartMax)));
-    if (row == nullptr) {
-      char copy[kExtLineMax + 1];
-      CopyCut(copy, Cut(line, kExtLineMax));
-      ext(static_cast<const char*>(copy));
-      continue;
+    // The first CR ends the line's text; the line itself ends at the first
+    // CR LF (the same CR, unless a lone CR came first).
+    const void* found = std::memchr(head.data() + pos, '\r', head.size() - pos);
+    if (found == nullptr) break;
+    const size_t cr = static_cast<size_t>(static_cast<const char*>(found) - head.data());
+    size_t end = cr;
+    if (end + 1 >= head.size() || head[end + 1] != '\n') {
+      end = head.find("\r\n", cr + 1);
+      if (end == std::string_view::npos) break;
     }
-    ok = known(*row, TrimBlanks(Cut(line.substr(colon + 1), kHeaderPartMax))) && ok;
+    if (end == pos) break;  // the blank line
+    const std::string_view line = TrimBlanks(head.substr(pos, cr - pos));
+    pos = end + 2;
+    const size_t colon = protocol::FindChar(line, ':');
+    if (colon == std::string_view::npos) {
+      onLine(line, false, std::string_view(), std::string_view());
+    } else {
+      onLine(line, true, TrimBlanks(Cut(line.substr(0, colon), kHeaderPartMax)),
+             TrimBlanks(Cut(line.substr(colon + 1), kHeaderPartMax)));
+    }
   }
-  return ok;
+}
+
+// An extension line as ParseExtHeader receives it.
+template <typename Ext>
+void PassExtension(std::string_view line, Ext&& ext) {
+  char copy[kExtLineMax + 1];
+  CopyCut(copy, Cut(line, kExtLineMax));
+  ext(static_cast<const char*>(copy));
 }
 
 bool ReadContentLength(std::string_view value, int32_t* out) {
@@ -283,43 +323,59 @@ bool ReadContentLength(std::string_view value, int32_t* out) {
 
 int HTTPCommon::ParseHeaders(std::string_view head) {
   char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
-  auto known = [this, fields](const HeaderRow& row, std::string_view value) {
-    char* field = fields + row.offset;
-    switch (row.kind) {
+  bool ok = true;
+  WalkHeaders(head, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+    const HeaderRow* row = colon ? FindHeader(name) : nullptr;
+    if (row == nullptr) {
+      PassExtension(line, [this](const char* ext) { ParseExtHeader(ext); });
+      return;
+    }
+    char* field = fields + row->offset;
+    switch (row->kind) {
       case HeaderKind::kText:
-        CopyCut(field, row.width, value);
-        return true;
+        CopyCut(field, row->width, value);
+        break;
       case HeaderKind::kNumber: {
         const int32_t number = ParseDigits(value);
         std::memcpy(field, &number, sizeof(number));
-        return true;
+        break;
       }
       case HeaderKind::kContentLength:
-        return ReadContentLength(value, &m_contentLength);
+        ok = ReadContentLength(value, &m_contentLength) && ok;
+        break;
       case HeaderKind::kContentType:
         m_contentType = kHTTPContentNone;
         for (int32_t code = kHTTPContentXml; code <= kHTTPContentJpeg; ++code) {
           if (value == HTTPContentTypeText(code)) m_contentType = code;
         }
         CopyCut(m_contentTypeText, value);
-        return true;
+        break;
     }
-    return true;
-  };
-  auto ext = [this](const char* line) { ParseExtHeader(line); };
-  return WalkHeaders(head, known, ext) ? 0 : kDecodeBadStartLine;
+  });
+  return ok ? 0 : kDecodeBadStartLine;
 }
 
 bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
                              void (*visitExt)(void* context, const char* line), void* context) {
   *contentLength = 0;
-  auto known = [contentLength](const HeaderRow& row, std::string_view value) {
-    return row.kind != HeaderKind::kContentLength || ReadContentLength(value, contentLength);
-  };
-  auto ext = [visitExt, context](const char* line) {
-    if (visitExt != nullptr) visitExt(context, line);
-  };
-  return WalkHeaders(head, known, ext);
+  bool ok = true;
+  constexpr std::string_view kContentLength = "Content-Length";
+  constexpr std::string_view kCorrelation = "CFL_Asynch";
+  WalkHeaders(head, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+    if (colon && name.size() == kContentLength.size() && EqualsIgnoreCase(name, kContentLength)) {
+      ok = ReadContentLength(value, contentLength) && ok;
+      return;
+    }
+    // Only lines that no known header takes reach the visitor, as they
+    // reach ParseExtHeader, and of them only those it reads.
+    if (visitExt == nullptr) return;
+    if (!(colon && name == kCorrelation)) {
+      if (colon && FindHeader(name) != nullptr) return;
+      if (line.find(kCorrelation) == std::string_view::npos) return;
+    }
+    PassExtension(line, [&](const char* ext) { visitExt(context, ext); });
+  });
+  return ok;
 }
 
 HTTPCommon* HTTPCommon::CreatePDU(const char* text, int32_t length, int32_t* used) {

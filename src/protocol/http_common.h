@@ -83,8 +83,8 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
   int ParseHeaders(std::string_view head);
   // The framing facts of a head, read by the rules of ParseHeaders without
   // a message object: the Content-Length (0 when absent), and each line no
-  // known header takes, passed to visitExt. False when Content-Length is
-  // not plain digits.
+  // known header takes that holds "CFL_Asynch" (the correlation line),
+  // passed to visitExt. False when Content-Length is not plain digits.
   static bool ScanHeaders(std::string_view head, int32_t* contentLength,
                           void (*visitExt)(void* context, const char* line), void* context);
   // Appends the header lines in their fixed order, then the extension lines.

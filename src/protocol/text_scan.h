@@ -34,6 +34,16 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Position of the first c in text at or after from, or npos. A plain loop:
+// the texts searched are short (header lines, pairs), where it beats a
+// library call.
+inline size_t FindChar(std::string_view text, char c, size_t from = 0) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
@@ -69,10 +79,10 @@ std::string_view FieldView(const char (&field)[N]) {
 template <class OnPair>
 void ForEachFormPair(std::string_view form, OnPair&& onPair) {
   while (!form.empty()) {
-    const size_t amp = form.find('&');
+    const size_t amp = FindChar(form, '&');
     const std::string_view pair = form.substr(0, amp);
     form = amp == std::string_view::npos ? std::string_view() : form.substr(amp + 1);
-    const size_t eq = pair.find('=');
+    const size_t eq = FindChar(pair, '=');
     if (eq != std::string_view::npos) onPair(TrimBlanks(pair.substr(0, eq)), TrimBlanks(pair.substr(eq + 1)));
   }
 }
