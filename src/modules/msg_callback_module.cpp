@@ -84,10 +84,13 @@ int32_t MsgCallbackModule::OnMessage(QOVRAMessage* msg) {
   {
     Category& category = m_categories[index];
     orb::DScopedLock lock(category.lock);
-    // By index: a callback may register another on this thread, which can
-    // move the entries.
-    for (size_t i = 0; i < category.entries.size(); ++i) {
-      const Entry entry = category.entries[i];
+    // Over the pairs registered when the message came: a callback may
+    // register or remove pairs on this thread, which moves the entries. A
+    // pair removed meanwhile is not called.
+    const std::vector<Entry> registered = category.entries;
+    for (const Entry& entry : registered) {
+      if (std::find(category.entries.begin(), category.entries.end(), entry) == category.entries.end())
+        continue;
       entry.first(0, body, entry.second);
     }
   }

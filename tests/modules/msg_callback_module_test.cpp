@@ -240,6 +240,38 @@ TEST_F(MsgCallbackModuleTest, ACallbackMayRegisterAnotherOnTheSameThread) {
   EXPECT_EQ(m_module->GetCallbackCount(kCategoryPtz), 2 + 64);  // grow, Record and the new ones
 }
 
+// Removing callbacks from inside a delivery on the same thread: every pair
+// still registered hears the message once, a removed one is not called.
+TEST_F(MsgCallbackModuleTest, ACallbackMayRemoveItselfOrAnEarlierOneOnTheSameThread) {
+  static MsgCallbackModule* module = nullptr;
+  static std::vector<int> heard;
+  static int users[4];
+  static QOVRACoreCallback note = nullptr;
+  module = m_module.Get();
+  heard.clear();
+  note = [](int32_t, QOVRACBMessage*, void* user) -> int32_t {
+    const int index = static_cast<int>(static_cast<int*>(user) - users);
+    heard.push_back(index);
+    // 1 removes itself and 0, which stands before it; 2 removes 3, whose
+    // turn is still to come.
+    if (index == 1) {
+      module->UnregisterCallback(kFuncPtz, note, &users[1]);
+      module->UnregisterCallback(kFuncPtz, note, &users[0]);
+    }
+    if (index == 2) module->UnregisterCallback(kFuncPtz, note, &users[3]);
+    return 0;
+  };
+  for (int& user : users) ASSERT_EQ(m_module->RegisterCallback(kFuncPtz, note, &user), 0);
+
+  Deliver<PtzNotifyMsg>(kCmdPtzNotify, [](PtzNotifyMsg&) {});
+  EXPECT_EQ(heard, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(m_module->GetCallbackCount(kCategoryPtz), 1);
+
+  heard.clear();
+  Deliver<PtzNotifyMsg>(kCmdPtzNotify, [](PtzNotifyMsg&) {});
+  EXPECT_EQ(heard, (std::vector<int>{2}));
+}
+
 // Two departments, each with one device member, and a third device.
 const char kTree[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <Organization>
