@@ -3,8 +3,11 @@
 namespace Qovra {
 
 void NetPduMsg::SetData(const char* data, int32_t length) {
-  m_data.Clear();
-  if (data == nullptr || length < 1) return;
+  if (data == nullptr || length < 1) {
+    m_data.Clear();
+    return;
+  }
+  // Assign frees the earlier copy only after copying, so data may lie in it.
   m_data.Assign(data, static_cast<uint32_t>(length));
 }
 

@@ -18,8 +18,8 @@ namespace Qovra {
 // owning module's own queue.
 class NetPduMsg : public QOVRACBMessage {
  public:
-  // Frees an earlier copy, then keeps a NUL-terminated copy of length bytes;
-  // a null data or a length below 1 leaves no data.
+  // Replaces an earlier copy (data may lie in it) with a NUL-terminated copy
+  // of length bytes; a null data or a length below 1 leaves no data.
   void SetData(const char* data, int32_t length);
   const char* GetData() const { return m_data.Data(); }
   int32_t GetLength() const { return static_cast<int32_t>(m_data.Length()); }

@@ -355,6 +355,13 @@ TEST(NetPduMsg, KeepsOnlyTheLastCopyAndNothingForAnEmptyOne) {
   EXPECT_EQ(pdu->GetLength(), 0);
   pdu->SetData("x", -1);
   EXPECT_EQ(pdu->GetData(), nullptr);
+
+  // From its own copy (a module keeping the tail of what it received): the
+  // bytes are copied before the old copy goes.
+  pdu->SetData("head:tail", 9);
+  pdu->SetData(pdu->GetData() + 5, 4);
+  EXPECT_EQ(pdu->GetLength(), 4);
+  EXPECT_STREQ(pdu->GetData(), "tail");
 }
 
 }  // namespace
