@@ -203,19 +203,36 @@ TEST_F(DLoggerTest, LinesRacingACloseNeverWriteToAClosedFile) {
   orb::DLogger core(orb::DLogger::kCore);
   core.SetFilePrefix(Prefix().c_str());
   std::atomic<bool> stop{false};
+  std::atomic<int> logged{0};
   std::vector<std::thread> writers;
   for (int t = 0; t < 3; ++t)
     writers.emplace_back([&, t] {
-      while (!stop.load()) core.Log("a.cpp", t, "", orb::kLogInfo, "w%d", t);
+      while (!stop.load()) {
+        core.Log("a.cpp", t, "", orb::kLogInfo, "w%d", t);
+        ++logged;
+      }
     });
-  for (int i = 0; i < 200; ++i) {
+  // Each close comes after more lines, however slowly the writers start.
+  auto moreLines = [&] {
+    const int mark = logged.load();
+    return base_test::WaitFor([&] { return logged.load() > mark; });
+  };
+  bool wrote = true;
+  for (int i = 0; i < 200 && wrote; ++i) {
+    wrote = moreLines();
     core.CloseFileAndClearPrefix();
     core.SetFilePrefix(Prefix().c_str());
   }
+  const fs::path file = DayFile("2024-03-05");
+  wrote = wrote && base_test::WaitFor([&] {
+    std::error_code ec;
+    return fs::file_size(file, ec) > 0 && !ec;
+  });
   stop = true;
   for (auto& w : writers) w.join();
+  ASSERT_TRUE(wrote);
   // Every line written is whole.
-  std::istringstream lines(ReadFile(DayFile("2024-03-05")));
+  std::istringstream lines(ReadFile(file));
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
