@@ -12,6 +12,11 @@
 //   ASSERT_TRUE(cms.WaitFor([&] { return cms.Heartbeats().size() >= 1; }, 30000));
 //   cms.AddFault({simplatform::SimFault::kStall, SimCms::kOpLogin});
 //
+// A request of an operation whose class the library does not have yet
+// arrives as operation 0 (recorded, named "invalidOperation") and gets no
+// answer. Every other operation that has no handling here is answered with
+// status 200 and its answer class as constructed.
+//
 // Every public method may be called from any thread.
 #pragma once
 

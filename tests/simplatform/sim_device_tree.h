@@ -34,7 +34,9 @@ class SimDeviceTree {
   // The organisation answer for the department with that coding: an
   // "Organization" holding that "Department" with its "Device" and
   // "Channel" members and its sub-departments down to level levels below
-  // it (0 none, -1 all). Empty text for an unknown coding.
+  // it (0 none, -1 all). Empty text for an unknown coding. The library's
+  // model merges such an answer under the department it already holds, so
+  // a layered load goes down from the root.
   std::string OrgTree(std::string_view coding, int32_t level) const;
   // The device answer: an "Organization" holding "Devices" with each named
   // device that the tree has (in the order asked; unknown ids are left
