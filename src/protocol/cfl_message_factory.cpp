@@ -35,12 +35,11 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
   int32_t result = kCFLFailed;
   if (message != nullptr) {
     result = framingOnly ? message->DecodeFramingOnly(text, length) : message->Decode(text, length);
-    if (result > 0 && fallback) {
-      message->m_operation = kCFLInvalidOperation;
-    } else if (result > 0 && (message->m_operation != frame.operation ||
-                              message->Http().m_contentLength != frame.contentLength)) {
+    if (result > 0 && (message->Http().m_contentLength != frame.contentLength ||
+                       (!fallback && message->m_operation != frame.operation))) {
       result = kCFLFailed;
     }
+    if (result > 0 && fallback) message->m_operation = kCFLInvalidOperation;
     if (result <= 0) {
       message->Release();
       message = nullptr;

@@ -292,13 +292,15 @@ TEST(CFLStreamParser, ConflictingLengthsAreRefused) {
   Fixture f;
   // The later Content-Length is what a decoder reads; a message whose
   // decoder and framing disagree is dropped, its framed bytes skipped.
-  f.Feed("POST / HTTP/1.1\r\nContent-Length: 7\r\ncontent-length: 2\r\n"
-         "CFL_Asynch:operation=cuLogout&sequence=1\r\n\r\nid=5&id" +
-         LogoutRequest(2));
+  for (const char* operation : {"cuLogout", "noSuchOperation"}) {
+    f.Feed(std::string("POST / HTTP/1.1\r\nContent-Length: 7\r\ncontent-length: 2\r\nCFL_Asynch:operation=") +
+           operation + "&sequence=1\r\n\r\nid=5&id");
+  }
+  f.Feed(LogoutRequest(2));
   const std::vector<Event> got = f.listener.Messages();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].sequence, 2u);
-  EXPECT_EQ(f.listener.Errors(), std::vector<int32_t>{ICmdListener::kErrorNoMessage});
+  EXPECT_EQ(f.listener.Errors(), std::vector<int32_t>(2, ICmdListener::kErrorNoMessage));
 }
 
 TEST(CFLStreamParser, UntrustworthyLengthBreaksTheStream) {

@@ -55,8 +55,6 @@ class SimServer::Connection final : public ICmdListener {
   // Set to end the connection at the end of the loop round (never while its
   // parser is running).
   bool m_closing = false;
-  // The last sequence received per operation.
-  std::map<uint32_t, uint32_t> m_sequenceByOperation;
   uint32_t m_lastSequence = 0;
   bool m_hasLastSequence = false;
   // The sequence of the request received before the one being handled.
@@ -89,11 +87,6 @@ int SimServer::Start(int32_t port) {
   m_listener = s;
   m_port.store(platform::AddressPort(bound));
   m_stopping.store(false);
-  {
-    // Work posted while the last run was ending is not for this one.
-    std::lock_guard<std::mutex> lock(m_postLock);
-    m_posted.clear();
-  }
   m_running.store(true);
   if (m_thread.Start([this] { Run(); }) != 0) {
     m_running.store(false);
@@ -355,10 +348,6 @@ void SimServer::Deliver(Connection& conn, CFLMessage& message, std::string_view 
   conn.m_hasSequenceBefore = conn.m_hasLastSequence;
   conn.m_lastSequence = message.m_sequence;
   conn.m_hasLastSequence = true;
-  // Answers to the server's pushes name no request of the peer's.
-  if (message.GetMsgType() == CFLMessage::kMsgTypeRequest) {
-    conn.m_sequenceByOperation[message.m_operation] = message.m_sequence;
-  }
   // Answers to the server's own pushes are recorded, never handled.
   if (message.GetMsgType() == CFLMessage::kMsgTypeRequest) OnRequest(conn.m_id, message, body);
   Notify();
@@ -417,15 +406,9 @@ void SimServer::Answer(int32_t connection, const CFLMessage& request, CFLMessage
       body = kBadBody;
       contentType = kHTTPContentXml;
       break;
-    case SimFault::kAnswerWrongSequence: {
-      const auto other = conn.m_sequenceByOperation.find(rule.sequence_of);
-      if (rule.sequence_of != 0 && other != conn.m_sequenceByOperation.end()) {
-        response.m_sequence = other->second;
-      } else {
-        response.m_sequence = conn.m_hasSequenceBefore ? conn.m_sequenceBefore : request.m_sequence + 1000;
-      }
+    case SimFault::kAnswerWrongSequence:
+      response.m_sequence = conn.m_hasSequenceBefore ? conn.m_sequenceBefore : request.m_sequence + 1000;
       break;
-    }
     case SimFault::kAnswerStatus:
       response.Http().m_status = rule.status;
       protocol::CopyCut(response.Http().m_reason, "Error");
