@@ -6,10 +6,13 @@
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
 // which scripts read the port from.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_stop_signal.h"
@@ -85,9 +88,21 @@ int main(int argc, char** argv) {
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
   cms.Stop();
-  std::printf("stopped (%s): %d logins, %d heartbeats, %d requests\n",
+  // What arrived, by operation, in the order first seen.
+  std::vector<std::pair<std::string, int>> seen;
+  for (const simplatform::SimRequestRecord& r : cms.Requests()) {
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == r.name; });
+    if (it == seen.end()) {
+      seen.emplace_back(r.name, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  std::string summary;
+  for (const auto& entry : seen) summary += " " + entry.first + " x" + std::to_string(entry.second);
+  std::printf("stopped (%s): %d login(s), %d heartbeat(s); requests:%s\n",
               reason == simplatform::SimStopReason::kSignal ? "signal" : "input closed",
               static_cast<int>(cms.Logins().size()), static_cast<int>(cms.Heartbeats().size()),
-              static_cast<int>(cms.RequestCount(simplatform::SimFaultRule::kAnyOperation)));
+              summary.empty() ? " none" : summary.c_str());
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "simplatform/sim_fixtures.h"
 #include "simplatform/sim_test_client.h"
 
@@ -180,6 +181,31 @@ TEST_F(SimCmsTest, ServesTheOrganisationAndTheDevicesOfTheFixture) {
   EXPECT_STREQ(doc.child("Organization").child("ChannelRight").first_child().attribute("right").value(), "111");
 }
 
+TEST_F(SimCmsTest, ServesServerListsThatTheLibraryDecodes) {
+  cms.SetServerList(4, {{"dms-1", "127.0.0.1:9001|[::1]:9002"}, {"dms-2", "127.0.0.1:9003"}});
+  LogIn();
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "cuGetServerList", 2, "type=4")));
+  const std::string answer = client.ReadMessage();
+  ASSERT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+  const std::string body = Body(answer);
+  EXPECT_EQ(body,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<DMSList>\n"
+            "\t<DMS Id=\"dms-1\" TcpListenInfo=\"127.0.0.1:9001|[::1]:9002\" />\n"
+            "\t<DMS Id=\"dms-2\" TcpListenInfo=\"127.0.0.1:9003\" />\n"
+            "</DMSList>\n");
+  CFLCUGetServerListResponse decoded;
+  ASSERT_EQ(CFLCUGetServerListResponse::DecodeBody(body.data(), &decoded, static_cast<int>(body.size()), 4), 0);
+  ASSERT_EQ(decoded.m_serverMap.size(), 2u);
+  ASSERT_EQ(decoded.m_serverMap["dms-1"].size(), 2u);
+  EXPECT_STREQ(decoded.m_serverMap["dms-1"][1].m_addr, "::1");
+  EXPECT_EQ(decoded.m_serverMap["dms-1"][1].m_port, 9002);
+
+  // A type without servers: an empty list.
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "cuGetServerList", 3, "type=12")));
+  EXPECT_EQ(Body(client.ReadMessage()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PCSList>\n</PCSList>\n");
+}
+
 TEST_F(SimCmsTest, CarriesLargeTreeRequestsAndAnswersWhole) {
   std::string tree = "<Organization><Department coding=\"001\" name=\"root\">";
   std::string devices = "<Devices>";
@@ -337,6 +363,23 @@ TEST_F(SimCmsFaultTest, WrongSequenceNamesThePreviousRequest) {
   const std::string answer = client.ReadMessage();
   EXPECT_EQ(Asynch(answer, "operation"), "cuHeartbeat");
   EXPECT_EQ(Asynch(answer, "sequence"), "1");  // the login's
+}
+
+TEST_F(SimCmsFaultTest, WrongSequenceCanNameARequestOfAnotherOperation) {
+  SimFaultRule stall;
+  stall.fault = SimFault::kStall;
+  stall.operation = SimCms::kOpGetServerList;
+  cms.AddFault(stall);
+  SimFaultRule cross;
+  cross.fault = SimFault::kAnswerWrongSequence;
+  cross.operation = SimCms::kOpHeartbeat;
+  cross.sequence_of = SimCms::kOpGetServerList;
+  cms.AddFault(cross);
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "cuGetServerList", 7, "type=4")));
+  ASSERT_TRUE(client.Send(Beat(8)));
+  const std::string answer = client.ReadMessage();
+  EXPECT_EQ(Asynch(answer, "operation"), "cuHeartbeat");
+  EXPECT_EQ(Asynch(answer, "sequence"), "7");  // the stalled server-list request's
 }
 
 TEST_F(SimCmsFaultTest, StatusFaultAnswersWithTheStatusUntilCleared) {

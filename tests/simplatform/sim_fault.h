@@ -21,9 +21,10 @@ enum class SimFault {
   kAnswerGarbage,
   // Answers in correct framing with a body that is not well-formed XML.
   kAnswerBadBody,
-  // Answers with the sequence of the request received before this one on
-  // the same connection (this sequence + 1000 when there was none), so the
-  // answer names another request or none.
+  // Answers with another request's sequence: that of the last request of
+  // operation sequence_of on the same connection, or with sequence_of 0 the
+  // request received just before this one (this sequence + 1000 when there
+  // is none), so the answer names another request, or none.
   kAnswerWrongSequence,
   // Answers with the HTTP status `status` (reason "Error").
   kAnswerStatus,
@@ -38,6 +39,7 @@ struct SimFaultRule {
   int32_t count = kAlways;             // requests it still fires on, or kAlways
   int32_t delay_ms = 0;                // kAnswerLate
   int32_t status = 500;                // kAnswerStatus
+  uint32_t sequence_of = 0;            // kAnswerWrongSequence
 };
 
 }  // namespace simplatform

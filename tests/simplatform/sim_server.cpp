@@ -55,6 +55,8 @@ class SimServer::Connection final : public ICmdListener {
   // Set to end the connection at the end of the loop round (never while its
   // parser is running).
   bool m_closing = false;
+  // The last sequence received per operation.
+  std::map<uint32_t, uint32_t> m_sequenceByOperation;
   uint32_t m_lastSequence = 0;
   bool m_hasLastSequence = false;
   // The sequence of the request received before the one being handled.
@@ -87,6 +89,11 @@ int SimServer::Start(int32_t port) {
   m_listener = s;
   m_port.store(platform::AddressPort(bound));
   m_stopping.store(false);
+  {
+    // Work posted while the last run was ending is not for this one.
+    std::lock_guard<std::mutex> lock(m_postLock);
+    m_posted.clear();
+  }
   m_running.store(true);
   if (m_thread.Start([this] { Run(); }) != 0) {
     m_running.store(false);
@@ -109,6 +116,20 @@ void SimServer::Stop() {
   }
   m_running.store(false);
   Notify();
+}
+
+int32_t SimServer::FreePort() {
+  platform::SocketAddress address;
+  if (platform::ParseNumericAddress(kHost, 0, &address) != 0) return 0;
+  const int32_t s = platform::SocketCreate(platform::kFamilyInet, platform::kSocketStream);
+  if (s < 0) return 0;
+  platform::SocketAddress bound;
+  int32_t port = 0;
+  if (platform::SocketBind(s, address) == 0 && platform::SocketGetLocalAddress(s, &bound) == 0) {
+    port = platform::AddressPort(bound);
+  }
+  platform::SocketClose(s);
+  return port > 0 ? port : 0;
 }
 
 void SimServer::AddFault(const SimFaultRule& rule) {
@@ -348,6 +369,10 @@ void SimServer::Deliver(Connection& conn, CFLMessage& message, std::string_view 
   conn.m_hasSequenceBefore = conn.m_hasLastSequence;
   conn.m_lastSequence = message.m_sequence;
   conn.m_hasLastSequence = true;
+  // Answers to the server's pushes name no request of the peer's.
+  if (message.GetMsgType() == CFLMessage::kMsgTypeRequest) {
+    conn.m_sequenceByOperation[message.m_operation] = message.m_sequence;
+  }
   // Answers to the server's own pushes are recorded, never handled.
   if (message.GetMsgType() == CFLMessage::kMsgTypeRequest) OnRequest(conn.m_id, message, body);
   Notify();
@@ -406,9 +431,15 @@ void SimServer::Answer(int32_t connection, const CFLMessage& request, CFLMessage
       body = kBadBody;
       contentType = kHTTPContentXml;
       break;
-    case SimFault::kAnswerWrongSequence:
-      response.m_sequence = conn.m_hasSequenceBefore ? conn.m_sequenceBefore : request.m_sequence + 1000;
+    case SimFault::kAnswerWrongSequence: {
+      const auto other = conn.m_sequenceByOperation.find(rule.sequence_of);
+      if (rule.sequence_of != 0 && other != conn.m_sequenceByOperation.end()) {
+        response.m_sequence = other->second;
+      } else {
+        response.m_sequence = conn.m_hasSequenceBefore ? conn.m_sequenceBefore : request.m_sequence + 1000;
+      }
       break;
+    }
     case SimFault::kAnswerStatus:
       response.Http().m_status = rule.status;
       protocol::CopyCut(response.Http().m_reason, "Error");

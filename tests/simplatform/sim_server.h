@@ -52,6 +52,11 @@ class SimServer {
   // The port listened on; 0 before Start.
   int32_t Port() const { return m_port.load(); }
 
+  // A loopback port that nothing listens on at the moment of the call (a
+  // port bound and released), for tests of a server that is not there.
+  // 0 when no socket could be bound.
+  static int32_t FreePort();
+
   // Fault rules, tried in the order added; the first that matches fires.
   void AddFault(const SimFaultRule& rule);
   void ClearFaults();
