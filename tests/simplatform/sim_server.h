@@ -5,6 +5,11 @@
 // (sim_fault.h) are applied where an answer goes out, so every derived
 // server plays them the same way. Every request that arrives is recorded.
 //
+// The management server (sim_cms.h) is one such server; the device, alarm,
+// picture and power-environment servers speak the same framing and derive
+// from this class the same way, each with its own OnRequest. The RTSP
+// server and its RTP sender have a framing of their own and sit beside it.
+//
 // Thread rules: Start, Stop and the public methods may be called from any
 // thread (tests call them from theirs); OnRequest and the protected send
 // methods run on the server's own thread only.
@@ -37,6 +42,8 @@ class SimServer {
   // Loopback only: a simulated server never listens on another address.
   static constexpr const char* kHost = "127.0.0.1";
 
+  // A derived server calls Stop() in its own destructor: the thread must
+  // end before the derived part it calls into is destroyed.
   virtual ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
