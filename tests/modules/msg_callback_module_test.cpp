@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/alarm_msgs.h"
@@ -270,6 +272,47 @@ TEST_F(MsgCallbackModuleTest, ACallbackMayRemoveItselfOrAnEarlierOneOnTheSameThr
   heard.clear();
   Deliver<PtzNotifyMsg>(kCmdPtzNotify, [](PtzNotifyMsg&) {});
   EXPECT_EQ(heard, (std::vector<int>{2}));
+}
+
+// Host threads register and remove pairs while the worker delivers: each
+// delivery sees a whole list, and the pair that stays registered hears
+// every message once.
+TEST_F(MsgCallbackModuleTest, RegistrationFromOtherThreadsWhileDelivering) {
+  static std::atomic<int> steady{0};
+  static std::atomic<int> passing{0};
+  steady = 0;
+  passing = 0;
+  auto onSteady = [](int32_t, QOVRACBMessage*, void*) -> int32_t {
+    ++steady;
+    return 0;
+  };
+  auto onPassing = [](int32_t, QOVRACBMessage*, void*) -> int32_t {
+    ++passing;
+    return 0;
+  };
+  ASSERT_EQ(m_module->RegisterCallback(kFuncAlarm, +onSteady, nullptr), 0);
+  constexpr int kMessages = 300;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> hosts;
+  for (int t = 0; t < 2; ++t) {
+    hosts.emplace_back([&, t] {
+      int users[8];
+      while (!done.load()) {
+        for (int& user : users) EXPECT_EQ(m_module->RegisterCallback(t == 0 ? kFuncAlarm : 10, +onPassing, &user), 0);
+        for (int& user : users) EXPECT_EQ(m_module->UnregisterCallback(t == 0 ? kFuncAlarm : 10, +onPassing, &user), 0);
+      }
+    });
+  }
+  for (int i = 0; i < kMessages; ++i) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdCMSAlarmNotify);
+    ASSERT_EQ(QOVRAMessage::Post(msg.Get(), m_module.Get(), nullptr, false), 0);
+  }
+  WaitForMarker();
+  done = true;
+  for (auto& host : hosts) host.join();
+  EXPECT_EQ(steady.load(), kMessages);
+  EXPECT_EQ(m_module->GetCallbackCount(kCategoryAlarm), 1);
+  EXPECT_EQ(m_module->GetCallbackCount(kCategoryExtra_M), 0);
 }
 
 // Two departments, each with one device member, and a third device.
