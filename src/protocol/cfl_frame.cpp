@@ -6,6 +6,7 @@
 
 #include "protocol/cfl_number.h"
 #include "protocol/cfl_asynch_header.h"
+#include "protocol/cfl_operation_table.h"
 #include "protocol/http_common.h"
 #include "protocol/text_scan.h"
 
@@ -28,8 +29,9 @@ std::string_view LineAt(std::string_view head, size_t start) {
 // one "Content-Length:" line and one correlation line. Found by looking at
 // the start of each line instead of parsing every line; any other head
 // (either line missing or repeated) takes the full walk. A head that
-// disguises either line (another spelling of the name) is caught after
-// decoding, where the class's view of both must match the frame's.
+// disguises or repeats a value (another spelling of the name, a second
+// "operation" pair) is caught after decoding, where the class's view of
+// both values must match the frame's.
 bool ScanUsualHead(std::string_view head, CFLFrame* frame) {
   static constexpr std::string_view kLength = "Content-Length:";
   static constexpr std::string_view kCorrelation = "CFL_Asynch";
@@ -55,7 +57,16 @@ bool ScanUsualHead(std::string_view head, CFLFrame* frame) {
   if (lengths != 1 || correlations != 1) return false;
   const std::string_view value = protocol::TrimBlanks(LineAt(head, length).substr(kLength.size()));
   if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
-  return CFLAsynchHeader::ParseOperation(protocol::TrimBlanks(LineAt(head, correlation)), &frame->operation);
+  // The usual correlation line names its operation first.
+  static constexpr std::string_view kFirstPair = "CFL_Asynch:operation=";
+  const std::string_view line = LineAt(head, correlation);
+  if (protocol::StartsWith(line, kFirstPair)) {
+    const std::string_view rest = line.substr(kFirstPair.size());
+    const CFLOperationEntry* row = CFLFindOperationByName(protocol::TrimBlanks(rest.substr(0, protocol::FindChar(rest, '&'))));
+    frame->operation = row != nullptr ? row->code : kCFLInvalidOperation;
+    return true;
+  }
+  return CFLAsynchHeader::ParseOperation(protocol::TrimBlanks(line), &frame->operation);
 }
 
 }  // namespace
