@@ -36,7 +36,8 @@ int TPTCPClient::Connect(const char* host, int port) {
   }
   ApplyBufferSizes(s);
   const int r = platform::SocketConnect(s, m_targetAddr);
-  if (r == 0) return s;
+  // A connection that already stands is confirmed, not torn down.
+  if (r == 0 || r == -platform::kWsaEIsConn) return s;
   if ((r != -platform::kWsaEInProgress && r != -platform::kWsaEWouldBlock) ||
       WaitForConnect(s) != 0) {
     CloseSocketAndRows();

@@ -18,10 +18,11 @@ class TPTCPClient : public ITPObject {
 
   int SetAddress(const char* local_host, int local_port, const char* remote_host,
                  int remote_port) override;
-  // Connects and waits at most the poll time-out for the connection. The
-  // socket, or (object closed) -1 when the host cannot be resolved or the
-  // connect fails or is not confirmed in time, -10 when the local bind
-  // fails, -103 when non-blocking mode cannot be set.
+  // Connects and waits at most the poll time-out for the connection (one
+  // that already stands is kept). The socket, or (object closed) -1 when the
+  // host cannot be resolved or the connect fails or is not confirmed in
+  // time, -10 when the local bind fails, -103 when non-blocking mode cannot
+  // be set.
   int Connect(const char* host, int port) override;
   // -1 when a limit is set and reached; else the row's sequence number.
   int PushData(int key, const char* data, int len) override;

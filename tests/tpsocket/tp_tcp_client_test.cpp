@@ -184,6 +184,23 @@ TEST_P(TcpClientLoopback, ReconnectFromOnCloseIsNotClosedAfterwards) {
                          [&] { return m_events.m_data[reconnected] == "ok"; }));
 }
 
+// Connect on a connection that stands confirms it: the socket, its queued
+// rows and its peer stay.
+TEST_P(TcpClientLoopback, ConnectWhileConnectedKeepsTheConnection) {
+  RawListener listener(Host());
+  RawSocket peer = ConnectToRaw(listener);
+  const int s = m_client.GetSocket();
+  ASSERT_GT(m_client.PushData(0, "kept", 4), 0);
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(s, m_client.Connect(Host(), listener.Port())) << again;
+    EXPECT_EQ(s, m_client.GetSocket()) << again;
+  }
+  std::string received;
+  ASSERT_TRUE(DriveUntil([&] { m_client.Poll(); DrainStream(peer.get(), &received); },
+                         [&] { return received == "kept"; }));
+  EXPECT_TRUE(m_events.m_closed.empty());
+}
+
 TEST_P(TcpClientLoopback, ConnectToClosedPortFailsAndLeavesObjectClosed) {
   const int port = tp_test::FreePort(Host(), platform::kSocketStream);
   m_client.PushData(0, "x", 1);
