@@ -84,7 +84,14 @@ void DLogger::Init() {
 
 void DLogger::SetFilePrefix(const char* prefix) {
   DScopedLock lock(m_lock);
-  DStrCopy(m_prefix, prefix != nullptr ? prefix : "", PrefixSize());
+  char next[kMediaPrefixSize];
+  DStrCopy(next, prefix != nullptr ? prefix : "", PrefixSize());
+  if (std::strcmp(next, m_prefix) != 0) {
+    // The open file belongs to the old prefix: the next line opens the new one.
+    m_file.Close();
+    m_fileYear = m_fileMonth = m_fileDay = 0;
+    DStrCopy(m_prefix, next, PrefixSize());
+  }
   m_fileWanted.store(m_prefix[0] != '\0' || m_file.IsOpen());
 }
 

@@ -76,7 +76,8 @@ class DLogger {
   void SetConsole(bool on) { m_console.store(on, std::memory_order_relaxed); }
   void SetDebugger(bool on) { m_debugger.store(on, std::memory_order_relaxed); }
   void SetMinLevel(int32_t level) { m_minLevel.store(level, std::memory_order_relaxed); }
-  // An empty or null prefix means no file.
+  // An empty or null prefix means no file. A changed prefix closes the open
+  // file, so the next line goes to the new one.
   void SetFilePrefix(const char* prefix);
   // Adds (or updates) a module entry. 0, or -1 for an empty name or a full
   // table. Names are cut to 31 characters.

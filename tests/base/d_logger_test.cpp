@@ -165,6 +165,22 @@ TEST_F(DLoggerTest, TheFirstLineAfterMidnightSwitchesToTheNextDaysFile) {
   EXPECT_EQ(2u, FileCount());
 }
 
+TEST_F(DLoggerTest, ANewPrefixTakesTheNextLine) {
+  orb::DLogger core(orb::DLogger::kCore);
+  core.SetFilePrefix(Prefix().c_str());
+  core.Log("a.cpp", 1, "", orb::kLogInfo, "one");
+  core.SetFilePrefix(Prefix().c_str());  // the same prefix keeps the file
+  core.Log("a.cpp", 2, "", orb::kLogInfo, "two");
+  core.SetFilePrefix((m_dir / "other").string().c_str());
+  core.Log("a.cpp", 3, "", orb::kLogInfo, "three");
+  const std::string first = ReadFile(DayFile("2024-03-05"));
+  const std::string second = ReadFile(m_dir / "other-2024-03-05.log");
+  EXPECT_NE(std::string::npos, first.find("] one\r\n"));
+  EXPECT_NE(std::string::npos, first.find("] two\r\n"));
+  EXPECT_EQ(std::string::npos, first.find("three"));
+  EXPECT_NE(std::string::npos, second.find("] three\r\n"));
+}
+
 TEST_F(DLoggerTest, AnUnopenableFileIsRetriedByLaterLines) {
   orb::DLogger core(orb::DLogger::kCore);
   const fs::path missing = m_dir / "later";
