@@ -237,4 +237,28 @@ TEST(DTimerMgr, DestroyingWithArmedTimersEndsTheThreadAndReleasesHandlersAfterwa
   EXPECT_EQ(fired, log.Count());
 }
 
+// The owner of the manager may be torn down from a timer callback: the
+// manager cannot join its own thread, which then ends without touching it.
+TEST(DTimerMgr, DestroyedFromItsOwnCallbackEndsTheThreadWithoutTouchingIt) {
+  FireLog log;
+  std::atomic<int> deaths{0};
+  std::atomic<orb::DTimerMgr*> mgr{new orb::DTimerMgr};
+  std::atomic<bool> destroyed{false};
+  {
+    orb::DRef<Module> module(new Module(&log, &deaths));
+    module->m_onTimer = [&](int32_t) {
+      orb::DTimerMgr* self = mgr.exchange(nullptr);
+      if (self == nullptr) return;
+      delete self;
+      destroyed = true;
+    };
+    orb::DTimerMgr* raw = mgr.load();
+    ASSERT_EQ(0, raw->SetTimer(raw->RegisterHandler(module->Handler()), 1));
+    ASSERT_EQ(0, raw->SetTimer(raw->RegisterHandler(module->Handler()), 1));
+  }
+  ASSERT_TRUE(WaitFor([&] { return destroyed.load() && deaths.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(1u, log.Count());
+}
+
 }  // namespace
