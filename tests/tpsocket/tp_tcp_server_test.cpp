@@ -163,6 +163,56 @@ TEST_P(TcpServerLoopback, ClearSendQueueKeepsOnlyThePartlyWrittenRow) {
   EXPECT_EQ(nullptr, m_server.GetSendQueue(other));
 }
 
+// A listener that abandons a partly written row loses that client: onClose,
+// then the connection ends, and no later byte follows the cut one. Both ways
+// of driving the server.
+TEST_P(TcpServerLoopback, AbandonedPartialRowClosesThatClient) {
+  for (bool shared_select : {false, true}) {
+    RecordingListener events;
+    events.m_partialVerdict = 1;
+    TPTCPServer server(&events);
+    ASSERT_EQ(0, server.SetBufferSize(ITPObject::kBufferTypeSend, 4096));
+    ASSERT_GE(server.Listen(Host(), 0), 0);
+    auto drive = [&] {
+      if (!shared_select) {
+        server.Poll();
+        return;
+      }
+      platform::SocketSet read;
+      platform::SocketSet write;
+      int highest = -1;
+      server.FillFdSet(&highest, &read, &write);
+      const platform::SelectTimeout wait{0, 1000};
+      int ready = platform::SocketSelect(&read, &write, nullptr, &wait);
+      bool event = false;
+      if (ready > 0) server.HandleRead(&ready, &read, &write, &event);
+    };
+    RawSocket slow_peer = RawConnect(Host(), tp_test::LocalPort(server), 4096);
+    ASSERT_TRUE(DriveUntil(drive, [&] { return server.GetPeerCount() == 1; }));
+    RawSocket other_peer = RawConnect(Host(), tp_test::LocalPort(server));
+    ASSERT_TRUE(DriveUntil(drive, [&] { return server.GetPeerCount() == 2; }));
+    const int slow = events.m_connected[0].key;
+    const int other = events.m_connected[1].key;
+    const std::string big(4 << 20, 'Q');
+    server.PushData(slow, big.data(), static_cast<int>(big.size()));
+    server.PushData(slow, "behind", 6);
+    ASSERT_TRUE(DriveUntil(drive, [&] { return events.PartialSends() > 0; })) << shared_select;
+    ASSERT_EQ(std::vector<int>({slow}), events.m_closed) << shared_select;
+    ASSERT_TRUE(DriveUntil(drive, [&] { return server.GetPeerCount() == 1; })) << shared_select;
+    EXPECT_EQ(nullptr, server.GetSendQueue(slow));
+    std::string received;
+    ASSERT_TRUE(DriveUntil([] {}, [&] { return !DrainStream(slow_peer.get(), &received); }));
+    EXPECT_LT(received.size(), big.size());
+    EXPECT_EQ(std::string::npos, received.find_first_not_of('Q')) << shared_select;
+    // The other client is served on.
+    ASSERT_GT(server.PushData(other, "still", 5), 0);
+    std::string other_received;
+    ASSERT_TRUE(DriveUntil([&] { drive(); DrainStream(other_peer.get(), &other_received); },
+                           [&] { return other_received == "still"; }));
+    EXPECT_EQ(1u, events.m_closed.size());
+  }
+}
+
 TEST_P(TcpServerLoopback, CloseSocketClosesAllClientsWithoutCallbacks) {
   std::vector<RawSocket> clients;
   for (int i = 0; i < 3; ++i) AddClient(&clients);
