@@ -38,8 +38,9 @@ class DTimerMgr {
   // arming starts the timer thread.
   int32_t SetTimer(int32_t id, int32_t periodMs);
   // Any thread. Forgets the id for good: 0 when an armed timer was removed,
-  // -1 otherwise (a registration is dropped all the same). A call of OnTimer
-  // already in progress completes; none follows.
+  // -1 otherwise (a registration is dropped all the same). A fire the timer
+  // thread has already taken still reaches OnTimer, so at most one call can
+  // follow the kill; handlers check the id.
   int32_t KillTimer(int32_t id);
 
  protected:
