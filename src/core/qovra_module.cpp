@@ -18,7 +18,12 @@ QOVRAModule::~QOVRAModule() {
 
 int32_t QOVRAModule::Stop() {
   const int32_t result = orb::DMessageQueue::Stop();
-  if (result == kOk) AnswerWaitingMsgs(kReplyNotHandled);
+  if (result == kOk) {
+    AnswerWaitingMsgs(kReplyNotHandled);
+    // What was passed on stays with the module holding it; an answer it
+    // sends back here finds this module stopped.
+    m_waitingMsgs.clear();
+  }
   return result;
 }
 
@@ -72,11 +77,19 @@ int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQue
 }
 
 void QOVRAModule::AnswerWaitingMsgs(int32_t result) {
+  // Taken off the table first: an answer may come straight back here.
   std::map<int32_t, WaitingEntry> waiting;
-  waiting.swap(m_waitingMsgs);
+  for (auto it = m_waitingMsgs.begin(); it != m_waitingMsgs.end();) {
+    if (it->second.forwarded) {
+      ++it;
+      continue;
+    }
+    waiting.insert(waiting.end(), std::move(*it));
+    it = m_waitingMsgs.erase(it);
+  }
   for (auto& entry : waiting) {
     QOVRAMessage* msg = entry.second.msg.Get();
-    if (msg == nullptr || entry.second.forwarded) continue;
+    if (msg == nullptr) continue;
     // A module never answers itself, least of all while it stops.
     msg->PopRouteWhile(this);
     QOVRAMessage::Response(msg, result);

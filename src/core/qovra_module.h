@@ -27,7 +27,8 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   // Owner (not the worker). Stops the worker, then answers every request
   // still parked under this module with kReplyNotHandled, so that no caller
   // waits out its time-out for an answer that cannot come. Requests parked
-  // by ForwardMsg are left to the module they went to.
+  // by ForwardMsg are left to the module they went to and released here;
+  // the table is empty afterwards.
   int32_t Stop() override;
 
   // Worker only: the dispatcher. Kind 0 goes to DealWithOneRequest, whose
@@ -72,8 +73,9 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   // result; a refused msg is not parked.
   int32_t ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target);
   // Worker only (or while stopped). Answers every request parked by
-  // AddWaitingMsg with result, releases those parked by ForwardMsg, and
-  // empties the table: for a lost connection or a stop.
+  // AddWaitingMsg with result and takes it off the table: for a lost
+  // connection or a stop. Those parked by ForwardMsg stay: they are still
+  // at the module they went to, and their answers come back here.
   void AnswerWaitingMsgs(int32_t result);
 
   const int32_t m_extraValue;

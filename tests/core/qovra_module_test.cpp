@@ -215,6 +215,43 @@ TEST_F(ModuleTest, StopLeavesAForwardedRequestToTheModuleHoldingIt) {
   EXPECT_EQ(msg->GetRoute().size(), 1u);
 }
 
+// A lost connection answers what waits for the server; a request passed on
+// to another module is still out and its answer still comes back here.
+TEST_F(ModuleTest, AnsweringTheParkedRequestsKeepsThoseStillAtAnotherModule) {
+  orb::DRef<TestModule> first(new TestModule());
+  orb::DRef<TestModule> second(new TestModule());
+  second->SetRequestHandler([](TestModule&, QOVRAMessage*) { return 7; });
+  first->SetRequestHandler([&](TestModule& self, QOVRAMessage* msg) {
+    if (msg->GetBody()->m_seq == 1) return self.AddWaitingMsg(1, msg);
+    EXPECT_EQ(self.ForwardMsg(msg->GetBody()->m_seq, msg, second.Get()), 0);
+    // The connection drops before the other module's answer is handled.
+    self.AnswerWaitingMsgs(kReplyCmsConnectFailed);
+    return 0;
+  });
+  first->SetResponseHandler([](TestModule& self, QOVRAMessage* msg) {
+    orb::DRef<QOVRAMessage> parked;
+    if (self.PopWaitingMsg(msg->GetBody()->m_seq, parked) == 0) QOVRAMessage::Response(msg, 9);
+    return 0;
+  });
+  first->Start();
+  second->Start();
+
+  orb::DRef<QOVRAMessage> atServer = Request(1);
+  orb::DRef<QOVRAMessage> passedOn = Request(2);
+  ASSERT_EQ(QOVRAMessage::Post(atServer.Get(), first.Get(), m_callback.Get(), false), 0);
+  ASSERT_EQ(QOVRAMessage::Post(passedOn.Get(), first.Get(), m_callback.Get(), false), 0);
+  ASSERT_TRUE(m_callback->WaitForArrivals(2));
+  const auto answers = m_callback->Arrivals();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].msg, atServer.Get());
+  EXPECT_EQ(answers[0].result, kReplyCmsConnectFailed);
+  EXPECT_EQ(answers[1].msg, passedOn.Get());
+  EXPECT_EQ(answers[1].result, 9);
+  first->Stop();
+  second->Stop();
+  EXPECT_EQ(first->GetWaitingCount(), 0);
+}
+
 TEST_F(ModuleTest, ForwardToARefusingTargetParksNothing) {
   orb::DRef<TestModule> first(new TestModule());
   orb::DRef<TestModule> stopped(new TestModule());
