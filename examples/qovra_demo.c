@@ -168,6 +168,32 @@ static int PrintDepartment(int32_t handle, const char* coding, const char* name,
   return failed;
 }
 
+/* Reads the tree back as one document (of the length the load reported)
+ * and prints how many units and channels it holds. */
+static int PrintDocument(int32_t handle, int32_t length) {
+  char* text;
+  int32_t result;
+  const char* p;
+  int units = 0;
+  int channels = 0;
+  if (length <= 0) return 0;
+  text = (char*)calloc((size_t)length + 1, 1);
+  if (text == NULL) {
+    fprintf(stderr, "qovra-demo: out of memory\n");
+    return 1;
+  }
+  result = QOVRA_GetDGroupStr(handle, text, length, DEMO_TIMEOUT_MS);
+  if (Failed("QOVRA_GetDGroupStr", result)) {
+    free(text);
+    return 1;
+  }
+  for (p = strstr(text, "<UnitNodes"); p != NULL; p = strstr(p + 1, "<UnitNodes")) ++units;
+  for (p = strstr(text, "<Channel "); p != NULL; p = strstr(p + 1, "<Channel ")) ++channels;
+  printf("tree document read back: %d unit(s), %d channel element(s)\n", units, channels);
+  free(text);
+  return 0;
+}
+
 static void Usage(void) { fprintf(stderr, "usage: qovra-demo HOST PORT [USER [PASSWORD]]\n"); }
 
 int main(int argc, char** argv) {
@@ -220,8 +246,9 @@ int main(int argc, char** argv) {
   }
   if (!failed) {
     printf("device tree loaded (%d bytes of document)\n", (int)length);
-    failed = PrintDepartment(handle, "001", "root", 0);
+    failed = PrintDocument(handle, length);
   }
+  if (!failed) failed = PrintDepartment(handle, "001", "root", 0);
 
   result = QOVRA_Logout(handle, DEMO_TIMEOUT_MS);
   if (Failed("QOVRA_Logout", result)) failed = 1;
