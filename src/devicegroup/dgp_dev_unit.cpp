@@ -103,8 +103,11 @@ int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
     return 0;
   }
   record->m_id.Assign(id.c_str(), static_cast<int32_t>(id.size()));
+  // As with a document: a checkpoint object beside the companion takes the
+  // record too, or checkpoint lookups would serve the older values.
   const int32_t old_type = existing->GetChannelType();
   existing->SetFromChannelInfo(record);
+  if (shown != nullptr && checkpoint != nullptr && checkpoint != shown) checkpoint->SetFromChannelInfo(record);
   const int32_t new_type = existing->GetChannelType();
   if (new_type == old_type) return 0;
   if (old_type == kChnlCheckpoint) {

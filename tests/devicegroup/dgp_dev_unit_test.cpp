@@ -186,4 +186,37 @@ TEST(DevUnits, UpdateChannelFromRecord) {
   EXPECT_FALSE(unit->FindCheckpointChannel("d$1$0$7"));
 }
 
+// A document's type-3 channel is two objects (the companion and the
+// checkpoint channel): a record updates both, so checkpoint lookups never
+// serve older values and the two keep one channel type.
+TEST(DevUnits, UpdateChannelReachesTheCheckpointObjectOfATypeThreeId) {
+  XmlFixture docs(R"(<d>
+      <UnitNodes><Channel id="d$1$0$3" channelType="3" name="doc" linkChl1="old"/></UnitNodes>
+      <UnitNodes><Channel id="d$1$0$3" channelType="3" name="again"/></UnitNodes>
+    </d>)");
+  const orb::DRef<DGP::DGPDevUnit> unit = DGP::CreateDevUnit(DGP::kUnitEncoder);
+  unit->FromXml(docs.Root().first_child());
+  ASSERT_NE(unit->FindChannel("d$1$0$3"), unit->FindCheckpointChannel("d$1$0$3"));
+
+  DGP::BayChannelInfo record;
+  record.m_chType = 3;
+  record.m_name = "record";
+  record.m_linkChl1 = "new";
+  unit->UpdateChannel("d$1$0$3", &record);
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$3")), "record");
+  EXPECT_EQ(NameOf(unit->FindCheckpointChannel("d$1$0$3")), "record");
+  DGP::BayChannelInfo filled;
+  unit->FindCheckpointChannel("d$1$0$3")->FillChannelInfo(&filled);
+  EXPECT_STREQ(filled.m_linkChl1.c_str(), "new");
+
+  // 3 -> 2 through a record: the companion goes and the checkpoint channel
+  // says 2, so a later type-3 element brings the companion back.
+  record.m_chType = 2;
+  unit->UpdateChannel("d$1$0$3", &record);
+  EXPECT_FALSE(unit->FindChannel("d$1$0$3"));
+  EXPECT_EQ(unit->FindCheckpointChannel("d$1$0$3")->GetChannelType(), 2);
+  unit->FromXml(docs.Root().last_child());
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$3")), "again");
+}
+
 }  // namespace
