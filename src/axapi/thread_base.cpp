@@ -7,18 +7,30 @@ namespace {
 // The object whose loop runs on this thread: how Stop() recognises its own
 // thread without reading the handle its starter writes.
 thread_local const ThreadBase* t_current = nullptr;
+// Set by an object destroyed on its own thread (inside Process), so that the
+// loop ends without touching the freed object.
+thread_local const ThreadBase* t_destroyedOnOwnThread = nullptr;
 
 }  // namespace
 
 ThreadBase::ThreadBase() = default;
 
-ThreadBase::~ThreadBase() { StopThread(); }
+ThreadBase::~ThreadBase() {
+  if (t_current == this) t_destroyedOnOwnThread = this;
+  StopThread();
+}
 
 unsigned ThreadBase::ThreadBody(ThreadBase* thread) {
   if (thread == nullptr) return 0;
   t_current = thread;
   while (thread->m_state.load(std::memory_order_acquire) == kRunning) {
-    if (thread->Process() < 0) {
+    const int result = thread->Process();
+    if (t_destroyedOnOwnThread == thread) {
+      t_destroyedOnOwnThread = nullptr;
+      t_current = nullptr;
+      return 0;  // the object is gone; touch nothing
+    }
+    if (result < 0) {
       thread->m_state.store(kStopping, std::memory_order_release);
       break;
     }

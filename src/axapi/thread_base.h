@@ -14,7 +14,8 @@ class ThreadBase {
   ThreadBase();
   // Stops and joins the thread. A derived class whose Process() uses its own
   // members calls Stop() in its own destructor, because by the time this one
-  // runs the derived part is gone.
+  // runs the derived part is gone. Destroyed inside Process() on its own
+  // thread, it cannot join: the loop then ends without touching the object.
   virtual ~ThreadBase();
   ThreadBase(const ThreadBase&) = delete;
   ThreadBase& operator=(const ThreadBase&) = delete;

@@ -117,6 +117,29 @@ TEST(ThreadBase, DestroyingRunningObjectJoinsFirst) {
   EXPECT_EQ(0, steps_after_delete.load());
 }
 
+// The last owner may let go of the object inside a step, on its own thread:
+// the destructor cannot join, and the loop must end without touching it.
+TEST(ThreadBase, DestroyedInsideItsOwnStepEndsTheLoopWithoutTouchingIt) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> destroyed{false};
+  std::atomic<int> steps_after{0};
+  auto* t = new StepThread([&](StepThread* self) {
+    if (destroyed.load()) ++steps_after;
+    if (started.load() && self->m_steps.load() >= 3) {
+      // The closure dies with the object: nothing of it is used after.
+      std::atomic<bool>* done = &destroyed;
+      delete self;
+      *done = true;
+    }
+    return 0;
+  });
+  ASSERT_TRUE(t->Start());
+  started = true;  // Start has returned: the owner is done with the object
+  ASSERT_TRUE(WaitFor([&] { return destroyed.load(); }));
+  platform::SleepMs(20);
+  EXPECT_EQ(0, steps_after.load());
+}
+
 // With a null argument the thread body returns at once; what is left to see
 // is the id and who joins.
 TEST(AX_OS, ThreadCreateReportsNewThreadsIdJoinableOrDetached) {
