@@ -168,9 +168,12 @@ void DNetEngineIOCP::ContinueListener(DNESocket* listener, int32_t listenSid) {
 }
 
 int32_t DNetEngineIOCP::WorkerLoop(DThread* /*runner*/) {
+  // Operations this worker starts (the next receive after OnRecv) and that
+  // complete at once come back to it without waking another worker.
+  platform::CompletionPort::Waiter waiter(*m_port);
   platform::Completion done;
   for (;;) {
-    const int32_t r = m_port->Wait(&done, -1);
+    const int32_t r = m_port->Wait(&done, -1, &waiter);
     if (r == platform::CompletionPort::kWaitClosed) return 0;
     if (r != platform::CompletionPort::kWaitCompleted || done.op == nullptr) continue;
     HandleCompletion(done, Op(static_cast<DNEOperationIOCP*>(done.op)));

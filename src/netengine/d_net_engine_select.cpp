@@ -239,14 +239,10 @@ void DNetEngineSelect::HandleConnectResults() {
 
 int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
   m_selectLock.Enter();
-  int32_t didWork = 0;
   if (m_readPos >= m_readResults.size() && m_writePos >= m_writeResults.size() &&
-      m_connectPos >= m_connectResults.size()) {
-    if (!PrepareWait()) {
-      m_selectLock.Leave();
-      return 0;
-    }
-    didWork = 1;
+      m_connectPos >= m_connectResults.size() && !PrepareWait()) {
+    m_selectLock.Leave();
+    return 0;
   }
   HandleConnectResults();
 
@@ -308,8 +304,11 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
     }
     return 1;
   }
+  // Walking the rest of a wait's results is work too: idling 10 ms here
+  // would hold back the next wait for every socket. Only an engine with
+  // nothing to watch sleeps between steps.
   m_selectLock.Leave();
-  return didWork;
+  return 1;
 }
 
 void DNetEngineSelect::AcceptPath(DNESocketSelect* listener, int32_t listenSid) {

@@ -51,8 +51,9 @@ class DNetEngineSelect : public DNetEngineBackend {
     size_t entry;
   };
 
-  // One step of a select thread: 1 when it did work (called again at once),
-  // 0 when idle (the runner sleeps 10 ms).
+  // One step of a select thread: 1 when it waited or handled results
+  // (called again at once), 0 when nothing is watched or the wait failed
+  // (the runner sleeps 10 ms).
   int32_t SelectStep(DThread* runner);
   // Empties the interests, the watched set and its results.
   void ForgetWatched();

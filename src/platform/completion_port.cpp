@@ -14,9 +14,17 @@ struct CompletionPort::Slot {
   std::mutex mutex;
   SocketHandle fd = kInvalidSocket;
   bool datagram = false;
-  bool registered = false;   // added to the epoll set
-  uint32_t armed = 0;        // events armed and not yet fired (one-shot)
-  uint32_t generation = 0;   // changes with each association: stale events miss
+  // Readiness seen and not yet used up. Edge-triggered events arrive only
+  // on a change, so the flags carry it until a call would block.
+  bool readable = false;
+  bool writable = false;
+  // The peer ended or the socket failed: every later read returns at once,
+  // so reads are always tried.
+  bool ended = false;
+  // Datagram sockets are armed one-shot: a burst is read in one go, and
+  // each datagram of it need not wake another waiter.
+  bool oneshot = false;
+  uint32_t generation = 0;  // changes with each association: stale events miss
   CompletionOperation* read_op = nullptr;   // receive or accept
   CompletionOperation* write_op = nullptr;  // send or connect
 };
@@ -24,6 +32,9 @@ struct CompletionPort::Slot {
 namespace {
 
 constexpr uint64_t kWakeData = ~0ull;
+constexpr uint32_t kSocketEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+
+thread_local CompletionPort::Waiter* t_waiter = nullptr;
 
 uint64_t EventData(uint32_t key, uint32_t generation) {
   return (static_cast<uint64_t>(generation) << 32) | key;
@@ -42,22 +53,20 @@ Completion Done(uint32_t key, CompletionOperation* op, int32_t result) {
 }
 
 // One attempt at the receive-side operation; false while it would block.
-bool TryRead(SocketHandle fd, bool datagram, CompletionOperation* op, Completion* c,
-             uint32_t key) {
+bool TryRead(bool datagram, bool* readable, bool ended, SocketHandle fd, CompletionOperation* op,
+             Completion* c, uint32_t key) {
   int32_t r;
   if (op->kind == kCompletionAccept) {
     do {
       r = SocketAccept(fd, &op->address);
       // A connection reset while it waited in the backlog: take the next one.
     } while (r == -kWsaEConnAborted);
-    if (r == -kWsaEWouldBlock) return false;
     if (r >= 0) {
       op->accepted = r;
       r = 0;
     }
   } else if (datagram) {
     r = SocketRecvFrom(fd, op->buffer, op->length, &op->address);
-    if (r == -kWsaEWouldBlock) return false;
     if (r == -kWsaEMsgSize) {
       *c = Done(key, op, op->length);
       c->error = kWsaEMsgSize;
@@ -65,32 +74,67 @@ bool TryRead(SocketHandle fd, bool datagram, CompletionOperation* op, Completion
     }
   } else {
     r = SocketRecv(fd, op->buffer, op->length);
-    if (r == -kWsaEWouldBlock) return false;
+    // A stream read that did not fill the buffer took all there was (the
+    // system's reads drain what has arrived); whatever comes later raises a
+    // new edge. Unless the peer already ended.
+    if (r > 0 && r < op->length && !ended) *readable = false;
+  }
+  if (r == -kWsaEWouldBlock) {
+    *readable = false;
+    return false;
   }
   *c = Done(key, op, r);
   return true;
 }
 
 // One attempt at the send-side operation; false while it would block.
-bool TryWrite(SocketHandle fd, bool datagram, CompletionOperation* op, Completion* c,
-              uint32_t key) {
+bool TryWrite(bool datagram, bool* writable, SocketHandle fd, CompletionOperation* op,
+              Completion* c, uint32_t key) {
   int32_t r;
   if (op->kind == kCompletionConnect) {
     int32_t pending = 0;
     r = SocketGetOption(fd, kSocketError, &pending);
-    if (r == 0 && pending != 0) r = -pending;
-  } else if (datagram && op->address.length > 0) {
-    r = SocketSendTo(fd, op->buffer, op->length, op->address);
-    if (r == -kWsaEWouldBlock) return false;
+    if (r == 0 && pending != 0) {
+      r = -pending;
+    } else if (r == 0) {
+      // An edge from before the connect (a fresh socket reads as hung up)
+      // must not pass for its end: connected means it has a peer.
+      SocketAddress peer;
+      if (SocketGetPeerAddress(fd, &peer) == -kWsaENotConn) {
+        *writable = false;
+        return false;
+      }
+    }
   } else {
-    r = SocketSend(fd, op->buffer, op->length);
-    if (r == -kWsaEWouldBlock) return false;
+    // A short write leaves the flag set: only the call that would block
+    // makes sure an edge follows when room comes back.
+    r = datagram && op->address.length > 0 ? SocketSendTo(fd, op->buffer, op->length, op->address)
+                                           : SocketSend(fd, op->buffer, op->length);
+  }
+  if (r == -kWsaEWouldBlock) {
+    *writable = false;
+    return false;
   }
   *c = Done(key, op, r);
   return true;
 }
 
 }  // namespace
+
+CompletionPort::Waiter::Waiter(CompletionPort& port) : m_port(port), m_previous(t_waiter) {
+  m_events.reserve(kBatch);
+  m_masks.reserve(kBatch);
+  t_waiter = this;
+}
+
+CompletionPort::Waiter::~Waiter() {
+  t_waiter = m_previous;
+  // Nothing this waiter took may be lost: handle what it fetched and pass
+  // every completion on to the others.
+  Completion c;
+  while (m_port.HandleFetched(this, &c)) m_handOff.push_back(c);
+  for (const Completion& left : m_handOff) m_port.Enqueue(left);
+}
 
 CompletionPort::CompletionPort() = default;
 
@@ -153,11 +197,16 @@ int32_t CompletionPort::Associate(SocketHandle s, uint32_t key, bool datagram) {
   Slot& slot = m_slots[key];
   std::lock_guard<std::mutex> lock(slot.mutex);
   if (slot.fd >= 0) return -kWsaEInval;
+  ++slot.generation;
+  epoll_event ev{};
+  // A datagram socket is armed when an operation waits on it.
+  ev.events = datagram ? EPOLLET | EPOLLONESHOT : kSocketEvents;
+  ev.data.u64 = EventData(key, slot.generation);
+  if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, s, &ev) != 0) return -WsaFromErrno(errno);
   slot.fd = s;
   slot.datagram = datagram;
-  slot.registered = false;
-  slot.armed = 0;
-  ++slot.generation;
+  slot.oneshot = datagram;
+  slot.readable = slot.writable = slot.ended = false;
   return 0;
 }
 
@@ -170,14 +219,12 @@ int32_t CompletionPort::CloseSocket(uint32_t key) {
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (slot.fd < 0) return -kWsaENotSock;
     n = TakeCancelled(slot, key, cancelled);
-    if (slot.registered) ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, slot.fd, nullptr);
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, slot.fd, nullptr);
     SocketClose(slot.fd);
     slot.fd = kInvalidSocket;
-    slot.registered = false;
-    slot.armed = 0;
     ++slot.generation;
   }
-  for (int i = 0; i < n; ++i) Enqueue(cancelled[i]);
+  for (int i = 0; i < n; ++i) Deliver(cancelled[i]);
   return 0;
 }
 
@@ -187,35 +234,59 @@ SocketHandle CompletionPort::SocketOf(uint32_t key) {
   return m_slots[key].fd;
 }
 
-int32_t CompletionPort::Arm(Slot& slot, uint32_t key) {
-  const uint32_t wanted = (slot.read_op != nullptr ? EPOLLIN : 0u) |
+int CompletionPort::Progress(Slot& slot, uint32_t key, Completion* out) {
+  int n = TryStarted(slot, key, out);
+  // A one-shot socket that still waits must be armed again; if it cannot
+  // be, what waits fails rather than wait for ever.
+  // Only the sides waited on: an always-writable datagram socket armed for
+  // output would fire again at once, for ever.
+  const uint32_t waited = (slot.read_op != nullptr ? EPOLLIN : 0u) |
                           (slot.write_op != nullptr ? EPOLLOUT : 0u);
-  if (wanted == 0 || wanted == slot.armed) return 0;
-  epoll_event ev{};
-  ev.events = wanted | EPOLLONESHOT;
-  ev.data.u64 = EventData(key, slot.generation);
-  const int rc = ::epoll_ctl(m_epoll, slot.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, slot.fd, &ev);
-  if (rc != 0) return -WsaFromErrno(errno);
-  slot.registered = true;
-  slot.armed = wanted;
-  return 0;
+  if (slot.oneshot && waited != 0) {
+    epoll_event ev{};
+    ev.events = waited | EPOLLET | EPOLLONESHOT;
+    ev.data.u64 = EventData(key, slot.generation);
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, slot.fd, &ev) != 0) n += TakeCancelled(slot, key, out + n);
+  }
+  return n;
+}
+
+int CompletionPort::TryStarted(Slot& slot, uint32_t key, Completion* out) {
+  int n = 0;
+  if (slot.read_op != nullptr && (slot.readable || slot.ended) &&
+      TryRead(slot.datagram, &slot.readable, slot.ended, slot.fd, slot.read_op, &out[n], key)) {
+    slot.read_op = nullptr;
+    ++n;
+  }
+  if (slot.write_op != nullptr && slot.writable &&
+      TryWrite(slot.datagram, &slot.writable, slot.fd, slot.write_op, &out[n], key)) {
+    slot.write_op = nullptr;
+    ++n;
+  }
+  return n;
 }
 
 int32_t CompletionPort::StartOn(uint32_t key, CompletionOperation* op, CompletionKind kind) {
   if (op == nullptr) return -kWsaEFault;
   if (key >= static_cast<uint32_t>(m_maxKeys)) return -kWsaENotSock;
   Slot& slot = m_slots[key];
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  if (!IsOpen()) return -kWsaOperationAborted;
-  if (slot.fd < 0) return -kWsaENotSock;
-  const bool read_side = kind == kCompletionRecv || kind == kCompletionAccept;
-  CompletionOperation*& side = read_side ? slot.read_op : slot.write_op;
-  if (side != nullptr) return -kWsaEAlready;
-  op->kind = kind;
-  side = op;
-  const int32_t rc = Arm(slot, key);
-  if (rc != 0) side = nullptr;
-  return rc;
+  Completion done[2];
+  int n;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!IsOpen()) return -kWsaOperationAborted;
+    if (slot.fd < 0) return -kWsaENotSock;
+    const bool read_side = kind == kCompletionRecv || kind == kCompletionAccept;
+    CompletionOperation*& side = read_side ? slot.read_op : slot.write_op;
+    if (side != nullptr) return -kWsaEAlready;
+    op->kind = kind;
+    side = op;
+    // Known ready: try it now rather than wait for an edge that already
+    // passed.
+    n = Progress(slot, key, done);
+  }
+  for (int i = 0; i < n; ++i) Deliver(done[i]);
+  return 0;
 }
 
 int32_t CompletionPort::StartRecv(uint32_t key, CompletionOperation* op) {
@@ -242,20 +313,20 @@ int32_t CompletionPort::StartConnect(uint32_t key, const SocketAddress& to,
     if (!IsOpen()) return -kWsaOperationAborted;
     if (slot.fd < 0) return -kWsaENotSock;
     if (slot.write_op != nullptr) return -kWsaEAlready;
+    // Readiness seen before the connect says nothing about it.
+    slot.writable = false;
     rc = SocketConnect(slot.fd, to);
     if (rc == -kWsaEInProgress || rc == -kWsaEWouldBlock) {
       op->kind = kCompletionConnect;
       slot.write_op = op;
-      const int32_t armed = Arm(slot, key);
-      if (armed != 0) slot.write_op = nullptr;
-      return armed;
+      return 0;
     }
   }
   // Loopback refuses at once where Windows reports the refusal through the
   // port; the connection's own failures complete the same way here.
   if (rc != 0 && !IsConnectionFailure(-rc)) return rc;
   op->kind = kCompletionConnect;
-  Enqueue(Done(key, op, rc));
+  Deliver(Done(key, op, rc));
   return 0;
 }
 
@@ -270,7 +341,7 @@ int32_t CompletionPort::StartDisconnect(uint32_t key, CompletionOperation* op) {
     rc = SocketShutdown(m_slots[key].fd, 2);
   }
   op->kind = kCompletionDisconnect;
-  Enqueue(Done(key, op, rc));
+  Deliver(Done(key, op, rc));
   return 0;
 }
 
@@ -300,6 +371,14 @@ void CompletionPort::Enqueue(const Completion& c) {
   WakeWaiters();
 }
 
+void CompletionPort::Deliver(const Completion& c) {
+  if (t_waiter != nullptr && &t_waiter->m_port == this) {
+    t_waiter->m_handOff.push_back(c);
+  } else {
+    Enqueue(c);
+  }
+}
+
 bool CompletionPort::Dequeue(Completion* out) {
   bool more;
   {
@@ -315,46 +394,79 @@ bool CompletionPort::Dequeue(Completion* out) {
   return true;
 }
 
-bool CompletionPort::HandleEvent(uint64_t data, uint32_t events, Completion* out) {
+void CompletionPort::ConsumeWake() {
+  if (!IsOpen()) return;  // stays set: everyone must wake
+  uint64_t count;
+  ssize_t r = ::read(m_wake, &count, sizeof(count));
+  (void)r;
+  // Close may have written just before the read took its wake-up.
+  if (!IsOpen()) WakeWaiters();
+}
+
+bool CompletionPort::HandleEvent(uint64_t data, uint32_t events, Completion* out,
+                                 Waiter* waiter) {
+  if (data == kWakeData) {
+    ConsumeWake();
+    return false;
+  }
   const uint32_t key = static_cast<uint32_t>(data & 0xffffffffu);
   const uint32_t generation = static_cast<uint32_t>(data >> 32);
   if (key >= static_cast<uint32_t>(m_maxKeys)) return false;
   Slot& slot = m_slots[key];
   Completion done[2];
-  int n = 0;
+  int n;
   {
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (slot.fd < 0 || slot.generation != generation) return false;
-    slot.armed = 0;  // one-shot: it fired
-    const uint32_t failed = EPOLLERR | EPOLLHUP;
-    if (slot.read_op != nullptr && (events & (EPOLLIN | failed)) != 0 &&
-        TryRead(slot.fd, slot.datagram, slot.read_op, &done[n], key)) {
-      slot.read_op = nullptr;
-      ++n;
-    }
-    if (slot.write_op != nullptr && (events & (EPOLLOUT | failed)) != 0 &&
-        TryWrite(slot.fd, slot.datagram, slot.write_op, &done[n], key)) {
-      slot.write_op = nullptr;
-      ++n;
-    }
-    if (Arm(slot, key) != 0) {
-      // The socket cannot be watched any more: fail what is left rather than
-      // leave it waiting for ever.
-      n += TakeCancelled(slot, key, done + n);
-    }
+    if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) slot.readable = true;
+    if ((events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) != 0) slot.writable = true;
+    if ((events & (EPOLLRDHUP | EPOLLERR)) != 0) slot.ended = true;
+    n = Progress(slot, key, done);
   }
   if (n == 0) return false;
   *out = done[0];
-  if (n == 2) Enqueue(done[1]);
+  if (n == 2) {
+    if (waiter != nullptr) {
+      waiter->m_handOff.push_back(done[1]);
+    } else {
+      Enqueue(done[1]);
+    }
+  }
   return true;
 }
 
-int32_t CompletionPort::Wait(Completion* out, int32_t timeout_ms) {
+bool CompletionPort::HandleFetched(Waiter* waiter, Completion* out) {
+  while (waiter->m_next < waiter->m_events.size()) {
+    const size_t i = waiter->m_next++;
+    if (HandleEvent(waiter->m_events[i], waiter->m_masks[i], out, waiter)) return true;
+  }
+  waiter->m_events.clear();
+  waiter->m_masks.clear();
+  waiter->m_next = 0;
+  return false;
+}
+
+int32_t CompletionPort::Wait(Completion* out, int32_t timeout_ms, Waiter* waiter) {
   if (out == nullptr || m_epoll < 0) return kWaitClosed;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    // This thread's own completions first, but not for ever: after a run
+    // of them the shared queue and the fetched events get their turn.
+    const bool handed = waiter != nullptr && !waiter->m_handOff.empty();
+    if (handed && ++waiter->m_handOffRun < Waiter::kHandOffRun) {
+      *out = waiter->m_handOff.front();
+      waiter->m_handOff.pop_front();
+      return kWaitCompleted;
+    }
+    if (waiter != nullptr) waiter->m_handOffRun = 0;
     if (Dequeue(out)) return kWaitCompleted;
+    if (waiter != nullptr && HandleFetched(waiter, out)) return kWaitCompleted;
+    if (handed) {
+      *out = waiter->m_handOff.front();
+      waiter->m_handOff.pop_front();
+      return kWaitCompleted;
+    }
     if (!IsOpen()) return kWaitClosed;
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -362,24 +474,22 @@ int32_t CompletionPort::Wait(Completion* out, int32_t timeout_ms) {
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    epoll_event ev;
-    const int n = ::epoll_wait(m_epoll, &ev, 1, wait);
+    epoll_event events[Waiter::kBatch];
+    const int max_events = waiter != nullptr ? Waiter::kBatch : 1;
+    const int n = ::epoll_wait(m_epoll, events, max_events, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       return kWaitClosed;
     }
     if (n == 0) return Dequeue(out) ? kWaitCompleted : kWaitTimedOut;
-    if (ev.data.u64 == kWakeData) {
-      if (IsOpen()) {
-        uint64_t count;
-        ssize_t r = ::read(m_wake, &count, sizeof(count));
-        (void)r;
-        // Close may have written just before the read took its wake-up.
-        if (!IsOpen()) WakeWaiters();
-      }
+    if (waiter == nullptr) {
+      if (HandleEvent(events[0].data.u64, events[0].events, out, nullptr)) return kWaitCompleted;
       continue;
     }
-    if (HandleEvent(ev.data.u64, ev.events, out)) return kWaitCompleted;
+    for (int i = 0; i < n; ++i) {
+      waiter->m_events.push_back(events[i].data.u64);
+      waiter->m_masks.push_back(events[i].events);
+    }
   }
 }
 

@@ -12,7 +12,9 @@
 //
 // At most one receive-side operation (receive or accept) and one send-side
 // operation (send or connect) are started per socket at a time. Readiness is
-// armed one-shot, so one socket's event is handled by one thread at a time.
+// edge-triggered and remembered per socket, so an operation started on a
+// socket known to be ready is tried at once: a stream whose reads drain it
+// costs no re-arming, and a burst of datagrams one receive call each.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/socket.h"
 
@@ -66,6 +69,34 @@ struct Completion {
 class CompletionPort {
  public:
   enum WaitResult : int32_t { kWaitClosed = -1, kWaitTimedOut = 0, kWaitCompleted = 1 };
+
+  // A thread that serves the port for good (a worker) makes one on its
+  // stack and waits with it. The port then fetches readiness for it in
+  // batches, and an operation that this thread starts and that completes
+  // at once is handed to this thread's next Wait without waking another
+  // thread. Whatever it still holds when it goes is passed to the others.
+  class Waiter {
+   public:
+    explicit Waiter(CompletionPort& port);
+    ~Waiter();
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+   private:
+    friend class CompletionPort;
+    static constexpr int kBatch = 32;
+    // Completions in a row taken from the hand-off before the shared queue
+    // gets a turn.
+    static constexpr int kHandOffRun = 16;
+
+    CompletionPort& m_port;
+    Waiter* m_previous;
+    std::deque<Completion> m_handOff;
+    int m_handOffRun = 0;
+    std::vector<uint64_t> m_events;  // readiness fetched and not yet handled
+    std::vector<uint32_t> m_masks;
+    size_t m_next = 0;
+  };
 
   CompletionPort();
   // Closes the port and every socket still associated with it.
@@ -116,19 +147,29 @@ class CompletionPort {
   // Any number of threads at once. Waits up to timeout_ms (-1: no limit)
   // for one completion. kWaitCompleted with *out filled, kWaitTimedOut, or
   // kWaitClosed once the port is closed and nothing is left to hand out.
-  int32_t Wait(Completion* out, int32_t timeout_ms);
+  // waiter, when given, must be the calling thread's own.
+  int32_t Wait(Completion* out, int32_t timeout_ms, Waiter* waiter = nullptr);
 
  private:
   struct Slot;
 
   void Enqueue(const Completion& c);
+  // To the calling thread's waiter when it has one for this port, else to
+  // the shared queue.
+  void Deliver(const Completion& c);
   bool Dequeue(Completion* out);
   void WakeWaiters();
-  // Slot lock held.
-  int32_t Arm(Slot& slot, uint32_t key);
   int32_t StartOn(uint32_t key, CompletionOperation* op, CompletionKind kind);
-  // Handles one readiness event; true with *out when it completed something.
-  bool HandleEvent(uint64_t data, uint32_t events, Completion* out);
+  // Slot lock held: tries the started operations whose side is ready;
+  // returns the number of completions written to out (at most 2).
+  int Progress(Slot& slot, uint32_t key, Completion* out);
+  int TryStarted(Slot& slot, uint32_t key, Completion* out);
+  // Handles one readiness event; true with *out when it completed something
+  // (a second completion goes to the waiter, or the shared queue).
+  bool HandleEvent(uint64_t data, uint32_t events, Completion* out, Waiter* waiter);
+  // Handles the waiter's fetched events until one completes something.
+  bool HandleFetched(Waiter* waiter, Completion* out);
+  void ConsumeWake();
   // Takes the slot's started operations as cancelled completions; slot lock held.
   int TakeCancelled(Slot& slot, uint32_t key, Completion* out);
 

@@ -299,6 +299,43 @@ TEST_F(CompletionPortTest, AReusedDescriptorIsKnownByItsNewKey) {
   SocketClose(c2);
 }
 
+// A waiter gets back what its own thread started and finished at once; what
+// it still holds when it goes is handed to the other waiters.
+TEST_F(CompletionPortTest, AWaitersOwnCompletionsComeBackToItAndOutliveIt) {
+  SocketAddress a_addr;
+  ASSERT_EQ(0, ParseNumericAddress("127.0.0.1", 0, &a_addr));
+  SocketHandle a = SocketCreate(kFamilyInet, kSocketDatagram);
+  SocketHandle b = SocketCreate(kFamilyInet, kSocketDatagram);
+  ASSERT_EQ(0, SocketBind(a, a_addr));
+  ASSERT_EQ(0, SocketGetLocalAddress(a, &a_addr));
+  ASSERT_EQ(0, port.Associate(a, 8, true));
+  for (const char* d : {"d1", "d2", "d3"}) ASSERT_EQ(2, SocketSendTo(b, d, 2, a_addr));
+  BufferOp op;
+  {
+    CompletionPort::Waiter waiter(port);
+    Completion done;
+    for (const char* expected : {"d1", "d2"}) {
+      ASSERT_EQ(0, port.StartRecv(8, &op));
+      ASSERT_EQ(CompletionPort::kWaitCompleted, port.Wait(&done, 5000, &waiter));
+      EXPECT_EQ(2, done.bytes);
+      EXPECT_EQ(0, std::memcmp(op.data, expected, 2));
+    }
+    // The socket is known to be readable: this completes at once and waits
+    // in the waiter's hand.
+    ASSERT_EQ(0, port.StartRecv(8, &op));
+  }
+  const Completion last = Next();
+  EXPECT_EQ(&op, last.op);
+  EXPECT_EQ(0, std::memcmp(op.data, "d3", 2));
+  // Drained: the next receive waits for a new datagram, then gets it.
+  ASSERT_EQ(0, port.StartRecv(8, &op));
+  ExpectNothingMore();
+  ASSERT_EQ(2, SocketSendTo(b, "d4", 2, a_addr));
+  EXPECT_EQ(&op, Next().op);
+  EXPECT_EQ(0, std::memcmp(op.data, "d4", 2));
+  SocketClose(b);
+}
+
 // Fails the calls a test names, for errors loopback cannot make on demand.
 class FailingOps : public SocketOps {
  public:

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_test_util.h"
+#include "engine_fixture.h"
 #include "netengine/d_net_engine_iocp.h"
 #include "netengine/d_net_engine_select.h"
 
@@ -21,74 +21,6 @@ using namespace netest;
 using orb::DNetEngine;
 using orb::DRef;
 using orb::DSocketHandler;
-
-class NetEngineTest : public ::testing::TestWithParam<int32_t> {
- protected:
-  void SetUp() override {
-    engine = std::make_unique<DNetEngine>(GetParam());
-    ASSERT_EQ(0, engine->Start());
-    handler = NewHandler();
-  }
-  void TearDown() override {
-    if (engine) engine->Stop();
-  }
-
-  bool Iocp() const { return GetParam() == DNetEngine::kModeIocp; }
-
-  // An engine listener on an ephemeral loopback port; its port in *port.
-  int32_t EngineListen(const HandlerRef& h, int32_t* port, int32_t family = platform::kFamilyInet) {
-    const int32_t sid = engine->CreateSocket(h);
-    EXPECT_GE(sid, 0);
-    EXPECT_EQ(0, engine->Listen(sid, LoopbackHost(family), 0));
-    char host[orb::kNetHostTextSize] = "";
-    char peer[orb::kNetHostTextSize] = "";
-    *port = -1;
-    int32_t peerPort = 0;
-    // A listener has no peer: the call fails after the local address.
-    engine->GetSocketAddress(sid, host, sizeof(host), port, peer, sizeof(peer), &peerPort);
-    EXPECT_GT(*port, 0);
-    return sid;
-  }
-
-  int32_t EngineConnect(const HandlerRef& h, int32_t port, int32_t timeoutMs = 5000,
-                        const char* host = "127.0.0.1") {
-    const int32_t sid = engine->CreateSocket(h);
-    EXPECT_GE(sid, 0);
-    EXPECT_EQ(0, engine->Connect(sid, host, port, timeoutMs));
-    return sid;
-  }
-
-  // The send-queue-full result as each back end reports it.
-  int32_t QueueFull() const { return Iocp() ? orb::kNESendQueueFull : orb::kNEFailed; }
-
-  // Sends all of data through the engine, retrying while the queue is full.
-  bool EngineSendAll(int32_t sid, const std::string& data, size_t chunk = 1000) {
-    size_t done = 0;
-    while (done < data.size()) {
-      const int32_t n = static_cast<int32_t>(std::min(chunk, data.size() - done));
-      const int32_t rc = engine->Send(sid, data.data() + done, n);
-      if (rc == QueueFull()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      if (rc != 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  std::unique_ptr<DNetEngine> engine;
-  HandlerRef handler;
-};
-
-std::string Pattern(size_t n, uint32_t seed = 1) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 24);
-  }
-  return s;
-}
 
 TEST_P(NetEngineTest, BackEndIsTheOneOfTheMode) {
   orb::DNetEngineBackend* backend = engine->GetBackend();
@@ -448,12 +380,8 @@ TEST_P(NetEngineTest, ClosedListenerAcceptsNoMore) {
   platform::SocketClose(c);
   EXPECT_TRUE(server->AcceptedList().empty());
   EXPECT_EQ(1, server->Closes(listenSid));
-  // The id reserved for its next connection was released too: nothing is
-  // left in use but what the test opens now.
-  int32_t error = 0;
-  for (int i = 0; i < DNetEngine::kMaxSockets; ++i) {
-    ASSERT_GE(engine->CreateSocket(handler, &error), 0) << i;
-  }
+  // The id reserved for its next connection was released too.
+  EXPECT_TRUE(CapacityBecomes(DNetEngine::kMaxSockets));
 }
 
 TEST_P(NetEngineTest, ListenOnATakenPortIsAddressInUseAndLeavesTheRecordIdle) {
@@ -642,12 +570,6 @@ TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
   platform::SetClockSource(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, NetEngineTest,
-                         ::testing::Values(DNetEngine::kModeIocp, DNetEngine::kModeSelect),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return std::string(info.param == DNetEngine::kModeIocp
-                                                  ? "CompletionPort"
-                                                  : "Select");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, NetEngineTest, ::testing::ValuesIn(kBothBackEnds), BackEndName);
 
 }  // namespace
