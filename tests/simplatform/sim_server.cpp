@@ -313,6 +313,14 @@ void SimServer::WriteTo(Connection& conn) {
 void SimServer::Drop(int32_t connection) {
   auto it = m_connections.find(connection);
   if (it == m_connections.end()) return;
+  // Input left unread would make the close a reset, which can cost the peer
+  // an answer it has not read yet: read it away and end the sending side
+  // first.
+  const platform::SocketHandle s = it->second->m_socket;
+  char scrap[4096];
+  for (int i = 0; i < 256 && platform::SocketRecv(s, scrap, sizeof(scrap)) > 0; ++i) {
+  }
+  platform::SocketShutdown(s, 1);
   m_connections.erase(it);  // closes the socket
   {
     std::lock_guard<std::mutex> lock(m_recordLock);
