@@ -15,6 +15,7 @@
 #include "core/qovra_ptz_impl.h"
 #include "core/qovra_real_impl.h"
 #include "devicegroup/channel_info.h"
+#include "modules/cms_client_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "netengine/d_net_engine.h"
 #include "toolkit/tool_kit_impl.h"
@@ -102,6 +103,9 @@ orb::DRef<QOVRAModule> MakeBaseModule(int32_t moduleType, QOVRAEntityImpl* entit
       orb::DRef<QOVRAModule> made = Factory().factory(moduleType, entity, Factory().user);
       if (made) return made;
     }
+  }
+  if (moduleType == kModuleCms && entity != nullptr) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(entity));
   }
   return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, entity));
 }
@@ -235,6 +239,8 @@ int32_t QOVRAEntityImpl::Uninit() {
   if (m_uninitDone) return 0;
   m_uninitDone = true;
   ORB_LOG_INFO(kLogModule, "uninit");
+  // From here on the CMS client restarts none of the modules stopped next.
+  if (auto* cms = dynamic_cast<CMSClientMdl*>(m_cms.Get())) cms->BeginShutdown();
   StopModule(m_pcs.Get());
   StopModule(m_serverMgr.Get());
   StopModule(m_callback.Get());

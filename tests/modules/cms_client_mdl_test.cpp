@@ -1,0 +1,286 @@
+// The management-server client against a scripted server on loopback:
+// login and its failures, heartbeats, the loss of the connection with the
+// re-login cycle, logout, and the matching of answers to waiting requests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "cms_fake_clock.h"
+#include "cms_test_env.h"
+#include "cms_test_peer.h"
+#include "protocol/messages/client/cfl_cu_heart_beat.h"
+#include "protocol/messages/client/cfl_cu_login.h"
+#include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/extended/cfl_cu_get_org_tree.h"
+
+namespace {
+
+using cmstest::Answer;
+using cmstest::CmsFixture;
+using cmstest::CmsTestPeer;
+using Qovra::kCmdCmsClose;
+using Qovra::kCmdGetGroup;
+using Qovra::kCmdLogin;
+using Qovra::kCmdLogout;
+using Qovra::kMsgKindNotify;
+using Qovra::LoginMsg;
+
+constexpr uint32_t kUserId = 27;
+
+std::string LoginAnswer(CFLMessage& request, uint32_t expires = 30, int32_t status = 200) {
+  return Answer<CFLCULoginResponse>(request, [&](CFLCULoginResponse& m) {
+    m.m_id = kUserId;
+    m.m_expires = expires;
+    m.CFLMessage::m_session = 9;
+    m.Http().m_status = status;
+  });
+}
+
+// Answers logins (keep-alive expires), logouts and heartbeats.
+CmsTestPeer::Responder PlatformResponder(uint32_t expires = 30) {
+  return [expires](CFLMessage& request) -> std::string {
+    switch (request.m_operation) {
+      case 41:
+        return LoginAnswer(request, expires);
+      case 42:
+        return Answer<CFLCULogoutResponse>(request);
+      case 43:
+        return Answer<CFLCUHeartBeatResponse>(request, [](CFLCUHeartBeatResponse& m) {
+          m.m_unit = 1;
+          m.m_time = 5;
+          m.m_expires = 30;
+        });
+      default:
+        return std::string();
+    }
+  };
+}
+
+class CmsClientTest : public CmsFixture {
+ protected:
+  // A login that the peer accepts; the test fails when it does not.
+  void LogIn(uint32_t expires = 30) {
+    peer.SetResponder(PlatformResponder(expires));
+    const int32_t seq = SendLogin(peer.Port());
+    ASSERT_EQ(0, ResultOf(kCmdLogin, seq));
+    ASSERT_TRUE(module->IsLoggedIn());
+  }
+
+  CmsTestPeer peer;
+};
+
+TEST_F(CmsClientTest, LoginOnTheWireAndItsAnswer) {
+  peer.SetResponder(PlatformResponder());
+  const int32_t seq = SendLogin(peer.Port());
+  ASSERT_EQ(0, ResultOf(kCmdLogin, seq));
+  orb::DRef<Qovra::QOVRAMessage> answer = world.callback->WaitFor(kCmdLogin, 1, seq);
+  EXPECT_EQ(static_cast<int32_t>(kUserId), answer->GetBodyAs<LoginMsg>()->m_userId);
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_GT(module->GetHeartbeatTimerId(), 0);
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+  EXPECT_EQ(kUserId, module->GetSessionId());
+  EXPECT_EQ(9u, module->GetSessionNumber());
+  // The host's request took sequence 101; the server request the next one.
+  const std::string body = "id=0&username=admin&password=s3cret";
+  const std::string golden = "POST http://127.0.0.1:" + std::to_string(peer.Port()) +
+                             "/cuLogin HTTP/1.1\r\n"
+                             "Content-Length: 35\r\n"
+                             "Content-Type: application/octet-stream\r\n"
+                             "CFL_Asynch:operation=cuLogin&session=0&sequence=102&unit=OP_CLIENT&id=0\r\n"
+                             "\r\n" +
+                             body;
+  EXPECT_EQ(golden, peer.Received());
+}
+
+TEST_F(CmsClientTest, LoginFailures) {
+  // Nothing listening: the engine reports the end at once.
+  EXPECT_EQ(4, ResultOf(kCmdLogin, SendLogin(cmstest::ClosedPort())));
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+
+  // A status outside 200..299 answers 1000000 + status.
+  peer.SetResponder([](CFLMessage& request) { return LoginAnswer(request, 30, 404); });
+  EXPECT_EQ(1000404, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  EXPECT_FALSE(module->IsLoggedIn());
+
+  // The server closes before answering.
+  peer.SetResponder([this](CFLMessage&) {
+    peer.CloseConnection();
+    return std::string();
+  });
+  EXPECT_EQ(4, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  EXPECT_FALSE(module->IsLoggedIn());
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+
+  // Credentials the form cannot carry never reach the wire.
+  const int32_t connections = peer.Connections();
+  EXPECT_EQ(2, ResultOf(kCmdLogin, SendLogin(peer.Port(), "admin", "pw&id=5")));
+  EXPECT_EQ(2, ResultOf(kCmdLogin, SendLogin(peer.Port(), "ad\r\nmin", "pw")));
+  EXPECT_EQ(connections, peer.Connections());
+
+  EXPECT_EQ(6, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
+}
+
+TEST_F(CmsClientTest, SecondLoginWhileLoggedInLeavesTheSession) {
+  LogIn();
+  EXPECT_EQ(5, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(1, peer.Connections());
+  EXPECT_EQ(1u, peer.Count(41));
+}
+
+TEST(CmsHeartbeatPeriod, TwoThirdsOfTheKeepAliveWithinBounds) {
+  const struct {
+    uint32_t expires;
+    int32_t period;
+  } cases[] = {
+      {0, 0},         {1, 1000},           {2, 1333},
+      {30, 20000},    {60, 40000},         {129600, 86400000},
+      {2147484, 86400000}, {4294967295u, 86400000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.period, Qovra::CMSClientMdl::HeartbeatPeriodMs(c.expires)) << c.expires;
+  }
+}
+
+TEST_F(CmsClientTest, HeartbeatsCarryTheUserAndTheLoginAge) {
+  cmstest::FakeClock clock;
+  LogIn(30);
+  // 125 s on: the 20 s timer is late and fires once.
+  clock.Advance(125000);
+  ASSERT_TRUE(peer.WaitForRequests(43, 1));
+  CFLRef<CFLMessage> beat = peer.Request(43, 0);
+  auto* heartbeat = CFLMessageCast<CFLCUHeartBeatRequest>(beat.get());
+  ASSERT_NE(heartbeat, nullptr);
+  EXPECT_EQ(kUserId, heartbeat->m_id);
+  EXPECT_GE(heartbeat->m_expires, 125u);
+  EXPECT_LE(heartbeat->m_expires, 127u);
+  EXPECT_EQ(9u, heartbeat->CFLMessage::m_session);
+  EXPECT_EQ(kUserId, heartbeat->CFLMessage::m_id);
+}
+
+TEST_F(CmsClientTest, NoHeartbeatForAKeepAliveOfZero) {
+  LogIn(0);
+  EXPECT_EQ(0, module->GetHeartbeatTimerId());
+}
+
+TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
+  cmstest::FakeClock clock;
+  LogIn(30);
+  // A load in flight when the connection goes is answered at once.
+  const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
+    Qovra::CopyText(b.m_coding, "001");
+    b.m_level = -1;
+  });
+  ASSERT_TRUE(peer.WaitForRequests(2003, 1));
+  peer.CloseConnection();
+
+  ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+  EXPECT_EQ(4, ResultOf(kCmdGetGroup, load));
+  EXPECT_FALSE(module->IsLoggedIn());
+  EXPECT_GT(module->GetReconnectTimerId(), 0);
+  EXPECT_EQ(0, module->GetHeartbeatTimerId());
+  EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return !world.pcs->IsRunning(); }));
+  EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return !world.serverMgr->IsRunning(); }));
+
+  // The re-login period passes: a new connection and a login with the kept
+  // credentials.
+  clock.Advance(10000);
+  ASSERT_TRUE(peer.WaitForRequests(41, 2));
+  EXPECT_EQ(2, peer.Connections());
+  auto* login = CFLMessageCast<CFLCULoginRequest>(peer.Request(41, 1).get());
+  ASSERT_NE(login, nullptr);
+  EXPECT_STREQ("admin", login->m_username);
+  EXPECT_STREQ("s3cret", login->m_password);
+
+  // The host hears of it, without the password.
+  orb::DRef<Qovra::QOVRAMessage> status = world.callback->WaitFor(kCmdLogin, kMsgKindNotify);
+  ASSERT_TRUE(status);
+  auto* notice = status->GetBodyAs<LoginMsg>();
+  EXPECT_EQ(static_cast<int32_t>(kUserId), notice->m_userId);
+  EXPECT_STREQ("admin", notice->m_userName);
+  EXPECT_STREQ("", notice->m_password);
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+  EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return world.pcs->IsRunning(); }));
+  EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return world.serverMgr->IsRunning(); }));
+
+  // Heartbeats run on the new session.
+  clock.Advance(20000);
+  EXPECT_TRUE(peer.WaitForRequests(43, 1));
+}
+
+TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
+  cmstest::FakeClock clock;
+  LogIn();
+  EXPECT_EQ(0, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
+  EXPECT_FALSE(module->IsLoggedIn());
+  peer.CloseConnection();
+  ASSERT_TRUE(CmsTestPeer::WaitUntil([&] { return module->GetSid() < 0; }));
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+  EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  clock.Advance(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(1, peer.Connections());
+}
+
+TEST_F(CmsClientTest, LogoutWhileReconnectingEndsTheCycle) {
+  cmstest::FakeClock clock;
+  LogIn();
+  peer.CloseConnection();
+  ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+  ASSERT_GT(module->GetReconnectTimerId(), 0);
+  EXPECT_EQ(6, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+  clock.Advance(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(1, peer.Connections());
+}
+
+TEST_F(CmsClientTest, AnswerOfAnotherOperationIsNotCopied) {
+  // The first answer carries the login's sequence but another operation,
+  // the second is unknown to the client; only the third is the login's.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    if (request.m_operation != 41) return std::string();
+    CFLCUGetOrgTreeRequest other;
+    other.m_sequence = request.m_sequence;
+    CFLCULoginRequest unknown;
+    unknown.m_sequence = request.m_sequence + 1000;
+    return cmstest::BodyAnswer(other, "<Organization/>") + LoginAnswer(unknown) +
+           LoginAnswer(request);
+  });
+  const int32_t seq = SendLogin(peer.Port());
+  ASSERT_EQ(0, ResultOf(kCmdLogin, seq));
+  EXPECT_EQ(static_cast<int32_t>(kUserId),
+            world.callback->WaitFor(kCmdLogin, 1, seq)->GetBodyAs<LoginMsg>()->m_userId);
+  EXPECT_EQ(1u, world.callback->Count(kCmdLogin, 1));
+}
+
+TEST_F(CmsClientTest, StaleCloseDoesNotFailAFreshLogin) {
+  // The first login is refused (its socket stays); the second one opens a
+  // new socket and closes the first, whose end arrives while the second
+  // login waits.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    if (request.m_operation == 41 && request.m_sequence < 103) return LoginAnswer(request, 30, 500);
+    return std::string();
+  });
+  EXPECT_EQ(1000500, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  const int32_t seq = SendLogin(peer.Port());
+  ASSERT_TRUE(peer.WaitForRequests(41, 2));
+  // The peer dropped the first connection when the second came; give its
+  // end time to reach the client.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  peer.Send(LoginAnswer(*peer.Request(41, 1)));
+  EXPECT_EQ(0, ResultOf(kCmdLogin, seq));
+  EXPECT_TRUE(module->IsLoggedIn());
+}
+
+TEST_F(CmsClientTest, StopWhileReconnectingReleasesTheModule) {
+  LogIn();
+  peer.CloseConnection();
+  ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+  ASSERT_GT(module->GetReconnectTimerId(), 0);
+  // TearDown stops it and checks that only the test's reference is left.
+}
+
+}  // namespace

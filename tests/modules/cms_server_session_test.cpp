@@ -1,0 +1,272 @@
+// The server session: connecting through the engine, the send path with its
+// pieces, retries and the broken-stream rule, the large-body path, the
+// heartbeat request on the wire, and the close report of its socket.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cms_test_peer.h"
+#include "modules/server_session.h"
+#include "netengine/d_net_engine.h"
+#include "netengine/d_net_engine_backend.h"
+#include "platform/clock.h"
+#include "protocol/cfl_result.h"
+#include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
+#include "protocol/messages/extended/cfl_cu_get_org_tree.h"
+
+namespace {
+
+using cmstest::CmsTestPeer;
+using Qovra::ServerSession;
+
+constexpr int32_t kMiB = 1048576;
+
+// A session with its send seam scripted and its receive and close reports
+// recorded.
+class TestSession : public ServerSession {
+ public:
+  // Codes for the coming engine calls; once used up, the real engine sends.
+  std::vector<int32_t> script;
+  std::vector<int32_t> pieces;
+  std::vector<int32_t> sleeps;
+  bool realSleep = false;
+
+  using ServerSession::m_id;
+  using ServerSession::m_loginTime;
+  using ServerSession::m_port;
+  using ServerSession::m_serverAddr;
+  using ServerSession::m_session;
+  using ServerSession::DetachHandler;
+
+  void OnRecvData(int32_t, const char* data, int32_t len) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.append(data, static_cast<size_t>(len));
+  }
+  void DealWithNetClose(int32_t sid, int32_t error) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closes.emplace_back(sid, error);
+    m_cv.notify_all();
+  }
+  // Waits (at most 10 s) for the close report of sid; its error, or -999.
+  int32_t WaitForClose(int32_t sid) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    int32_t error = -999;
+    m_cv.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (const auto& close : m_closes) {
+        if (close.first == sid) error = close.second;
+      }
+      return error != -999;
+    });
+    return error;
+  }
+  ~TestSession() override { DetachHandler(); }
+
+ protected:
+  int32_t SendPiece(const char* data, int32_t len) override {
+    pieces.push_back(len);
+    if (pieces.size() <= script.size()) return script[pieces.size() - 1];
+    return ServerSession::SendPiece(data, len);
+  }
+  void SleepMs(int32_t ms) override {
+    sleeps.push_back(ms);
+    if (realSleep) ServerSession::SleepMs(ms);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::string m_received;
+  std::vector<std::pair<int32_t, int32_t>> m_closes;
+};
+
+class ServerSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, engine.Start());
+    session.SetEngine(&engine);
+  }
+  void TearDown() override {
+    session.DetachHandler();
+    engine.Stop();
+  }
+  void ConnectToPeer() {
+    ASSERT_EQ(0, session.Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    session.m_serverAddr = "127.0.0.1";
+    session.m_port = peer.Port();
+  }
+
+  CmsTestPeer peer;
+  orb::DNetEngine engine;
+  TestSession session;
+};
+
+struct SendCase {
+  const char* name;
+  int32_t length;
+  std::vector<int32_t> script;
+  int32_t result;
+  std::vector<int32_t> pieces;
+  std::vector<int32_t> sleeps;
+};
+
+TEST(ServerSessionSend, PiecesRetriesAndWaits) {
+  const int32_t full = orb::kNESendQueueFull;
+  const std::vector<SendCase> cases = {
+      {"send queue full on every attempt", 3 * kMiB, std::vector<int32_t>(11, full), 3,
+       {2 * kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB},
+       {20, 30, 40, 50, 60, 70, 80, 90, 100, 110}},
+      {"5 MiB on an idle socket", 5 * kMiB, {0, 0, 0}, 0, {2 * kMiB, 2 * kMiB, kMiB}, {20, 30}},
+      {"one full queue, then accepted", 3 * kMiB, {full, 0, 0, 0}, 0, {2 * kMiB, kMiB, kMiB, kMiB},
+       {20, 30, 40}},
+      {"nothing accepted, another failure", 100, {orb::kNEWrongState}, 3, {100}, {}},
+  };
+  orb::DNetEngine idle;  // no back end: only its presence matters here
+  const std::string data(5 * kMiB, 'x');
+  for (const SendCase& c : cases) {
+    TestSession session;
+    session.SetEngine(&idle);
+    session.script = c.script;
+    EXPECT_EQ(c.result, session.SendData(c.length, data.data())) << c.name;
+    EXPECT_EQ(c.pieces, session.pieces) << c.name;
+    EXPECT_EQ(c.sleeps, session.sleeps) << c.name;
+  }
+}
+
+TEST(ServerSessionSend, RefusesWithoutEngineOrBytes) {
+  TestSession session;
+  EXPECT_EQ(3, session.SendData(10, "0123456789"));
+  orb::DNetEngine idle;
+  session.SetEngine(&idle);
+  EXPECT_EQ(3, session.SendData(0, "x"));
+  EXPECT_EQ(3, session.SendData(5, nullptr));
+  EXPECT_TRUE(session.pieces.empty());
+  EXPECT_EQ(52, session.SendPdu(nullptr));
+  EXPECT_EQ(52, session.SendPduWithBody(10, nullptr, "0123456789"));
+}
+
+TEST_F(ServerSessionTest, PartialSendBreaksTheConnection) {
+  ConnectToPeer();
+  const int32_t sid = session.GetSid();
+  // The first piece goes out, the second fails: the peer holds half a
+  // message, so the stream is ended rather than reported sent.
+  session.script = {};
+  session.pieces.clear();
+  const std::string data(3 * kMiB, 'y');
+  session.script = {0, orb::kNEFailed};
+  EXPECT_EQ(3, session.SendData(static_cast<int32_t>(data.size()), data.data()));
+  EXPECT_TRUE(peer.WaitForClientCloses(1));
+  EXPECT_EQ(0, session.WaitForClose(sid));
+}
+
+TEST_F(ServerSessionTest, ConnectOpensOneSocketAndReportsItsEnd) {
+  ConnectToPeer();
+  const int32_t sid = session.GetSid();
+  EXPECT_GE(sid, 0);
+  EXPECT_TRUE(session.IsConnected());
+  // Still connected: nothing new is opened.
+  EXPECT_EQ(0, session.Connect("127.0.0.1", peer.Port()));
+  EXPECT_EQ(sid, session.GetSid());
+  peer.CloseConnection();
+  EXPECT_EQ(0, session.WaitForClose(sid));
+  EXPECT_EQ(1, peer.Connections());
+}
+
+TEST_F(ServerSessionTest, ConnectToNothingShowsAsAClose) {
+  EXPECT_EQ(0, session.Connect("127.0.0.1", cmstest::ClosedPort()));
+  const int32_t sid = session.GetSid();
+  EXPECT_GE(sid, 0);
+  EXPECT_EQ(0, session.WaitForClose(sid));
+}
+
+TEST(ServerSessionConnect, NeedsAnEngineWithBackEnd) {
+  TestSession session;
+  EXPECT_EQ(-1, session.Connect("127.0.0.1", 1));
+  orb::DNetEngine stopped;
+  session.SetEngine(&stopped);
+  EXPECT_EQ(orb::kNEWrongState, session.Connect("127.0.0.1", 1));
+  EXPECT_EQ(-1, session.GetSid());
+  EXPECT_FALSE(session.IsConnected());
+}
+
+TEST_F(ServerSessionTest, HeartbeatOnTheWire) {
+  ConnectToPeer();
+  session.m_id = 27;
+  session.m_session = 9;
+  session.m_loginTime = platform::UnixTimeMs() / 1000 - 125;
+  ASSERT_EQ(0, session.SendHeartBeat(31));
+  ASSERT_TRUE(peer.WaitForRequests(43, 1));
+  const std::string body = "id=27&expires=125";
+  const std::string golden = "POST http://127.0.0.1:" + std::to_string(peer.Port()) +
+                             "/cuHeartbeat HTTP/1.1\r\n"
+                             "Content-Length: 17\r\n"
+                             "Content-Type: application/octet-stream\r\n"
+                             "CFL_Asynch:operation=cuHeartbeat&session=9&sequence=31&unit=OP_CLIENT&id=27\r\n"
+                             "\r\n" +
+                             body;
+  EXPECT_EQ(golden, peer.Received());
+}
+
+// A request that cannot be built, counting its own destruction.
+class UnencodableRequest final : public CFLMessageRequest {
+ public:
+  explicit UnencodableRequest(bool* destroyed) : CFLMessageRequest(2003), m_destroyed(destroyed) {}
+  ~UnencodableRequest() override { *m_destroyed = true; }
+  int Encode() override { return kCFLFailed; }
+
+ private:
+  bool* m_destroyed;
+};
+
+TEST_F(ServerSessionTest, EncodeFailureIsTwoAndFreesTheMessage) {
+  ConnectToPeer();
+  bool destroyed = false;
+  EXPECT_EQ(2, session.SendPdu(new UnencodableRequest(&destroyed)));
+  EXPECT_TRUE(destroyed);
+  destroyed = false;
+  EXPECT_EQ(2, session.SendPduWithBody(9000, new UnencodableRequest(&destroyed),
+                                       std::string(9000, 'z').data()));
+  EXPECT_TRUE(destroyed);
+  // A host-given text the form cannot carry is refused by its encoder.
+  auto* request = new CFLCUGetOrgTreeRequest();
+  std::snprintf(request->m_code, sizeof(request->m_code), "%s", "001&type=1");
+  EXPECT_EQ(2, session.SendPdu(request));
+  EXPECT_TRUE(peer.Received().empty());
+}
+
+TEST_F(ServerSessionTest, BodyBelowAndFromTheLargeThreshold) {
+  ConnectToPeer();
+  const int32_t lengths[] = {8191, 8192, 100000};
+  for (int32_t length : lengths) {
+    std::string data(static_cast<size_t>(length), 'a');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+    CFLRef<CFLMessage> request(new CFLCUGetDeviceTreeExRequest());
+    auto* typed = CFLMessageCast<CFLMessageRequest>(request.get());
+    std::snprintf(typed->m_host, sizeof(typed->m_host), "%s", "127.0.0.1");
+    typed->m_port = static_cast<uint32_t>(peer.Port());
+    typed->m_sequence = static_cast<uint32_t>(length);
+    ASSERT_EQ(0, session.SendPduWithBody(length, request.get(), data.data())) << length;
+    // The caller's reference is all that is left.
+    EXPECT_EQ(1, request->AddRef() - 1);
+    request->Release();
+  }
+  ASSERT_TRUE(peer.WaitForRequests(2022, 3));
+  // Each arrives as one message with its Content-Length and body whole.
+  CFLRef<CFLMessage> small = peer.Request(2022, 0);
+  EXPECT_EQ(8191, small->Http().m_contentLength);
+  EXPECT_EQ(8191, small->Http().m_bodyLength);
+  EXPECT_EQ(7u, small->m_unit);
+  const std::vector<std::string> large = peer.LargeBodies();
+  ASSERT_EQ(2u, large.size());
+  EXPECT_EQ(8192u, large[0].size());
+  EXPECT_EQ(100000u, large[1].size());
+  EXPECT_EQ("abcdefghijklmnopqrstuvwxyz", large[1].substr(0, 26));
+  EXPECT_EQ(8192, peer.Request(2022, 1)->Http().m_contentLength);
+  EXPECT_EQ(8192u, peer.Request(2022, 1)->m_sequence);
+}
+
+}  // namespace
