@@ -356,6 +356,13 @@ size_t ThreadCount() {
 
 TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
   TestPlatform platform;
+  // One cycle first: a sanitizer runtime may start a helper thread of its own
+  // at the process's first thread creation, which no destroy can end.
+  {
+    int32_t handle = -1;
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+  }
   const size_t before = ThreadCount();
   for (int i = 0; i < 20; ++i) {
     int32_t handle = -1;
