@@ -95,8 +95,10 @@ class CMSClientMdl : public ServerSession,
   // heartbeat) for a keep-alive of 0.
   static int32_t HeartbeatPeriodMs(uint32_t expires);
 
- protected:
+  // The module name of its log lines.
   static constexpr const char* kLogModule = "CMSClientMdl";
+
+ protected:
   // The tree requests and answers.
   static constexpr uint32_t kOpGetDevTree = CFLCUGetDeviceTreeRequest::kOperation;
   static constexpr uint32_t kOpGetOrgTree = CFLCUGetOrgTreeRequest::kOperation;

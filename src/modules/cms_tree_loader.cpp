@@ -105,7 +105,8 @@ std::vector<std::string> DeviceIdsOf(DGP::DGroupParser* tree) {
   for (const orb::DStr& id : snapshot) {
     const std::string_view text(id.c_str(), static_cast<size_t>(id.GetLength()));
     if (text.empty() || text.find_first_of("$&\r\n") != std::string_view::npos) {
-      ORB_LOG_ERROR(kLogModule, "CMSClientMdl device id not requestable: %s", id.c_str());
+      ORB_LOG_ERROR(CMSClientMdl::kLogModule, "CMSClientMdl device id not requestable: %s",
+                    id.c_str());
       continue;
     }
     ids.emplace_back(text);
