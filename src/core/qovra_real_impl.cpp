@@ -5,14 +5,24 @@
 
 namespace Qovra {
 
+namespace {
+
+// The stream fields both open requests carry.
+void FillOpen(OpenVideoMsg& b, const char* cameraId, int32_t streamType, int32_t mediaType,
+              int32_t transport) {
+  CopyText(b.m_cameraId, cameraId);
+  b.m_streamType = streamType;
+  b.m_mediaType = mediaType;
+  b.m_transport = transport;
+}
+
+}  // namespace
+
 int32_t QOVRAReal::OpenVideo(const char* cameraId, int32_t streamType, int32_t mediaType,
                              int32_t transport, QOVRAMediaDataCallback fn, void* user) {
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   return Send<OpenVideoExMsg>(kCmdOpenVideo, kModuleTransit, [&](OpenVideoExMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
-    b.m_streamType = streamType;
-    b.m_mediaType = mediaType;
-    b.m_transport = transport;
+    FillOpen(b, cameraId, streamType, mediaType, transport);
     b.m_dataCallback = fn;
     b.m_user = user;
     return true;
@@ -24,10 +34,7 @@ int32_t QOVRAReal::OpenVideoEx(const char* cameraId, int32_t streamType, int32_t
                                const char* secondText) {
   if (cameraId == nullptr || dstAddr == nullptr || IsLoginMissing()) return -1;
   return Send<OpenVideoExMsgEx>(kCmdOpenVideoEx, kModuleTransit, [&](OpenVideoExMsgEx& b) {
-    CopyText(b.m_cameraId, cameraId);
-    b.m_streamType = streamType;
-    b.m_mediaType = mediaType;
-    b.m_transport = transport;
+    FillOpen(b, cameraId, streamType, mediaType, transport);
     b.m_forward = true;
     b.m_dstAddr = dstAddr;
     b.m_dstPort = dstPort;
