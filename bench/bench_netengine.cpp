@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,8 +115,11 @@ class EchoClient : public orb::DRefObj, public orb::DSocketHandler {
     std::lock_guard<std::mutex> lock(m_lock);
     m_conns[sid] = Conn{};
   }
-  void StartRound(const std::vector<int32_t>& sids) {
+  // Starts one round on every connection and sleeps until all answers
+  // of the iteration are in (the measuring thread does no work meanwhile).
+  void RunRound(const std::vector<int32_t>& sids, int total) {
     m_done = 0;
+    m_target = total;
     for (int32_t sid : sids) {
       {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -126,6 +129,8 @@ class EchoClient : public orb::DRefObj, public orb::DSocketHandler {
         std::this_thread::yield();
       }
     }
+    std::unique_lock<std::mutex> lock(m_doneLock);
+    m_doneCond.wait_for(lock, std::chrono::seconds(30), [&] { return Done() >= m_target; });
   }
   int Done() const { return m_done.load(std::memory_order_acquire); }
 
@@ -146,7 +151,11 @@ class EchoClient : public orb::DRefObj, public orb::DSocketHandler {
       }
     }
     if (again) m_engine->Send(sid, m_request, kRequest);
-    m_done.fetch_add(rounds, std::memory_order_acq_rel);
+    const int done = m_done.fetch_add(rounds, std::memory_order_acq_rel) + rounds;
+    if (rounds > 0 && done >= m_target) {
+      std::lock_guard<std::mutex> lock(m_doneLock);
+      m_doneCond.notify_one();
+    }
   }
   void OnClose(int32_t, int32_t) override {}
 
@@ -160,12 +169,10 @@ class EchoClient : public orb::DRefObj, public orb::DSocketHandler {
   std::mutex m_lock;
   std::map<int32_t, Conn> m_conns;
   std::atomic<int> m_done{0};
+  std::atomic<int> m_target{0};
+  std::mutex m_doneLock;
+  std::condition_variable m_doneCond;
 };
-
-void WaitFor(const std::function<bool()>& pred) {
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!pred() && Clock::now() < until) std::this_thread::yield();
-}
 
 void BM_DNetEngine_TcpEcho(benchmark::State& state) {
   EchoPeer peer;
@@ -180,10 +187,7 @@ void BM_DNetEngine_TcpEcho(benchmark::State& state) {
     sids.push_back(sid);
   }
   const int total = kConnections * kRoundsPerIteration;
-  for (auto _ : state) {
-    client->StartRound(sids);
-    WaitFor([&] { return client->Done() >= total; });
-  }
+  for (auto _ : state) client->RunRound(sids, total);
   state.SetItemsProcessed(state.iterations() * total);
   engine.Stop();
 }
