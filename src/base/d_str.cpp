@@ -16,6 +16,9 @@ int32_t BoundedLength(const char* text, int32_t n) {
   return static_cast<int32_t>(strnlen(text, limit));
 }
 
+// Output that Format and AppendFormat print on the stack before copying it in.
+constexpr size_t kLocalPrintSize = 256;
+
 // Room to reserve for pos + want characters and the NUL, or -1 when it does
 // not fit in an int32.
 int32_t RoomFor(int64_t pos, int64_t want) {
@@ -118,31 +121,31 @@ DStr& DStr::Append(const char* text, int32_t n) {
 }
 
 int32_t DStr::PrintAt(int32_t pos, const char* format, va_list args) {
-  // First attempt into the free room; the arguments are walked once per
-  // attempt, each on its own copy.
-  const int32_t free_room = m_buf ? m_capacity - pos : 0;
+  // The text is printed apart and then copied in, so that an argument may
+  // point into this string's own text: it is read before anything here is
+  // written or freed. A short text needs no allocation. The arguments are
+  // walked once per attempt, each on its own copy.
+  char local[kLocalPrintSize];
   va_list first;
   va_copy(first, args);
-  const int n = free_room > 0 ? std::vsnprintf(m_buf.get() + pos, static_cast<size_t>(free_room),
-                                               format, first)
-                              : std::vsnprintf(nullptr, 0, format, first);
+  const int n = std::vsnprintf(local, sizeof local, format, first);
   va_end(first);
   if (n < 0) return -1;
-  if (n < free_room) return n;
   const int32_t room = RoomFor(pos, n);
   if (room < 0) return -1;
-  if (m_buf)
-    m_buf[static_cast<size_t>(pos)] = '\0';  // the first attempt may have cut it
-  const int32_t saved = m_length;
-  m_length = m_buf ? pos : 0;
-  Reserve(room);
-  m_length = saved;
+  if (n < static_cast<int>(sizeof local)) {
+    Put(pos, local, n, room);
+    return n;
+  }
+  auto text = std::make_unique<char[]>(static_cast<size_t>(n) + 1);
   va_list second;
   va_copy(second, args);
-  const int again = std::vsnprintf(m_buf.get() + pos, static_cast<size_t>(m_capacity - pos),
-                                   format, second);
+  const int again = std::vsnprintf(text.get(), static_cast<size_t>(n) + 1, format, second);
   va_end(second);
-  return again;
+  if (again < 0) return -1;
+  const int32_t len = std::min(again, n);
+  Put(pos, text.get(), len, RoomFor(pos, len));
+  return len;
 }
 
 int32_t DStr::FormatV(const char* format, va_list args) {

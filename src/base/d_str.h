@@ -40,9 +40,10 @@ class DStr {
   // Appends at most n characters of text (all of it when n is negative); a
   // null text or n = 0 changes nothing. The text may lie inside this string.
   DStr& Append(const char* text, int32_t n = -1);
-  // Replaces the text with the formatted one, growing as needed. Returns the
-  // new length; -1 for a null format (nothing changes) or a formatting error
-  // (the text becomes empty).
+  // Replaces the text with the formatted one, growing as needed; an argument
+  // may point into this string's own text. Returns the new length; -1 for a
+  // null format (nothing changes) or a formatting error (the text becomes
+  // empty).
   int32_t Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Appends the formatted text. Returns the new length; -1 for a null format
   // or a formatting error, and the text is then unchanged.

@@ -117,6 +117,37 @@ TEST(DStr, FormatGrowsBeyondTheCurrentRoom) {
   EXPECT_STREQ("123", none.c_str());
 }
 
+// The arguments may point into the string itself, whether the text grows
+// (the old buffer must outlive the print) or fits where it is.
+TEST(DStr, FormatMayReadTheOwnText) {
+  orb::DStr appended("abc");
+  ASSERT_EQ(4, appended.GetCapacity());
+  EXPECT_EQ(7, appended.AppendFormat("/%s", appended.c_str()));
+  EXPECT_STREQ("abc/abc", appended.c_str());
+
+  orb::DStr formatted("abc");
+  ASSERT_EQ(4, formatted.GetCapacity());
+  EXPECT_EQ(6, formatted.Format("%s%s", formatted.c_str(), formatted.c_str()));
+  EXPECT_STREQ("abcabc", formatted.c_str());
+
+  orb::DStr longer("0123456789");
+  EXPECT_EQ(10 + 1 + 10 + 1 + 4, longer.AppendFormat("|%s|%d", longer.c_str(), 1234));
+  EXPECT_STREQ("0123456789|0123456789|1234", longer.c_str());
+
+  orb::DStr roomy("abc");
+  ASSERT_EQ(64, roomy.Reserve(64));
+  EXPECT_EQ(7, roomy.AppendFormat("/%s", roomy.c_str()));
+  EXPECT_STREQ("abc/abc", roomy.c_str());
+  EXPECT_EQ(9, roomy.Format("<%s>", roomy.c_str()));
+  EXPECT_STREQ("<abc/abc>", roomy.c_str());
+  EXPECT_EQ(64, roomy.GetCapacity());
+
+  const std::string big(400, 'q');
+  orb::DStr large(big.c_str());
+  EXPECT_EQ(802, large.Format("%s%s%d", large.c_str(), large.c_str(), 42));
+  EXPECT_EQ(big + big + "42", large.c_str());
+}
+
 TEST(DStr, EraseAtBounds) {
   orb::DStr s("abcd");
   EXPECT_EQ(0, s.EraseAt(3));
