@@ -402,7 +402,8 @@ void CMSClientMdl::PostOrgReceivedNotice(QOVRAMessage* waiting) {
   body->m_level = load->m_level;
   CopyText(body->m_coding, load->m_coding);
   body->m_orgReceived = 1;
-  body->m_seq = load->m_seq;
+  // Not the load's sequence: a caller waiting on the load must not take the
+  // notice for its answer.
   QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
 }
 

@@ -1,0 +1,224 @@
+// The first road end to end: a host drives the exported functions against
+// the simulated management server on loopback. Login and its failures, the
+// user id, heartbeats, the loss of the connection and the automatic
+// re-login, logout, and the device tree loaded whole and layer by layer and
+// read back through the group exports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "modules/cms_fake_clock.h"
+#include "qovra/qovra.h"
+#include "simplatform/sim_cms.h"
+#include "simplatform/sim_fixtures.h"
+
+namespace {
+
+using simplatform::SimCms;
+using simplatform::SimFault;
+using simplatform::SimFaultRule;
+
+constexpr int32_t kTimeoutMs = 10000;
+
+// What the host's status callback saw.
+struct StatusLog {
+  std::mutex lock;
+  std::vector<int32_t> statuses;
+
+  static void QOVRA_CALL Record(int32_t, int32_t status, void* user) {
+    auto* log = static_cast<StatusLog*>(user);
+    std::lock_guard<std::mutex> guard(log->lock);
+    log->statuses.push_back(status);
+  }
+  size_t Count(int32_t status) {
+    std::lock_guard<std::mutex> guard(lock);
+    size_t n = 0;
+    for (int32_t s : statuses) n += s == status;
+    return n;
+  }
+};
+
+class CmsRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, cms.Start());
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(handle, &StatusLog::Record, &status));
+  }
+  void TearDown() override {
+    if (handle > 0) {
+      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+    }
+    cms.Stop();
+  }
+
+  int32_t Login(int32_t port, const char* user = "demo", const char* password = "demo",
+                int32_t timeoutMs = kTimeoutMs) {
+    QOVRALoginInfo info{};
+    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
+    info.port = port;
+    std::snprintf(info.user, sizeof(info.user), "%s", user);
+    std::snprintf(info.password, sizeof(info.password), "%s", password);
+    return QOVRA_Login(handle, &info, timeoutMs);
+  }
+  bool Wait(const std::function<bool()>& done) { return cms.WaitFor(done, kTimeoutMs); }
+
+  std::string TreeText() {
+    int32_t length = 0;
+    if (QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs) != QOVRA_OK || length <= 0) return "";
+    std::string text(static_cast<size_t>(length), '\0');
+    if (QOVRA_GetDGroupStr(handle, text.data(), length, kTimeoutMs) != QOVRA_OK) return "";
+    return text;
+  }
+
+  SimCms cms;
+  StatusLog status;
+  int32_t handle = -1;
+};
+
+TEST_F(CmsRoadTest, LoginGivesTheUserId) {
+  int32_t userId = -1;
+  EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(handle, &userId));
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetUserID(handle, &userId));
+  EXPECT_EQ(27, userId);
+  ASSERT_EQ(1u, cms.Logins().size());
+  EXPECT_EQ("demo", cms.Logins()[0].user);
+  EXPECT_TRUE(cms.Logins()[0].accepted);
+  // Logged in already: refused, and the session is left alone.
+  EXPECT_EQ(QOVRA_ERR_SEND, Login(cms.Port()));
+  EXPECT_EQ(1, cms.AcceptedConnections());
+}
+
+TEST_F(CmsRoadTest, LoginFailures) {
+  EXPECT_EQ(1000000 + SimCms::kWrongCredentialsStatus, Login(cms.Port(), "demo", "wrong"));
+  cms.SetLoginRefused(503);
+  EXPECT_EQ(1000503, Login(cms.Port()));
+  cms.SetLoginRefused(0);
+  EXPECT_EQ(4, Login(SimCms::FreePort()));
+  cms.AddFault({SimFault::kCloseBeforeAnswer, SimCms::kOpLogin, 1});
+  EXPECT_EQ(4, Login(cms.Port()));
+  cms.AddFault({SimFault::kStall, SimCms::kOpLogin, 1});
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, Login(cms.Port(), "demo", "demo", 300));
+  int32_t userId = -1;
+  EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(handle, &userId));
+  // None of it leaves a re-login cycle behind.
+  EXPECT_EQ(0u, status.Count(QOVRA_STATUS_CMS_CLOSED));
+  // The server works again.
+  EXPECT_EQ(QOVRA_OK, Login(cms.Port()));
+}
+
+TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
+  cmstest::FakeClock clock;
+  simplatform::SimCmsAccount account = cms.Account();
+  account.keep_alive = 30;
+  cms.SetAccount(account);
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  clock.Advance(21000);
+  ASSERT_TRUE(Wait([&] { return cms.Heartbeats().size() >= 1; }));
+  EXPECT_EQ(27u, cms.Heartbeats()[0].id);
+}
+
+TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
+  cmstest::FakeClock clock;
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  cms.CloseConnections();
+  ASSERT_TRUE(Wait([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) == 1; }));
+  clock.Advance(10000);
+  ASSERT_TRUE(Wait([&] { return status.Count(QOVRA_STATUS_LOGIN) == 1; }));
+  EXPECT_EQ(2u, cms.Logins().size());
+  EXPECT_EQ(1, cms.LoggedInConnections());
+  // The restored session serves the host as before.
+  EXPECT_NE(std::string::npos, TreeText().find("Lobby encoder"));
+
+  // After a logout a closed connection is no reason to log in again.
+  ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  cms.CloseConnections();
+  clock.Advance(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(2u, cms.Logins().size());
+  EXPECT_EQ(1u, status.Count(QOVRA_STATUS_CMS_CLOSED));
+}
+
+TEST_F(CmsRoadTest, WholeTreeReadThroughTheGroupExports) {
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  const std::string tree = TreeText();
+  ASSERT_FALSE(tree.empty());
+  EXPECT_NE(std::string::npos, tree.find("North Campus"));
+  EXPECT_NE(std::string::npos, tree.find("Lobby encoder"));
+  EXPECT_NE(std::string::npos, tree.find("1001$1$0$1"));
+
+  QOVRAGroupCount count{};
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001001");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &count));
+  EXPECT_EQ(1, count.sub_dep_count);
+  EXPECT_EQ(2, count.device_count);
+
+  std::vector<QOVRADepInfo> deps(static_cast<size_t>(count.sub_dep_count));
+  std::vector<QOVRADeviceInfo> devices(static_cast<size_t>(count.device_count));
+  QOVRAGroupInfo info{};
+  std::snprintf(info.coding, sizeof(info.coding), "%s", "001001");
+  info.sub_dep_count = count.sub_dep_count;
+  info.deps = deps.data();
+  info.device_count = count.device_count;
+  info.devices = devices.data();
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupInfo(handle, &info));
+  EXPECT_STREQ("001001001", deps[0].coding);
+  EXPECT_STREQ("Gate House", deps[0].name);
+  EXPECT_STREQ("1001", devices[0].id);
+  EXPECT_STREQ("Lobby encoder", devices[0].name);
+  EXPECT_STREQ("10.20.0.11", devices[0].ip);
+  EXPECT_EQ(8000, devices[0].port);
+  EXPECT_STREQ("1002", devices[1].id);
+
+  std::vector<QOVRAChannelInfo> channels(8);
+  QOVRAChannelsInfo channelInfo{};
+  std::snprintf(channelInfo.device_id, sizeof(channelInfo.device_id), "%s", "1001");
+  channelInfo.count = static_cast<int32_t>(channels.size());
+  channelInfo.channels = channels.data();
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetChannelInfo(handle, &channelInfo));
+  bool lobbyEast = false;
+  for (int32_t i = 0; i < channelInfo.count && i < 8; ++i) {
+    lobbyEast |= std::strcmp(channels[static_cast<size_t>(i)].id, "1001$1$0$0") == 0 &&
+                 std::strcmp(channels[static_cast<size_t>(i)].name, "Lobby east") == 0;
+  }
+  EXPECT_TRUE(lobbyEast);
+}
+
+TEST_F(CmsRoadTest, LayeredLoadExtendsTheTree) {
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  QOVRAGroupRequest request{};
+  std::snprintf(request.coding, sizeof(request.coding), "%s", "001");
+  request.level = 1;
+  int32_t length = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfoLayered(handle, &request, &length, kTimeoutMs));
+  QOVRAGroupCount count{};
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &count));
+  EXPECT_EQ(2, count.sub_dep_count);
+
+  std::snprintf(request.coding, sizeof(request.coding), "%s", "001002");
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfoLayered(handle, &request, &length, kTimeoutMs));
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001002");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &count));
+  EXPECT_EQ(2, count.device_count);
+  std::vector<QOVRADeviceInfo> devices(2);
+  QOVRAGroupInfo info{};
+  std::snprintf(info.coding, sizeof(info.coding), "%s", "001002");
+  info.device_count = 2;
+  info.devices = devices.data();
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupInfo(handle, &info));
+  EXPECT_STREQ("1004", devices[0].id);
+  EXPECT_STRNE("", devices[0].name);
+  // Both requests asked for one level below their department.
+  EXPECT_EQ(2, cms.RequestCount(SimCms::kOpGetOrgTree));
+}
+
+}  // namespace
