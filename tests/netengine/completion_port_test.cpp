@@ -32,6 +32,13 @@ class CompletionPortTest : public ::testing::Test {
     EXPECT_EQ(CompletionPort::kWaitCompleted, port.Wait(&c, 5000));
     return c;
   }
+  // A datagram socket bound to loopback and tied to key; its address in *addr.
+  int32_t AssociateDatagram(uint32_t key, SocketAddress* addr) {
+    ParseNumericAddress("127.0.0.1", 0, addr);
+    SocketHandle s = SocketCreate(kFamilyInet, kSocketDatagram);
+    if (SocketBind(s, *addr) != 0 || SocketGetLocalAddress(s, addr) != 0) return -1;
+    return port.Associate(s, key, true);
+  }
   void ExpectNothingMore() {
     Completion c;
     EXPECT_EQ(CompletionPort::kWaitTimedOut, port.Wait(&c, 50)) << "key " << c.key;
@@ -154,12 +161,8 @@ TEST_F(CompletionPortTest, ConnectCompletesWithSuccessOrTheRefusal) {
 
 TEST_F(CompletionPortTest, DatagramsCarryTheSenderAndOversizeIsCut) {
   SocketAddress a_addr;
-  ASSERT_EQ(0, ParseNumericAddress("127.0.0.1", 0, &a_addr));
-  SocketHandle a = SocketCreate(kFamilyInet, kSocketDatagram);
+  ASSERT_EQ(0, AssociateDatagram(4, &a_addr));
   SocketHandle b = SocketCreate(kFamilyInet, kSocketDatagram);
-  ASSERT_EQ(0, SocketBind(a, a_addr));
-  ASSERT_EQ(0, SocketGetLocalAddress(a, &a_addr));
-  ASSERT_EQ(0, port.Associate(a, 4, true));
   BufferOp op;
   ASSERT_EQ(0, port.StartRecv(4, &op));
   ASSERT_EQ(5, SocketSendTo(b, "hello", 5, a_addr));
@@ -303,12 +306,8 @@ TEST_F(CompletionPortTest, AReusedDescriptorIsKnownByItsNewKey) {
 // it still holds when it goes is handed to the other waiters.
 TEST_F(CompletionPortTest, AWaitersOwnCompletionsComeBackToItAndOutliveIt) {
   SocketAddress a_addr;
-  ASSERT_EQ(0, ParseNumericAddress("127.0.0.1", 0, &a_addr));
-  SocketHandle a = SocketCreate(kFamilyInet, kSocketDatagram);
+  ASSERT_EQ(0, AssociateDatagram(8, &a_addr));
   SocketHandle b = SocketCreate(kFamilyInet, kSocketDatagram);
-  ASSERT_EQ(0, SocketBind(a, a_addr));
-  ASSERT_EQ(0, SocketGetLocalAddress(a, &a_addr));
-  ASSERT_EQ(0, port.Associate(a, 8, true));
   for (const char* d : {"d1", "d2", "d3"}) ASSERT_EQ(2, SocketSendTo(b, d, 2, a_addr));
   BufferOp op;
   {
