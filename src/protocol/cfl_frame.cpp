@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::string_view kStarts[] = {"HTTP", "GET", "POST"};
 
+// The text after the blanks a start line may begin with: the decoder trims
+// the start line, so " HTTP/1.1 200 OK" is an answer all the same. Line
+// breaks are not among them (a start line that is empty names nothing).
+std::string_view AfterLeadingBlanks(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && protocol::IsProtocolBlank(text[i]) && text[i] != '\r' && text[i] != '\n') ++i;
+  return text.substr(i);
+}
+
 void ReadOperation(void* context, const char* line) {
   CFLAsynchHeader::ParseOperation(line, static_cast<uint32_t*>(context));
 }
@@ -72,7 +81,7 @@ bool ScanUsualHead(std::string_view head, CFLFrame* frame) {
 }  // namespace
 
 bool CFLFrame::CanStartMessage(const char* text, int32_t length) {
-  const std::string_view head(text, static_cast<size_t>(length));
+  const std::string_view head = AfterLeadingBlanks(std::string_view(text, static_cast<size_t>(length)));
   for (std::string_view start : kStarts) {
     if (protocol::StartsWith(head, start)) return true;
     if (head.size() < start.size() && protocol::StartsWith(start, head)) return true;
@@ -82,14 +91,15 @@ bool CFLFrame::CanStartMessage(const char* text, int32_t length) {
 
 CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out) {
   const std::string_view all(text, static_cast<size_t>(length));
+  const std::string_view startLine = AfterLeadingBlanks(all);
   bool known = false;
-  for (std::string_view start : kStarts) known = known || protocol::StartsWith(all, start);
+  for (std::string_view start : kStarts) known = known || protocol::StartsWith(startLine, start);
   if (!known) return CanStartMessage(text, length) ? kNeedMore : kNotMessage;
   const size_t blank = protocol::FindBlankLine(all);
   if (blank == std::string_view::npos) return kNeedMore;
   CFLFrame frame;
   frame.headLength = static_cast<int32_t>(blank + 4);
-  frame.isResponse = protocol::StartsWith(all, "HTTP");
+  frame.isResponse = protocol::StartsWith(startLine, "HTTP");
   const std::string_view head = all.substr(0, static_cast<size_t>(frame.headLength));
   if (!ScanUsualHead(head, &frame) &&
       !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {

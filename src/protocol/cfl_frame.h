@@ -9,7 +9,7 @@
 struct CFLFrame {
   enum Status {
     kNeedMore,     // no whole head yet
-    kNotMessage,   // does not begin with "HTTP", "GET" or "POST"
+    kNotMessage,   // does not begin with "HTTP", "GET" or "POST" (after blanks)
     kBadLength,    // Content-Length is not plain digits, or too large
     kOk,
   };
@@ -27,6 +27,6 @@ struct CFLFrame {
   // maxContentLength gives kBadLength.
   static Status Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out);
   // True when a line starting at text can begin a message ("HTTP", "GET",
-  // "POST"), or could once more bytes arrive (a prefix of one of them).
+  // "POST", after any blanks or TABs), or could once more bytes arrive.
   static bool CanStartMessage(const char* text, int32_t length);
 };

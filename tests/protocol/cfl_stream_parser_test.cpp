@@ -242,6 +242,28 @@ TEST(CFLStreamParser, GarbageBetweenMessagesIsSkipped) {
   EXPECT_EQ(f.parser->BufferedLength(), 0);
 }
 
+TEST(CFLStreamParser, StartLineAfterBlanksStillBeginsAMessage) {
+  // The decoder trims the start line, so blanks before it do not make the
+  // message garbage.
+  Fixture f;
+  f.FeedInChunks(" " + HeartbeatAnswer(1) + "\t \f" + LogoutRequest(2) + "  " + HeartbeatAnswer(3), 7);
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[0].heartbeatAnswer);
+  EXPECT_EQ(got[0].expires, 60u);
+  EXPECT_EQ(got[1].operation, 42u);
+  EXPECT_EQ(got[1].sequence, 2u);
+  EXPECT_EQ(got[2].sequence, 3u);
+  EXPECT_EQ(f.parser->BufferedLength(), 0);
+
+  const std::string answer = " \t" + HeartbeatAnswer(4);
+  int32_t used = 0;
+  CFLRef<CFLMessage> message(CFLMessage::ParseMessage(answer.data(), static_cast<int32_t>(answer.size()), &used));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(used, static_cast<int32_t>(answer.size()));
+  EXPECT_NE(dynamic_cast<CFLCUHeartBeatResponse*>(message.get()), nullptr);
+}
+
 TEST(CFLStreamParser, RefusedCompleteMessagesDoNotStallTheStream) {
   Fixture f;
   // A heartbeat answer without its required "expires".
