@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
   for (const simplatform::SimRequestRecord& r : cms.Requests()) {
+    if (r.answer) continue;
     auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == r.name; });
     if (it == seen.end()) {
       seen.emplace_back(r.name, 1);

@@ -259,6 +259,18 @@ TEST_F(SimCmsTest, PushesFunctionMessagesAndTreeFragmentsToLoggedInClients) {
                                       "\r\n" +
                                       body);
 
+  // The client's answer is recorded as an answer, not counted as a request.
+  const std::string result = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body>\n  <useless></useless>\n</body>\n";
+  ASSERT_TRUE(client.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(result.size()) +
+                          "\r\nContent-Type: text/xml\r\n"
+                          "CFL_Asynch:operation=cuFunMessage&session=1&sequence=1&unit=OP_CLIENT&id=27\r\n\r\n" +
+                          result));
+  ASSERT_TRUE(cms.WaitFor([&] { return cms.Requests().size() == 2; }, kWaitMs));
+  EXPECT_TRUE(cms.Requests()[1].answer);
+  EXPECT_EQ(cms.Requests()[1].operation, SimCms::kOpFunMessage);
+  EXPECT_EQ(cms.RequestCount(SimCms::kOpFunMessage), 0);
+  EXPECT_EQ(cms.RequestCount(SimFaultRule::kAnyOperation), 1);  // the login
+
   const std::string fragment = "<Organization><Devices><Device id=\"1001\" status=\"0\"/></Devices></Organization>";
   ASSERT_EQ(cms.PushTreeFragment(fragment), 1);
   const std::string notify = client.ReadMessage();

@@ -7,9 +7,11 @@
 
 namespace simplatform {
 
-// One request as it arrived, with its correlation header.
+// One request as it arrived, with its correlation header; also the peer's
+// answers to the server's own pushes, marked as such.
 struct SimRequestRecord {
   int32_t connection = 0;  // id of the connection it came on (1, 2, ...)
+  bool answer = false;     // an answer of the peer, not a request
   uint32_t operation = 0;  // 0 for an operation the catalogue has no class for
   std::string name;        // the operation's name
   uint32_t sequence = 0;

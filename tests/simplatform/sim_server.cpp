@@ -149,9 +149,9 @@ std::vector<SimRequestRecord> SimServer::Requests() const {
 
 int32_t SimServer::RequestCount(uint32_t operation) const {
   std::lock_guard<std::mutex> lock(m_recordLock);
-  if (operation == SimFaultRule::kAnyOperation) return static_cast<int32_t>(m_requests.size());
-  return static_cast<int32_t>(std::count_if(m_requests.begin(), m_requests.end(),
-                                            [&](const SimRequestRecord& r) { return r.operation == operation; }));
+  return static_cast<int32_t>(std::count_if(m_requests.begin(), m_requests.end(), [&](const SimRequestRecord& r) {
+    return !r.answer && (operation == SimFaultRule::kAnyOperation || r.operation == operation);
+  }));
 }
 
 void SimServer::ClearRecords() {
@@ -362,6 +362,7 @@ void SimServer::Deliver(Connection& conn, CFLMessage& message, std::string_view 
   if (conn.m_closing) return;
   SimRequestRecord record;
   record.connection = conn.m_id;
+  record.answer = message.GetMsgType() != CFLMessage::kMsgTypeRequest;
   record.operation = message.m_operation;
   record.name = message.OperationName();
   record.sequence = message.m_sequence;

@@ -68,9 +68,11 @@ class SimServer {
   void AddFault(const SimFaultRule& rule);
   void ClearFaults();
 
-  // Every request received, in arrival order.
+  // Every request received, and every answer to the server's pushes, in
+  // arrival order.
   std::vector<SimRequestRecord> Requests() const;
-  // Requests of one operation code (SimFaultRule::kAnyOperation: all).
+  // Requests (not answers) of one operation code (SimFaultRule::kAnyOperation:
+  // all).
   int32_t RequestCount(uint32_t operation) const;
   void ClearRecords();
 
