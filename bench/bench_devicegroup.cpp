@@ -21,11 +21,16 @@
 // Live bytes of operator new: the model's allocations (pugixml allocates
 // with malloc and is not counted).
 static std::atomic<long long> g_liveBytes{0};
+// Counting is switched on only around the load that measures the model, so
+// that timed loads do not pay for it.
+static std::atomic<bool> g_counting{false};
 
 void* operator new(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  }
   return p;
 }
 // The replaced operator new above hands out malloc blocks.
@@ -33,7 +38,9 @@ void* operator new(size_t size) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
-  g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  }
   std::free(p);
 }
 #pragma GCC diagnostic pop
@@ -119,6 +126,13 @@ const Tree& GetTree() {
   return tree;
 }
 
+// Freed memory stays in the heap: without this, glibc gives the pages of a
+// freed document back to the system and the bare parse pays a page fault for
+// each of them on every iteration, while a model load reuses the memory of
+// the model freed before it. Both sides then measure parsing and building,
+// not the system's page handling.
+[[maybe_unused]] const bool g_keepFreedMemory = [] { return mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1; }();
+
 void BM_Pugixml_Parse(benchmark::State& state) {
   const Tree& tree = GetTree();
   std::vector<char> buffer(tree.text.size());
@@ -140,17 +154,26 @@ BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMillisecond);
 void BM_DGP_Load(benchmark::State& state) {
   const Tree& tree = GetTree();
   std::vector<char> buffer(tree.text.size());
+  // The model's memory, from one load with counting on (the model is freed
+  // after counting stops, so every block it holds is counted once).
   long long model_bytes = 0;
+  {
+    std::memcpy(buffer.data(), tree.text.data(), buffer.size());
+    const long long before = g_liveBytes.load();
+    g_counting.store(true);
+    auto model = std::make_unique<DGP::DGPImp>();
+    model->ParseXml(buffer.data(), buffer.size(), false);
+    g_counting.store(false);
+    model_bytes = g_liveBytes.load() - before;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(buffer.data(), tree.text.data(), buffer.size());
-    const long long before = g_liveBytes.load();
     auto model = std::make_unique<DGP::DGPImp>();
     state.ResumeTiming();
     const int32_t result = model->ParseXml(buffer.data(), buffer.size(), false);
     benchmark::DoNotOptimize(result);
     state.PauseTiming();
-    model_bytes = g_liveBytes.load() - before;
     model.reset();
     state.ResumeTiming();
   }
