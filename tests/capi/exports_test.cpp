@@ -354,6 +354,14 @@ size_t ThreadCount() {
   return n;
 }
 
+// The thread sanitizer's runtime starts a helper thread of its own at a
+// moment of its choosing, possibly during the cycles below; it never ends.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kRuntimeHelperThreads = 1;
+#else
+constexpr size_t kRuntimeHelperThreads = 0;
+#endif
+
 TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
   TestPlatform platform;
   // One cycle first: a sanitizer runtime may start a helper thread of its own
@@ -369,7 +377,8 @@ TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
     ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
     ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
   }
-  EXPECT_EQ(before, ThreadCount());
+  // A thread left behind by every cycle would show twenty times over.
+  EXPECT_LE(ThreadCount(), before + kRuntimeHelperThreads);
 }
 
 }  // namespace
