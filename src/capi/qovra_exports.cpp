@@ -1,6 +1,8 @@
-// The 39 exported functions. Each checks what it can check without an
-// instance (those checks win over an unknown handle), finds the instance and
-// hands the call to it; the instance's result is returned unchanged.
+// The 39 exported functions. Each checks its input record where one is
+// required before the lookup (those checks win over an unknown handle),
+// finds the instance and hands the call to it; the instance's result is
+// returned unchanged. Null out-pointers are refused by the instance, after
+// the lookup, so that an unknown handle still gives 1008.
 #include <new>
 
 #include "capi/cpdll_qovra.h"
@@ -99,7 +101,6 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_Logout(int32_t handle, int32_t timeout_ms) {
 
 QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfo(int32_t handle, int32_t* length,
                                                   int32_t timeout_ms) {
-  if (length == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) {
     return q.LoadDGroupInfo(kRootCoding, -1, length, timeout_ms);
   });
@@ -109,7 +110,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfoLayered(int32_t handle,
                                                          const QOVRAGroupRequest* request,
                                                          int32_t* length,
                                                          int32_t timeout_ms) {
-  if (request == nullptr || length == nullptr) return QOVRA_ERR_PARAM;
+  if (request == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) {
     const CallerText<sizeof request->coding> coding(request->coding);
     return q.LoadDGroupInfo(coding.c_str(), request->level, length, timeout_ms);
@@ -138,7 +139,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetRealStream(int32_t handle, int32_t* stream
                                                  const QOVRARealStreamInfo* info,
                                                  QOVRAMediaDataCallback fn, void* user,
                                                  int32_t timeout_ms) {
-  if (info == nullptr || stream_id == nullptr) return QOVRA_ERR_PARAM;
+  if (info == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) {
     return q.GetRealStream(stream_id, *info, fn, user, timeout_ms);
   });
@@ -160,7 +161,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_CloseRealStreamByCameraId(int32_t handle,
 
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryRecord(int32_t handle, const QOVRARecordQuery* query,
                                                int32_t* count, int32_t timeout_ms) {
-  if (query == nullptr || count == nullptr) return QOVRA_ERR_PARAM;
+  if (query == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle,
                     [&](CPDLLQovra& q) { return q.QueryRecord(*query, count, timeout_ms); });
 }
@@ -174,7 +175,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetRecordStreamByFile(int32_t handle, int32_t
                                                          const QOVRAFileStreamInfo* info,
                                                          QOVRAMediaDataCallback fn,
                                                          void* user, int32_t timeout_ms) {
-  if (info == nullptr || stream_id == nullptr) return QOVRA_ERR_PARAM;
+  if (info == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) {
     return q.GetRecordStreamByFile(stream_id, *info, fn, user, timeout_ms);
   });
@@ -184,7 +185,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetRecordStreamByTime(int32_t handle, int32_t
                                                          const QOVRATimeStreamInfo* info,
                                                          QOVRAMediaDataCallback fn,
                                                          void* user, int32_t timeout_ms) {
-  if (info == nullptr || stream_id == nullptr) return QOVRA_ERR_PARAM;
+  if (info == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) {
     return q.GetRecordStreamByTime(stream_id, *info, fn, user, timeout_ms);
   });
@@ -279,7 +280,6 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_PtzInfraredControl(int32_t handle,
 
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryPrePoint(int32_t handle, QOVRAPrePointList* list,
                                                  int32_t timeout_ms) {
-  if (list == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) { return q.QueryPrePoint(list, timeout_ms); });
 }
 
@@ -303,7 +303,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_DisableAlarm(int32_t handle, int32_t timeout_
 
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmCount(int32_t handle, const QOVRAAlarmQuery* query,
                                                    int32_t* count, int32_t timeout_ms) {
-  if (query == nullptr || count == nullptr) return QOVRA_ERR_PARAM;
+  if (query == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle,
                     [&](CPDLLQovra& q) { return q.QueryAlarmCount(*query, count, timeout_ms); });
 }
@@ -318,7 +318,6 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmInfo(int32_t handle, const QOVRAAla
 }
 
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetUserID(int32_t handle, int32_t* user_id) {
-  if (user_id == nullptr) return QOVRA_ERR_PARAM;
   return OnInstance(handle, [&](CPDLLQovra& q) { return q.GetUserID(user_id); });
 }
 

@@ -40,6 +40,12 @@ TEST(Exports, ChecksBeforeTheHandleIsLookedUp) {
   int32_t out = 0;
   char buffer[8];
   QOVRAAlarmList list{};
+  QOVRAGroupRequest request{};
+  QOVRARealStreamInfo real{};
+  QOVRARecordQuery query{};
+  QOVRAFileStreamInfo file{};
+  QOVRATimeStreamInfo time{};
+  QOVRAAlarmQuery alarmQuery{};
   struct Case {
     const char* name;
     std::function<int32_t()> call;
@@ -47,8 +53,26 @@ TEST(Exports, ChecksBeforeTheHandleIsLookedUp) {
   } cases[] = {
       {"Login null", [] { return QOVRA_Login(kNeverCreated, nullptr, 0); }, QOVRA_ERR_PARAM},
       {"Logout", [] { return QOVRA_Logout(kNeverCreated, 0); }, QOVRA_ERR_NO_HANDLE},
-      {"Load null", [] { return QOVRA_LoadDGroupInfo(kNeverCreated, nullptr, 0); },
-       QOVRA_ERR_PARAM},
+      // Out-pointers are the instance's to check: the handle comes first.
+      {"Load out null", [] { return QOVRA_LoadDGroupInfo(kNeverCreated, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"Layered out null",
+       [&] { return QOVRA_LoadDGroupInfoLayered(kNeverCreated, &request, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"Real out null",
+       [&] { return QOVRA_GetRealStream(kNeverCreated, nullptr, &real, nullptr, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"Query out null", [&] { return QOVRA_QueryRecord(kNeverCreated, &query, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"ByFile out null", [&] { return QOVRA_GetRecordStreamByFile(kNeverCreated, nullptr, &file,
+                                                                   nullptr, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"ByTime out null", [&] { return QOVRA_GetRecordStreamByTime(kNeverCreated, nullptr, &time,
+                                                                   nullptr, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
+      {"AlarmCount out null",
+       [&] { return QOVRA_QueryAlarmCount(kNeverCreated, &alarmQuery, nullptr, 0); },
+       QOVRA_ERR_NO_HANDLE},
       {"Layered null", [&] { return QOVRA_LoadDGroupInfoLayered(kNeverCreated, nullptr, &out, 0); },
        QOVRA_ERR_PARAM},
       {"Str length 0", [&] { return QOVRA_GetDGroupStr(kNeverCreated, buffer, 0, 0); },
@@ -78,7 +102,7 @@ TEST(Exports, ChecksBeforeTheHandleIsLookedUp) {
       {"Light null", [] { return QOVRA_PtzLightControl(kNeverCreated, nullptr, 0); },
        QOVRA_ERR_PARAM},
       {"PrePoint null", [] { return QOVRA_QueryPrePoint(kNeverCreated, nullptr, 0); },
-       QOVRA_ERR_PARAM},
+       QOVRA_ERR_NO_HANDLE},
       {"PrePointOp null", [] { return QOVRA_PtzPrePointOperation(kNeverCreated, nullptr, 0); },
        QOVRA_ERR_PARAM},
       {"Enable null", [] { return QOVRA_EnableAlarm(kNeverCreated, nullptr, 0); },
@@ -89,7 +113,8 @@ TEST(Exports, ChecksBeforeTheHandleIsLookedUp) {
       {"AlarmInfo null", [&] { return QOVRA_QueryAlarmInfo(kNeverCreated, nullptr, &list, 0, 0,
                                                            0); },
        QOVRA_ERR_PARAM},
-      {"UserID null", [] { return QOVRA_GetUserID(kNeverCreated, nullptr); }, QOVRA_ERR_PARAM},
+      {"UserID null", [] { return QOVRA_GetUserID(kNeverCreated, nullptr); },
+       QOVRA_ERR_NO_HANDLE},
       {"Destroy", [] { return QOVRA_Destroy(kNeverCreated); }, QOVRA_ERR_NO_HANDLE},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.call()) << c.name;
@@ -163,6 +188,29 @@ class Instance : public ::testing::Test {
   TestModule* m_transit = nullptr;
   TestModule* m_serverMgr = nullptr;
 };
+
+TEST_F(Instance, NullOutPointersAreRefusedOnAKnownHandle) {
+  QOVRAGroupRequest request{};
+  SetText(request.coding, "001");
+  QOVRARealStreamInfo real{};
+  QOVRARecordQuery query{};
+  QOVRAFileStreamInfo file{};
+  QOVRATimeStreamInfo time{};
+  QOVRAAlarmQuery alarmQuery{};
+  const int32_t results[] = {
+      QOVRA_LoadDGroupInfo(m_handle, nullptr, 0),
+      QOVRA_LoadDGroupInfoLayered(m_handle, &request, nullptr, 0),
+      QOVRA_GetRealStream(m_handle, nullptr, &real, nullptr, nullptr, 0),
+      QOVRA_QueryRecord(m_handle, &query, nullptr, 0),
+      QOVRA_GetRecordStreamByFile(m_handle, nullptr, &file, nullptr, nullptr, 0),
+      QOVRA_GetRecordStreamByTime(m_handle, nullptr, &time, nullptr, nullptr, 0),
+      QOVRA_QueryPrePoint(m_handle, nullptr, 0),
+      QOVRA_QueryAlarmCount(m_handle, &alarmQuery, nullptr, 0),
+      QOVRA_GetUserID(m_handle, nullptr),
+  };
+  for (size_t i = 0; i < sizeof results / sizeof results[0]; ++i)
+    EXPECT_EQ(QOVRA_ERR_PARAM, results[i]) << "call " << i;
+}
 
 TEST_F(Instance, LoginAnswersAndUserId) {
   int32_t userId = -1;
