@@ -30,15 +30,22 @@ int32_t QOVRAPtz::CheckCamera(const char* cameraId, bool checkRight) {
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   if (!checkRight) return 0;
   // The PTZ right is checked here for every create type; the device server
-  // checks it again.
+  // checks it again. Only the create type that works from the local tree
+  // alone refuses a channel the tree does not hold: for the platform the
+  // server decides, also when the host never loaded that part of the tree.
   uint64_t rights = 0;
-  if (!m_services->GetEncoderChannelRights(cameraId, &rights)) return -kReplyChannelUnknown;
+  if (!m_services->GetEncoderChannelRights(cameraId, &rights)) {
+    return m_entity->GetCreateType() == IQOVRAFuncEntity::kCreateTypePlatform
+               ? 0
+               : -kReplyChannelUnknown;
+  }
   if ((rights & kPtzRight) == 0) return -kReplyNoRight;
   return 0;
 }
 
-int32_t QOVRAPtz::Direction(int32_t direction, const char* cameraId, int32_t step, bool stop) {
-  if (const int32_t r = CheckCamera(cameraId, true)) return r;
+int32_t QOVRAPtz::Direction(int32_t direction, const char* cameraId, int32_t step, bool stop,
+                            bool checkRight) {
+  if (const int32_t r = CheckCamera(cameraId, checkRight)) return r;
   return Send<PtzDirectionMsg>(kCmdPtzDirection, kModuleServerMgr, [&](PtzDirectionMsg& b) {
     CopyText(b.m_cameraId, cameraId);
     b.m_direction = direction;
@@ -50,11 +57,12 @@ int32_t QOVRAPtz::Direction(int32_t direction, const char* cameraId, int32_t ste
 
 int32_t QOVRAPtz::PtzDirection(int32_t direction, const char* cameraId, int32_t step,
                                bool stop) {
-  return Direction(direction, cameraId, step, stop);
+  // The plain direction move is left to the device server's check.
+  return Direction(direction, cameraId, step, stop, false);
 }
 
 int32_t QOVRAPtz::PtzDirectionNoStop(int32_t direction, const char* cameraId, int32_t step) {
-  return Direction(direction, cameraId, step, false);
+  return Direction(direction, cameraId, step, false, true);
 }
 
 int32_t QOVRAPtz::PtzCameraOperation(int32_t operation, const char* cameraId, int32_t step,

@@ -36,9 +36,11 @@ class QOVRAPtz : public QOVRAFuncSender<IQOVRAPtz> {
 
  private:
   // The checks before a camera command: 0 to go on, -1 for a null id or a
-  // missing login, -10 or -8 when the channel check fails.
+  // missing login, -8 when the channel lacks the PTZ right, -10 when it is
+  // not in the tree (not under the platform create type).
   int32_t CheckCamera(const char* cameraId, bool checkRight);
-  int32_t Direction(int32_t direction, const char* cameraId, int32_t step, bool stop);
+  int32_t Direction(int32_t direction, const char* cameraId, int32_t step, bool stop,
+                    bool checkRight);
   int32_t Switch(int32_t code, const char* cameraId, bool on);
 };
 

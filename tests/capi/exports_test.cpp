@@ -632,11 +632,18 @@ TEST_F(Instance, PtzCommandsCheckTheRightAndThePresetNumber) {
   LoggedIn();
   Answer(m_serverMgr, kCmdPtzDirection);
   EXPECT_EQ(QOVRA_OK, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  // The channel without the PTZ right: the camera operations are refused
+  // here, the plain direction move goes to the device server.
   SetText(direction.camera_id, "dev$1$0$2");
-  EXPECT_EQ(kReplyNoRight, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  Answer(m_serverMgr, kCmdPtzCameraOperation);
+  EXPECT_EQ(kReplyNoRight, QOVRA_PtzCameraOperation(m_handle, &direction, kLongMs));
+  EXPECT_EQ(0u, m_serverMgr->RequestCount(kCmdPtzCameraOperation));
+  EXPECT_EQ(QOVRA_OK, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
+  // A channel the loaded tree does not hold is the server's to judge.
   SetText(direction.camera_id, "dev$1$0$9");
-  EXPECT_EQ(kReplyChannelUnknown, QOVRA_PtzDirection(m_handle, &direction, kLongMs));
-  EXPECT_EQ(1u, m_serverMgr->RequestCount(kCmdPtzDirection));
+  EXPECT_EQ(QOVRA_OK, QOVRA_PtzCameraOperation(m_handle, &direction, kLongMs));
+  EXPECT_EQ(1u, m_serverMgr->RequestCount(kCmdPtzCameraOperation));
+  EXPECT_EQ(2u, m_serverMgr->RequestCount(kCmdPtzDirection));
 
   QOVRAPrePointOperation preset{};
   SetText(preset.camera_id, "dev$1$0$1");

@@ -533,12 +533,21 @@ TEST_F(PtzTest, SwitchesDirectionsAndOutputs) {
 TEST_F(PtzTest, TheRightIsCheckedUnderEveryCreateType) {
   for (int32_t type : {1, 2}) {
     m_entity.m_createType = type;
-    EXPECT_EQ(-kReplyChannelUnknown, m_ptz.PtzDirection(1, "unknown", 1, false));
     EXPECT_EQ(-kReplyNoRight, m_ptz.PtzSit("noright", 1, 2, 3));
     EXPECT_EQ(-kReplyNoRight, m_ptz.QueryPrePoint("noright"));
     EXPECT_EQ(-kReplyNoRight, m_ptz.PtzPrePointOperation(1, "noright", 1, nullptr));
+    EXPECT_EQ(-kReplyNoRight, m_ptz.PtzDirectionNoStop(1, "noright", 1));
   }
+  m_entity.m_createType = 2;
+  EXPECT_EQ(-kReplyChannelUnknown, m_ptz.PtzSit("unknown", 1, 2, 3));
   EXPECT_EQ(0u, m_entity.Posted());
+  // Under the platform a channel the local tree does not hold is the
+  // server's to judge, and the plain direction move is not checked here.
+  m_entity.m_createType = 1;
+  EXPECT_GT(m_ptz.PtzSit("unknown", 1, 2, 3), 0);
+  EXPECT_GT(m_ptz.PtzCameraOperation(0, "unknown", 1, false), 0);
+  EXPECT_GT(m_ptz.PtzDirection(1, "noright", 1, false), 0);
+  EXPECT_EQ(3u, m_entity.Posted());
   // The alarm-input requests name no camera.
   m_entity.m_createType = 1;
   EXPECT_GT(m_ptz.QueryAlarmIn("any$3$0$1"), 0);
