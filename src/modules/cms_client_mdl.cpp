@@ -160,8 +160,7 @@ void CMSClientMdl::DealWithNetClose(int32_t sid, int32_t) {
 int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t length) {
   if (message == nullptr) return -1;
   if (message->GetMsgType() != CFLMessage::kMsgTypeResponse) {
-    // Requests of the server are served elsewhere; none is answered here.
-    return 0;
+    return OnServerRequest(message, body, length);
   }
   const uint32_t operation = message->m_operation;
   if (operation == kOpHeartbeat || operation == kOpDeviceGrant || operation == kOpCancelGrant) {

@@ -125,6 +125,17 @@ class CMSClientMdl : public ServerSession,
   // (or null: the message's own body).
   int32_t onMessage(CFLMessage* message, const char* body, int32_t length);
 
+  // Requests of the server (cms_server_requests.cpp): the tree changes it
+  // notifies. None is answered.
+  int32_t OnServerRequest(CFLMessage* request, const char* body, int32_t length);
+  int32_t OnFunMessage(CFLMessage* request);
+  // A change request of changeType for the items first + second, posted to
+  // this module with the callback module as its reply queue.
+  int32_t PostOrgChange(int32_t changeType, bool notify, const char* first, size_t firstSize,
+                        const char* second, size_t secondSize);
+  // A pushed tree fragment merged into the main tree.
+  int32_t OnNotifyRequest(const char* body, int32_t length);
+
   int32_t HandleLogin(QOVRAMessage* msg);
   int32_t HandleLogout(QOVRAMessage* msg);
   void OnLoginResponse(QOVRAMessage* waiting, CFLMessage* response);

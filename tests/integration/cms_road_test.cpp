@@ -221,4 +221,65 @@ TEST_F(CmsRoadTest, LayeredLoadExtendsTheTree) {
   EXPECT_EQ(2, cms.RequestCount(SimCms::kOpGetOrgTree));
 }
 
+// What the host's device-change callback saw: type, then the three texts.
+struct ChangeLog {
+  std::mutex lock;
+  std::vector<std::vector<std::string>> changes;
+
+  static void QOVRA_CALL Record(int32_t, int32_t type, const char* a, const char* b, const char* c,
+                                void* user) {
+    auto* log = static_cast<ChangeLog*>(user);
+    std::lock_guard<std::mutex> guard(log->lock);
+    log->changes.push_back({std::to_string(type), a ? a : "", b ? b : "", c ? c : ""});
+  }
+  size_t Size() {
+    std::lock_guard<std::mutex> guard(lock);
+    return changes.size();
+  }
+  std::vector<std::string> At(size_t i) {
+    std::lock_guard<std::mutex> guard(lock);
+    return changes.at(i);
+  }
+};
+
+TEST_F(CmsRoadTest, PushedTreeChangesReachTheTreeWhileTheHostReads) {
+  ChangeLog changes;
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(handle, &ChangeLog::Record, &changes));
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  ASSERT_FALSE(TreeText().empty());
+
+  // The host keeps reading the tree while the server pushes.
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> reads{0};
+  std::thread reader([&] {
+    while (!stop) {
+      QOVRAGroupCount count{};
+      std::snprintf(count.coding, sizeof(count.coding), "%s", "001002");
+      if (QOVRA_GetDGroupCount(handle, &count) == QOVRA_OK) ++reads;
+    }
+  });
+
+  // A device added to a department: applied, fetched, then told to the host.
+  ASSERT_EQ(1, cms.PushFunMessage(SimCms::kFunDeviceAdded, 0, 0, "1001$001002"));
+  ASSERT_TRUE(Wait([&] { return changes.Size() >= 1; }));
+  EXPECT_EQ((std::vector<std::string>{"1", "1001", "001002", ""}), changes.At(0));
+  QOVRAGroupCount count{};
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001002");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &count));
+  EXPECT_EQ(3, count.device_count);
+  EXPECT_GE(cms.RequestCount(SimCms::kOpGetDevTree), 2);
+
+  // A tree fragment with a new department is merged as it comes.
+  ASSERT_EQ(1, cms.PushTreeFragment(
+                   "<Organization><Department coding=\"001\"><Department coding=\"001003\" "
+                   "name=\"East Yard\"/></Department></Organization>"));
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001");
+  EXPECT_TRUE(Wait([&] {
+    return QOVRA_GetDGroupCount(handle, &count) == QOVRA_OK && count.sub_dep_count == 3;
+  }));
+  stop = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+}
+
 }  // namespace

@@ -9,9 +9,11 @@
 #include "cms_fake_clock.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
+#include "core/ptz_msgs.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 
 namespace {
@@ -281,6 +283,45 @@ TEST_F(CmsClientTest, StopWhileReconnectingReleasesTheModule) {
   ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
   ASSERT_GT(module->GetReconnectTimerId(), 0);
   // TearDown stops it and checks that only the test's reference is left.
+}
+
+TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
+  LogIn();
+  const struct {
+    int16_t code;
+    uint64_t param1;
+    int32_t changeType;  // 0: no change request
+  } cases[] = {{2, 0, 10}, {10, 0, 6}, {7, 0, 3}, {234, 0, 3}, {17, 0, 12}, {1, 0, 0}, {99, 0, 0}};
+  size_t expected = 0;
+  for (const auto& c : cases) {
+    CFLCUMessageRequest push;
+    push.m_code = c.code;
+    push.m_param1 = c.param1;
+    std::snprintf(push.m_msg1, sizeof(push.m_msg1), "%s", "001009");
+    std::snprintf(push.m_msg2, sizeof(push.m_msg2), "%s", ",001010");
+    push.m_sequence = 7;
+    peer.Send(cmstest::EncodedText(push));
+    if (c.changeType == 0) continue;
+    orb::DRef<Qovra::QOVRAMessage> change =
+        world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, expected++);
+    ASSERT_TRUE(change) << c.code;
+    auto* body = change->GetBodyAs<Qovra::OrgChangeMsg>();
+    EXPECT_EQ(c.changeType, body->m_changeType) << c.code;
+    EXPECT_STREQ("001009,001010", body->m_text) << c.code;
+    EXPECT_EQ(0, body->m_result) << c.code;
+  }
+  // The device status goes to the host as a notice.
+  CFLCUMessageRequest status;
+  status.m_code = 76;
+  status.m_param2 = 0x102;
+  std::snprintf(status.m_msg1, sizeof(status.m_msg1), "%s", "dev9");
+  peer.Send(cmstest::EncodedText(status));
+  orb::DRef<Qovra::QOVRAMessage> notice =
+      world.callback->WaitFor(Qovra::kCmdDevStatusNotify, kMsgKindNotify);
+  ASSERT_TRUE(notice);
+  EXPECT_STREQ("dev9", notice->GetBodyAs<Qovra::DevStatusNotifyMsg>()->m_deviceId);
+  EXPECT_EQ(2, notice->GetBodyAs<Qovra::DevStatusNotifyMsg>()->m_status);
+  EXPECT_EQ(expected, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
 }
 
 }  // namespace
