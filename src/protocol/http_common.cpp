@@ -108,12 +108,35 @@ constexpr HeaderRow kHeaderRows[] = {
 constexpr size_t kHeaderRowCount = sizeof(kHeaderRows) / sizeof(kHeaderRows[0]);
 
 constexpr size_t kLongestHeaderName = 24;
+constexpr size_t kNameWords = (kLongestHeaderName + 7) / 8;
+
+// A header name as words for a case-insensitive compare: the name in lower
+// case, and a mask with the case bit (0x20) of each letter, so that
+// (text | mask) == lower holds exactly when text equals the name ignoring
+// case (a non-letter such as '-' must match as it is).
+struct HeaderKey {
+  uint64_t lower[kNameWords] = {};
+  uint64_t mask[kNameWords] = {};
+};
+
+constexpr HeaderKey BuildKey(std::string_view name) {
+  HeaderKey key;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const uint64_t byte = static_cast<uint8_t>(letter ? protocol::AsciiLower(c) : c);
+    key.lower[i / 8] |= byte << (8 * (i % 8));
+    if (letter) key.mask[i / 8] |= uint64_t(0x20) << (8 * (i % 8));
+  }
+  return key;
+}
 
 // The rows grouped by name length, so a lookup compares only names of the
-// length it looks for.
+// length it looks for, each as at most three words.
 struct HeaderIndex {
   uint8_t rows[kHeaderRowCount] = {};
   uint8_t start[kLongestHeaderName + 2] = {};
+  HeaderKey keys[kHeaderRowCount] = {};
 };
 
 constexpr HeaderIndex BuildHeaderIndex() {
@@ -122,7 +145,10 @@ constexpr HeaderIndex BuildHeaderIndex() {
   for (size_t length = 0; length <= kLongestHeaderName; ++length) {
     index.start[length] = static_cast<uint8_t>(at);
     for (size_t row = 0; row < kHeaderRowCount; ++row) {
-      if (kHeaderRows[row].name.size() == length) index.rows[at++] = static_cast<uint8_t>(row);
+      if (kHeaderRows[row].name.size() == length) {
+        index.keys[at] = BuildKey(kHeaderRows[row].name);
+        index.rows[at++] = static_cast<uint8_t>(row);
+      }
     }
   }
   index.start[kLongestHeaderName + 1] = static_cast<uint8_t>(at);
@@ -131,14 +157,38 @@ constexpr HeaderIndex BuildHeaderIndex() {
 constexpr HeaderIndex kHeaderIndex = BuildHeaderIndex();
 static_assert(kHeaderIndex.start[kLongestHeaderName + 1] == kHeaderRowCount, "every header name is indexed");
 
+// The lookup is little-endian in how it packs bytes into words.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "header keys are packed little-endian");
+
 const HeaderRow* FindHeader(std::string_view name) {
   if (name.empty() || name.size() > kLongestHeaderName) return nullptr;
-  const char first = protocol::AsciiLower(name[0]);
-  for (size_t i = kHeaderIndex.start[name.size()]; i < kHeaderIndex.start[name.size() + 1]; ++i) {
-    const HeaderRow& row = kHeaderRows[kHeaderIndex.rows[i]];
-    if (protocol::AsciiLower(row.name[0]) == first && EqualsIgnoreCase(row.name, name)) return &row;
+  const size_t first = kHeaderIndex.start[name.size()];
+  const size_t end = kHeaderIndex.start[name.size() + 1];
+  if (first == end) return nullptr;
+  uint64_t words[kNameWords] = {};
+  std::memcpy(words, name.data(), name.size());
+  static_assert(kNameWords == 3, "the compare below reads three words");
+  for (size_t i = first; i < end; ++i) {
+    const HeaderKey& key = kHeaderIndex.keys[i];
+    const uint64_t differ = ((words[0] | key.mask[0]) ^ key.lower[0]) | ((words[1] | key.mask[1]) ^ key.lower[1]) |
+                            ((words[2] | key.mask[2]) ^ key.lower[2]);
+    if (differ == 0) return &kHeaderRows[kHeaderIndex.rows[i]];
   }
   return nullptr;
+}
+
+// The texts of the content type codes kHTTPContentXml to kHTTPContentJpeg.
+constexpr std::string_view kContentTypeTexts[] = {
+    "text/xml", "application/sdp", "application/http", "text/html", "application/octet-stream", "image/jpeg",
+};
+static_assert(kHTTPContentXml == 1 && kHTTPContentJpeg == 6, "the content type texts follow the codes");
+
+// The code of a Content-Type text (compared whole, case counting), or none.
+int32_t ContentTypeCode(std::string_view value) {
+  for (int32_t code = kHTTPContentXml; code <= kHTTPContentJpeg; ++code) {
+    if (value == kContentTypeTexts[code - kHTTPContentXml]) return code;
+  }
+  return kHTTPContentNone;
 }
 
 // Leading decimal digits, saturating at the int32 maximum (no sign).
@@ -158,15 +208,8 @@ std::string_view FirstLine(std::string_view text) { return TrimBlanks(text.subst
 }  // namespace
 
 std::string_view HTTPContentTypeText(int32_t code) {
-  switch (code) {
-    case kHTTPContentXml: return "text/xml";
-    case kHTTPContentSdp: return "application/sdp";
-    case kHTTPContentHttp: return "application/http";
-    case kHTTPContentHtml: return "text/html";
-    case kHTTPContentOctetStream: return "application/octet-stream";
-    case kHTTPContentJpeg: return "image/jpeg";
-    default: return {};
-  }
+  if (code < kHTTPContentXml || code > kHTTPContentJpeg) return {};
+  return kContentTypeTexts[code - kHTTPContentXml];
 }
 
 std::string_view HTTPProtocolText(int32_t code) {
@@ -344,10 +387,7 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
         ok = ReadContentLength(value, &m_contentLength) && ok;
         break;
       case HeaderKind::kContentType:
-        m_contentType = kHTTPContentNone;
-        for (int32_t code = kHTTPContentXml; code <= kHTTPContentJpeg; ++code) {
-          if (value == HTTPContentTypeText(code)) m_contentType = code;
-        }
+        m_contentType = ContentTypeCode(value);
         CopyCut(m_contentTypeText, value);
         break;
     }

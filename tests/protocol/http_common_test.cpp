@@ -321,6 +321,34 @@ TEST(HTTPDecode, HeaderNamesValuesAndExtensionLines) {
   EXPECT_EQ(xml.m_contentType, kHTTPContentXml);
 }
 
+TEST(HTTPDecode, HeaderNamesMatchInAnyCaseAndOnlyThemselves) {
+  RecordingRequest r;
+  const std::string text =
+      "GET / HTTP/1.1\r\n"
+      "X-CLIENT-ADDRESS: 10.0.0.7\r\n"
+      "X-ACCEPT-dynamic-RATE: 1\r\n"
+      "wWw-AuThEnTiCaTe: basic\r\n"
+      "Call_ID: not a call id\r\n"
+      "Cseq1: not a cseq\r\n"
+      "Content-Lengthy: 99\r\n"
+      "Via-: not a via\r\n"
+      "X-Dynamic-Rate\x01: 5\r\n"
+      "X-Client-Addres: short\r\n"
+      "\r\n";
+  EXPECT_EQ(DecodeExact(r, text), static_cast<int>(text.size()));
+  EXPECT_STREQ(r.m_xClientAddress, "10.0.0.7");
+  EXPECT_STREQ(r.m_xAcceptDynamicRate, "1");
+  EXPECT_STREQ(r.m_wwwAuthenticate, "basic");
+  EXPECT_STREQ(r.m_callId, "");
+  EXPECT_STREQ(r.m_cseq, "");
+  EXPECT_EQ(r.m_contentLength, 0);
+  EXPECT_STREQ(r.m_via, "");
+  EXPECT_STREQ(r.m_xDynamicRate, "");
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"Call_ID: not a call id", "Cseq1: not a cseq", "Content-Lengthy: 99",
+                                                "Via-: not a via", "X-Dynamic-Rate\x01: 5",
+                                                "X-Client-Addres: short"}));
+}
+
 TEST(HTTPDecode, TextHeadersAreCutToTheirField) {
   HTTPRequest r;
   const std::string text = "GET / HTTP/1.1\r\nCache-Control: " + std::string(100, 'c') +
