@@ -38,7 +38,6 @@ int32_t DThread::Stop() {
   if (IsCurrentThread()) return -1;
   SignalStop();
   m_thread.Join();
-  m_threadId.store(0, std::memory_order_release);
   m_state.store(kIdle, std::memory_order_release);
   return 0;
 }
@@ -60,13 +59,11 @@ int32_t DThread::Process() { return 0; }
 
 void DThread::SetName(const char* name) { DStrCopy(m_name, name != nullptr ? name : "", kNameSize); }
 
-bool DThread::IsCurrentThread() const {
-  const int32_t id = m_threadId.load(std::memory_order_acquire);
-  return id != 0 && id == platform::CurrentThreadId();
-}
+// By the thread's own identity, not its OS id: an id is reused once its
+// thread has ended, and a stopped thread may wait long to be joined.
+bool DThread::IsCurrentThread() const { return m_thread.IsCurrent(); }
 
 void DThread::ThreadEntry(DThread* thread) {
-  thread->m_threadId.store(platform::CurrentThreadId(), std::memory_order_release);
   if (thread->m_name[0] != '\0') platform::SetCurrentThreadName(thread->m_name);
   // Nothing of the object is touched after Run: the object may be gone.
   thread->Run();

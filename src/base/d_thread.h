@@ -58,7 +58,6 @@ class DThread {
 
  private:
   char m_name[kNameSize] = {0};
-  std::atomic<int32_t> m_threadId{0};  // OS id while the thread runs
   platform::Thread m_thread;
 };
 
