@@ -285,6 +285,18 @@ TEST_F(CmsClientTest, StopWhileReconnectingReleasesTheModule) {
   // TearDown stops it and checks that only the test's reference is left.
 }
 
+TEST_F(CmsClientTest, UntrustworthyFramingEndsTheConnection) {
+  LogIn();
+  // Garbage is stepped over; a Content-Length past any sane size breaks the
+  // stream, and the connection is treated as lost.
+  peer.Send("\x01\x02 not a message\r\n");
+  peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
+  ASSERT_TRUE(peer.WaitForClientCloses(1));
+  ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+  EXPECT_FALSE(module->IsLoggedIn());
+  EXPECT_GT(module->GetReconnectTimerId(), 0);
+}
+
 TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
   LogIn();
   const struct {
