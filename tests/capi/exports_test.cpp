@@ -885,7 +885,8 @@ TEST_F(Instance, RecordQueriesForOneCameraRunOneAfterTheOther) {
   QOVRARecordQuery other = query;
   SetText(other.camera_id, "other");
   EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_QueryRecord(m_handle, &other, &count, 0));
-  EXPECT_EQ(2u, m_cms->RequestCount(kCmdQueryRecord));
+  // Sent: the module records it on its own thread, maybe after the return.
+  EXPECT_TRUE(m_cms->WaitForRequests(kCmdQueryRecord, 2));
   m_cms->AnswerHeld(kReplyBadBody);
   a.join();
   EXPECT_EQ(kReplyBadBody, first.load());
