@@ -22,6 +22,70 @@ uint32_t OperationCode(std::string_view name) {
   return row != nullptr ? row->code : 0;
 }
 
+// A cursor over the line as the encoder writes it. Each step either takes
+// the expected text or fails, and the caller then reads the line by the
+// general rules instead; where a step succeeds it reads what those rules
+// would read.
+class WrittenForm {
+ public:
+  explicit WrittenForm(std::string_view text) : m_text(text) {}
+
+  bool Literal(std::string_view expected) {
+    if (!protocol::StartsWith(m_text.substr(m_at), expected)) return false;
+    m_at += expected.size();
+    return true;
+  }
+  // A name up to the next "&" (or the end), trimmed.
+  bool Name(std::string_view* out) {
+    const size_t start = m_at;
+    while (m_at < m_text.size() && m_text[m_at] != '&') ++m_at;
+    *out = protocol::TrimBlanks(m_text.substr(start, m_at - start));
+    return true;
+  }
+  // 1 to 9 plain digits ending at the next "&" or the end: the value that
+  // the general conversion gives for them.
+  bool Digits(uint32_t* out) {
+    const size_t start = m_at;
+    uint32_t value = 0;
+    while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') {
+      value = value * 10 + static_cast<uint32_t>(m_text[m_at] - '0');
+      ++m_at;
+    }
+    const size_t n = m_at - start;
+    if (n == 0 || n > 9 || (m_at < m_text.size() && m_text[m_at] != '&')) return false;
+    *out = value;
+    return true;
+  }
+  bool AtEnd() const { return m_at == m_text.size(); }
+
+ private:
+  std::string_view m_text;
+  size_t m_at = 0;
+};
+
+// The line exactly as the encoder writes it, with plain decimal numbers.
+bool ParseWritten(std::string_view line, CFLAsynchHeader* out) {
+  WrittenForm form(line);
+  std::string_view operation;
+  std::string_view unit;
+  uint32_t session = 0;
+  uint32_t sequence = 0;
+  uint32_t id = 0;
+  if (!(form.Literal("CFL_Asynch:operation=") && form.Name(&operation) && form.Literal("&session=") &&
+        form.Digits(&session) && form.Literal("&sequence=") && form.Digits(&sequence) && form.Literal("&unit=") &&
+        form.Name(&unit) && form.Literal("&id=") && form.Digits(&id) && form.AtEnd())) {
+    return false;
+  }
+  out->operation = OperationCode(operation);
+  out->session = session;
+  out->sequence = sequence;
+  out->unit = CFLUnitByName(unit);
+  out->id = id;
+  out->present = CFLAsynchHeader::kHasOperation | CFLAsynchHeader::kHasSession | CFLAsynchHeader::kHasSequence |
+                 CFLAsynchHeader::kHasUnit | CFLAsynchHeader::kHasId;
+  return true;
+}
+
 }  // namespace
 
 bool CFLAsynchHeader::ParseOperation(std::string_view line, uint32_t* operation) {
@@ -37,24 +101,44 @@ bool CFLAsynchHeader::ParseOperation(std::string_view line, uint32_t* operation)
 }
 
 bool CFLAsynchHeader::Parse(std::string_view line, CFLAsynchHeader* out) {
+  // Nearly every line is one the encoder wrote: read it in one pass.
+  CFLAsynchHeader written;
+  if (ParseWritten(line, &written)) {
+    *out = written;
+    return true;
+  }
   std::string_view pairs;
   if (!PairText(line, &pairs)) return false;
+  // The five keys differ in length, so the length picks the one to compare.
   protocol::ForEachFormPair(pairs, [out](std::string_view key, std::string_view value) {
-    if (key == "unit") {
-      out->unit = CFLUnitByName(value);
-      out->present |= kHasUnit;
-    } else if (key == "session") {
-      out->session = protocol::ParseUnsigned32(value);
-      out->present |= kHasSession;
-    } else if (key == "sequence") {
-      out->sequence = protocol::ParseUnsigned32(value);
-      out->present |= kHasSequence;
-    } else if (key == "id") {
-      out->id = protocol::ParseUnsigned32(value);
-      out->present |= kHasId;
-    } else if (key == "operation") {
-      out->operation = OperationCode(value);
-      out->present |= kHasOperation;
+    switch (key.size()) {
+      case 4:
+        if (key != "unit") return;
+        out->unit = CFLUnitByName(value);
+        out->present |= kHasUnit;
+        return;
+      case 7:
+        if (key != "session") return;
+        out->session = protocol::ParseUnsigned32(value);
+        out->present |= kHasSession;
+        return;
+      case 8:
+        if (key != "sequence") return;
+        out->sequence = protocol::ParseUnsigned32(value);
+        out->present |= kHasSequence;
+        return;
+      case 2:
+        if (key != "id") return;
+        out->id = protocol::ParseUnsigned32(value);
+        out->present |= kHasId;
+        return;
+      case 9:
+        if (key != "operation") return;
+        out->operation = OperationCode(value);
+        out->present |= kHasOperation;
+        return;
+      default:
+        return;
     }
   });
   return true;

@@ -35,6 +35,13 @@ DigitRun FindDigits(std::string_view text) {
 template <typename T>
 bool Accumulate(std::string_view digits, T limit, T* value) {
   T v = 0;
+  // Up to digits10 digits cannot pass the type's range; only a narrower
+  // limit needs the check on each digit.
+  if (limit == std::numeric_limits<T>::max() && digits.size() <= static_cast<size_t>(std::numeric_limits<T>::digits10)) {
+    for (char c : digits) v = static_cast<T>(v * 10 + static_cast<T>(c - '0'));
+    *value = v;
+    return true;
+  }
   for (char c : digits) {
     const T d = static_cast<T>(c - '0');
     if (v > (limit - d) / 10) return false;

@@ -1,5 +1,7 @@
 #include "protocol/cfl_unit_name_table.h"
 
+#include <cstring>
+
 #define CFL_UNKNOWN_UNIT "UnKnown"
 #define CFL_UNKNOWN_UNITS_10                                                                       \
   CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT, CFL_UNKNOWN_UNIT,     \
@@ -30,9 +32,13 @@ std::string_view CFLUnitName(uint32_t unit) {
 }
 
 uint32_t CFLUnitByName(std::string_view name) {
+  // An entry is the name when it holds the name's bytes and ends right after
+  // them; this reads no entry past its 16 bytes.
+  if (name.size() >= sizeof(CFLUnitNameTable[0])) return 0;
   for (uint32_t unit = 0; unit < kCFLUnitCount; ++unit) {
     if (unit == kFirstUnnamed) unit = kLastUnnamed + 1;
-    if (name == CFLUnitNameTable[unit]) return unit;
+    const char* entry = CFLUnitNameTable[unit];
+    if (entry[name.size()] == '\0' && std::memcmp(entry, name.data(), name.size()) == 0) return unit;
   }
   return 0;
 }

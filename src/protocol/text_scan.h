@@ -78,12 +78,21 @@ std::string_view FieldView(const char (&field)[N]) {
 // skipped. The pairs are viewed in place, so a pair of any length is read.
 template <class OnPair>
 void ForEachFormPair(std::string_view form, OnPair&& onPair) {
-  while (!form.empty()) {
-    const size_t amp = FindChar(form, '&');
-    const std::string_view pair = form.substr(0, amp);
-    form = amp == std::string_view::npos ? std::string_view() : form.substr(amp + 1);
-    const size_t eq = FindChar(pair, '=');
-    if (eq != std::string_view::npos) onPair(TrimBlanks(pair.substr(0, eq)), TrimBlanks(pair.substr(eq + 1)));
+  const char* const text = form.data();
+  const size_t size = form.size();
+  size_t start = 0;
+  while (start < size) {
+    // One pass over the pair: up to its first "=" (or its end), then on to
+    // its end.
+    size_t end = start;
+    while (end < size && text[end] != '=' && text[end] != '&') ++end;
+    const size_t eq = end < size && text[end] == '=' ? end : std::string_view::npos;
+    while (end < size && text[end] != '&') ++end;
+    if (eq != std::string_view::npos) {
+      onPair(TrimBlanks(std::string_view(text + start, eq - start)),
+             TrimBlanks(std::string_view(text + eq + 1, end - eq - 1)));
+    }
+    start = end + 1;
   }
 }
 

@@ -79,6 +79,42 @@ TEST(CFLAsynch, ReadsPairsInAnyOrderWithBlanks) {
   }
 }
 
+TEST(CFLAsynch, LinesCloseToTheWrittenFormReadByTheSameRules) {
+  const std::string head = "CFL_Asynch:operation=cuLogin&session=1&sequence=2&unit=DMS&id=";
+  struct Case {
+    std::string line;
+    uint32_t unit, operation, session, sequence, id;
+  } cases[] = {
+      {head + "3", 4, 41, 1, 2, 3},
+      {head + "3&id=6", 4, 41, 1, 2, 6},
+      {head + "3&operation=cuLogout", 4, 42, 1, 2, 3},
+      {head + "3 ", 4, 41, 1, 2, 3},
+      {head, 4, 41, 1, 2, 0},
+      {head + "-1", 4, 41, 1, 2, 4294967295u},
+      {head + "4294967295", 4, 41, 1, 2, 4294967295u},
+      {head + "99999999999", 4, 41, 1, 2, 4294967295u},
+      {head + "0012", 4, 41, 1, 2, 12},
+      {head + "12abc", 4, 41, 1, 2, 12},
+      {"CFL_Asynch:operation= cuLogin &session=1&sequence=2&unit= DMS&id=3", 4, 41, 1, 2, 3},
+      {"CFL_Asynch:operation=cuLogin&session=7=8&sequence=2&unit=DMS&id=3", 4, 41, 7, 2, 3},
+      {"CFL_Asynch:operation=cuLogin&session=1&sequence=2&unit=&id=3", 0, 41, 1, 2, 3},
+      {"CFL_Asynch:operation=cuLogin&session=1&sequence=2&unit=DMSX&id=3", 0, 41, 1, 2, 3},
+      {"CFL_Asynch:operation=&session=1&sequence=2&unit=DMS&id=3", 4, 0, 1, 2, 3},
+      {"CFL_Asynch:operation=cuLogin=x&session=1&sequence=2&unit=DMS&id=3", 4, 0, 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    CFLCULoginResponse response;
+    CFLMessage& base = response;
+    base.m_unit = base.m_operation = base.m_session = base.m_sequence = base.m_id = 99;
+    EXPECT_EQ(base.ParseAsynchHeader(c.line.c_str()), 0) << c.line;
+    EXPECT_EQ(base.m_unit, c.unit) << c.line;
+    EXPECT_EQ(base.m_operation, c.operation) << c.line;
+    EXPECT_EQ(base.m_session, c.session) << c.line;
+    EXPECT_EQ(base.m_sequence, c.sequence) << c.line;
+    EXPECT_EQ(base.m_id, c.id) << c.line;
+  }
+}
+
 TEST(CFLNames, OperationAndUnitLookups) {
   CFLUnknownPacketRequest m;
   char name[32];
