@@ -44,6 +44,7 @@ int32_t ServerSession::Connect(const char* ip, int32_t port) {
   m_engine->SetSendBufferLimit(sid, static_cast<int32_t>(m_sendChunkSize));
   // Bytes of an earlier connection must not run into this one.
   m_parser->Reset();
+  m_releasedSid.store(-1, std::memory_order_release);
   m_sid.store(sid, std::memory_order_release);
   const int32_t result = m_engine->Connect(sid, ip, port, kConnectTimeoutMs);
   if (result != 0) {
@@ -177,10 +178,18 @@ void ServerSession::PostReceivedBytes(orb::DMessageQueue* queue, int32_t sid, co
   QOVRAMessage::Post(msg.Get(), queue, nullptr, false);
 }
 
+void ServerSession::OnSocketReleased(int32_t sid) {
+  if (sid >= 0 && sid == GetSid()) m_releasedSid.store(sid, std::memory_order_release);
+}
+
+bool ServerSession::MayClose(int32_t sid) const {
+  return sid >= 0 && m_engine != nullptr && sid != m_releasedSid.load(std::memory_order_acquire);
+}
+
 void ServerSession::CloseSocket() {
   const int32_t sid = m_sid.exchange(-1, std::memory_order_acq_rel);
   m_connected.store(false, std::memory_order_release);
-  if (sid >= 0 && m_engine != nullptr) m_engine->Close(sid);
+  if (MayClose(sid)) m_engine->Close(sid);
 }
 
 void ServerSession::ForgetSocket() {
@@ -190,7 +199,7 @@ void ServerSession::ForgetSocket() {
 
 void ServerSession::BreakConnection() {
   const int32_t sid = GetSid();
-  if (sid >= 0 && m_engine != nullptr) m_engine->Close(sid);
+  if (MayClose(sid)) m_engine->Close(sid);
 }
 
 void ServerSession::DetachHandler() {

@@ -93,6 +93,10 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // id released. Hands the event to the owning worker; touches nothing else.
   virtual void DealWithNetClose(int32_t sid, int32_t error) = 0;
 
+  // Engine housekeeping thread, from the handler, before DealWithNetClose:
+  // the engine has released sid, so the session must never close it again.
+  void OnSocketReleased(int32_t sid);
+
   // Snapshots, any thread.
   int32_t GetSid() const { return m_sid.load(std::memory_order_acquire); }
   bool IsConnected() const { return m_connected.load(std::memory_order_acquire); }
@@ -106,7 +110,8 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // worker. Null data or len < 1 post nothing.
   static void PostReceivedBytes(orb::DMessageQueue* queue, int32_t sid, const char* data,
                                 int32_t len);
-  // Owning worker. Closes the socket (when there is one) and forgets it.
+  // Owning worker. Closes the socket (when there is one and the engine has
+  // not released it yet) and forgets it.
   void CloseSocket();
   // Owning worker. The socket the engine reported closed: its id is
   // released, so it is forgotten without being closed again.
@@ -119,6 +124,8 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // session once it returns. Derived classes call it first in their
   // destructor.
   void DetachHandler();
+  // True when sid is a socket of the engine that this session may close.
+  bool MayClose(int32_t sid) const;
   // Stamps the correlation header of a request sent on this session.
   void StampRequest(CFLMessage* msg) const;
 
@@ -143,6 +150,8 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // Written by the worker, read by engine threads.
   std::atomic<bool> m_connected{false};
   std::atomic<int32_t> m_sid{-1};
+  // The last of the session's ids the engine reported released.
+  std::atomic<int32_t> m_releasedSid{-1};
 };
 
 }  // namespace Qovra

@@ -22,7 +22,9 @@ void ZUNKSocketHandler::OnRecv(int32_t sid, const char* data, int32_t length, co
 
 void ZUNKSocketHandler::OnClose(int32_t sid, int32_t error) {
   orb::DScopedLock lock(m_lock);
-  if (m_session != nullptr) m_session->DealWithNetClose(sid, error);
+  if (m_session == nullptr) return;
+  m_session->OnSocketReleased(sid);
+  m_session->DealWithNetClose(sid, error);
 }
 
 void ZUNKSocketHandler::Detach() {
