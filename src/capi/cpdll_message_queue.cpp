@@ -261,7 +261,16 @@ int32_t CPDLLMessageQueue::OnPlaybackInfo(orb::DMessage* msg) {
   int32_t seq = -1;
   {
     platform::ScopedLock lock(m_ownerLock);
+    // The record lock is held until the new page is known as one of the
+    // series, since its answer may be translated before the request returns.
+    platform::ScopedLock records(m_recordLock);
+    // Nobody waits for this series any more: it ends here.
+    if (m_abandonedSeries.count(page->m_sequence) != 0) return 0;
     if (m_owner != nullptr) seq = m_owner->RequestNextRecordPage(*page);
+    if (seq >= 0) {
+      m_pageSeries[seq] = page->m_sequence;
+      if (m_pageSeries.size() > kMaxPendingPages) m_pageSeries.erase(m_pageSeries.begin());
+    }
   }
   if (seq < 0) {
     // The next page cannot be asked for: end the series for its caller
@@ -374,6 +383,12 @@ int32_t CPDLLMessageQueue::AddRecordInfo(const char* cameraId, RecordList page,
   if (cameraId == nullptr || merge == nullptr) return QOVRA_ERR_PARAM;
   platform::ScopedLock lock(m_recordLock);
   *merge = RecordMerge();
+  const int32_t series = TakeSeriesLocked(page.firstSequence);
+  if (m_abandonedSeries.count(series) != 0) {
+    merge->dropped = true;
+    merge->firstSequence = series;
+    return QOVRA_OK;
+  }
   if (!page.records.empty()) merge->lastEndTime = page.records.back().endTime;
   const std::string key = KeyOf(cameraId);
   auto it = m_records.find(key);
@@ -394,6 +409,28 @@ int32_t CPDLLMessageQueue::AddRecordInfo(const char* cameraId, RecordList page,
   merge->firstSequence = page.firstSequence;
   m_records.emplace(key, std::move(page));
   return QOVRA_OK;
+}
+
+int32_t CPDLLMessageQueue::TakeSeriesLocked(int32_t pageSequence) {
+  auto it = m_pageSeries.find(pageSequence);
+  if (it == m_pageSeries.end()) return pageSequence;
+  const int32_t series = it->second;
+  m_pageSeries.erase(it);
+  return series;
+}
+
+void CPDLLMessageQueue::AbandonRecordSeries(int32_t firstSequence) {
+  platform::ScopedLock lock(m_recordLock);
+  m_abandonedSeries.insert(firstSequence);
+  if (m_abandonedSeries.size() > kMaxAbandonedSeries)
+    m_abandonedSeries.erase(m_abandonedSeries.begin());
+}
+
+int32_t CPDLLMessageQueue::RecordSeriesOf(int32_t pageSequence, bool* abandoned) {
+  platform::ScopedLock lock(m_recordLock);
+  const int32_t series = TakeSeriesLocked(pageSequence);
+  if (abandoned != nullptr) *abandoned = m_abandonedSeries.count(series) != 0;
+  return series;
 }
 
 int32_t CPDLLMessageQueue::GetRecordInfo(QOVRARecordList* list) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   static constexpr size_t kMaxStoredRecords = 5000;
   // Answers held back for callers still registering their waits.
   static constexpr size_t kMaxEarlyAnswers = 1024;
+  // Record pages asked for and not answered yet, and record queries whose
+  // callers stopped waiting, that are remembered (the oldest go first).
+  static constexpr size_t kMaxPendingPages = 1024;
+  static constexpr size_t kMaxAbandonedSeries = 64;
 
   // How long StartDelivery waits for the delivery thread to show it runs.
   static constexpr int32_t kStartTimeoutMs = 10000;
@@ -135,12 +140,21 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
     bool existed = false;       // a list was stored for the camera before
     size_t storedCount = 0;     // records stored now
     int32_t firstSequence = 0;  // the sequence of the query that began the series
+    bool dropped = false;       // the page's series was abandoned: nothing stored
   };
   // Record store. Merges a page into the camera's list (at most 5000
   // records, the first page too) and keeps the merged list. The page's first
-  // sequence is its own query's; the stored one wins when a list existed.
-  // 0; 1009 for a null camera id.
+  // sequence is its own query's; the stored one wins when a list existed. A
+  // page of an abandoned series is dropped. 0; 1009 for a null camera id.
   int32_t AddRecordInfo(const char* cameraId, RecordList page, RecordMerge* merge);
+  // The caller of the query that began a series stopped waiting: its later
+  // pages are dropped and no further page is asked for, so that they never
+  // mix into the next query of the camera.
+  void AbandonRecordSeries(int32_t firstSequence);
+  // The first sequence of the series a page answer belongs to (the page's
+  // own sequence for the first page), forgetting the page; *abandoned tells
+  // whether its caller stopped waiting.
+  int32_t RecordSeriesOf(int32_t pageSequence, bool* abandoned);
   // Copies stored records into the caller's list: 0; 1009 for a null or
   // malformed list (negative first, or no array); 1013 when nothing is
   // stored for its camera.
@@ -214,6 +228,8 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   void EndRegistrationLocked(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
   // Posts answers that nobody claimed back to the queue as unclaimed.
   void RepostUnclaimed(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
+  // Record lock held: the series of a page answer, forgetting the page.
+  int32_t TakeSeriesLocked(int32_t pageSequence);
 
   static int32_t AddStream(platform::CriticalSection& lock, std::vector<StreamEntry>& table,
                            int32_t streamId, const char* cameraId, int32_t streamType);
@@ -238,6 +254,9 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
 
   platform::CriticalSection m_recordLock;
   std::map<std::string, RecordList> m_records;  // guarded by m_recordLock
+  // Next-page request sequence -> first sequence of its series.
+  std::map<int32_t, int32_t> m_pageSeries;  // guarded by m_recordLock
+  std::set<int32_t> m_abandonedSeries;      // guarded by m_recordLock
   platform::CriticalSection m_presetLock;
   std::map<std::string, PrePointList> m_presets;  // guarded by m_presetLock
   platform::CriticalSection m_alarmCountLock;

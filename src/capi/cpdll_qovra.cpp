@@ -404,10 +404,17 @@ int32_t CPDLLQovra::QueryRecord(const QOVRARecordQuery& query, int32_t* count,
   int32_t left = timeoutMs;
   if (!LockCamera(camera.c_str(), timeoutMs, &left)) return QOVRA_ERR_TIMEOUT;
   m_queue->RemoveRecordInfo(camera.c_str());
-  const int32_t r = Request(left, [&] {
-    return m_playback->QueryRecord(camera.c_str(), query.source, query.record_type,
-                                   query.begin_time, query.end_time);
-  });
+  int32_t seq = -1;
+  const int32_t r = Request(
+      left,
+      [&] {
+        return m_playback->QueryRecord(camera.c_str(), query.source, query.record_type,
+                                       query.begin_time, query.end_time);
+      },
+      &seq);
+  // A caller that stopped waiting ends its series before the camera is free
+  // again: pages still on their way must not mix into the next query.
+  if (r != QOVRA_OK && seq >= 0) m_queue->AbandonRecordSeries(seq);
   UnlockCamera(camera.c_str());
   if (r != QOVRA_OK) return r;
   return m_queue->GetRecordCount(camera.c_str(), count);

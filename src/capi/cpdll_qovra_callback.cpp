@@ -162,6 +162,7 @@ int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
     }
     CPDLLMessageQueue::RecordMerge merge;
     m_queue->AddRecordInfo(camera.c_str(), std::move(page), &merge);
+    if (merge.dropped) return 0;  // nobody waits for that series any more
     // Every record of the series wakes (or ends) the caller of its first query.
     info->m_sequence = merge.firstSequence;
     const bool last = answer.m_records.size() < kRecordPageSize ||
@@ -176,7 +177,9 @@ int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
   } else {
     // A failed page still ends its series: a later page wakes the caller of
     // the query that began it.
-    info->m_sequence = m_queue->GetRecordFirstSequence(camera.c_str(), body.m_seq);
+    bool abandoned = false;
+    info->m_sequence = m_queue->RecordSeriesOf(body.m_seq, &abandoned);
+    if (abandoned) return 0;
   }
   m_queue->PostMessage(info.Get());
   return 0;

@@ -892,4 +892,56 @@ TEST_F(Instance, RecordQueriesForOneCameraRunOneAfterTheOther) {
   EXPECT_EQ(kReplyBadBody, first.load());
 }
 
+// Pages of a query whose caller stopped waiting may still be on their way
+// when the next query of the camera starts; they must not become part of it.
+TEST_F(Instance, PagesOfAnAbandonedQueryStayOutOfTheNextOne) {
+  LoggedIn();
+  Hold(m_cms, kCmdQueryRecord);
+  auto addRecords = [](const orb::DRef<QOVRAMessage>& msg, int32_t n) {
+    auto* body = msg->GetBodyAs<QueryRecordMsg>();
+    for (int32_t i = 0; i < n; ++i) {
+      RecordFileInfo r;
+      r.m_beginTime = static_cast<uint32_t>(body->m_beginTime + i);
+      r.m_endTime = static_cast<uint32_t>(body->m_beginTime + i + 1);
+      body->m_records.push_back(r);
+    }
+  };
+  QOVRARecordQuery query{};
+  SetText(query.camera_id, "cam");
+  query.begin_time = 1000;
+  query.end_time = 90000;
+  // The first caller gives up while the second page of its series is asked
+  // for; its time-out only has to outlast the handling of one answer.
+  std::atomic<int32_t> first{-100};
+  std::thread a([&] {
+    int32_t n = 0;
+    first = QOVRA_QueryRecord(m_handle, &query, &n, 2000);
+  });
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdQueryRecord, 1));
+  addRecords(m_cms->LastRequest(kCmdQueryRecord), 500);
+  m_cms->AnswerHeld(0);
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdQueryRecord, 2));
+  a.join();
+  ASSERT_EQ(QOVRA_ERR_TIMEOUT, first.load());
+  // The old series' second page, a full one, is answered only after the
+  // next query was sent.
+  addRecords(m_cms->LastRequest(kCmdQueryRecord), 500);
+
+  std::atomic<int32_t> second{-100};
+  std::atomic<int32_t> count{-1};
+  std::thread b([&] {
+    int32_t n = -1;
+    second = QOVRA_QueryRecord(m_handle, &query, &n, kLongMs);
+    count = n;
+  });
+  ASSERT_TRUE(m_cms->WaitForRequests(kCmdQueryRecord, 3));
+  addRecords(m_cms->LastRequest(kCmdQueryRecord), 7);
+  m_cms->AnswerHeld(0);  // the old page first, then the new query's
+  b.join();
+  EXPECT_EQ(QOVRA_OK, second.load());
+  EXPECT_EQ(7, count.load());
+  // The abandoned series asked for no further page.
+  EXPECT_EQ(3u, m_cms->RequestCount(kCmdQueryRecord));
+}
+
 }  // namespace
