@@ -601,6 +601,9 @@ int32_t CPDLLQovra::PtzPrePointOperation(const QOVRAPrePointOperation& operation
 int32_t CPDLLQovra::EnableAlarm(const QOVRAAlarmEnableInfo& info, int32_t timeoutMs) {
   if (const int32_t r = AlarmReady()) return r;
   if (info.count > 0 && info.items == nullptr) return QOVRA_ERR_PARAM;
+  // From inside a host callback the request could not be waited for: it is
+  // refused before the scheme changes.
+  if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   if (!m_scheme) m_scheme = std::make_unique<AlarmScheme>();
   for (uint32_t i = 0; i < info.count; ++i) {
     const QOVRAAlarmEnableItem& item = info.items[i];
@@ -643,6 +646,7 @@ int32_t CPDLLQovra::EnableAlarm(const QOVRAAlarmEnableInfo& info, int32_t timeou
 
 int32_t CPDLLQovra::DisableAlarm(int32_t timeoutMs) {
   if (const int32_t r = AlarmReady()) return r;
+  if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;  // the scheme stays as it is
   m_scheme.reset();
   const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(kSchemeId));
   return Request(timeoutMs, [&] {

@@ -704,6 +704,54 @@ TEST_F(Instance, PresetAnswersAreClamped) {
 
 // ---- alarms ----
 
+struct AlarmProbe {
+  int32_t handle = 0;
+  std::atomic<int32_t> status{0};
+  std::atomic<int32_t> enable{0};
+  std::atomic<int32_t> disable{0};
+};
+
+void QOVRA_CALL AlarmExportsFromCallback(int32_t handle, int32_t status, void* user) {
+  auto* probe = static_cast<AlarmProbe*>(user);
+  QOVRAAlarmEnableItem item{};
+  SetText(item.id, "devX");
+  QOVRAAlarmEnableInfo info{1, &item};
+  probe->enable = QOVRA_EnableAlarm(handle, &info, -1);
+  probe->disable = QOVRA_DisableAlarm(handle, -1);
+  probe->status = status;
+}
+
+// Refused from inside a host callback, the alarm exports leave the scheme
+// as it was: no entry added, nothing discarded.
+TEST_F(Instance, AlarmExportsRefusedInACallbackLeaveTheScheme) {
+  LoggedIn();
+  Answer(m_serverMgr, kCmdSetAlarmEnable);
+  Answer(m_serverMgr, kCmdNotifySchemeInvalidate);
+  QOVRAAlarmEnableItem item{};
+  SetText(item.id, "devA");
+  QOVRAAlarmEnableInfo info{1, &item};
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+
+  AlarmProbe probe;
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, AlarmExportsFromCallback, &probe));
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
+  ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(),
+                                  m_platform.Entity(m_handle)->GetCallbackQueue(), nullptr, false));
+  ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
+  EXPECT_EQ(QOVRA_ERR_SEND, probe.enable.load());
+  EXPECT_EQ(QOVRA_ERR_SEND, probe.disable.load());
+  EXPECT_EQ(0u, m_serverMgr->RequestCount(kCmdNotifySchemeInvalidate));
+
+  SetText(item.id, "devC");
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+  const std::string doc =
+      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
+          .Text();
+  EXPECT_NE(std::string::npos, doc.find("devA"));
+  EXPECT_NE(std::string::npos, doc.find("devC"));
+  EXPECT_EQ(std::string::npos, doc.find("devX"));
+}
+
 TEST_F(Instance, EnableAlarmBuildsTheSchemeAcrossCalls) {
   LoggedIn();
   Answer(m_serverMgr, kCmdSetAlarmEnable);
