@@ -453,6 +453,9 @@ QOVRAModule* CMSClientMdl::ModuleOf(int32_t moduleType) const {
 }
 
 void CMSClientMdl::StopDependentModules() {
+  // During tear-down the entity stops them itself; two stops of one queue
+  // must not race.
+  if (m_shuttingDown.load()) return;
   if (QOVRAModule* pcs = ModuleOf(kModulePcs)) pcs->Stop();
   if (QOVRAModule* serverMgr = ModuleOf(kModuleServerMgr)) serverMgr->Stop();
 }
