@@ -29,46 +29,65 @@ void ReadOperation(void* context, const char* line) {
 
 // The text of the line starting at start, up to its CR.
 std::string_view LineAt(std::string_view head, size_t start) {
-  const void* cr = std::memchr(head.data() + start, '\r', head.size() - start);
-  const size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - head.data()) : head.size();
-  return head.substr(start, end - start);
+  return head.substr(start, protocol::FindByte(head.data() + start, head.size() - start, '\r'));
 }
 
-// The usual head, as this library and the platform's servers write it:
-// one "Content-Length:" line and one correlation line. Found by looking at
-// the start of each line instead of parsing every line; any other head
-// (either line missing or repeated) takes the full walk. A head that
-// disguises or repeats a value (another spelling of the name, a second
-// "operation" pair) is caught after decoding, where the class's view of
-// both values must match the frame's.
-bool ScanUsualHead(std::string_view head, CFLFrame* frame) {
-  static constexpr std::string_view kLength = "Content-Length:";
-  static constexpr std::string_view kCorrelation = "CFL_Asynch";
+// Where the head ends, found in one pass over the line ends of the text,
+// and on the way the usual head, as this library and the platform's servers
+// write it: one "Content-Length:" line and one correlation line, found by
+// looking at the start of each line instead of parsing every line.
+struct HeadLines {
+  size_t headLength = std::string_view::npos;  // npos: no blank line yet
   size_t length = 0;
   size_t correlation = 0;
   int lengths = 0;
   int correlations = 0;
-  for (size_t nl = head.find('\n'); nl != std::string_view::npos && nl + 1 < head.size();) {
+};
+
+HeadLines FindHeadLines(std::string_view text) {
+  static constexpr std::string_view kLength = "Content-Length:";
+  static constexpr std::string_view kCorrelation = "CFL_Asynch";
+  HeadLines found;
+  const char* const data = text.data();
+  const size_t size = text.size();
+  size_t nl = protocol::FindByte(data, size, '\n');
+  while (nl < size) {
+    const bool afterCr = nl > 0 && data[nl - 1] == '\r';
+    // The first "\r\n\r\n" has its first LF here, at the first LF that
+    // has a CR before it and a CR LF after it.
+    if (afterCr && nl + 2 < size && data[nl + 1] == '\r' && data[nl + 2] == '\n') {
+      found.headLength = nl + 3;
+      return found;
+    }
     const size_t start = nl + 1;
-    const std::string_view rest = head.substr(start);
-    if (head[nl - 1] == '\r') {
+    if (afterCr) {
+      const std::string_view rest(data + start, size - start);
       if (protocol::StartsWith(rest, kLength)) {
-        length = start;
-        ++lengths;
+        found.length = start;
+        ++found.lengths;
       } else if (protocol::StartsWith(rest, kCorrelation)) {
-        correlation = start;
-        ++correlations;
+        found.correlation = start;
+        ++found.correlations;
       }
     }
-    const void* next = std::memchr(head.data() + start, '\n', head.size() - start);
-    nl = next != nullptr ? static_cast<size_t>(static_cast<const char*>(next) - head.data()) : std::string_view::npos;
+    nl = start + protocol::FindByte(data + start, size - start, '\n');
   }
-  if (lengths != 1 || correlations != 1) return false;
-  const std::string_view value = protocol::TrimBlanks(LineAt(head, length).substr(kLength.size()));
+  return found;
+}
+
+// The framing facts of the usual head (either line missing or repeated:
+// false, and the full walk reads the head). A head that disguises or
+// repeats a value (another spelling of the name, a second "operation" pair)
+// is caught after decoding, where the class's view of both values must
+// match the frame's.
+bool ReadUsualHead(std::string_view head, const HeadLines& lines, CFLFrame* frame) {
+  static constexpr std::string_view kLength = "Content-Length:";
+  if (lines.lengths != 1 || lines.correlations != 1) return false;
+  const std::string_view value = protocol::TrimBlanks(LineAt(head, lines.length).substr(kLength.size()));
   if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
   // The usual correlation line names its operation first.
   static constexpr std::string_view kFirstPair = "CFL_Asynch:operation=";
-  const std::string_view line = LineAt(head, correlation);
+  const std::string_view line = LineAt(head, lines.correlation);
   if (protocol::StartsWith(line, kFirstPair)) {
     const std::string_view rest = line.substr(kFirstPair.size());
     const CFLOperationEntry* row = CFLFindOperationByName(protocol::TrimBlanks(rest.substr(0, protocol::FindChar(rest, '&'))));
@@ -95,13 +114,13 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   bool known = false;
   for (std::string_view start : kStarts) known = known || protocol::StartsWith(startLine, start);
   if (!known) return CanStartMessage(text, length) ? kNeedMore : kNotMessage;
-  const size_t blank = protocol::FindBlankLine(all);
-  if (blank == std::string_view::npos) return kNeedMore;
+  const HeadLines lines = FindHeadLines(all);
+  if (lines.headLength == std::string_view::npos) return kNeedMore;
   CFLFrame frame;
-  frame.headLength = static_cast<int32_t>(blank + 4);
+  frame.headLength = static_cast<int32_t>(lines.headLength);
   frame.isResponse = protocol::StartsWith(startLine, "HTTP");
-  const std::string_view head = all.substr(0, static_cast<size_t>(frame.headLength));
-  if (!ScanUsualHead(head, &frame) &&
+  const std::string_view head = all.substr(0, lines.headLength);
+  if (!ReadUsualHead(head, lines, &frame) &&
       !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {
     return kBadLength;
   }

@@ -329,9 +329,8 @@ void WalkHeaders(std::string_view head, OnLine&& onLine) {
   while (pos < head.size()) {
     // The first CR ends the line's text; the line itself ends at the first
     // CR LF (the same CR, unless a lone CR came first).
-    const void* found = std::memchr(head.data() + pos, '\r', head.size() - pos);
-    if (found == nullptr) break;
-    const size_t cr = static_cast<size_t>(static_cast<const char*>(found) - head.data());
+    const size_t cr = pos + protocol::FindByte(head.data() + pos, head.size() - pos, '\r');
+    if (cr == head.size()) break;
     size_t end = cr;
     if (end + 1 >= head.size() || head[end + 1] != '\n') {
       end = head.find("\r\n", cr + 1);

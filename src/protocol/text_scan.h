@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -42,6 +43,33 @@ inline size_t FindChar(std::string_view text, char c, size_t from = 0) {
     if (text[i] == c) return i;
   }
   return std::string_view::npos;
+}
+
+// Offset of the first byte c in the size bytes at data, or size when there
+// is none. Header lines are short, so eight bytes are looked at per step in
+// plain words instead of calling memchr, whose set-up costs more than the
+// search; the words are read within the size only.
+inline size_t FindByte(const char* data, size_t size, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t pattern = kOnes * static_cast<uint8_t>(c);
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    const uint64_t x = word ^ pattern;
+    // Nonzero exactly when some byte of x is zero; its lowest set high bit
+    // marks the first such byte (bits above it may be false marks).
+    const uint64_t zero = (x - kOnes) & ~x & kHighs;
+    if (zero != 0) {
+      static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+      return at + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+    }
+  }
+  for (; at < size; ++at) {
+    if (data[at] == c) return at;
+  }
+  return size;
 }
 
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
