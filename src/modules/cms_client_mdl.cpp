@@ -58,7 +58,7 @@ int32_t CMSClientMdl::Start() {
 }
 
 int32_t CMSClientMdl::Stop() {
-  m_shuttingDown.store(true, std::memory_order_release);
+  BeginShutdown();
   // The worker first: once it is joined nothing re-arms a timer or opens a
   // socket behind our back.
   const int32_t result = orb::DMessageQueue::Stop();
@@ -452,9 +452,15 @@ QOVRAModule* CMSClientMdl::ModuleOf(int32_t moduleType) const {
   return m_env ? m_env->GetModule(moduleType) : nullptr;
 }
 
+void CMSClientMdl::BeginShutdown() {
+  orb::DScopedLock lock(m_dependentLock);
+  m_shuttingDown.store(true, std::memory_order_release);
+}
+
 void CMSClientMdl::StopDependentModules() {
   // During tear-down the entity stops them itself; two stops of one queue
   // must not race.
+  orb::DScopedLock lock(m_dependentLock);
   if (m_shuttingDown.load()) return;
   if (QOVRAModule* pcs = ModuleOf(kModulePcs)) pcs->Stop();
   if (QOVRAModule* serverMgr = ModuleOf(kModuleServerMgr)) serverMgr->Stop();
@@ -462,6 +468,7 @@ void CMSClientMdl::StopDependentModules() {
 
 void CMSClientMdl::StartDependentModules() {
   // During tear-down the entity stops these before this module.
+  orb::DScopedLock lock(m_dependentLock);
   if (m_shuttingDown.load()) return;
   if (QOVRAModule* pcs = ModuleOf(kModulePcs)) {
     pcs->SetThreadName("pcsClient");

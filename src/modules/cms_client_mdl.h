@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/d_scoped_lock.h"
 #include "base/d_str.h"
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
@@ -78,8 +79,9 @@ class CMSClientMdl : public ServerSession,
   // socket and answers every waiting request. The logged-in flag stays.
   int32_t Stop() override;
   // Owner, before the entity stops the other modules: from now on the
-  // module restarts none of them.
-  void BeginShutdown() { m_shuttingDown.store(true, std::memory_order_release); }
+  // module stops and restarts none of them. Waits for one it is stopping or
+  // starting at the moment.
+  void BeginShutdown();
 
   // Timer thread: posts the heartbeat or re-login notice to the worker.
   int32_t OnTimer(int32_t id) override;
@@ -205,6 +207,9 @@ class CMSClientMdl : public ServerSession,
   std::atomic<int32_t> m_reconnectTimerId{0};
   int32_t m_loginSeq = 0;
   std::atomic<bool> m_shuttingDown{false};
+  // Held while the other modules are stopped or started, and while the
+  // shutdown mark is set.
+  orb::DCriticalSection m_dependentLock;
   std::map<int32_t, uint32_t> m_parkedOps;  // worker only
 };
 
