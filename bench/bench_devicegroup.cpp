@@ -184,6 +184,31 @@ void BM_DGP_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_DGP_Load)->Unit(benchmark::kMillisecond);
 
+// One unit of 20,000 channels listed from the last to the first: a table
+// kept as one sorted array would move every entry it holds on each insert.
+void BM_DGP_LoadUnitOutOfOrder(benchmark::State& state) {
+  constexpr int kChannels = 20000;
+  std::string text = "<Organization><Devices><Device id=\"nvr\"><UnitNodes type=\"1\" index=\"0\">";
+  for (int c = kChannels; c >= 1; --c) {
+    text += "<Channel id=\"nvr$1$0$" + std::to_string(c) + "\" channelType=\"1\" />";
+  }
+  text += "</UnitNodes></Device></Devices></Organization>";
+  std::vector<char> buffer(text.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(buffer.data(), text.data(), buffer.size());
+    auto model = std::make_unique<DGP::DGPImp>();
+    state.ResumeTiming();
+    const int32_t result = model->ParseXml(buffer.data(), buffer.size(), false);
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels);
+}
+BENCHMARK(BM_DGP_LoadUnitOutOfOrder)->Unit(benchmark::kMillisecond);
+
 DGP::DGPImp& LoadedModel() {
   static DGP::DGPImp* model = [] {
     auto* m = new DGP::DGPImp();  // lives for the whole run

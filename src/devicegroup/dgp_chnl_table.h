@@ -1,6 +1,9 @@
 // A unit's table of channels, ordered by DGP::ChnlIdLess on their ids: a
 // sorted array of references (channels of one unit arrive in order, so
 // building it is a run of appends, and a position is reached at once).
+// Entries that arrive out of order wait in a small sorted side run that is
+// merged in when it grows, so a document in any order costs no more than
+// n * sqrt(n) moves rather than n * n.
 #pragma once
 
 #include <cstddef>
@@ -29,19 +32,32 @@ class DGPChnlTable {
   // Room for n entries (a unit states its channel count).
   void Reserve(size_t n) { m_entries.reserve(n); }
   // Null outside 0..size-1.
-  DGPChnl* At(size_t position) const { return position < m_entries.size() ? m_entries[position].Get() : nullptr; }
+  DGPChnl* At(size_t position) const {
+    Settle();
+    return position < m_entries.size() ? m_entries[position].Get() : nullptr;
+  }
 
-  size_t size() const { return m_entries.size(); }
-  bool empty() const { return m_entries.empty(); }
-  Entries::const_iterator begin() const { return m_entries.begin(); }
-  Entries::const_iterator end() const { return m_entries.end(); }
+  size_t size() const { return m_entries.size() + m_pending.size(); }
+  bool empty() const { return size() == 0; }
+  Entries::const_iterator begin() const {
+    Settle();
+    return m_entries.begin();
+  }
+  Entries::const_iterator end() const {
+    Settle();
+    return m_entries.end();
+  }
 
  private:
-  // The index of the entry equivalent to id (second true) or of the first
-  // entry after it.
-  std::pair<size_t, bool> Seek(std::string_view id) const;
+  // The index of the entry of run equivalent to id (second true) or of the
+  // first entry after it.
+  static std::pair<size_t, bool> Seek(const Entries& run, std::string_view id);
+  // Merges the side run into the main one (positions and iteration need
+  // one run). Const: it changes no content, only where entries are kept.
+  void Settle() const;
 
-  Entries m_entries;
+  mutable Entries m_entries;  // sorted
+  mutable Entries m_pending;  // sorted; ids that m_entries does not hold
 };
 
 }  // namespace DGP

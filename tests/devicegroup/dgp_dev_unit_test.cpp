@@ -220,3 +220,59 @@ TEST(DevUnits, UpdateChannelReachesTheCheckpointObjectOfATypeThreeId) {
 }
 
 }  // namespace
+
+namespace {
+
+// Channels that arrive out of order (descending, or in text order) wait in a
+// side run before they join the table: order, lookups, positions, duplicates
+// and removals are the same as for a document in order.
+TEST(DevUnits, ChannelsOutOfOrderKeepTheTableOrder) {
+  constexpr int kCount = 3000;
+  std::string xml = "<UnitNodes>";
+  auto channel = [](const std::string& index, const char* type, const char* name) {
+    return "<Channel id=\"d$1$0$" + index + "\" channelType=\"" + type + "\" name=\"" + name + "\"/>";
+  };
+  for (int i = kCount; i >= 1; --i) xml += channel(std::to_string(i), i % 7 == 0 ? "3" : "1", "first");
+  // Text order, equivalent ids ("0005" is channel 5) and a checkpoint-only
+  // channel among them: updates, not new entries.
+  for (const char* index : {"10", "100", "1000", "2", "20", "0005"}) xml += channel(index, "1", "again");
+  xml += channel("7", "2", "to checkpoint");
+  xml += "</UnitNodes>";
+  const auto unit = ReadUnit(DGP::kUnitEncoder, xml.c_str());
+
+  const std::vector<std::string> ids = Ids(unit->GetChannels());
+  ASSERT_EQ(ids.size(), static_cast<size_t>(kCount - 1));  // 7 went from 3 to 2
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_LT(DGP::ChnlIdLess::Compare(ids[i - 1], ids[i]), 0) << ids[i];
+  EXPECT_EQ(ids.front(), "d$1$0$1");
+  EXPECT_EQ(ids.back(), "d$1$0$" + std::to_string(kCount));
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$5")), "again");
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$1000")), "again");
+  EXPECT_EQ(NameOf(unit->FindChannel("d$1$0$999")), "first");
+  EXPECT_FALSE(unit->FindChannel("d$1$0$7"));
+  EXPECT_EQ(unit->GetCheckpointChannelCount(), kCount / 7);
+  for (int i = 1; i <= kCount; i += 97) {
+    const std::string id = "d$1$0$" + std::to_string(i);
+    if (i != 7) {
+      EXPECT_TRUE(unit->FindChannel(id)) << id;
+    }
+  }
+  EXPECT_EQ(unit->GetChannelAt(5)->GetId(), "d$1$0$6");
+  EXPECT_EQ(unit->GetChannelAt(6)->GetId(), "d$1$0$8");
+
+  // Removals from the side run and from the table, then more out of order.
+  XmlFixture more(R"(<UnitNodes>
+      <Channel id="d$1$0$14" channelType="2"/><Channel id="d$1$0$4000" channelType="1"/>
+      <Channel id="d$1$0$0" channelType="1"/><Channel id="d$1$0$21" channelType="2"/>
+      <Channel id="d$1$0$3500" channelType="3"/><Channel id="d$1$0$3500" channelType="2"/>
+    </UnitNodes>)");
+  unit->FromXml(more.Root());
+  EXPECT_FALSE(unit->FindChannel("d$1$0$14"));
+  EXPECT_FALSE(unit->FindChannel("d$1$0$21"));
+  EXPECT_FALSE(unit->FindChannel("d$1$0$3500"));
+  EXPECT_TRUE(unit->FindCheckpointChannel("d$1$0$3500"));
+  EXPECT_EQ(unit->GetChannelCount(), kCount - 1);
+  EXPECT_EQ(unit->GetChannelAt(0)->GetId(), "d$1$0$0");
+  EXPECT_EQ(unit->GetChannelAt(static_cast<int32_t>(kCount - 2))->GetId(), "d$1$0$4000");
+}
+
+}  // namespace
