@@ -151,6 +151,22 @@ void BM_Pugixml_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMillisecond);
 
+// Each iteration loads text into a new model; copying the text and freeing
+// the model are not timed.
+void TimeLoads(benchmark::State& state, const std::string& text, std::vector<char>& buffer) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(buffer.data(), text.data(), buffer.size());
+    auto model = std::make_unique<DGP::DGPImp>();
+    state.ResumeTiming();
+    const int32_t result = model->ParseXml(buffer.data(), buffer.size(), false);
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_DGP_Load(benchmark::State& state) {
   const Tree& tree = GetTree();
   std::vector<char> buffer(tree.text.size());
@@ -166,17 +182,7 @@ void BM_DGP_Load(benchmark::State& state) {
     g_counting.store(false);
     model_bytes = g_liveBytes.load() - before;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(buffer.data(), tree.text.data(), buffer.size());
-    auto model = std::make_unique<DGP::DGPImp>();
-    state.ResumeTiming();
-    const int32_t result = model->ParseXml(buffer.data(), buffer.size(), false);
-    benchmark::DoNotOptimize(result);
-    state.PauseTiming();
-    model.reset();
-    state.ResumeTiming();
-  }
+  TimeLoads(state, tree.text, buffer);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tree.text.size()));
   state.counters["doc_MB"] = static_cast<double>(tree.text.size()) / 1e6;
   state.counters["model_MB"] = static_cast<double>(model_bytes) / 1e6;
@@ -194,17 +200,7 @@ void BM_DGP_LoadUnitOutOfOrder(benchmark::State& state) {
   }
   text += "</UnitNodes></Device></Devices></Organization>";
   std::vector<char> buffer(text.size());
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(buffer.data(), text.data(), buffer.size());
-    auto model = std::make_unique<DGP::DGPImp>();
-    state.ResumeTiming();
-    const int32_t result = model->ParseXml(buffer.data(), buffer.size(), false);
-    benchmark::DoNotOptimize(result);
-    state.PauseTiming();
-    model.reset();
-    state.ResumeTiming();
-  }
+  TimeLoads(state, text, buffer);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChannels);
 }
 BENCHMARK(BM_DGP_LoadUnitOutOfOrder)->Unit(benchmark::kMillisecond);
