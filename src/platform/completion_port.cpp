@@ -122,17 +122,12 @@ bool TryWrite(bool datagram, bool* writable, SocketHandle fd, CompletionOperatio
 }  // namespace
 
 CompletionPort::Waiter::Waiter(CompletionPort& port) : m_port(port), m_previous(t_waiter) {
-  m_events.reserve(kBatch);
-  m_masks.reserve(kBatch);
   t_waiter = this;
 }
 
 CompletionPort::Waiter::~Waiter() {
   t_waiter = m_previous;
-  // Nothing this waiter took may be lost: handle what it fetched and pass
-  // every completion on to the others.
-  Completion c;
-  while (m_port.HandleFetched(this, &c)) m_handOff.push_back(c);
+  // Nothing this waiter took may be lost: the others get it.
   for (const Completion& left : m_handOff) m_port.Enqueue(left);
 }
 
@@ -151,7 +146,8 @@ int32_t CompletionPort::Create(int32_t max_keys) {
   if (m_epoll < 0) return -WsaFromErrno(errno);
   m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
-  ev.events = EPOLLIN;
+  // Edge-triggered: each wake-up wakes one waiter, not all of them.
+  ev.events = EPOLLIN | EPOLLET;
   ev.data.u64 = kWakeData;
   if (m_wake < 0 || ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev) != 0) {
     const int32_t err = -WsaFromErrno(errno);
@@ -177,7 +173,8 @@ void CompletionPort::Close() {
     }
     for (int i = 0; i < n; ++i) Enqueue(cancelled[i]);
   }
-  // Left set from now on: every waiter, present and future, wakes.
+  // Wakes one waiter; each waiter that then finds the port closed wakes the
+  // next, and a later one finds it closed before it sleeps.
   WakeWaiters();
 }
 
@@ -380,35 +377,44 @@ void CompletionPort::Deliver(const Completion& c) {
 }
 
 bool CompletionPort::Dequeue(Completion* out) {
-  bool more;
-  {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_queue.empty()) return false;
-    *out = m_queue.front();
-    m_queue.pop_front();
-    more = !m_queue.empty();
-  }
-  // The wake-up may have been consumed for several completions: pass it on,
-  // so another waiter takes the next one.
-  if (more) WakeWaiters();
+  std::lock_guard<std::mutex> lock(m_queueLock);
+  if (m_queue.empty()) return false;
+  *out = m_queue.front();
+  m_queue.pop_front();
   return true;
 }
 
+bool CompletionPort::WorkLeft() {
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (!m_queue.empty()) return true;
+  }
+  std::lock_guard<std::mutex> lock(m_fetchedLock);
+  return !m_fetched.empty();
+}
+
+void CompletionPort::ShareRest(Waiter* waiter) {
+  if (waiter != nullptr && !waiter->m_handOff.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(m_queueLock);
+      for (const Completion& c : waiter->m_handOff) m_queue.push_back(c);
+    }
+    waiter->m_handOff.clear();
+    waiter->m_handOffRun = 0;
+  }
+  // The wake-up that brought this work may have been taken for more than
+  // this one completion: pass it on.
+  if (m_sleeping.load() > 0 && WorkLeft()) WakeWaiters();
+}
+
 void CompletionPort::ConsumeWake() {
-  if (!IsOpen()) return;  // stays set: everyone must wake
+  // The edge is taken with the event; reading only keeps the counter low.
   uint64_t count;
   ssize_t r = ::read(m_wake, &count, sizeof(count));
   (void)r;
-  // Close may have written just before the read took its wake-up.
-  if (!IsOpen()) WakeWaiters();
 }
 
-bool CompletionPort::HandleEvent(uint64_t data, uint32_t events, Completion* out,
-                                 Waiter* waiter) {
-  if (data == kWakeData) {
-    ConsumeWake();
-    return false;
-  }
+bool CompletionPort::HandleEvent(uint64_t data, uint32_t events, Completion* out) {
   const uint32_t key = static_cast<uint32_t>(data & 0xffffffffu);
   const uint32_t generation = static_cast<uint32_t>(data >> 32);
   if (key >= static_cast<uint32_t>(m_maxKeys)) return false;
@@ -426,23 +432,41 @@ bool CompletionPort::HandleEvent(uint64_t data, uint32_t events, Completion* out
   if (n == 0) return false;
   *out = done[0];
   if (n == 2) {
-    if (waiter != nullptr) {
-      waiter->m_handOff.push_back(done[1]);
-    } else {
-      Enqueue(done[1]);
-    }
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.push_back(done[1]);
   }
   return true;
 }
 
-bool CompletionPort::HandleFetched(Waiter* waiter, Completion* out) {
-  while (waiter->m_next < waiter->m_events.size()) {
-    const size_t i = waiter->m_next++;
-    if (HandleEvent(waiter->m_events[i], waiter->m_masks[i], out, waiter)) return true;
+bool CompletionPort::HandleFetched(Completion* out) {
+  for (;;) {
+    Fetched f;
+    {
+      std::lock_guard<std::mutex> lock(m_fetchedLock);
+      if (m_fetched.empty()) return false;
+      f = m_fetched.front();
+      m_fetched.pop_front();
+    }
+    if (HandleEvent(f.data, f.events, out)) return true;
   }
-  waiter->m_events.clear();
-  waiter->m_masks.clear();
-  waiter->m_next = 0;
+}
+
+bool CompletionPort::TakeReady(Completion* out, Waiter* waiter) {
+  // This thread's own completions first, but not for ever: after a run of
+  // them the shared queue and the fetched readiness get their turn.
+  const bool handed = waiter != nullptr && !waiter->m_handOff.empty();
+  if (handed && ++waiter->m_handOffRun < Waiter::kHandOffRun) {
+    *out = waiter->m_handOff.front();
+    waiter->m_handOff.pop_front();
+    return true;
+  }
+  if (waiter != nullptr) waiter->m_handOffRun = 0;
+  if (Dequeue(out) || HandleFetched(out)) return true;
+  if (handed) {
+    *out = waiter->m_handOff.front();
+    waiter->m_handOff.pop_front();
+    return true;
+  }
   return false;
 }
 
@@ -451,44 +475,50 @@ int32_t CompletionPort::Wait(Completion* out, int32_t timeout_ms, Waiter* waiter
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    // This thread's own completions first, but not for ever: after a run
-    // of them the shared queue and the fetched events get their turn.
-    const bool handed = waiter != nullptr && !waiter->m_handOff.empty();
-    if (handed && ++waiter->m_handOffRun < Waiter::kHandOffRun) {
-      *out = waiter->m_handOff.front();
-      waiter->m_handOff.pop_front();
+    if (TakeReady(out, waiter)) {
+      ShareRest(waiter);
       return kWaitCompleted;
     }
-    if (waiter != nullptr) waiter->m_handOffRun = 0;
-    if (Dequeue(out)) return kWaitCompleted;
-    if (waiter != nullptr && HandleFetched(waiter, out)) return kWaitCompleted;
-    if (handed) {
-      *out = waiter->m_handOff.front();
-      waiter->m_handOff.pop_front();
-      return kWaitCompleted;
+    if (!IsOpen()) {
+      // Each waiter that leaves wakes the next, until all have left.
+      WakeWaiters();
+      return kWaitClosed;
     }
-    if (!IsOpen()) return kWaitClosed;
     int wait = -1;
     if (timeout_ms >= 0) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
+    // Counted in first, then one more look: work left behind by a waiter
+    // that saw no sleeper is found here.
+    m_sleeping.fetch_add(1);
+    if (WorkLeft()) {
+      m_sleeping.fetch_sub(1);
+      continue;
+    }
     epoll_event events[Waiter::kBatch];
-    const int max_events = waiter != nullptr ? Waiter::kBatch : 1;
-    const int n = ::epoll_wait(m_epoll, events, max_events, wait);
+    const int n = ::epoll_wait(m_epoll, events, Waiter::kBatch, wait);
+    m_sleeping.fetch_sub(1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return kWaitClosed;
     }
-    if (n == 0) return Dequeue(out) ? kWaitCompleted : kWaitTimedOut;
-    if (waiter == nullptr) {
-      if (HandleEvent(events[0].data.u64, events[0].events, out, nullptr)) return kWaitCompleted;
-      continue;
+    if (n == 0) {
+      if (!TakeReady(out, waiter)) return kWaitTimedOut;
+      ShareRest(waiter);
+      return kWaitCompleted;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_fetchedLock);
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.u64 != kWakeData) {
+          m_fetched.push_back(Fetched{events[i].data.u64, events[i].events});
+        }
+      }
     }
     for (int i = 0; i < n; ++i) {
-      waiter->m_events.push_back(events[i].data.u64);
-      waiter->m_masks.push_back(events[i].events);
+      if (events[i].data.u64 == kWakeData) ConsumeWake();
     }
   }
 }

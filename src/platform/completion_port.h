@@ -71,10 +71,10 @@ class CompletionPort {
   enum WaitResult : int32_t { kWaitClosed = -1, kWaitTimedOut = 0, kWaitCompleted = 1 };
 
   // A thread that serves the port for good (a worker) makes one on its
-  // stack and waits with it. The port then fetches readiness for it in
-  // batches, and an operation that this thread starts and that completes
-  // at once is handed to this thread's next Wait without waking another
-  // thread. Whatever it still holds when it goes is passed to the others.
+  // stack and waits with it: an operation that this thread starts and that
+  // completes at once is handed to this thread's next Wait without waking
+  // another thread. Whatever it still holds when it goes is passed to the
+  // others.
   class Waiter {
    public:
     explicit Waiter(CompletionPort& port);
@@ -93,9 +93,6 @@ class CompletionPort {
     Waiter* m_previous;
     std::deque<Completion> m_handOff;
     int m_handOffRun = 0;
-    std::vector<uint64_t> m_events;  // readiness fetched and not yet handled
-    std::vector<uint32_t> m_masks;
-    size_t m_next = 0;
   };
 
   CompletionPort();
@@ -165,10 +162,19 @@ class CompletionPort {
   int Progress(Slot& slot, uint32_t key, Completion* out);
   int TryStarted(Slot& slot, uint32_t key, Completion* out);
   // Handles one readiness event; true with *out when it completed something
-  // (a second completion goes to the waiter, or the shared queue).
-  bool HandleEvent(uint64_t data, uint32_t events, Completion* out, Waiter* waiter);
-  // Handles the waiter's fetched events until one completes something.
-  bool HandleFetched(Waiter* waiter, Completion* out);
+  // (a second completion goes to the shared queue).
+  bool HandleEvent(uint64_t data, uint32_t events, Completion* out);
+  // Handles fetched readiness, one event at a time, until one completes
+  // something.
+  bool HandleFetched(Completion* out);
+  // One completion for the caller from the hand-off, the queue or the
+  // fetched readiness; false when none is ready.
+  bool TakeReady(Completion* out, Waiter* waiter);
+  // Before a completion goes to its caller, who may be busy with it for
+  // long: whatever else is ready is left where any waiter finds it, and a
+  // sleeping waiter is woken to take it.
+  void ShareRest(Waiter* waiter);
+  bool WorkLeft();
   void ConsumeWake();
   // Takes the slot's started operations as cancelled completions; slot lock held.
   int TakeCancelled(Slot& slot, uint32_t key, Completion* out);
@@ -180,6 +186,18 @@ class CompletionPort {
   std::atomic<bool> m_open{false};
   std::mutex m_queueLock;
   std::deque<Completion> m_queue;  // guarded by m_queueLock
+  // Readiness fetched by any waiter and not yet handled. Shared, so that a
+  // waiter busy with one completion never holds back another socket's.
+  struct Fetched {
+    uint64_t data;
+    uint32_t events;
+  };
+  std::mutex m_fetchedLock;
+  std::deque<Fetched> m_fetched;  // guarded by m_fetchedLock
+  // Waiters inside epoll_wait. A waiter counts itself in before it looks
+  // for work a last time, and whoever leaves work behind looks at the
+  // count after: one of the two sees the other.
+  std::atomic<int32_t> m_sleeping{0};
 };
 
 }  // namespace platform

@@ -509,6 +509,54 @@ TEST_P(NetEngineTest, ManyConnectionsEchoAtOnce) {
   EXPECT_EQ(0, handler->Overlaps());
 }
 
+// Every engine thread but one is held in a handler; two sockets then get
+// data at once. Each one's OnRecv waits for the other's: the thread freed
+// first may take one, but the other must go to the next thread freed, not
+// wait behind the running call.
+TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
+  constexpr int kBlockers = DNetEngine::kThreads;
+  HandlerRef server = NewHandler();
+  std::vector<int32_t> sids;
+  Gate gates[kBlockers];
+  std::atomic<int> blocked{0};
+  std::atomic<int> pairEntered{0};
+  std::atomic<int> pairMet{0};
+  server->recvHook = [&](int32_t sid, const char*, int32_t) {
+    for (int i = 0; i < kBlockers; ++i) {
+      if (sid == sids[static_cast<size_t>(i)]) {
+        ++blocked;
+        gates[i].Pass();
+        return;
+      }
+    }
+    ++pairEntered;
+    if (WaitUntil([&] { return pairEntered.load() >= 2; }, 5000)) ++pairMet;
+  };
+  int32_t port = 0;
+  EngineListen(server, &port);
+  std::vector<platform::SocketHandle> peers;
+  for (int i = 0; i < kBlockers + 2; ++i) {
+    peers.push_back(ConnectRaw(port));
+    ASSERT_TRUE(server->WaitAccepted(static_cast<size_t>(i + 1)));
+    sids.push_back(server->AcceptedList().back().newSid);
+  }
+  for (int i = 0; i < kBlockers; ++i) {
+    ASSERT_TRUE(WriteRaw(peers[static_cast<size_t>(i)], "x"));
+    ASSERT_TRUE(WaitUntil([&] { return blocked.load() == i + 1; }));
+  }
+  ASSERT_TRUE(WriteRaw(peers[kBlockers], "a"));
+  ASSERT_TRUE(WriteRaw(peers[kBlockers + 1], "b"));
+  // Lets both arrivals reach the engine before a thread is freed; it only
+  // makes the case sharper and cannot make a sound engine fail.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  gates[0].Open();
+  EXPECT_TRUE(WaitUntil([&] { return pairEntered.load() >= 1; }));
+  for (int i = 1; i < kBlockers; ++i) gates[i].Open();
+  EXPECT_TRUE(WaitUntil([&] { return pairMet.load() == 2; }, 15000));
+  EXPECT_EQ(2, pairMet.load());
+  for (platform::SocketHandle p : peers) platform::SocketClose(p);
+}
+
 // Closes race with deliveries on every socket; the sanitizers watch.
 TEST_P(NetEngineTest, StressCloseRacingWithBusyOnRecv) {
   constexpr int kSockets = 24;
