@@ -8,12 +8,14 @@
 // - BM_StreamParser_Decode: the same stream decoded into message objects with
 //   their bodies parsed, beside BM_Baseline_BodyParse (TinyXML parsing the
 //   answers' XML bodies alone).
-// - BM_Encode_LoginRequest.
+// - BM_Encode_LoginRequest, and BM_LoginRequest_Lifetime (built, encoded and
+//   destroyed, the destructor wiping the password).
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,22 @@ void BM_Encode_LoginRequest(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// A login request as a session makes one: built, encoded, destroyed (its
+// destructor wipes the password and the texts that carried it).
+void BM_LoginRequest_Lifetime(benchmark::State& state) {
+  for (auto _ : state) {
+    auto login = std::make_unique<CFLCULoginRequest>();
+    std::snprintf(login->m_host, sizeof(login->m_host), "10.0.0.1");
+    login->m_port = 9000;
+    login->m_unit = kCFLUnitClient;
+    std::snprintf(login->m_username, sizeof(login->m_username), "operator");
+    std::snprintf(login->m_password, sizeof(login->m_password), "secret");
+    benchmark::DoNotOptimize(login->Encode());
+    benchmark::DoNotOptimize(login->Http().m_output);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_StreamParser_Frame);
@@ -196,5 +214,6 @@ BENCHMARK(BM_Baseline_MemmemFramer);
 BENCHMARK(BM_StreamParser_Decode);
 BENCHMARK(BM_Baseline_BodyParse);
 BENCHMARK(BM_Encode_LoginRequest);
+BENCHMARK(BM_LoginRequest_Lifetime);
 
 BENCHMARK_MAIN();

@@ -31,6 +31,8 @@ class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
   // "&", "=", CR or LF.
   int Encode() override {
     if (!CFLCredentialFits(m_username) || !CFLCredentialFits(m_password)) return kCFLBadArgument;
+    // What an earlier encode wrote, since the wipe covers the last one only.
+    CFLWipeText(Http());
     return CFLFormRequest::Encode();
   }
 };

@@ -1,15 +1,23 @@
 // Wiping of secrets that messages carry (login and device passwords). A
-// plain memset before a free may be dropped by the compiler; these writes
-// go through a volatile pointer so they stay.
+// plain memset before a free may be dropped by the compiler as a dead
+// store; a compiler barrier after it, which claims to read the bytes, keeps
+// it.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "protocol/http_common.h"
 
 inline void CFLWipeSecret(void* data, size_t size) {
+  if (size == 0) return;
+#if defined(__GNUC__) || defined(__clang__)
+  std::memset(data, 0, size);
+  __asm__ __volatile__("" : : "r"(data) : "memory");
+#else
   volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
   while (size-- > 0) *p++ = 0;
+#endif
 }
 
 template <size_t N>
@@ -18,10 +26,23 @@ void CFLWipeSecret(char (&text)[N]) {
 }
 
 // The body and the encoded output of a text message, which hold the
-// secrets in clear once a message carrying them was encoded or received.
+// secrets in clear once a message carrying them was encoded or received:
+// as far as the last encode or decode wrote them (the body up to its
+// length, its Content-Length or its text, with the NUL after it; the output
+// up to its length), not the whole 17 KB. A message encoded again with other
+// secrets is wiped before it, so that a shorter text leaves no tail of the
+// earlier one.
 inline void CFLWipeText(HTTPCommon& text) {
-  CFLWipeSecret(text.m_body, sizeof(text.m_body));
-  CFLWipeSecret(text.m_output, sizeof(text.m_output));
+  size_t body = strnlen(reinterpret_cast<const char*>(text.m_body), HTTPCommon::kBodySize);
+  if (text.m_bodyLength > 0 && static_cast<size_t>(text.m_bodyLength) > body) body = static_cast<size_t>(text.m_bodyLength);
+  if (text.m_contentLength > 0 && static_cast<size_t>(text.m_contentLength) > body) {
+    body = static_cast<size_t>(text.m_contentLength);
+  }
+  if (body > static_cast<size_t>(HTTPCommon::kBodySize)) body = HTTPCommon::kBodySize;
+  CFLWipeSecret(text.m_body, body + 1);
+  size_t output = text.m_outputLength > 0 ? static_cast<size_t>(text.m_outputLength) : 0;
+  if (output > sizeof(text.m_output)) output = sizeof(text.m_output);
+  CFLWipeSecret(text.m_output, output);
   text.m_bodyLength = 0;
   text.m_outputLength = 0;
 }
