@@ -1,6 +1,7 @@
 #include "protocol/cfl_operation_table.h"
 
 #include <array>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -93,10 +94,40 @@ constexpr std::array<uint16_t, kMaxCode + 1> kCodeIndex = BuildCodeIndex();
 // Names hash into an open-addressed table of twice or more the row count.
 constexpr size_t kNameSlots = 1024;
 
+// The hash mixes the length with the first and the last four bytes of the
+// name (the bytes there for a shorter one), little-endian: the names differ
+// enough there for short probes, and unlike a hash over every byte it is
+// not a chain of multiplications as long as the name.
+constexpr uint32_t Mix(uint32_t first, uint32_t last, size_t size) {
+  uint32_t hash = first * 0x9E3779B1u ^ last * 0x85EBCA6Bu ^ static_cast<uint32_t>(size) * 0xC2B2AE35u;
+  hash ^= hash >> 15;
+  hash *= 0x2C1B3C6Du;
+  return hash ^ (hash >> 12);
+}
+
+constexpr uint32_t WordAt(std::string_view name, size_t at) {
+  uint32_t word = 0;
+  for (size_t i = 0; i < 4 && at + i < name.size(); ++i) word |= uint32_t(static_cast<uint8_t>(name[at + i])) << (8 * i);
+  return word;
+}
+
+// For building the index.
 constexpr uint32_t HashName(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  return hash;
+  const size_t size = name.size();
+  return Mix(WordAt(name, 0), WordAt(name, size > 4 ? size - 4 : 0), size);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lookup reads words as the index was built");
+
+// The same at run time, with two loads for a name of four bytes or more.
+uint32_t HashNameNow(std::string_view name) {
+  const size_t size = name.size();
+  if (size < 4) return HashName(name);
+  uint32_t first;
+  uint32_t last;
+  std::memcpy(&first, name.data(), 4);
+  std::memcpy(&last, name.data() + size - 4, 4);
+  return Mix(first, last, size);
 }
 
 constexpr std::array<uint16_t, kNameSlots> BuildNameIndex() {
@@ -111,6 +142,21 @@ constexpr std::array<uint16_t, kNameSlots> BuildNameIndex() {
 }
 constexpr std::array<uint16_t, kNameSlots> kNameIndex = BuildNameIndex();
 
+// The longest run of slots a lookup of a listed name walks.
+constexpr size_t LongestProbe() {
+  size_t longest = 0;
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    size_t probe = 1;
+    for (size_t at = HashName(kRowKeys[row].name) & (kNameSlots - 1); kNameIndex[at] != row;
+         at = (at + 1) & (kNameSlots - 1)) {
+      ++probe;
+    }
+    longest = probe > longest ? probe : longest;
+  }
+  return longest;
+}
+static_assert(LongestProbe() <= 4, "the name hash spreads the rows");
+
 }  // namespace
 
 const CFLOperationEntry* CFLFindOperationByCode(uint32_t code) {
@@ -119,8 +165,11 @@ const CFLOperationEntry* CFLFindOperationByCode(uint32_t code) {
 }
 
 const CFLOperationEntry* CFLFindOperationByName(std::string_view name) {
-  for (size_t at = HashName(name) & (kNameSlots - 1); kNameIndex[at] != kNoRow; at = (at + 1) & (kNameSlots - 1)) {
-    if (kRowKeys[kNameIndex[at]].name == name) return &CFLOperationTable[kNameIndex[at]];
+  for (size_t at = HashNameNow(name) & (kNameSlots - 1); kNameIndex[at] != kNoRow; at = (at + 1) & (kNameSlots - 1)) {
+    const std::string_view row = kRowKeys[kNameIndex[at]].name;
+    if (row.size() == name.size() && std::memcmp(row.data(), name.data(), name.size()) == 0) {
+      return &CFLOperationTable[kNameIndex[at]];
+    }
   }
   return nullptr;
 }
