@@ -47,15 +47,16 @@ class DGPChnlTable {
     Settle();
     return m_entries.end();
   }
+  // Merges the side run into the main one (positions and iteration need
+  // one run; the unit does it after each element, so that later reads
+  // change nothing). Const: it changes no content, only where entries are
+  // kept.
+  void Settle() const;
 
  private:
   // The index of the entry of run equivalent to id (second true) or of the
   // first entry after it.
   static std::pair<size_t, bool> Seek(const Entries& run, std::string_view id);
-  // Merges the side run into the main one (positions and iteration need
-  // one run). Const: it changes no content, only where entries are kept.
-  void Settle() const;
-
   mutable Entries m_entries;  // sorted
   mutable Entries m_pending;  // sorted; ids that m_entries does not hold
 };

@@ -35,6 +35,8 @@ int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_element) LoadChannel(child);
   }
+  m_channels.Settle();
+  m_checkpoints.Settle();
   ReadOwnAttrs(element);
   return 0;
 }
@@ -100,6 +102,8 @@ int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
     const int32_t type = chnl->GetChannelType();
     if (type != kChnlCheckpoint) m_channels.Insert(chnl);
     if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
+    m_channels.Settle();
+    m_checkpoints.Settle();
     return 0;
   }
   record->m_id.Assign(id.c_str(), static_cast<int32_t>(id.size()));
@@ -112,6 +116,7 @@ int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
   if (new_type == old_type) return 0;
   if (old_type == kChnlCheckpoint) {
     m_channels.Insert(orb::DRef<DGPChnl>(existing));
+    m_channels.Settle();
   } else if (old_type == kChnlCheckpointShown) {
     m_channels.Erase(id);
   }
