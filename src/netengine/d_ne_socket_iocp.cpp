@@ -50,9 +50,15 @@ int32_t DNESocketIOCP::Send(const char* data, int32_t length) {
     const int32_t done = sent > 0 ? sent : 0;  // the error shows again on the posted send
     if (done == length) return 0;
     const int32_t rest = length - done;
+    m_sendRoom -= rest;
+    if (!m_associated) {
+      // An accepted connection during OnAccept: the port does not serve it
+      // yet, and the rest goes out once it does.
+      m_sendQueue.push_back(DNECopyBuffer(data + done, rest));
+      return 0;
+    }
     auto op = std::make_unique<DNEOperationIOCP>(kNEOpSend);
     op->m_buffer = DNECopyBuffer(data + done, rest);
-    m_sendRoom -= rest;
     const int32_t rc = PostSend(std::move(op));
     if (rc != 0) {
       // Part of the bytes may be gone already: the stream cannot go on.
@@ -85,6 +91,14 @@ int32_t DNESocketIOCP::PostRecv(std::unique_ptr<DNEOperationIOCP> op) {
   if (m_engine->Port().StartRecv(static_cast<uint32_t>(m_sid), op.get()) != 0) return kNEFailed;
   op.release();  // the port's until its completion
   return 0;
+}
+
+int32_t DNESocketIOCP::PostQueuedSend() {
+  if (m_sendQueue.empty()) return 0;
+  auto op = std::make_unique<DNEOperationIOCP>(kNEOpSend);
+  op->m_buffer = std::move(m_sendQueue.front());
+  m_sendQueue.pop_front();
+  return PostSend(std::move(op));
 }
 
 int32_t DNESocketIOCP::PostSend(std::unique_ptr<DNEOperationIOCP> op) {

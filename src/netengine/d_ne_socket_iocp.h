@@ -22,7 +22,8 @@ class DNESocketIOCP : public DNESocket {
   // The id lock is held for all of these.
 
   // TCP: sends at once when nothing is held, else queues a copy; at most one
-  // send in flight. 0; -16000000 when the room is smaller than length
+  // send in flight. What a socket not yet served by the port (connecting,
+  // or accepted and in OnAccept) cannot send at once waits in the queue. 0; -16000000 when the room is smaller than length
   // (nothing taken); -1 in a wrong state; the negated error when the rest
   // cannot be posted (the room is restored and the socket closed). UDP: a
   // datagram to the default destination, its byte count or -1.
@@ -35,6 +36,10 @@ class DNESocketIOCP : public DNESocket {
   // Starts op as this socket's send of its buffer. 0, or the negated error
   // with op deleted.
   int32_t PostSend(std::unique_ptr<DNEOperationIOCP> op);
+  // Starts the first queued buffer as the send in flight (bytes taken while
+  // connecting, or during OnAccept). 0 (also with nothing queued), or the
+  // negated error.
+  int32_t PostQueuedSend();
   // Hands the OS socket to the engine's port under this record's id.
   int32_t Associate(bool datagram);
   void CloseOsSocket() override;

@@ -344,8 +344,11 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
         record->m_handler = out;
         // A connection the handler closed in OnAccept has no socket left:
         // this fails and the handler gets its OnClose.
+        // Bytes the handler sent in OnAccept that did not go out at once
+        // follow now.
         if (AsIocp(record)->Associate(false) != 0 ||
-            AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0) {
+            AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0 ||
+            AsIocp(record)->PostQueuedSend() != 0) {
           CloseLocked(record, newSid);
         }
       }
@@ -371,15 +374,10 @@ void DNetEngineIOCP::CompleteConnect(int32_t sid, Op op) {
   }
   RemoveDelayedClose(sid);
   record->m_state = kNESockConnected;
-  bool failed = AsIocp(record)->PostRecv(std::move(op)) != 0;
   // Bytes queued while connecting go out first, in order.
-  if (!failed && !record->m_sendQueue.empty()) {
-    auto send = std::make_unique<DNEOperationIOCP>(kNEOpSend);
-    send->m_buffer = std::move(record->m_sendQueue.front());
-    record->m_sendQueue.pop_front();
-    failed = AsIocp(record)->PostSend(std::move(send)) != 0;
+  if (AsIocp(record)->PostRecv(std::move(op)) != 0 || AsIocp(record)->PostQueuedSend() != 0) {
+    CloseLocked(record, sid);
   }
-  if (failed) CloseLocked(record, sid);
   UnlockSid(sid);
 }
 

@@ -366,6 +366,30 @@ TEST_P(NetEngineTest, AcceptOutcomesTable) {
   }
 }
 
+// A greeting too big to go out at once, sent from inside OnAccept: the rest
+// waits for the connection to be served and then goes out whole.
+TEST_P(NetEngineTest, BytesSentFromOnAcceptGoOutWhole) {
+  const std::string greeting = Pattern(4 << 20, 5);
+  HandlerRef server = NewHandler();
+  std::atomic<int32_t> sendResult{1};
+  server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
+    *out = server.Get();
+    engine->SetSendBufferLimit(a.newSid, orb::DNetEngineBackend::kMaxSendLimit);
+    sendResult = engine->Send(a.newSid, greeting.data(), static_cast<int32_t>(greeting.size()));
+  };
+  int32_t port = 0;
+  EngineListen(server, &port);
+  platform::SocketHandle client = ConnectRaw(port);
+  ASSERT_TRUE(server->WaitAccepted(1));
+  ASSERT_TRUE(WaitUntil([&] { return sendResult.load() != 1; }));
+  EXPECT_EQ(0, sendResult.load());
+  const std::string got = ReadRaw(client, greeting.size());
+  EXPECT_EQ(greeting.size(), got.size());
+  EXPECT_TRUE(got == greeting) << "stream differs";
+  EXPECT_EQ(0, server->Closes(server->AcceptedList()[0].newSid));
+  platform::SocketClose(client);
+}
+
 TEST_P(NetEngineTest, ClosedListenerAcceptsNoMore) {
   HandlerRef server = NewHandler();
   int32_t port = 0;
