@@ -4,6 +4,7 @@
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_result.h"
+#include "protocol/http_common.h"
 
 CFLMessageRequest* CFLMessageFactory::CreateRequest(uint32_t code) {
   const CFLOperationEntry* row = CFLFindOperationByCode(code);
@@ -34,7 +35,11 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
   }
   int32_t result = kCFLFailed;
   if (message != nullptr) {
+    HTTPCommon& http = message->Http();
+    http.m_framedText = text;
+    http.m_framedHead = frame.headLength;
     result = framingOnly ? message->DecodeFramingOnly(text, length) : message->Decode(text, length);
+    http.m_framedText = nullptr;
     if (result > 0 && (message->Http().m_contentLength != frame.contentLength ||
                        (!fallback && message->m_operation != frame.operation))) {
       result = kCFLFailed;

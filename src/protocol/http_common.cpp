@@ -301,7 +301,13 @@ int HTTPCommon::ParseExtHeader(const char*) { return 0; }
 int HTTPCommon::Decode(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return kDecodeNoHead;
   const std::string_view all(text, static_cast<size_t>(length));
-  const size_t blank = protocol::FindBlankLine(all);
+  size_t blank;
+  if (text == m_framedText && m_framedHead > 4 && m_framedHead <= length &&
+      std::memcmp(text + m_framedHead - 4, "\r\n\r\n", 4) == 0) {
+    blank = static_cast<size_t>(m_framedHead - 4);
+  } else {
+    blank = protocol::FindBlankLine(all);
+  }
   if (blank == std::string_view::npos || blank == 0) return kDecodeNoHead;
   const int32_t head = static_cast<int32_t>(blank + 4);
   if (ParseHead(all.substr(0, static_cast<size_t>(head))) != 0) return kDecodeBadStartLine;

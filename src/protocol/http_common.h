@@ -111,6 +111,14 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
 
  protected:
   explicit HTTPCommon(int32_t kind);
+
+ private:
+  friend class CFLMessageFactory;
+  // Set by the message factory around one class decode of a text whose head
+  // it has already framed, so Decode need not search for the blank line
+  // again: the text and its head length.
+  const char* m_framedText = nullptr;
+  int32_t m_framedHead = 0;
 };
 
 class HTTPRequest : public HTTPCommon {
