@@ -183,6 +183,42 @@ TEST_P(NetEngineTest, RefusedConnectEndsInOnCloseOnly) {
   EXPECT_NE(0, engine->Send(sid, "x", 1));  // released: no such socket
 }
 
+// Every end is told on the one housekeeping thread, with error 0: a refused
+// connect, a peer's close and the caller's own Close alike; never on the
+// caller's thread nor on a thread that delivers data.
+TEST_P(NetEngineTest, EveryOnCloseComesFromTheHousekeepingThreadWithErrorZero) {
+  std::mutex lock;
+  std::set<std::thread::id> closeThreads, ioThreads;
+  handler->closeHook = [&](int32_t) {
+    std::lock_guard<std::mutex> g(lock);
+    closeThreads.insert(std::this_thread::get_id());
+  };
+  handler->recvHook = [&](int32_t, const char*, int32_t) {
+    std::lock_guard<std::mutex> g(lock);
+    ioThreads.insert(std::this_thread::get_id());
+  };
+  const int32_t refused = EngineConnect(handler, ClosedPort());
+  Listener raw;
+  const int32_t peerClosed = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer1 = AcceptRaw(raw);
+  const int32_t closedHere = EngineConnect(handler, raw.Port());
+  platform::SocketHandle peer2 = AcceptRaw(raw);
+  ASSERT_TRUE(WriteRaw(peer1, "a"));
+  ASSERT_TRUE(WriteRaw(peer2, "b"));
+  ASSERT_TRUE(handler->WaitBytes(peerClosed, 1));
+  ASSERT_TRUE(handler->WaitBytes(closedHere, 1));
+  platform::SocketClose(peer1);
+  EXPECT_EQ(0, engine->Close(closedHere));
+  for (int32_t sid : {refused, peerClosed, closedHere}) ASSERT_TRUE(handler->WaitClosed(sid));
+  EXPECT_EQ(0, handler->CloseErrors());
+  std::lock_guard<std::mutex> g(lock);
+  ASSERT_EQ(1u, closeThreads.size());
+  const std::thread::id housekeeping = *closeThreads.begin();
+  EXPECT_NE(std::this_thread::get_id(), housekeeping);
+  EXPECT_EQ(0u, ioThreads.count(housekeeping));
+  platform::SocketClose(peer2);
+}
+
 TEST_P(NetEngineTest, UnansweredConnectIsClosedAtItsTimeOut) {
   StalledListener stalled;
   const auto start = std::chrono::steady_clock::now();
