@@ -166,16 +166,21 @@ void ServerSession::onError(int32_t, int32_t, int32_t) {}
 
 void ServerSession::PostReceivedBytes(orb::DMessageQueue* queue, int32_t sid, const char* data,
                                       int32_t len) {
-  if (queue == nullptr || data == nullptr || len < 1) return;
+  if (data == nullptr || len < 1) return;
   orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdNetPdu);
-  if (!msg) return;
-  auto* body = msg->GetBodyAs<NetPduMsg>();
-  if (body == nullptr) return;
-  body->SetData(data, len);
-  if (body->GetLength() != len) return;  // out of memory
-  body->m_seq = sid;
-  // A stopped or full queue loses the bytes; the connection's end follows.
-  QOVRAMessage::Post(msg.Get(), queue, nullptr, false);
+  auto* body = msg ? msg->GetBodyAs<NetPduMsg>() : nullptr;
+  if (body != nullptr) {
+    body->SetData(data, len);
+    body->m_seq = sid;
+    if (body->GetLength() == len && queue != nullptr &&
+        QOVRAMessage::Post(msg.Get(), queue, nullptr, false) == 0) {
+      return;
+    }
+  }
+  // The parser would run on past the gap and cut messages out of the
+  // middle of others. A socket the worker has left is closed already.
+  ORB_LOG_ERROR(kLogModule, "ServerSession lost %d received bytes, closing sid %d", len, sid);
+  if (sid == GetSid()) BreakConnection();
 }
 
 void ServerSession::OnSocketReleased(int32_t sid) {

@@ -104,12 +104,13 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   uint32_t GetSessionNumber() const { return m_session; }
 
  protected:
-  // The bytes as a NetPduMsg notice to queue, tagged with sid in its
-  // sequence so that the worker can drop bytes of a socket it has left.
-  // The shared receive path of the clients whose parser runs on their
-  // worker. Null data or len < 1 post nothing.
-  static void PostReceivedBytes(orb::DMessageQueue* queue, int32_t sid, const char* data,
-                                int32_t len);
+  // Engine I/O thread. The bytes as a NetPduMsg notice to queue, tagged
+  // with sid in its sequence so that the worker can drop bytes of a socket
+  // it has left. The shared receive path of the clients whose parser runs on
+  // their worker. Null data or len < 1 post nothing. Bytes the queue refuses
+  // (stopped, full, out of memory) leave a gap in the stream, so the socket
+  // is closed and its end reported as any loss.
+  void PostReceivedBytes(orb::DMessageQueue* queue, int32_t sid, const char* data, int32_t len);
   // Owning worker. Closes the socket (when there is one and the engine has
   // not released it yet) and forgets it.
   void CloseSocket();

@@ -211,6 +211,53 @@ TEST_F(ServerSessionTest, HeartbeatOnTheWire) {
   EXPECT_EQ(golden, peer.Received());
 }
 
+// A queue that refuses every post with one code.
+class RefusingQueue final : public orb::DMessageQueue {
+ public:
+  explicit RefusingQueue(int32_t code) : orb::DMessageQueue(16), m_code(code) {}
+  int32_t PostMessage(orb::DMessage*) override { return m_code; }
+  int32_t OnMessage(orb::DMessage*) override { return 0; }
+
+ private:
+  const int32_t m_code;
+};
+
+// A session whose received bytes go to a queue that refuses them.
+class RefusedBytesSession final : public ServerSession {
+ public:
+  explicit RefusedBytesSession(orb::DMessageQueue* queue) : m_queue(queue) {}
+  ~RefusedBytesSession() override { DetachHandler(); }
+  using ServerSession::DetachHandler;
+  void OnRecvData(int32_t sid, const char* data, int32_t len) override {
+    PostReceivedBytes(m_queue, sid, data, len);
+  }
+  void DealWithNetClose(int32_t, int32_t) override { closes.fetch_add(1); }
+  std::atomic<int32_t> closes{0};
+
+ private:
+  orb::DMessageQueue* m_queue;
+};
+
+TEST(ServerSessionReceive, BytesTheWorkerNeverGetsEndTheConnection) {
+  // The parser would go on after a gap in the stream and cut messages out
+  // of the middle of others.
+  for (const int32_t refusal : {orb::DMessageQueue::kNotRunning, orb::DMessageQueue::kFull}) {
+    orb::DNetEngine engine;
+    ASSERT_EQ(0, engine.Start());
+    CmsTestPeer peer;
+    orb::DRef<RefusingQueue> queue(new RefusingQueue(refusal));
+    RefusedBytesSession session(queue.Get());
+    session.SetEngine(&engine);
+    ASSERT_EQ(0, session.Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+    peer.Send("HTTP/1.1 200 OK\r\n");
+    EXPECT_TRUE(peer.WaitForClientCloses(1)) << refusal;
+    EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return session.closes.load() == 1; }));
+    session.DetachHandler();
+    engine.Stop();
+  }
+}
+
 // A request that cannot be built, counting its own destruction.
 class UnencodableRequest final : public CFLMessageRequest {
  public:
