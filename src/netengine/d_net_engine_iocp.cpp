@@ -158,6 +158,13 @@ int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
   return 0;
 }
 
+bool DNetEngineIOCP::IsIdle(int32_t sid) {
+  DNESocket* record = LockSid(sid);
+  const bool idle = record != nullptr && record->m_state == kNESockIdle;
+  UnlockSid(sid);
+  return idle;
+}
+
 void DNetEngineIOCP::ContinueListener(DNESocket* listener, int32_t listenSid) {
   if (listener->m_state == kNESockListening) {
     PostAccept(AsIocp(listener), listenSid);  // a failure leaves it without accept
@@ -212,6 +219,18 @@ void DNetEngineIOCP::HandleFailure(const platform::Completion& done, Op op) {
   const int32_t sid = static_cast<int32_t>(done.key);
   if (op->m_type == kNEOpAccept) {
     const int32_t reserved = op->m_acceptedSid;
+    // A listener that goes on listening tries again with the id it holds:
+    // accepts that fail in a row (descriptors run out) must not use up the
+    // ids, or the listener is left without an accept for good.
+    if (DNESocket* listener = LockSid(sid)) {
+      if (listener->m_state == kNESockListening && IsIdle(reserved) &&
+          m_port->StartAccept(static_cast<uint32_t>(sid), op.get()) == 0) {
+        op.release();
+        UnlockSid(sid);
+        return;
+      }
+    }
+    UnlockSid(sid);
     op.reset();
     if (reserved >= 0) Close(reserved);
     if (DNESocket* listener = LockSid(sid)) ContinueListener(listener, sid);

@@ -63,6 +63,9 @@ class DNetEngineIOCP : public DNetEngineBackend {
   // Listener's id lock held: state 2 posts the next accept; any other state
   // but 10 ends the listener.
   void ContinueListener(DNESocket* listener, int32_t listenSid);
+  // A record in state 1 (an id reserved for a connection still to come);
+  // may be called with a listener's id lock held.
+  bool IsIdle(int32_t sid);
   // Hands out the completions nobody waits for any more (after the workers
   // ended), deleting their operations.
   void DrainPort();

@@ -111,6 +111,25 @@ TEST_P(NetEngineFaultTest, AcceptsFailingForWantOfDescriptorsLeakNoIds) {
   platform::SocketClose(client);
 }
 
+// Descriptors run out for a long stretch: the listener keeps failing its
+// accepts without using up the ids, and once descriptors are back the
+// waiting connection is accepted.
+TEST_P(NetEngineFaultTest, ALongRunOutOfDescriptorsDoesNotEndTheListener) {
+  HandlerRef server = NewHandler();
+  int32_t port = 0;
+  const int32_t listenSid = EngineListen(server, &port);
+  ops.acceptFailures = 50000;
+  platform::SocketHandle client = ConnectRaw(port);
+  ASSERT_TRUE(WaitUntil([&] { return ops.acceptFailures.load() == 0; }, 60000));
+  ASSERT_TRUE(server->WaitAccepted(1));
+  const int32_t newSid = server->AcceptedList()[0].newSid;
+  ASSERT_TRUE(WriteRaw(client, "ok"));
+  ASSERT_TRUE(server->WaitBytes(newSid, 2));
+  EXPECT_TRUE(CapacityBecomes(DNetEngine::kMaxSockets - (Iocp() ? 3 : 2)));
+  engine->Close(listenSid);
+  platform::SocketClose(client);
+}
+
 TEST_P(NetEngineFaultTest, RefusedBindIsTheNegatedErrorAndTheRecordStaysIdle) {
   const int32_t sid = engine->CreateSocket(handler);
   ops.bindError = EACCES;
