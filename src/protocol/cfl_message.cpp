@@ -1,5 +1,7 @@
 #include "protocol/cfl_message.h"
 
+#include <utility>
+
 #include "protocol/cfl_asynch_header.h"
 #include "protocol/cfl_field_codec.h"
 #include "protocol/cfl_frame.h"
@@ -21,7 +23,88 @@ constexpr CFLField kUselessOptional[] = {CFLFieldOf<&CFLMessage::m_useless>("use
 // DecodeUselessOnly looks at this much of the text after the first "=".
 constexpr size_t kUselessValueMax = 63;
 
+// Sanitizers see each message's own heap block, so that a use after
+// release is still caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CFL_MESSAGE_BLOCK_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CFL_MESSAGE_BLOCK_CACHE 0
+#endif
+#endif
+#ifndef CFL_MESSAGE_BLOCK_CACHE
+#define CFL_MESSAGE_BLOCK_CACHE 1
+#endif
+
+#if CFL_MESSAGE_BLOCK_CACHE
+// The blocks of messages a thread dropped, by size. A message may be dropped
+// on another thread than the one that made it; its block then serves that
+// thread.
+class BlockCache {
+ public:
+  ~BlockCache() {
+    m_open = false;
+    for (void*& block : m_blocks) {
+      ::operator delete(block);
+      block = nullptr;
+    }
+  }
+  void* Take(size_t size) {
+    if (!m_open) return nullptr;
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (m_blocks[i] != nullptr && m_sizes[i] == size) return std::exchange(m_blocks[i], nullptr);
+    }
+    return nullptr;
+  }
+  bool Keep(void* block, size_t size) {
+    if (!m_open) return false;
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (m_blocks[i] == nullptr) {
+        m_blocks[i] = block;
+        m_sizes[i] = size;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kSlots = 8;
+  void* m_blocks[kSlots] = {};
+  size_t m_sizes[kSlots] = {};
+  bool m_open = true;
+};
+
+thread_local BlockCache t_blocks;
+#endif
+
 }  // namespace
+
+void* CFLMessage::operator new(size_t size) {
+#if CFL_MESSAGE_BLOCK_CACHE
+  if (void* block = t_blocks.Take(size)) return block;
+#endif
+  return ::operator new(size);
+}
+
+void* CFLMessage::operator new(size_t size, const std::nothrow_t&) noexcept {
+#if CFL_MESSAGE_BLOCK_CACHE
+  if (void* block = t_blocks.Take(size)) return block;
+#endif
+  return ::operator new(size, std::nothrow);
+}
+
+void CFLMessage::operator delete(void* block, size_t size) noexcept {
+  if (block == nullptr) return;
+#if CFL_MESSAGE_BLOCK_CACHE
+  if (t_blocks.Keep(block, size)) return;
+#else
+  (void)size;
+#endif
+  ::operator delete(block);
+}
+
+void CFLMessage::operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
 CFLMessage::CFLMessage(uint32_t operation) : m_operation(operation) { CopyCut(m_version, "1.0.0.0"); }
 

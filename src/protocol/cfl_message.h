@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "axapi/ax_i_add_ref_able.h"
@@ -43,6 +44,16 @@ class CFLMessage : public AX_IAddRefAble {
 
   HTTPCommon& Http() { return *m_text; }
   const HTTPCommon& Http() const { return *m_text; }
+
+  // Messages are some 20 KB each and made and dropped at the rate they
+  // arrive; each thread keeps the blocks of a few it dropped for the next
+  // ones of the same size instead of returning them to the heap.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void* block, size_t size) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept;
+  static void operator delete(void*, void*) noexcept {}
 
   // The name of the operation code ("invalidOperation" when no row has it),
   // copied cut to size-1 characters. 0.

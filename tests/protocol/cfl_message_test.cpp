@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "protocol/cfl_message_factory.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_ref.h"
 #include "protocol/cfl_unit_name_table.h"
@@ -274,6 +276,39 @@ TEST(CFLReferenceCount, LastReleaseDestroys) {
   EXPECT_EQ(request->AddRef(), 2);
   EXPECT_EQ(request->Release(), 1);
   EXPECT_EQ(request->Release(), 0);  // destroyed; ASan reports a leak otherwise
+}
+
+TEST(CFLReferenceCount, MessagesMadeAfterOthersWereDroppedStartFresh) {
+  // Blocks of dropped messages serve later ones, also when a message is
+  // dropped on another thread than the one that made it.
+  for (int round = 0; round < 50; ++round) {
+    auto* login = static_cast<CFLCULoginResponse*>(CFLMessageFactory::CreateResponse(41));
+    auto* heartbeat = static_cast<CFLCUHeartBeatResponse*>(CFLMessageFactory::CreateResponse(43));
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(heartbeat, nullptr);
+    EXPECT_EQ(login->m_id, 0u);
+    EXPECT_STREQ(login->m_sessionkey, "");
+    EXPECT_EQ(login->CFLMessage::m_sequence, 0u);
+    EXPECT_EQ(login->Http().m_contentLength, 0);
+    EXPECT_EQ(login->Http().m_bodyLength, 0);
+    EXPECT_STREQ(login->Http().m_session, "");
+    EXPECT_EQ(heartbeat->m_expires, 0u);
+    login->m_id = 1234;
+    std::snprintf(login->m_sessionkey, sizeof(login->m_sessionkey), "k3y");
+    login->CFLMessage::m_sequence = 77;
+    std::snprintf(login->Http().m_session, sizeof(login->Http().m_session), "s");
+    ASSERT_EQ(login->Encode(), 0);
+    heartbeat->m_expires = 60;
+    login->AddRef();
+    heartbeat->AddRef();
+    if (round % 2 == 0) {
+      std::thread([login] { login->Release(); }).join();
+      heartbeat->Release();
+    } else {
+      heartbeat->Release();
+      std::thread([login] { login->Release(); }).join();
+    }
+  }
 }
 
 TEST(SplitListenAddress, EntriesOfAList) {
