@@ -171,6 +171,9 @@ int CFLFieldCodec::EncodeXml(CFLMessage& message, CFLFieldList fields) {
 }
 
 TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocument& doc) {
+  // Nothing reads the rows and columns of the nodes, and tracking them is
+  // a good part of the parse.
+  doc.SetTabSize(0);
   doc.Parse(reinterpret_cast<const char*>(message.Http().m_body));
   if (doc.Error()) {
     std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());

@@ -33,6 +33,7 @@ void XmlStream::Create(const char* version, const char* encoding, const char* st
 void XmlStream::loadString(const char* text) {
   CheckOpened(false);
   if (text == nullptr) Throw("loadString parse failed");
+  m_doc.SetTabSize(0);  // node rows and columns are never read
   m_doc.Parse(text);
   if (m_doc.Error()) {
     m_doc.Clear();
