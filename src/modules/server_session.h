@@ -100,6 +100,8 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // Snapshots, any thread.
   int32_t GetSid() const { return m_sid.load(std::memory_order_acquire); }
   bool IsConnected() const { return m_connected.load(std::memory_order_acquire); }
+  // Owning worker, or a thread that its answers have reached: the worker
+  // writes both without a lock.
   uint32_t GetSessionId() const { return m_id; }
   uint32_t GetSessionNumber() const { return m_session; }
 
