@@ -277,6 +277,8 @@ void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
   UnlockSid(sid);
 
   if (handler) {
+    // What the handler starts must not wait for this worker to come back.
+    platform::CompletionPort::OutsideWait outside;
     handler->OnRecv(sid, reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize(),
                     udp ? host : nullptr, port);
   }
@@ -353,7 +355,10 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
 
   if (taken) {
     DRef<DSocketHandler> out;
-    if (handler) handler->OnAccept(listenSid, newSid, host, port, &out);
+    if (handler) {
+      platform::CompletionPort::OutsideWait outside;
+      handler->OnAccept(listenSid, newSid, host, port, &out);
+    }
     DNESocket* record = LockSid(newSid);
     if (record != nullptr) {
       record->m_state = kNESockConnected;

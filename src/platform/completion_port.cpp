@@ -131,6 +131,10 @@ CompletionPort::Waiter::~Waiter() {
   for (const Completion& left : m_handOff) m_port.Enqueue(left);
 }
 
+CompletionPort::OutsideWait::OutsideWait() : m_saved(t_waiter) { t_waiter = nullptr; }
+
+CompletionPort::OutsideWait::~OutsideWait() { t_waiter = m_saved; }
+
 CompletionPort::CompletionPort() = default;
 
 CompletionPort::~CompletionPort() {

@@ -95,6 +95,21 @@ class CompletionPort {
     int m_handOffRun = 0;
   };
 
+  // While one lives on a thread, that thread's waiter takes no hand-off:
+  // what the thread starts meanwhile (a handler, which may run for long,
+  // sending on another socket) completes through the shared queue, where
+  // the other waiters serve it.
+  class OutsideWait {
+   public:
+    OutsideWait();
+    ~OutsideWait();
+    OutsideWait(const OutsideWait&) = delete;
+    OutsideWait& operator=(const OutsideWait&) = delete;
+
+   private:
+    Waiter* m_saved;
+  };
+
   CompletionPort();
   // Closes the port and every socket still associated with it.
   ~CompletionPort();

@@ -130,6 +130,40 @@ TEST_P(NetEngineFaultTest, ALongRunOutOfDescriptorsDoesNotEndTheListener) {
   platform::SocketClose(client);
 }
 
+// A handler that sends on another socket from inside OnRecv and waits for
+// that socket's queue to drain: the send's completions, which come at once
+// with writes of a few bytes, are served by the other threads meanwhile.
+TEST_P(NetEngineFaultTest, SendsStartedInsideOnRecvCompleteWhileItRuns) {
+  Listener raw;
+  const int32_t other = EngineConnect(handler, raw.Port());
+  platform::SocketHandle otherPeer = AcceptRaw(raw);
+  ASSERT_TRUE(WriteRaw(otherPeer, "!"));
+  ASSERT_TRUE(handler->WaitBytes(other, 1));
+  ASSERT_EQ(0, engine->SetSendBufferLimit(other, 1000));
+  const std::string data = Pattern(1000, 4);
+  std::atomic<int> drained{-1};
+  HandlerRef relay = NewHandler();
+  relay->recvHook = [&](int32_t, const char*, int32_t) {
+    if (engine->Send(other, data.data(), 1000) != 0) {
+      drained = 0;
+      return;
+    }
+    // Room for the whole limit again only once every byte is confirmed.
+    drained = WaitUntil([&] { return engine->Send(other, data.data(), 1000) == 0; }) ? 1 : 0;
+  };
+  const int32_t sid = EngineConnect(relay, raw.Port());
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ops.writeCap = 7;
+  ASSERT_TRUE(WriteRaw(peer, "go"));
+  ASSERT_TRUE(WaitUntil([&] { return drained.load() != -1; }, 20000));
+  EXPECT_EQ(1, drained.load());
+  EXPECT_TRUE(ReadRaw(otherPeer, 2000) == data + data);
+  ops.writeCap = 0;
+  engine->Close(sid);
+  platform::SocketClose(peer);
+  platform::SocketClose(otherPeer);
+}
+
 TEST_P(NetEngineFaultTest, RefusedBindIsTheNegatedErrorAndTheRecordStaysIdle) {
   const int32_t sid = engine->CreateSocket(handler);
   ops.bindError = EACCES;
