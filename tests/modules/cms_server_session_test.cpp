@@ -282,7 +282,14 @@ TEST_F(ServerSessionTest, EncodeFailureIsTwoAndFreesTheMessage) {
   auto* request = new CFLCUGetOrgTreeRequest();
   std::snprintf(request->m_code, sizeof(request->m_code), "%s", "001&type=1");
   EXPECT_EQ(2, session.SendPdu(request));
-  EXPECT_TRUE(peer.Received().empty());
+  // A request sent after them is the first thing the peer reads: none of
+  // the refused ones left a byte behind.
+  ASSERT_EQ(0, session.SendHeartBeat(7));
+  ASSERT_TRUE(peer.WaitForRequests(43, 1));
+  EXPECT_EQ(0u, peer.Received().find("POST http://127.0.0.1:" + std::to_string(peer.Port()) +
+                                     "/cuHeartbeat HTTP/1.1\r\n"));
+  EXPECT_EQ(1u, peer.Count(43));
+  EXPECT_EQ(0u, peer.Count(2003));
 }
 
 TEST_F(ServerSessionTest, BodyBelowAndFromTheLargeThreshold) {
