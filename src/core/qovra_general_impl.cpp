@@ -30,7 +30,8 @@ int32_t QOVRAGeneral::Login(const char* address, int32_t port, const char* user,
 }
 
 int32_t QOVRAGeneral::Logout() {
-  if (IsLoginMissing()) return -1;
+  // Not refused while logged out: during an automatic re-login only the
+  // management-server client can end the cycle, and it answers the logout.
   return Send<LogoutMsg>(kCmdLogout, kModuleCms, [](LogoutMsg&) { return true; });
 }
 

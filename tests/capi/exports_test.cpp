@@ -233,8 +233,11 @@ TEST_F(Instance, LoginAnswersAndUserId) {
   Answer(m_cms, kCmdLogout);
   EXPECT_EQ(QOVRA_OK, QOVRA_Logout(m_handle, kLongMs));
   EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(m_handle, &userId));
-  // Logged out: refused at once, not after the time-out.
-  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_Logout(m_handle, -1));
+  // Logged out: the logout still reaches the management-server client,
+  // whose answer (6, not logged in) comes back.
+  Answer(m_cms, kCmdLogout, 6);
+  EXPECT_EQ(6, QOVRA_Logout(m_handle, kLongMs));
+  EXPECT_EQ(2u, m_cms->RequestCount(kCmdLogout));
 }
 
 TEST_F(Instance, TimeOuts) {

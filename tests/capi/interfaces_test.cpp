@@ -142,7 +142,6 @@ TEST_F(InterfaceTest, LoginRefusals) {
 
 TEST_F(InterfaceTest, GeneralRequestsNeedTheLogin) {
   m_entity.m_loggedIn = false;
-  EXPECT_EQ(-1, m_general.Logout());
   EXPECT_EQ(-1, m_general.GetGroup("001", 0, -1));
   EXPECT_EQ(-1, m_general.GetOwnerFile("f"));
   EXPECT_EQ(-1, m_general.SaveOwnerFile("f", "d", 1, 0, 0, 0, nullptr));
@@ -152,10 +151,14 @@ TEST_F(InterfaceTest, GeneralRequestsNeedTheLogin) {
   EXPECT_EQ(-1, m_general.GetMenuRight());
   EXPECT_EQ(0u, m_entity.Posted());
   EXPECT_EQ(0, m_entity.m_seq);  // the counter did not move
-  // Logged in, the same requests go out with consecutive sequences.
-  m_entity.m_loggedIn = true;
+  // A logout goes out all the same: only the management-server client can
+  // end a re-login cycle, and it answers a logout while logged out.
   EXPECT_EQ(1, m_general.Logout());
-  EXPECT_EQ(2, m_general.GetMenuRight());
+  EXPECT_EQ(1u, m_entity.Posted());
+  // Logged in, the requests go out with consecutive sequences.
+  m_entity.m_loggedIn = true;
+  EXPECT_EQ(2, m_general.Logout());
+  EXPECT_EQ(3, m_general.GetMenuRight());
   EXPECT_EQ(-1, m_general.GetGroup(nullptr, 0, -1));
   EXPECT_EQ(-1, m_general.GetOwnerFile(nullptr));
   EXPECT_EQ(-1, m_general.SaveOwnerFile(nullptr, "d", 1, 0, 0, 0, nullptr));

@@ -147,6 +147,44 @@ TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
   EXPECT_EQ(1u, status.Count(QOVRA_STATUS_CMS_CLOSED));
 }
 
+// The library's re-login period, and a wait long enough for several periods
+// to come due on the timer thread, which looks at the clock once a second.
+constexpr int64_t kReloginPeriodMs = 10000;
+constexpr int32_t kNoReloginWaitMs = 3000;
+
+// A logout while the connection is being regained ends the re-login cycle:
+// answered "not logged in", and no login reaches the server any more, be
+// the logout before the next attempt or while one waits for its answer.
+TEST_F(CmsRoadTest, LogoutDuringReloginEndsTheCycle) {
+  cmstest::FakeClock clock;
+  for (const bool attemptInFlight : {false, true}) {
+    SCOPED_TRACE(attemptInFlight ? "attempt in flight" : "between attempts");
+    ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+    const int32_t loginsBefore = cms.RequestCount(SimCms::kOpLogin);
+    const size_t closedBefore = status.Count(QOVRA_STATUS_CMS_CLOSED);
+    cms.CloseConnections();
+    ASSERT_TRUE(Wait([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) == closedBefore + 1; }));
+    int32_t logins = loginsBefore;
+    if (attemptInFlight) {
+      cms.AddFault({SimFault::kStall, SimCms::kOpLogin, 1});
+      clock.Advance(kReloginPeriodMs);
+      ASSERT_TRUE(Wait([&] { return cms.RequestCount(SimCms::kOpLogin) == loginsBefore + 1; }));
+      logins = loginsBefore + 1;
+    }
+
+    EXPECT_EQ(6, QOVRA_Logout(handle, kTimeoutMs));
+    clock.Advance(3 * kReloginPeriodMs);
+    EXPECT_FALSE(cms.WaitFor([&] { return cms.RequestCount(SimCms::kOpLogin) > logins; },
+                             kNoReloginWaitMs));
+    EXPECT_EQ(0u, status.Count(QOVRA_STATUS_LOGIN));
+    int32_t userId = -1;
+    EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(handle, &userId));
+    // The host can still log in by hand; the next round starts logged out.
+    ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+    ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  }
+}
+
 TEST_F(CmsRoadTest, WholeTreeReadThroughTheGroupExports) {
   ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
   const std::string tree = TreeText();
