@@ -53,6 +53,18 @@ class NetEngineTest : public ::testing::TestWithParam<int32_t> {
     return sid;
   }
 
+  // An engine connection to a raw listener, known to be up: a byte from the
+  // raw peer has been delivered. The peer in *peer.
+  int32_t EngineConnectedTo(const Listener& raw, const HandlerRef& h,
+                            platform::SocketHandle* peer) {
+    const int32_t sid = EngineConnect(h, raw.Port());
+    *peer = AcceptRaw(raw);
+    EXPECT_GE(*peer, 0);
+    EXPECT_TRUE(WriteRaw(*peer, "!"));
+    EXPECT_TRUE(h->WaitBytes(sid, 1));
+    return sid;
+  }
+
   // The send-queue-full result as each back end reports it.
   int32_t QueueFull() const { return Iocp() ? orb::kNESendQueueFull : orb::kNEFailed; }
 

@@ -135,10 +135,8 @@ TEST_P(NetEngineFaultTest, ALongRunOutOfDescriptorsDoesNotEndTheListener) {
 // with writes of a few bytes, are served by the other threads meanwhile.
 TEST_P(NetEngineFaultTest, SendsStartedInsideOnRecvCompleteWhileItRuns) {
   Listener raw;
-  const int32_t other = EngineConnect(handler, raw.Port());
-  platform::SocketHandle otherPeer = AcceptRaw(raw);
-  ASSERT_TRUE(WriteRaw(otherPeer, "!"));
-  ASSERT_TRUE(handler->WaitBytes(other, 1));
+  platform::SocketHandle otherPeer;
+  const int32_t other = EngineConnectedTo(raw, handler, &otherPeer);
   ASSERT_EQ(0, engine->SetSendBufferLimit(other, 1000));
   const std::string data = Pattern(1000, 4);
   std::atomic<int> drained{-1};

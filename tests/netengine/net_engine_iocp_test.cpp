@@ -11,11 +11,9 @@ class IocpEngineTest : public NetEngineTest {};
 
 TEST_P(IocpEngineTest, SendOnAnIdleConnectionGoesOutAtOnce) {
   Listener raw;
-  const int32_t sid = EngineConnect(handler, raw.Port());
-  platform::SocketHandle peer = AcceptRaw(raw);
+  platform::SocketHandle peer;
   // A byte from the peer proves the connect completed: receives run.
-  ASSERT_TRUE(WriteRaw(peer, "!"));
-  ASSERT_TRUE(handler->WaitBytes(sid, 1));
+  const int32_t sid = EngineConnectedTo(raw, handler, &peer);
   const std::string data = Pattern(100);
   ASSERT_EQ(0, engine->Send(sid, data.data(), 100));
   // Nothing is held: a limit of one byte is accepted.
