@@ -63,6 +63,12 @@ class TestSession : public ServerSession {
     });
     return error;
   }
+  // Waits (at most 10 s) for the close report of any socket; its sid, or -1.
+  int32_t WaitForAnyClose() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !m_closes.empty(); });
+    return m_closes.empty() ? -1 : m_closes.front().first;
+  }
   ~TestSession() override { DetachHandler(); }
 
  protected:
@@ -181,6 +187,18 @@ TEST_F(ServerSessionTest, ConnectToNothingShowsAsAClose) {
   const int32_t sid = session.GetSid();
   EXPECT_GE(sid, 0);
   EXPECT_EQ(0, session.WaitForClose(sid));
+}
+
+TEST_F(ServerSessionTest, ConnectRefusedAtOnceKeepsNoSocket) {
+  // The engine made the socket, then refused to connect it (no address).
+  EXPECT_EQ(orb::kNEWrongState, session.Connect(nullptr, peer.Port()));
+  EXPECT_EQ(-1, session.GetSid());
+  EXPECT_FALSE(session.IsConnected());
+  // The session closed it: its end is reported, so the id is free again.
+  EXPECT_GE(session.WaitForAnyClose(), 0);
+  // And the session connects normally afterwards.
+  ConnectToPeer();
+  EXPECT_TRUE(session.IsConnected());
 }
 
 TEST(ServerSessionConnect, NeedsAnEngineWithBackEnd) {
