@@ -90,6 +90,10 @@ int32_t CMSClientMdl::DealWithOneRequest(QOVRAMessage* msg) {
       return HandleGetGroup(msg);
     case kCmdOrgChange:
       return HandleOrgChange(msg);
+    case kCmdGetOwnerFile:
+      return HandleGetOwnerFile(msg);
+    case kCmdGetConfigInfo:
+      return HandleGetConfigInfo(msg);
     default:
       return kReplyNotHandled;
   }
@@ -200,6 +204,16 @@ int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t l
         length = message->Http().m_bodyLength;
       }
       OnGetTreeResponse(waiting.Get(), operation, body, length);
+      break;
+    case kOpLoadData:
+      if (body == nullptr) {
+        body = reinterpret_cast<const char*>(message->Http().m_body);
+        length = message->Http().m_bodyLength;
+      }
+      OnLoadDataResponse(waiting.Get(), body, length);
+      break;
+    case kOpGetEmapInfo:
+      OnEmapInfoResponse(waiting.Get(), message);
       break;
     default:
       QOVRAMessage::Response(waiting.Get(), kReplyOk);

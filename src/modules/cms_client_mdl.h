@@ -23,8 +23,10 @@
 #include "modules/cms_client_env.h"
 #include "modules/qovra_entity_impl.h"
 #include "modules/server_session.h"
+#include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
+#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 
 class CFLMessage;
@@ -105,6 +107,9 @@ class CMSClientMdl : public ServerSession,
   static constexpr uint32_t kOpGetDevTree = CFLCUGetDeviceTreeRequest::kOperation;
   static constexpr uint32_t kOpGetOrgTree = CFLCUGetOrgTreeRequest::kOperation;
   static constexpr uint32_t kOpGetDevTreeEx = CFLCUGetDeviceTreeExRequest::kOperation;
+  // The owner file and the electronic-map server.
+  static constexpr uint32_t kOpLoadData = CFLCULoadDataRequest::kOperation;
+  static constexpr uint32_t kOpGetEmapInfo = CFLCUGetEmapInfoRequest::kOperation;
 
   ~CMSClientMdl() override;
 
@@ -173,6 +178,15 @@ class CMSClientMdl : public ServerSession,
   void PassLoadToPcs(QOVRAMessage* waiting);
   // The GetGroupMsg notice of an organisation answer, for the host.
   void PostOrgReceivedNotice(QOVRAMessage* waiting);
+
+  // The user's owner file ("cuLoadData") and the configuration the server
+  // keeps (type 0: the electronic-map server, "getEmapInfo";
+  // cms_tree_loader.cpp).
+  int32_t HandleGetOwnerFile(QOVRAMessage* msg);
+  int32_t HandleGetConfigInfo(QOVRAMessage* msg);
+  // body: the answer's form "size=<n>&xml=<data>".
+  void OnLoadDataResponse(QOVRAMessage* waiting, const char* body, int32_t length);
+  void OnEmapInfoResponse(QOVRAMessage* waiting, CFLMessage* response);
 
   // Waiting requests: each under the sequence of the server request sent
   // for it, with the operation its answer must carry.

@@ -6,6 +6,9 @@
 // A load is answered once, when every answer it waits for has arrived: the
 // body's pending count holds the organisation and device-tree answers still
 // awaited. A failure answers at once; the rest of the load still merges.
+//
+// Also the user's owner file and the electronic-map server's address, the
+// other data the host fetches from the server.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -18,9 +21,12 @@
 #include "devicegroup/dgroup_parser.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/org_change_item.h"
+#include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_ref.h"
+#include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
+#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_device_tree_document.h"
 
@@ -446,6 +452,81 @@ void CMSClientMdl::PassLoadToPcs(QOVRAMessage* waiting) {
   // The picture-server client asks its server for the devices' states and
   // answers itself.
   QOVRAMessage::Post(copy.Get(), pcs, pcs, false);
+}
+
+// ------------------------------------------------- owner file and e-map
+
+int32_t CMSClientMdl::HandleGetOwnerFile(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<GetOwnerFileMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  if (!m_env) return ServerSession::kSendFailed;
+  const int32_t seq = m_env->NextRequestSeq();
+  auto* request = new (std::nothrow) CFLCULoadDataRequest();
+  if (request == nullptr) return ServerSession::kSendFailed;
+  CFLRef<CFLMessage> hold(request);
+  AddressRequest(request, seq);
+  request->m_clientid = m_id;
+  CopyText(request->m_filename, body->m_fileName);
+  // A name holding "&", CR or LF would rewrite the form: the encoder
+  // refuses it, and so the request is answered 2 at once.
+  const int32_t sent = SendPdu(request);
+  if (sent != 0) return sent;
+  Park(seq, kOpLoadData, msg);
+  return 0;
+}
+
+int32_t CMSClientMdl::HandleGetConfigInfo(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<GetConfigInfoMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  // The server keeps only the electronic-map server's address.
+  if (body->m_configType != 0) return kReplyConfigTypeNotServed;
+  if (!m_env) return ServerSession::kSendFailed;
+  const int32_t seq = m_env->NextRequestSeq();
+  auto* request = new (std::nothrow) CFLCUGetEmapInfoRequest();
+  if (request == nullptr) return ServerSession::kSendFailed;
+  CFLRef<CFLMessage> hold(request);
+  AddressRequest(request, seq);
+  const int32_t sent = SendPdu(request);
+  if (sent != 0) return sent;
+  Park(seq, kOpGetEmapInfo, msg);
+  return 0;
+}
+
+void CMSClientMdl::OnLoadDataResponse(QOVRAMessage* waiting, const char* body, int32_t length) {
+  auto* file = waiting->GetBodyAs<GetOwnerFileMsg>();
+  CFLCULoadDataResponse answer;
+  if (file == nullptr || CFLCULoadDataResponse::DecodeBody(body, &answer, length) != 0) {
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  // The size is the server's word; the copy never reaches past the data
+  // that came.
+  const std::string_view data = answer.Xml();
+  if (answer.m_size > data.size()) {
+    ORB_LOG_ERROR(kLogModule, "CMSClientMdl owner file of %u bytes holds only %zu", answer.m_size,
+                  data.size());
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  // The block keeps a NUL after the data, so a text file reads as a string.
+  if (!file->m_data.Assign(data.data(), answer.m_size)) {
+    ORB_LOG_ERROR(kLogModule, "CMSClientMdl owner file of %u bytes: no memory", answer.m_size);
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  QOVRAMessage::Response(waiting, kReplyOk);
+}
+
+void CMSClientMdl::OnEmapInfoResponse(QOVRAMessage* waiting, CFLMessage* response) {
+  auto* config = waiting->GetBodyAs<GetConfigInfoMsg>();
+  const auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(response);
+  if (config == nullptr || emap == nullptr) {
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  CopyText(config->m_address, emap->m_ip);
+  config->m_port = static_cast<int32_t>(emap->m_port);
+  QOVRAMessage::Response(waiting, kReplyOk);
 }
 
 }  // namespace Qovra

@@ -1,6 +1,7 @@
 // Device-tree loading against a scripted server: organisation answers, the
 // device-tree requests they lead to in both request forms, the answer of a
-// load once every part has arrived, failures, and the change types.
+// load once every part has arrived, failures, and the change types. Also the
+// owner file and the electronic-map server fetched from the same server.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -14,7 +15,10 @@
 #include "cms_test_peer.h"
 #include "devicegroup/device_info.h"
 #include "modules/org_change_item.h"
+#include "protocol/cfl_message_factory.h"
+#include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
+#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 
@@ -24,7 +28,11 @@ using cmstest::Answer;
 using cmstest::BodyAnswer;
 using cmstest::CmsFixture;
 using cmstest::CmsTestPeer;
+using Qovra::GetConfigInfoMsg;
 using Qovra::GetGroupMsg;
+using Qovra::GetOwnerFileMsg;
+using Qovra::kCmdGetConfigInfo;
+using Qovra::kCmdGetOwnerFile;
 using Qovra::kCmdGetGroup;
 using Qovra::kCmdLogin;
 using Qovra::kCmdOrgChange;
@@ -394,6 +402,152 @@ TEST(OrgChangeItems, FieldsCountedFromTheEnd) {
   EXPECT_EQ("a$1", items[0]);
   EXPECT_EQ("b", items[1]);
   EXPECT_TRUE(Qovra::SplitOrgChangeItems("").empty());
+}
+
+// The owner file and the electronic-map server: one request each, answered
+// by the server's copy into the host's message.
+class CmsDataTest : public CmsFixture {
+ protected:
+  void SetUp() override {
+    CmsFixture::SetUp();
+    peer.SetResponder([this](CFLMessage& request) { return Respond(request); });
+    ASSERT_EQ(0, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  }
+
+  std::string Respond(CFLMessage& request) {
+    std::lock_guard<std::mutex> lock(mutex);
+    switch (request.m_operation) {
+      case 41:
+        return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
+          m.m_id = 27;
+          m.m_expires = 0;
+        });
+      case 87:
+        return BodyAnswer(request, fileBody, status);
+      case 355:
+        return emapAnswer(request);
+      default:
+        return std::string();
+    }
+  }
+
+  int32_t GetFile(const std::string& name) {
+    return Send<GetOwnerFileMsg>(kCmdGetOwnerFile,
+                                 [&](GetOwnerFileMsg& b) { Qovra::CopyText(b.m_fileName, name.c_str()); });
+  }
+  int32_t GetConfig(int32_t type) {
+    return Send<GetConfigInfoMsg>(kCmdGetConfigInfo, [&](GetConfigInfoMsg& b) { b.m_configType = type; });
+  }
+  // The answer to request seq of cmd (null when none came).
+  orb::DRef<Qovra::QOVRAMessage> AnswerTo(int32_t cmd, int32_t seq) {
+    return world.callback->WaitFor(cmd, Qovra::kMsgKindResponse, seq);
+  }
+
+  CmsTestPeer peer;
+  std::mutex mutex;
+  std::string fileBody;
+  int32_t status = 200;
+  std::function<std::string(CFLMessage&)> emapAnswer = [](CFLMessage&) { return std::string(); };
+};
+
+TEST_F(CmsDataTest, OwnerFileIsTheDataTheServerSent) {
+  const std::string large(9000, 'L');
+  const struct {
+    const char* name;
+    std::string body;
+    int32_t status;
+    int32_t result;
+    std::string data;
+  } cases[] = {
+      {"the whole data", "size=12&xml=<view id=1/>", 200, 0, "<view id=1/>"},
+      {"the stated size of less", "size=5&xml=<view/>", 200, 0, "<view"},
+      {"an empty file", "size=0&xml=", 200, 0, ""},
+      {"a large answer", "size=9000&xml=" + large, 200, 0, large},
+      // The server claims more than it sent: nothing is copied.
+      {"size beyond the data", "size=40&xml=<view/>", 200, 51, ""},
+      {"the largest size", "size=4294967295&xml=<v/>", 200, 51, ""},
+      {"the data cut at an &", "size=9&xml=<a>&amp;</a>", 200, 51, ""},
+      {"refused by the server", "", 404, 1000404, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      fileBody = c.body;
+      status = c.status;
+    }
+    const size_t before = peer.Count(87);
+    const int32_t seq = GetFile("layout.xml");
+    orb::DRef<Qovra::QOVRAMessage> answer = AnswerTo(kCmdGetOwnerFile, seq);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.result, answer->GetBody()->m_result);
+    const auto* file = answer->GetBodyAs<GetOwnerFileMsg>();
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(c.data, std::string(file->m_data.Text(), file->m_data.Length()));
+    ASSERT_EQ(before + 1, peer.Count(87));
+  }
+  CFLRef<CFLMessage> request = peer.Request(87, 0);
+  ASSERT_TRUE(request);
+  EXPECT_EQ("clientid=27&filename=layout.xml", std::string(request->Http().BodyView()));
+}
+
+TEST_F(CmsDataTest, OwnerFileNameThatWouldRewriteTheFormIsRefused) {
+  for (const char* name : {"a&clientid=1", "a\r\nb"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Qovra::ServerSession::kSendEncodeFailed, ResultOf(kCmdGetOwnerFile, GetFile(name)));
+  }
+  EXPECT_EQ(0u, peer.Count(87));
+}
+
+TEST_F(CmsDataTest, ElectronicMapServerOfConfigurationTypeZero) {
+  emapAnswer = [](CFLMessage& request) {
+    return Answer<CFLCUGetEmapInfoResponse>(request, [](CFLCUGetEmapInfoResponse& m) {
+      Qovra::CopyText(m.m_ip, "10.20.30.40");
+      m.m_port = 8088;
+    });
+  };
+  orb::DRef<Qovra::QOVRAMessage> answer = AnswerTo(kCmdGetConfigInfo, GetConfig(0));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetBody()->m_result);
+  const auto* config = answer->GetBodyAs<GetConfigInfoMsg>();
+  ASSERT_NE(nullptr, config);
+  EXPECT_STREQ("10.20.30.40", config->m_address);
+  EXPECT_EQ(8088, config->m_port);
+  ASSERT_EQ(1u, peer.Count(355));
+  EXPECT_EQ(0, peer.Request(355, 0)->Http().m_contentLength);
+
+  // The server keeps no other configuration: answered at once, nothing sent.
+  for (int32_t type : {1, -1, 7}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(32, ResultOf(kCmdGetConfigInfo, GetConfig(type)));
+  }
+  EXPECT_EQ(1u, peer.Count(355));
+}
+
+// An answer under the file request's sequence but of the map operation is
+// not copied into the file request, which still takes its own answer.
+TEST_F(CmsDataTest, AnswerOfAnotherOperationIsNotCopiedIntoTheFile) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    fileBody = "size=2&xml=ok";
+  }
+  peer.SetResponder([this](CFLMessage& request) {
+    if (request.m_operation != 87) return Respond(request);
+    // The map server's answer under the file request's sequence, then the
+    // file's own answer.
+    CFLRef<CFLMessageResponse> foreign(CFLMessageFactory::CreateResponse(355));
+    auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(foreign.get());
+    if (emap == nullptr) return std::string();
+    emap->CFLMessage::m_sequence = request.m_sequence;
+    emap->CFLMessage::m_session = request.m_session;
+    Qovra::CopyText(emap->m_ip, "1.2.3.4");
+    emap->m_port = 1;
+    return cmstest::EncodedText(*emap) + Respond(request);
+  });
+  orb::DRef<Qovra::QOVRAMessage> answer = AnswerTo(kCmdGetOwnerFile, GetFile("f"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(0, answer->GetBody()->m_result);
+  EXPECT_STREQ("ok", answer->GetBodyAs<GetOwnerFileMsg>()->m_data.Text());
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "protocol/cfl_ref.h"
 #include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
+#include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
+#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_notify.h"
 
@@ -107,6 +109,17 @@ void SimCms::SetServerList(uint32_t type, const std::vector<SimServerEntry>& ser
   m_serverLists[type] = servers;
 }
 
+void SimCms::SetOwnerFile(const std::string& name, const std::string& data) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_ownerFiles[name] = data;
+}
+
+void SimCms::SetEmapServer(const std::string& ip, uint32_t port) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_emapIp = ip;
+  m_emapPort = port;
+}
+
 std::vector<SimLoginRecord> SimCms::Logins() const {
   std::lock_guard<std::mutex> lock(RecordLock());
   return m_logins;
@@ -192,6 +205,8 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     case kOpGetOrgTree: HandleOrgTree(connection, request); break;
     case kOpGetDevTree:
     case kOpGetDevTreeEx: HandleDevTree(connection, request, body); break;
+    case kOpLoadData: HandleLoadData(connection, request); break;
+    case kOpGetEmapInfo: HandleEmapInfo(connection, request); break;
     // A request of an operation without a class cannot be answered in its
     // own name.
     case 0: break;
@@ -326,6 +341,53 @@ void SimCms::HandleDevTree(int32_t connection, CFLMessage& request, std::string_
   const std::shared_ptr<const SimDeviceTree> tree = Tree();
   const std::string document = tree ? tree->DevTree(ids) : std::string();
   Answer(connection, request, *answer, document, kHTTPContentXml);
+}
+
+void SimCms::HandleLoadData(int32_t connection, CFLMessage& request) {
+  auto* ask = CFLMessageCast<CFLCULoadDataRequest>(&request);
+  if (ask == nullptr) return;
+  std::string data;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    auto it = m_ownerFiles.find(ask->m_filename);
+    if (it != m_ownerFiles.end()) {
+      data = it->second;
+      found = true;
+    }
+  }
+  if (!found) {
+    AnswerNotFound(connection, request);
+    return;
+  }
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  if (!answer) return;
+  const std::string body = "size=" + std::to_string(data.size()) + "&xml=" + data;
+  Answer(connection, request, *answer, body, kHTTPContentOctetStream);
+}
+
+void SimCms::HandleEmapInfo(int32_t connection, CFLMessage& request) {
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(answer.get());
+  if (emap == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    protocol::CopyCut(emap->m_ip, m_emapIp);
+    emap->m_port = m_emapPort;
+  }
+  if (emap->m_ip[0] == '\0') {
+    AnswerNotFound(connection, request);
+    return;
+  }
+  Answer(connection, request, *emap);
+}
+
+void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  if (!answer) return;
+  answer->Http().m_status = kNotFoundStatus;
+  protocol::CopyCut(answer->Http().m_reason, "Not Found");
+  Answer(connection, request, *answer);
 }
 
 void SimCms::AnswerPlain(int32_t connection, CFLMessage& request) {

@@ -1,7 +1,8 @@
 // The simulated central management server (CMS): logs client units in
 // (one account: user, password, user id, keep-alive), answers heartbeats
 // and logouts, serves the organisation and device trees out of a
-// device-group document, serves server lists, and pushes function messages
+// device-group document, serves server lists, the users' own data files and
+// the electronic-map server's address, and pushes function messages
 // and tree fragments to the logged-in clients. Faults come from SimServer.
 //
 // Typical use in a test:
@@ -58,7 +59,9 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpLogout = 42;
   static constexpr uint32_t kOpHeartbeat = 43;
   static constexpr uint32_t kOpFunMessage = 47;
+  static constexpr uint32_t kOpLoadData = 87;
   static constexpr uint32_t kOpGetServerList = 156;
+  static constexpr uint32_t kOpGetEmapInfo = 355;
   static constexpr uint32_t kOpGetDevTree = 2002;
   static constexpr uint32_t kOpGetOrgTree = 2003;
   static constexpr uint32_t kOpNotify = 2012;
@@ -66,6 +69,9 @@ class SimCms final : public SimServer {
 
   // The status of a login answer for a wrong user or password.
   static constexpr int32_t kWrongCredentialsStatus = 401;
+  // The status of an answer for a data file or a map server it does not
+  // have.
+  static constexpr int32_t kNotFoundStatus = 404;
 
   // Function codes of "cuFunMessage" that change the device tree at the
   // client; items ("msg1") are "$"-joined fields, several joined by ",".
@@ -94,6 +100,11 @@ class SimCms final : public SimServer {
   // The servers listed for a server type (4 DMS, 11 PES, 12 PCS, 16 ADS);
   // a type without entries is answered with an empty list.
   void SetServerList(uint32_t type, const std::vector<SimServerEntry>& servers);
+  // A data file served by name ("cuLoadData"): the answer's form is
+  // "size=<data length>&xml=<data>". Other names are answered 404.
+  void SetOwnerFile(const std::string& name, const std::string& data);
+  // The electronic-map server named by "getEmapInfo"; answered 404 until set.
+  void SetEmapServer(const std::string& ip, uint32_t port);
 
   std::vector<SimLoginRecord> Logins() const;
   std::vector<SimHeartbeatRecord> Heartbeats() const;
@@ -120,6 +131,10 @@ class SimCms final : public SimServer {
   void HandleServerList(int32_t connection, CFLMessage& request);
   void HandleOrgTree(int32_t connection, CFLMessage& request);
   void HandleDevTree(int32_t connection, CFLMessage& request, std::string_view body);
+  void HandleLoadData(int32_t connection, CFLMessage& request);
+  void HandleEmapInfo(int32_t connection, CFLMessage& request);
+  // An answer of status kNotFoundStatus.
+  void AnswerNotFound(int32_t connection, CFLMessage& request);
   // Any other operation: its answer class as built, status 200.
   void AnswerPlain(int32_t connection, CFLMessage& request);
   std::shared_ptr<const SimDeviceTree> Tree() const;
@@ -134,6 +149,9 @@ class SimCms final : public SimServer {
   int32_t m_refuseStatus = 0;
   std::shared_ptr<const SimDeviceTree> m_tree;
   std::map<uint32_t, std::vector<SimServerEntry>> m_serverLists;
+  std::map<std::string, std::string> m_ownerFiles;
+  std::string m_emapIp;  // empty: no map server
+  uint32_t m_emapPort = 0;
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in

@@ -206,6 +206,36 @@ TEST_F(SimCmsTest, ServesServerListsThatTheLibraryDecodes) {
   EXPECT_EQ(Body(client.ReadMessage()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PCSList>\n</PCSList>\n");
 }
 
+TEST_F(SimCmsTest, ServesOwnerFilesAndTheMapServer) {
+  cms.SetOwnerFile("layout.xml", "<view id=\"1\"/>");
+  LogIn();
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "cuLoadData", 2, "clientid=27&filename=layout.xml")));
+  std::string answer = client.ReadMessage();
+  EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Asynch(answer, "sequence"), "2");
+  EXPECT_EQ(Body(answer), "size=14&xml=<view id=\"1\"/>");
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "cuLoadData", 3, "clientid=27&filename=other.xml")));
+  answer = client.ReadMessage();
+  EXPECT_EQ(StatusLine(answer), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Body(answer), "");
+
+  // No map server until one is set.
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "getEmapInfo", 4, "")));
+  EXPECT_EQ(StatusLine(client.ReadMessage()), "HTTP/1.1 404 Not Found");
+  cms.SetEmapServer("10.20.30.40", 8088);
+  ASSERT_TRUE(client.Send(Request(cms.Port(), "getEmapInfo", 5, "")));
+  answer = client.ReadMessage();
+  EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Body(answer),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+            "<body>\n"
+            "  <ip>10.20.30.40</ip>\n"
+            "  <port>8088</port>\n"
+            "</body>\n");
+  EXPECT_EQ(cms.RequestCount(SimCms::kOpLoadData), 2);
+  EXPECT_EQ(cms.RequestCount(SimCms::kOpGetEmapInfo), 2);
+}
+
 TEST_F(SimCmsTest, CarriesLargeTreeRequestsAndAnswersWhole) {
   std::string tree = "<Organization><Department coding=\"001\" name=\"root\">";
   std::string devices = "<Devices>";

@@ -1,8 +1,10 @@
 // Session and login messages: login, logout, heartbeat, password change,
-// function message, user groups, group query, server list and the domain
-// alarm-server queries.
+// function message, user groups, group query, server list, the domain
+// alarm-server queries and the user's own data files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "message_test_support.h"
@@ -117,6 +119,13 @@ TEST(ClientSessionMessages, GoldenRequestsAndAnswers) {
        }),
        FormRequest("cuGetDomainADSAddress", "id=3&type=16")},
       {"domain alarm-server address answer", 324, false, Nothing(), FramingAnswer("cuGetDomainADSAddress")},
+      {"user data file", 87, true,
+       Fill<CFLCULoadDataRequest>([](CFLCULoadDataRequest& m) {
+         m.m_clientid = 27;
+         Set(m.m_filename, "layout-2.xml");
+       }),
+       FormRequest("cuLoadData", "clientid=27&filename=layout-2.xml")},
+      {"user data file answer: the raw form", 87, false, Nothing(), FramingAnswer("cuLoadData")},
   };
   for (const GoldenCase& c : cases) CheckGolden(c);
 }
@@ -318,6 +327,53 @@ TEST_F(ServerListBody, KeepsEntriesBeforeOneWithoutItsAttributes) {
             -2);
   EXPECT_EQ(Addresses("a"), "10.0.0.1/1 ");
   EXPECT_EQ(m_answer.m_serverMap.count("c"), 0u);
+}
+
+// The user-data answer's form, read from an exact-size copy (a read past
+// the text shows under the address sanitizer).
+TEST(ClientSessionMessages, UserDataAnswerBody) {
+  const std::string longData(9000, 'd');
+  struct Case {
+    const char* name;
+    std::string body;
+    uint32_t size;
+    std::string xml;
+  } cases[] = {
+      {"size then data", "size=5&xml=<a/>", 5, "<a/>"},
+      {"data first, blanks trimmed, unknown keys skipped", " xml = <b>x</b> &junk&k=v&size= 8 ", 8,
+       "<b>x</b>"},
+      {"the data ends at the next &", "size=9&xml=<c>a&amp;b</c>", 9, "<c>a"},
+      {"a repeated key keeps the later value", "xml=one&size=1&xml=second&size=6", 6, "second"},
+      {"no data", "size=4", 4, ""},
+      {"an empty body", "", 0, ""},
+      {"a size that is no number reads 0", "size=many&xml=z", 0, "z"},
+      {"data of any length", "size=9000&xml=" + longData, 9000, longData},
+      {"bytes after a NUL are data too", std::string("size=3&xml=a\0b", 14), 3,
+       std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFLCULoadDataResponse answer;
+    std::unique_ptr<char[]> exact(new char[c.body.size() + 1]);
+    std::memcpy(exact.get(), c.body.data(), c.body.size());
+    ASSERT_EQ(CFLCULoadDataResponse::DecodeBody(exact.get(), &answer,
+                                                static_cast<int>(c.body.size())),
+              0);
+    EXPECT_EQ(answer.m_size, c.size);
+    EXPECT_EQ(std::string(answer.Xml()), c.xml);
+    // The data is the answer's own copy.
+    exact[c.body.size()] = '\0';
+    std::memset(exact.get(), 'X', c.body.size());
+    EXPECT_EQ(std::string(answer.Xml()), c.xml);
+    if (!c.xml.empty()) {
+      EXPECT_EQ(answer.Xml().data()[c.xml.size()], '\0');
+    }
+  }
+  CFLCULoadDataResponse answer;
+  EXPECT_EQ(CFLCULoadDataResponse::DecodeBody(nullptr, &answer, 0), -1);
+  EXPECT_EQ(CFLCULoadDataResponse::DecodeBody("size=1", nullptr, 6), -1);
+  EXPECT_EQ(CFLCULoadDataResponse::DecodeBody("size=1", &answer, -1), -1);
+  EXPECT_EQ(answer.m_size, 0u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Organisation and device tree messages.
+// Organisation and device tree messages, and where the electronic map is.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -51,8 +51,53 @@ TEST(TreeMessages, GoldenRequestsAndAnswers) {
        FormRequest("cuGetDevTree", "id=7&compresstype=0&count=3&devid=A$B$C")},
       {"device tree answer", 2002, false, Nothing(), FramingAnswer("cuGetDevTree")},
       {"device tree by document answer", 2022, false, Nothing(), FramingAnswer("cuGetDevTreeEx")},
+      {"electronic-map server: no fields", 355, true, Nothing(), FormRequest("getEmapInfo", "")},
+      {"electronic-map server answer: ip before port, no useless", 355, false,
+       Fill<CFLCUGetEmapInfoResponse>([](CFLCUGetEmapInfoResponse& m) {
+         Set(m.m_ip, "192.168.100.200");
+         m.m_port = 80;
+       }),
+       XmlAnswer("getEmapInfo", XmlBody({{"ip", "192.168.100.200"}, {"port", "80"}}))},
   };
   for (const GoldenCase& c : cases) CheckGolden(c);
+}
+
+TEST(TreeMessages, ElectronicMapAnswersAsServersSendThem) {
+  const std::string longIp(70, '9');
+  const DecodeCase cases[] = {
+      {"a long ip keeps 63 characters", 355, false,
+       XmlAnswer("getEmapInfo", XmlBody({{"ip", longIp}, {"port", "8080"}})), 0,
+       [&](CFLRef<CFLMessage>& m) {
+         auto& answer = As<CFLCUGetEmapInfoResponse>(m);
+         EXPECT_EQ(std::string(answer.m_ip), longIp.substr(0, 63));
+         EXPECT_EQ(answer.m_port, 8080u);
+       }},
+      {"port before ip", 355, false, XmlAnswer("getEmapInfo", XmlBody({{"port", "81"}, {"ip", "h"}})),
+       0,
+       [](CFLRef<CFLMessage>& m) {
+         EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, "h");
+         EXPECT_EQ(As<CFLCUGetEmapInfoResponse>(m).m_port, 81u);
+       }},
+      {"without port fails, the ip read stays", 355, false,
+       XmlAnswer("getEmapInfo", XmlBody({{"ip", "10.0.0.7"}})), kCFLFailed,
+       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, "10.0.0.7"); }},
+      {"without ip fails", 355, false, XmlAnswer("getEmapInfo", XmlBody({{"port", "80"}})),
+       kCFLFailed, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUGetEmapInfoResponse>(m).m_port, 0u); }},
+      {"an empty element leaves its field", 355, false,
+       XmlAnswer("getEmapInfo", "<body><ip/><port>82</port></body>"), 0,
+       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, ""); }},
+      {"not XML", 355, false, XmlAnswer("getEmapInfo", "<body><ip>"), kCFLFailed, nullptr},
+      {"the body still short", 355, false,
+       "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n" + AsynchLine("getEmapInfo") + "\r\n<body>",
+       kCFLFailed, nullptr},
+      {"request body placed by the sender is read raw", 355, true, FormRequest("getEmapInfo", "a=1"), 0,
+       [](CFLRef<CFLMessage>& m) {
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(m->Http().m_body),
+                               static_cast<size_t>(m->Http().m_bodyLength)),
+                   "a=1");
+       }},
+  };
+  for (const DecodeCase& c : cases) CheckDecode(c);
 }
 
 TEST(TreeMessages, DeviceListIsBoundedByTheCount) {

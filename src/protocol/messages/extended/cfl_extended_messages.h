@@ -4,6 +4,7 @@
 
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
+#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_cu_stop_car_info.h"
 #include "protocol/messages/extended/cfl_delete_vrx_device.h"
