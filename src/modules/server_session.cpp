@@ -28,7 +28,11 @@ ServerSession::ServerSession(orb::DRefObj* owner)
       m_parser(std::make_unique<CFLStreamParser>(0, 0, this)),
       m_handler(new (std::nothrow) ZUNKSocketHandler(this)) {}
 
-ServerSession::~ServerSession() { DetachHandler(); }
+ServerSession::~ServerSession() {
+  DetachHandler();
+  // The engine would keep the connection open for nobody.
+  CloseSocket();
+}
 
 int32_t ServerSession::Connect(const char* ip, int32_t port) {
   if (IsConnected()) return 0;

@@ -45,6 +45,7 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // owner is the counted object whose count references to the session
   // land on (the module); it may be set later with SetOwner.
   explicit ServerSession(orb::DRefObj* owner = nullptr);
+  // Closes a socket still open; the engine must still be there.
   ~ServerSession() override;
   ServerSession(const ServerSession&) = delete;
   ServerSession& operator=(const ServerSession&) = delete;

@@ -201,6 +201,22 @@ TEST_F(ServerSessionTest, ConnectRefusedAtOnceKeepsNoSocket) {
   EXPECT_TRUE(session.IsConnected());
 }
 
+TEST(ServerSessionLifetime, DestroyedSessionClosesItsSocket) {
+  // Otherwise the engine keeps the connection open, the server sees a
+  // client that never speaks again, and the id stays taken.
+  orb::DNetEngine engine;
+  ASSERT_EQ(0, engine.Start());
+  CmsTestPeer peer;
+  {
+    TestSession session;
+    session.SetEngine(&engine);
+    ASSERT_EQ(0, session.Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.WaitForConnections(1));
+  }
+  EXPECT_TRUE(peer.WaitForClientCloses(1));
+  engine.Stop();
+}
+
 TEST(ServerSessionConnect, NeedsAnEngineWithBackEnd) {
   TestSession session;
   EXPECT_EQ(-1, session.Connect("127.0.0.1", 1));
