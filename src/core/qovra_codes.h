@@ -92,9 +92,12 @@ enum MsgCallbackCategory : int32_t {
 // status: base + status. X(value, name, text)
 #define QOVRA_REPLY_CODE_TABLE(X)                                               \
   X(0, Ok, "success")                                                           \
+  X(2, NotEncodable, "request not encodable")                                   \
   X(3, NotSent, "request not sent or not encodable")                            \
   X(4, CmsConnectFailed, "CMS connection failed or lost before the login answer") \
   X(5, AlreadyLoggedIn, "already logged in")                                    \
+  X(6, NotLoggedIn, "logout while not logged in")                               \
+  X(7, TreeNotMerged, "server answer not merged into the device tree")          \
   X(8, NoRight, "the channel lacks the required right")                         \
   X(10, ChannelUnknown, "channel not in the device tree or bad unit type")      \
   X(11, DeviceOffline, "the channel's device is not online")                   \

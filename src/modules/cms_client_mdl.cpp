@@ -31,6 +31,10 @@ constexpr uint32_t kOpHeartbeat = CFLCUHeartBeatRequest::kOperation;
 constexpr uint32_t kOpDeviceGrant = CFLCUDeviceGrantRequest::kOperation;
 constexpr uint32_t kOpCancelGrant = CFLCUCancelGrantRequest::kOperation;
 
+// What the session answers for a request it cannot encode is the core's
+// code for it.
+static_assert(ServerSession::kSendEncodeFailed == kReplyNotEncodable, "one code, one meaning");
+
 bool IsSuccessStatus(int32_t status) { return status >= 200 && status <= 299; }
 
 int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
@@ -417,7 +421,7 @@ int32_t CMSClientMdl::HandleLogout(QOVRAMessage* msg) {
       AnswerAllParked(kReplyCmsConnectFailed);
       WipeCredentials();
     }
-    return kReplyLogoutNotLoggedIn;
+    return kReplyNotLoggedIn;
   }
   if (!m_env) return ServerSession::kSendFailed;
   const int32_t seq = m_env->NextRequestSeq();

@@ -64,10 +64,6 @@ class CMSClientMdl : public ServerSession,
   static constexpr int32_t kDevicesPerRequest = 500;
   // "type" of every organisation request.
   static constexpr uint32_t kOrgTreeType = 13;
-  // Reply codes of this module that the core's table does not name: a
-  // logout while not logged in, a tree answer the main tree cannot merge.
-  static constexpr int32_t kReplyLogoutNotLoggedIn = 6;
-  static constexpr int32_t kReplyTreeNotMerged = 7;
 
   // The entity's services; the entity outlives the module (defined in
   // cms_client_env.cpp).

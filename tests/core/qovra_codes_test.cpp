@@ -27,6 +27,13 @@ TEST(ReplyCode, ServerStatusCodesReadAsTheirFamily) {
   EXPECT_STREQ(QOVRAReplyCodeText(1000500), "CMS answer status");
   EXPECT_STREQ(QOVRAReplyCodeText(1006401), "PCS answer status");
   EXPECT_STREQ(QOVRAReplyCodeText(19), "");
+  // The management-server client's own codes.
+  EXPECT_STREQ(QOVRAReplyCodeText(kReplyNotEncodable), "request not encodable");
+  EXPECT_STREQ(QOVRAReplyCodeText(6), "logout while not logged in");
+  EXPECT_STREQ(QOVRAReplyCodeText(7), "server answer not merged into the device tree");
+  EXPECT_EQ(2, kReplyNotEncodable);
+  EXPECT_EQ(6, kReplyNotLoggedIn);
+  EXPECT_EQ(7, kReplyTreeNotMerged);
   EXPECT_STREQ(QOVRAModuleTypeName(kModuleServerMgr), "ServerMgr");
   EXPECT_STREQ(QOVRAFuncTypeName(14), "");
 }
