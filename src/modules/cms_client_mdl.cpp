@@ -37,6 +37,10 @@ static_assert(ServerSession::kSendEncodeFailed == kReplyNotEncodable, "one code,
 
 bool IsSuccessStatus(int32_t status) { return status >= 200 && status <= 299; }
 
+// A status line carries three digits; anything else (the parser saturates
+// an overlong number) is no status and would overflow the reply code.
+bool IsStatusCode(int32_t status) { return status >= 100 && status <= 999; }
+
 int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
 
 }  // namespace
@@ -189,7 +193,8 @@ int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t l
   if (!IsSuccessStatus(status)) {
     ORB_LOG_ERROR(kLogModule, "CMSClientMdl::onMessage error nResult[%d] at operation[%u]",
                   status, operation);
-    QOVRAMessage::Response(waiting.Get(), kReplyCmsStatusBase + status);
+    QOVRAMessage::Response(waiting.Get(),
+                           IsStatusCode(status) ? kReplyCmsStatusBase + status : kReplyBadBody);
     if (operation == kOpGetDevTree || operation == kOpGetOrgTree ||
         operation == kOpGetDevTreeEx) {
       OnLoadPartDone(waiting.Get());

@@ -123,6 +123,18 @@ TEST_F(CmsClientTest, LoginFailures) {
   EXPECT_EQ(6, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
 }
 
+TEST_F(CmsClientTest, StatusOutsideThreeDigitsIsAMalformedAnswer) {
+  // 2147483647 is where the status parser saturates an overlong number.
+  for (const int32_t status : {2147483647, 1000, 99}) {
+    peer.SetResponder([status](CFLMessage& request) { return LoginAnswer(request, 30, status); });
+    EXPECT_EQ(51, ResultOf(kCmdLogin, SendLogin(peer.Port()))) << status;
+    EXPECT_FALSE(module->IsLoggedIn()) << status;
+  }
+  // The bounds are still statuses.
+  peer.SetResponder([](CFLMessage& request) { return LoginAnswer(request, 30, 999); });
+  EXPECT_EQ(1000999, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+}
+
 TEST_F(CmsClientTest, SecondLoginWhileLoggedInLeavesTheSession) {
   LogIn();
   EXPECT_EQ(5, ResultOf(kCmdLogin, SendLogin(peer.Port())));
