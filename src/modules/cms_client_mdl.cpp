@@ -363,10 +363,13 @@ int32_t CMSClientMdl::HandleLogin(QOVRAMessage* msg) {
   // The password is in the request's fields and encoded text.
   CFLWipeSecret(request->m_password);
   CFLWipeText(request->Http());
-  // A connection that failed at once refuses the bytes: the server cannot
-  // be reached. Its close report clears the socket.
-  if (sent == ServerSession::kSendFailed) return kReplyCmsConnectFailed;
-  if (sent != 0) return sent;
+  if (sent != 0) {
+    // No login waits on this connection, and nothing else would end it.
+    CloseSocket();
+    // A connection that failed at once refuses the bytes: the server cannot
+    // be reached.
+    return sent == ServerSession::kSendFailed ? kReplyCmsConnectFailed : sent;
+  }
   m_loginSeq = seq;
   Park(seq, kOpLogin, msg);
   return 0;

@@ -135,6 +135,30 @@ TEST_F(CmsClientTest, StatusOutsideThreeDigitsIsAMalformedAnswer) {
   EXPECT_EQ(1000999, ResultOf(kCmdLogin, SendLogin(peer.Port())));
 }
 
+// A module whose engine refuses every send.
+class SendRefusingCmsClient : public Qovra::CMSClientMdl {
+ public:
+  using Qovra::CMSClientMdl::CMSClientMdl;
+
+ protected:
+  // First, as every session does: the engine's threads call through the
+  // object being torn down.
+  ~SendRefusingCmsClient() override { DetachHandler(); }
+  int32_t SendPiece(const char*, int32_t) override { return -1; }
+};
+
+TEST_F(CmsClientTest, LoginThatCannotBeSentClosesItsConnection) {
+  module->Stop();
+  module = new SendRefusingCmsClient(nullptr, std::make_unique<cmstest::TestEnv>(&world));
+  holder = module;
+  ASSERT_EQ(0, module->Start());
+  EXPECT_EQ(4, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  EXPECT_LT(module->GetSid(), 0);
+  EXPECT_FALSE(module->IsLoggedIn());
+  // What reached the server is ended too.
+  EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return peer.ClientCloses() == peer.Connections(); }));
+}
+
 TEST_F(CmsClientTest, SecondLoginWhileLoggedInLeavesTheSession) {
   LogIn();
   EXPECT_EQ(5, ResultOf(kCmdLogin, SendLogin(peer.Port())));
