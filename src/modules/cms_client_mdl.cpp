@@ -458,7 +458,14 @@ void CMSClientMdl::OnConnectionClosed(int32_t sid) {
   m_loggedIn.store(false, std::memory_order_release);
   KillHeartbeatTimer();
   if (!m_shuttingDown.load() && m_reconnectTimerId.load() <= 0) {
-    m_reconnectTimerId.store(StartTimer(kReconnectPeriodMs));
+    const int32_t id = StartTimer(kReconnectPeriodMs);
+    if (id > 0) {
+      m_reconnectTimerId.store(id);
+    } else {
+      // The id stays 0, so that logout and login do not take the cycle for
+      // running.
+      ORB_LOG_ERROR(kLogModule, "CMSClientMdl cannot start the re-login timer, no re-login");
+    }
   }
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdCmsClose);
   if (notice) QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
