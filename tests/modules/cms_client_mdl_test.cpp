@@ -3,9 +3,12 @@
 // re-login cycle, logout, and the matching of answers to waiting requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "base/d_timer_handler.h"
+#include "base/d_timer_mgr.h"
 #include "cms_fake_clock.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
@@ -59,8 +62,43 @@ CmsTestPeer::Responder PlatformResponder(uint32_t expires = 30) {
   };
 }
 
+// A timer beside the module's: the timer thread fires in deadline order, so
+// once it has fired every module timer due before it has fired too.
+class TimerProbe : public orb::DRefObj, public orb::DTimerHandler {
+ public:
+  TimerProbe() : orb::DTimerHandler(this) {}
+  int32_t OnTimer(int32_t) override {
+    m_fired.store(true);
+    return 0;
+  }
+  bool Fired() const { return m_fired.load(); }
+
+ private:
+  ~TimerProbe() override = default;
+  std::atomic<bool> m_fired{false};
+};
+
 class CmsClientTest : public CmsFixture {
  protected:
+  // Moves the clock on by ms and returns once the module's timers due by
+  // then have fired and the worker has handled what they posted (a request
+  // of a configuration that is not served queues behind it and changes
+  // nothing).
+  void AdvanceAndSettle(cmstest::FakeClock& clock, int32_t ms) {
+    orb::DRef<TimerProbe> probe(new TimerProbe());
+    const int32_t id = world.timers.RegisterHandler(probe.Get());
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(0, world.timers.SetTimer(id, ms));
+    clock.Advance(ms);
+    EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return probe->Fired(); }));
+    world.timers.KillTimer(id);
+    EXPECT_EQ(32, ResultOf(Qovra::kCmdGetConfigInfo,
+                           Send<Qovra::GetConfigInfoMsg>(Qovra::kCmdGetConfigInfo,
+                                                         [](Qovra::GetConfigInfoMsg& b) {
+                                                           b.m_configType = 1;
+                                                         })));
+  }
+
   // A login that the peer accepts; the test fails when it does not.
   void LogIn(uint32_t expires = 30) {
     peer.SetResponder(PlatformResponder(expires));
@@ -257,8 +295,8 @@ TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
   ASSERT_TRUE(CmsTestPeer::WaitUntil([&] { return module->GetSid() < 0; }));
   EXPECT_EQ(0, module->GetReconnectTimerId());
   EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
-  clock.Advance(30000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  AdvanceAndSettle(clock, 30000);
+  EXPECT_LT(module->GetSid(), 0);
   EXPECT_EQ(1, peer.Connections());
 }
 
@@ -270,8 +308,8 @@ TEST_F(CmsClientTest, LogoutWhileReconnectingEndsTheCycle) {
   ASSERT_GT(module->GetReconnectTimerId(), 0);
   EXPECT_EQ(6, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
   EXPECT_EQ(0, module->GetReconnectTimerId());
-  clock.Advance(30000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  AdvanceAndSettle(clock, 30000);
+  EXPECT_LT(module->GetSid(), 0);
   EXPECT_EQ(1, peer.Connections());
 }
 
