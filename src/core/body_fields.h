@@ -24,6 +24,14 @@ struct StreamForwardFields {
   orb::DStr m_secondText;  // given by the caller with the destination
 };
 
+// What the media transport learns from the SETUP answer of a forwarded
+// playback: the server's stream source and the address it sends from.
+struct SetupAnswerFields {
+  char m_ssrc[32] = {};
+  char m_serverHost[46] = {};
+  int32_t m_serverPort = 0;
+};
+
 // Operation codes of an FTP transfer.
 enum FtpOperation : int32_t {
   kFtpDownload = 1,

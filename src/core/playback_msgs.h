@@ -82,7 +82,7 @@ class QueryDateHasRecordMsg : public QOVRACBMessage {
 constexpr int32_t kPbFileBlockSize = 196;
 
 // Base of the by-file starts 304 and 350.
-class StartPbByFileMsg : public QOVRACBMessage {
+class StartPbByFileMsg : public QOVRACBMessage, public SetupAnswerFields {
  public:
   int32_t m_source = 1;
   int32_t m_transport = 1;
@@ -97,17 +97,13 @@ class StartPbByFileMsg : public QOVRACBMessage {
   QOVRAMediaDataCallback m_dataCallback = nullptr;
   void* m_user = nullptr;
   uint8_t m_fileBlock[kPbFileBlockSize] = {};
-  // Filled by the media transport from the SETUP answer of a forwarded playback.
-  char m_ssrc[32] = {};
-  char m_serverHost[46] = {};
-  int32_t m_serverPort = 0;
 };
 
 class StartPbByFileExMsg : public StartPbByFileMsg, public MediaUrlFields {};
 class StartPbByFileExMsgEx : public StartPbByFileExMsg, public StreamForwardFields {};
 
 // Base of the by-time starts 305 and 351.
-class StartPbByTimeMsg : public QOVRACBMessage {
+class StartPbByTimeMsg : public QOVRACBMessage, public SetupAnswerFields {
  public:
   int32_t m_source = 1;
   int32_t m_transport = 1;
@@ -117,9 +113,6 @@ class StartPbByTimeMsg : public QOVRACBMessage {
   int64_t m_endTime = 0;
   QOVRAMediaDataCallback m_dataCallback = nullptr;
   void* m_user = nullptr;
-  char m_ssrc[32] = {};
-  char m_serverHost[46] = {};
-  int32_t m_serverPort = 0;
 };
 
 class StartPbByTimeExMsg : public StartPbByTimeMsg, public MediaUrlFields {};
