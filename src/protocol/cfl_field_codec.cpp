@@ -10,6 +10,7 @@
 #include "protocol/cfl_result.h"
 #include "protocol/http_text_writer.h"
 #include "protocol/text_scan.h"
+#include "protocol/tixml_parse.h"
 
 using protocol::HTTPTextWriter;
 
@@ -174,8 +175,7 @@ TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocume
   // Nothing reads the rows and columns of the nodes, and tracking them is
   // a good part of the parse.
   doc.SetTabSize(0);
-  doc.Parse(reinterpret_cast<const char*>(message.Http().m_body));
-  if (doc.Error()) {
+  if (!protocol::ParseTiXmlText(doc, message.Http().BodyView())) {
     std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;
   }

@@ -5,6 +5,7 @@
 
 #include "protocol/cfl_number.h"
 #include "protocol/text_scan.h"
+#include "protocol/tixml_parse.h"
 #include "protocol/xml_text_buffer.h"
 
 void XmlStream::Throw(const char* text, const char* name) {
@@ -31,20 +32,21 @@ void XmlStream::Create(const char* version, const char* encoding, const char* st
 }
 
 void XmlStream::loadString(const char* text) {
+  if (text == nullptr) {
+    CheckOpened(false);
+    Throw("loadString parse failed");
+  }
+  loadString(std::string_view(text));
+}
+
+void XmlStream::loadString(std::string_view text) {
   CheckOpened(false);
-  if (text == nullptr) Throw("loadString parse failed");
   m_doc.SetTabSize(0);  // node rows and columns are never read
-  m_doc.Parse(text);
-  if (m_doc.Error()) {
+  if (!protocol::ParseTiXmlText(m_doc, text)) {
     m_doc.Clear();
     Throw("loadString parse failed");
   }
   m_opened = true;
-}
-
-void XmlStream::loadString(std::string_view text) {
-  const std::string copy(text);
-  loadString(copy.c_str());
 }
 
 void XmlStream::saveString(std::string& out) const {

@@ -286,6 +286,19 @@ TEST(CFLXmlCodec, RefusedBodies) {
   EXPECT_EQ(heartbeat.m_time, 9u);
 }
 
+// The XML parser steps over the whole sequence a UTF-8 lead byte announces,
+// so a body that ends inside one sends it past the body's end. Here the bytes
+// an earlier, longer answer left there would complete the document.
+TEST(CFLXmlCodec, BodyIsReadToItsEndOnly) {
+  const std::string prefix = std::string(kXmlDeclaration) + "<body><count>7</count>\xF0";
+  ItemsResponse items;
+  const std::string earlier = Answer(prefix + "abc</body>");
+  ASSERT_EQ(DecodeText(items, earlier), static_cast<int>(earlier.size()));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DecodeText(items, Answer(prefix)), -1);
+  testing::internal::GetCapturedStdout();
+}
+
 TEST(CFLXmlCodec, ElementsAreReadByNameAndWidth) {
   ItemsResponse items;
   std::snprintf(items.m_name, sizeof(items.m_name), "keep");

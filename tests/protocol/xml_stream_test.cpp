@@ -133,6 +133,28 @@ TEST(XmlStream, WritesAListAndReadsItBack) {
   EXPECT_EQ(in.GetAttrString("Name"), "a\"b");
 }
 
+// The parser steps over the whole sequence a UTF-8 lead byte announces, so
+// a document that ends inside one sends it past the terminator. The bytes
+// after each text here would complete the document if they were read.
+TEST(XmlStream, DocumentsEndingInsideASequenceAreReadToTheirEnd) {
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string nul(1, '\0');
+  const std::string cases[] = {
+      declared + "<a>x\xF0" + nul + "yz</a>",
+      declared + "<a b=\"\xF0" + nul + "yz\">ok</a>",
+      bom + "<a>\xE2" + nul + "x</a>",
+  };
+  for (const std::string& memory : cases) {
+    SCOPED_TRACE(testing::PrintToString(memory));
+    XmlStream byPointer;
+    EXPECT_EQ(Thrown([&] { byPointer.loadString(memory.c_str()); }), "loadString parse failed");
+    XmlStream byView;
+    const std::string_view text(memory.c_str());
+    EXPECT_EQ(Thrown([&] { byView.loadString(text); }), "loadString parse failed");
+  }
+}
+
 TEST(XmlStream, LargeDocumentsAreSaved) {
   XmlStream out;
   out.Create("1.0", "UTF-8", "");

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/split_listen_address.h"
+#include "protocol/tixml_parse.h"
 
 namespace {
 
@@ -49,10 +50,8 @@ int CFLCUGetServerListResponse::DecodeBody(const char* text, CFLCUGetServerListR
   const char* tag = TagOf(serverType);
   if (tag == nullptr) return -1;
   // The peer's bytes are read by their length, never past it.
-  const std::string body(text, static_cast<size_t>(length));
   TiXmlDocument doc;
-  doc.Parse(body.c_str());
-  if (doc.Error()) return -2;
+  if (!protocol::ParseTiXmlText(doc, std::string_view(text, static_cast<size_t>(length)))) return -2;
   const std::string listName = std::string(tag) + "List";
   const TiXmlElement* list = doc.RootElement();
   if (list == nullptr || listName != list->Value()) return -2;
