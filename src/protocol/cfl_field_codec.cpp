@@ -172,9 +172,6 @@ int CFLFieldCodec::EncodeXml(CFLMessage& message, CFLFieldList fields) {
 }
 
 TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocument& doc) {
-  // Nothing reads the rows and columns of the nodes, and tracking them is
-  // a good part of the parse.
-  doc.SetTabSize(0);
   if (!protocol::ParseTiXmlText(doc, message.Http().BodyView())) {
     std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;

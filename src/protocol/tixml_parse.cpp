@@ -18,6 +18,7 @@ bool ParseTiXmlText(TiXmlDocument& doc, std::string_view text) {
   copy.reserve(text.size() + kTerminatorRun);
   copy.append(text);
   copy.append(kTerminatorRun, '\0');
+  doc.SetTabSize(0);  // nothing reads node rows and columns, and tracking them is a good part of the parse
   doc.Parse(copy.c_str());
   return !doc.Error();
 }

@@ -10,7 +10,7 @@ namespace protocol {
 // sequence it announces, so a document that ends inside one sends the parser
 // up to three bytes past the terminator. The text is parsed from a copy that
 // ends in enough NULs for any such step to land on one. Parsing stops at the
-// first NUL, as it always did. True when the document parsed.
+// first NUL, as it always did. Row and column tracking is off. True when the document parsed.
 bool ParseTiXmlText(TiXmlDocument& doc, std::string_view text);
 
 }  // namespace protocol

@@ -41,7 +41,6 @@ void XmlStream::loadString(const char* text) {
 
 void XmlStream::loadString(std::string_view text) {
   CheckOpened(false);
-  m_doc.SetTabSize(0);  // node rows and columns are never read
   if (!protocol::ParseTiXmlText(m_doc, text)) {
     m_doc.Clear();
     Throw("loadString parse failed");
