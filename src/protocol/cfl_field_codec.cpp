@@ -172,7 +172,9 @@ int CFLFieldCodec::EncodeXml(CFLMessage& message, CFLFieldList fields) {
 }
 
 TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocument& doc) {
-  if (!protocol::ParseTiXmlText(doc, message.Http().BodyView())) {
+  const HTTPCommon& http = message.Http();
+  if (!protocol::ParseTiXmlText(doc, reinterpret_cast<const char*>(http.m_body), static_cast<size_t>(http.m_bodyLength),
+                                sizeof(http.m_body))) {
     std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;
   }

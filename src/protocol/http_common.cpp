@@ -245,7 +245,7 @@ int HTTPCommon::SetBody(const void* data, int32_t length) {
   if (data == nullptr) return -2;
   if (length < 0 || length > kBodySize) return -1;
   if (length > 0) std::memcpy(m_body, data, static_cast<size_t>(length));
-  m_body[length] = 0;
+  std::memset(m_body + length, 0, kBodyTerminatorRun);
   m_bodyLength = length;
   return 0;
 }
@@ -316,7 +316,7 @@ int HTTPCommon::Decode(const char* text, int32_t length) {
   if (n > m_contentLength) n = m_contentLength;
   if (n > kBodySize) n = kBodySize;
   if (n > 0) std::memcpy(m_body, text + head, static_cast<size_t>(n));
-  m_body[n] = 0;
+  std::memset(m_body + n, 0, kBodyTerminatorRun);
   m_bodyLength = n;
   return head + n;
 }

@@ -92,9 +92,12 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
 
   int32_t m_method;  // `HTTPMethod`
   char m_uri[kUriSize];
-  // The body and one spare byte, so a body of 8192 bytes is still followed
-  // by a NUL. Write it through SetBody, or keep a NUL after the text.
-  uint8_t m_body[kBodySize + 1];
+  // The body and a run of spare bytes: a decoded or set body of up to 8192
+  // bytes is followed by kBodyTerminatorRun NULs, so the XML parser can read
+  // it in place (see ParseTiXmlText). Write it through SetBody, or keep a NUL
+  // after the text.
+  static constexpr int32_t kBodyTerminatorRun = 8;
+  uint8_t m_body[kBodySize + kBodyTerminatorRun];
   char m_output[kOutputSize];
   int32_t m_bodyLength;
   int32_t m_outputLength;

@@ -1,10 +1,12 @@
 #include "protocol/xml_stream.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <functional>
 #include <string>
 
+#include "protocol/tixml_parse.h"
 #include "protocol/xml_text_buffer.h"
 
 namespace {
@@ -153,6 +155,31 @@ TEST(XmlStream, DocumentsEndingInsideASequenceAreReadToTheirEnd) {
     const std::string_view text(memory.c_str());
     EXPECT_EQ(Thrown([&] { byView.loadString(text); }), "loadString parse failed");
   }
+}
+
+// In place only when the caller's buffer holds the NUL run after the text;
+// otherwise from a copy, never reading what follows the text.
+TEST(ParseTiXmlText, InPlaceOnlyOverATerminatorRun) {
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string text = declared + "<a>x\xF0";
+  struct Case {
+    const char* name;
+    std::string after;  // the bytes that follow the text in the buffer
+    bool parses;
+  } cases[] = {
+      {"no run: the completion would be read", std::string(1, '\0') + "yz</a>" + std::string(8, '\0'), false},
+      {"room shorter than the run", std::string(4, '\0'), false},
+      {"full run", std::string(protocol::kTiXmlTerminatorRun, '\0'), false},
+  };
+  for (const Case& c : cases) {
+    const std::string buffer = text + c.after;
+    TiXmlDocument doc;
+    EXPECT_EQ(protocol::ParseTiXmlText(doc, buffer.data(), text.size(), buffer.size()), c.parses) << c.name;
+  }
+  const std::string whole = declared + "<a>x</a>" + std::string(protocol::kTiXmlTerminatorRun, '\0');
+  TiXmlDocument doc;
+  ASSERT_TRUE(protocol::ParseTiXmlText(doc, whole.data(), whole.size() - protocol::kTiXmlTerminatorRun, whole.size()));
+  EXPECT_STREQ(doc.FirstChildElement("a")->GetText(), "x");
 }
 
 TEST(XmlStream, LargeDocumentsAreSaved) {
