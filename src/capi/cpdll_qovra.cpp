@@ -108,6 +108,7 @@ int32_t CPDLLQovra::Uninit() {
     m_entity->Uninit();
     Qovra::DestroyQOVRAEntity(std::move(m_entity));
   }
+  platform::ScopedLock lock(m_schemeLock);
   m_scheme.reset();
   return QOVRA_OK;
 }
@@ -604,6 +605,19 @@ int32_t CPDLLQovra::EnableAlarm(const QOVRAAlarmEnableInfo& info, int32_t timeou
   // From inside a host callback the request could not be waited for: it is
   // refused before the scheme changes.
   if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
+  std::vector<char> buffer;
+  int32_t length = 0;
+  if (const int32_t r = AddToScheme(info, &buffer, &length)) return r;
+  return Request(timeoutMs, [&] {
+    return m_alarm->SetAlarmEnable(buffer.data(), static_cast<uint32_t>(length));
+  });
+}
+
+int32_t CPDLLQovra::AddToScheme(const QOVRAAlarmEnableInfo& info, std::vector<char>* buffer,
+                                int32_t* length) {
+  // Held until the document is written: a disable on another thread must
+  // not free the scheme under it.
+  platform::ScopedLock lock(m_schemeLock);
   if (!m_scheme) m_scheme = std::make_unique<AlarmScheme>();
   for (uint32_t i = 0; i < info.count; ++i) {
     const QOVRAAlarmEnableItem& item = info.items[i];
@@ -628,26 +642,26 @@ int32_t CPDLLQovra::EnableAlarm(const QOVRAAlarmEnableInfo& info, int32_t timeou
   period->AddTime(std::move(day));
 
   XMLAlarmParser writer(m_scheme.get());
-  std::vector<char> buffer(kSchemeBufferSize, '\0');
-  int32_t length = 0;
-  int32_t written = writer.WriteBuffer(buffer.data(), static_cast<int32_t>(buffer.size()),
-                                       length, kSchemeAllSections);
-  if (written != 0 || length <= 0) {
-    if (length < 0) return QOVRA_ERR_SCHEME;
-    buffer.assign(static_cast<size_t>(length) + 1, '\0');
-    written = writer.WriteBuffer(buffer.data(), static_cast<int32_t>(buffer.size()), length,
+  buffer->assign(kSchemeBufferSize, '\0');
+  int32_t written = writer.WriteBuffer(buffer->data(), static_cast<int32_t>(buffer->size()),
+                                       *length, kSchemeAllSections);
+  if (written != 0 || *length <= 0) {
+    if (*length < 0) return QOVRA_ERR_SCHEME;
+    buffer->assign(static_cast<size_t>(*length) + 1, '\0');
+    written = writer.WriteBuffer(buffer->data(), static_cast<int32_t>(buffer->size()), *length,
                                  kSchemeAllSections);
-    if (written != 0 || length <= 0) return QOVRA_ERR_SCHEME;
+    if (written != 0 || *length <= 0) return QOVRA_ERR_SCHEME;
   }
-  return Request(timeoutMs, [&] {
-    return m_alarm->SetAlarmEnable(buffer.data(), static_cast<uint32_t>(length));
-  });
+  return QOVRA_OK;
 }
 
 int32_t CPDLLQovra::DisableAlarm(int32_t timeoutMs) {
   if (const int32_t r = AlarmReady()) return r;
   if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;  // the scheme stays as it is
-  m_scheme.reset();
+  {
+    platform::ScopedLock lock(m_schemeLock);
+    m_scheme.reset();
+  }
   const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(kSchemeId));
   return Request(timeoutMs, [&] {
     return m_alarm->NotifySchemeInvalidate(static_cast<uint32_t>(id),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/d_ref_obj.h"
 #include "capi/caller_text.h"
@@ -144,6 +145,10 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   int32_t AlarmReady() const;
   enum class Switch { kLight, kRainBrush, kInfrared };
   int32_t PtzSwitch(Switch which, const QOVRAPtzSwitchInfo& info, int32_t timeoutMs);
+  // Adds the entries and one whole-day period to the alarm scheme and
+  // writes the whole scheme into buffer: 0, or 1015.
+  int32_t AddToScheme(const QOVRAAlarmEnableInfo& info, std::vector<char>* buffer,
+                      int32_t* length);
   // Closes one stream of a table; the table's result after a successful
   // close.
   int32_t CloseReal(int32_t streamId, int32_t timeoutMs);
@@ -171,7 +176,9 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   Qovra::IQOVRAPtz* m_ptz = nullptr;
   Qovra::IQOVRAAlarm* m_alarm = nullptr;
   int32_t m_handle = -1;
-  std::unique_ptr<AlarmScheme> m_scheme;  // no lock: enable and disable never overlap
+  // Enable adds to the scheme and disable discards it, from any host thread.
+  platform::CriticalSection m_schemeLock;
+  std::unique_ptr<AlarmScheme> m_scheme;  // guarded by m_schemeLock
   orb::DRef<CPDLLMessageQueue> m_queue;
 
   platform::CriticalSection m_callLock;

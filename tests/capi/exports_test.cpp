@@ -175,6 +175,11 @@ class Instance : public ::testing::Test {
     });
     ASSERT_EQ(QOVRA_OK, Login());
   }
+  // The alarm-scheme document of the last enable sent.
+  std::string LastAlarmDocument() {
+    auto msg = m_serverMgr->LastRequest(kCmdSetAlarmEnable);
+    return msg ? msg->GetBodyAs<SetAlarmEnableMsg>()->m_document.Text() : std::string();
+  }
   // Loads a device tree into the instance's main model.
   void LoadTree(const std::string& xml) {
     std::string text = xml;
@@ -747,12 +752,45 @@ TEST_F(Instance, AlarmExportsRefusedInACallbackLeaveTheScheme) {
 
   SetText(item.id, "devC");
   ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
-  const std::string doc =
-      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
-          .Text();
+  const std::string doc = LastAlarmDocument();
   EXPECT_NE(std::string::npos, doc.find("devA"));
   EXPECT_NE(std::string::npos, doc.find("devC"));
   EXPECT_EQ(std::string::npos, doc.find("devX"));
+}
+
+// Two host threads changing the alarm scheme of one handle at once: the
+// scheme is built and discarded one call at a time, never under another.
+TEST_F(Instance, EnableAndDisableAlarmFromTwoThreads) {
+  LoggedIn();
+  Answer(m_serverMgr, kCmdSetAlarmEnable);
+  Answer(m_serverMgr, kCmdNotifySchemeInvalidate);
+  constexpr int kCalls = 100;
+  std::atomic<int32_t> enabled{0};
+  std::atomic<int32_t> disabled{0};
+  std::thread enabler([&] {
+    QOVRAAlarmEnableItem items[4] = {};
+    for (int i = 0; i < 4; ++i) SetText(items[i].id, ("dev" + std::to_string(i)).c_str());
+    const QOVRAAlarmEnableInfo info{4, items};
+    for (int i = 0; i < kCalls; ++i)
+      if (QOVRA_EnableAlarm(m_handle, &info, kLongMs) == QOVRA_OK) ++enabled;
+  });
+  std::thread disabler([&] {
+    for (int i = 0; i < kCalls; ++i)
+      if (QOVRA_DisableAlarm(m_handle, kLongMs) == QOVRA_OK) ++disabled;
+  });
+  enabler.join();
+  disabler.join();
+  EXPECT_EQ(kCalls, enabled.load());
+  EXPECT_EQ(kCalls, disabled.load());
+  // A scheme begun after a disable holds only what came after it.
+  ASSERT_EQ(QOVRA_OK, QOVRA_DisableAlarm(m_handle, kLongMs));
+  QOVRAAlarmEnableItem last{};
+  SetText(last.id, "devZ");
+  const QOVRAAlarmEnableInfo info{1, &last};
+  ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
+  const std::string doc = LastAlarmDocument();
+  EXPECT_NE(std::string::npos, doc.find("devZ"));
+  EXPECT_EQ(std::string::npos, doc.find("dev0"));
 }
 
 TEST_F(Instance, EnableAlarmBuildsTheSchemeAcrossCalls) {
@@ -771,9 +809,7 @@ TEST_F(Instance, EnableAlarmBuildsTheSchemeAcrossCalls) {
   SetText(second.id, "devC");
   info = {1, &second};
   ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
-  const std::string doc =
-      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
-          .Text();
+  const std::string doc = LastAlarmDocument();
   for (const char* id : {"devA", "devB", "devC"}) EXPECT_NE(std::string::npos, doc.find(id)) << id;
   size_t periods = 0;
   for (size_t at = doc.find("<AlarmPeriod"); at != std::string::npos;
@@ -791,9 +827,7 @@ TEST_F(Instance, EnableAlarmBuildsTheSchemeAcrossCalls) {
   // After the disable a new scheme starts empty.
   info = {1, &second};
   ASSERT_EQ(QOVRA_OK, QOVRA_EnableAlarm(m_handle, &info, kLongMs));
-  const std::string fresh =
-      m_serverMgr->LastRequest(kCmdSetAlarmEnable)->GetBodyAs<SetAlarmEnableMsg>()->m_document
-          .Text();
+  const std::string fresh = LastAlarmDocument();
   EXPECT_EQ(std::string::npos, fresh.find("devA"));
 }
 
