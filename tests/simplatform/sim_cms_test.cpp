@@ -75,16 +75,16 @@ class SimCmsTest : public ::testing::Test {
 TEST_F(SimCmsTest, AnswersALoginWithTheAccountInTheWireFormat) {
   ASSERT_TRUE(client.Send(LoginRequest(cms.Port(), 12)));
   const std::string body =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<body>\n"
-      "  <sessionkey>sim</sessionkey>\n"
-      "  <time>0</time>\n"
-      "  <id>27</id>\n"
-      "  <expires>30</expires>\n"
-      "  <addr>127.0.0.1</addr>\n"
-      "  <alias>demo</alias>\n"
-      "  <version>1.0.0.0</version>\n"
-      "  <level>0</level>\n"
+      "\t<sessionkey>sim</sessionkey>\n"
+      "\t<time>0</time>\n"
+      "\t<id>27</id>\n"
+      "\t<expires>30</expires>\n"
+      "\t<addr>127.0.0.1</addr>\n"
+      "\t<alias>demo</alias>\n"
+      "\t<version>1.0.0.0</version>\n"
+      "\t<level>0</level>\n"
       "</body>\n";
   const std::string expected = "HTTP/1.1 200 OK\r\n"
                                "Content-Length: " +

@@ -36,14 +36,43 @@ TEST(ClientSessionMessages, GoldenRequestsAndAnswers) {
          Set(m.m_version, "2.1");
          m.m_level = 3;
        }),
-       XmlAnswer("cuLogin", XmlBody({{"sessionkey", "k1"},
-                                     {"time", "-5"},
-                                     {"id", "77"},
-                                     {"expires", "60"},
-                                     {"addr", "10.0.0.9"},
-                                     {"alias", "Admin"},
-                                     {"version", "2.1"},
-                                     {"level", "3"}}))},
+       // The server's own layout: one TAB per level, its declaration
+       // without a blank before "?>".
+       XmlAnswer("cuLogin",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<body>\n"
+                 "\t<sessionkey>k1</sessionkey>\n"
+                 "\t<time>-5</time>\n"
+                 "\t<id>77</id>\n"
+                 "\t<expires>60</expires>\n"
+                 "\t<addr>10.0.0.9</addr>\n"
+                 "\t<alias>Admin</alias>\n"
+                 "\t<version>2.1</version>\n"
+                 "\t<level>3</level>\n"
+                 "</body>\n")},
+      {"login answer: the largest id, signed fields below 0, texts escaped", 41, false,
+       Fill<CFLCULoginResponse>([](CFLCULoginResponse& m) {
+         Set(m.m_sessionkey, "a&b<c");
+         m.m_time = INT32_MIN;
+         m.m_id = UINT32_MAX;
+         m.m_expires = 30;
+         Set(m.m_addr, "h");
+         Set(m.m_alias, "x");
+         Set(m.m_version, "v");
+         m.m_level = -1;
+       }),
+       XmlAnswer("cuLogin",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<body>\n"
+                 "\t<sessionkey>a&amp;b&lt;c</sessionkey>\n"
+                 "\t<time>-2147483648</time>\n"
+                 "\t<id>4294967295</id>\n"
+                 "\t<expires>30</expires>\n"
+                 "\t<addr>h</addr>\n"
+                 "\t<alias>x</alias>\n"
+                 "\t<version>v</version>\n"
+                 "\t<level>-1</level>\n"
+                 "</body>\n")},
       {"logout", 42, true, Fill<CFLCULogoutRequest>([](CFLCULogoutRequest& m) { m.m_id = 7; }),
        FormRequest("cuLogout", "id=7")},
       {"logout answer", 42, false, Nothing(), XmlAnswer("cuLogout", ResultOnlyBody())},
@@ -393,11 +422,30 @@ TEST(ClientSessionMessages, PasswordsDoNotOutliveTheirMessages) {
       secret));
   EXPECT_FALSE(SecretOutlivesMessage<CFLCULoginRequest>(
       [&](CFLCULoginRequest& m) { ASSERT_GT(Decode(m, FormRequest("cuLogin", "password=" + secret)), 0); }, secret));
+  const auto changePassword = [](CFLCUChangePasswordRequest& m, const std::string& oldPassword,
+                                  const std::string& newPassword) {
+    Stamp(m);
+    Set(m.m_oldpassword, oldPassword);
+    Set(m.m_newpassword, newPassword);
+    return m.Encode();
+  };
+  EXPECT_FALSE(SecretOutlivesMessage<CFLCUChangePasswordRequest>(
+      [&](CFLCUChangePasswordRequest& m) { ASSERT_EQ(changePassword(m, secret, secret + "2"), 0); }, secret));
+  // Encoded again with shorter passwords: the first body and output are
+  // longer than what the last encode wrote.
   EXPECT_FALSE(SecretOutlivesMessage<CFLCUChangePasswordRequest>(
       [&](CFLCUChangePasswordRequest& m) {
-        Stamp(m);
-        Set(m.m_oldpassword, secret);
-        Set(m.m_newpassword, secret + "2");
+        ASSERT_EQ(changePassword(m, secret, secret + "2"), 0);
+        ASSERT_EQ(changePassword(m, "o", "n"), 0);
+      },
+      secret));
+  EXPECT_FALSE(SecretOutlivesMessage<CFLCUVideoResponse>(
+      [&](CFLCUVideoResponse& m) {
+        Set(m.m_url, std::string(500, 'u'));
+        Set(m.m_password, secret);
+        ASSERT_EQ(m.Encode(), 0);
+        Set(m.m_url, "u");
+        Set(m.m_password, "p");
         ASSERT_EQ(m.Encode(), 0);
       },
       secret));

@@ -28,6 +28,8 @@ class CFLCUChangePasswordRequest final : public CFLFormRequest<CFLCUChangePasswo
   // CR or LF.
   int Encode() override {
     if (!CFLCredentialFits(m_oldpassword) || !CFLCredentialFits(m_newpassword)) return kCFLBadArgument;
+    // What an earlier encode wrote, since the wipe covers the last one only.
+    CFLWipeText(Http());
     return CFLFormRequest::Encode();
   }
 };

@@ -37,8 +37,10 @@ class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
   }
 };
 
-// A body that is not XML, or has no root "body", fails to decode; every
-// element is optional.
+// Written through XmlHelper, as the management server writes it: one TAB
+// per level. Read by the field table: a body that is not XML, or has no
+// root "body", fails to decode (a garbage answer must not pass for a login
+// with user id 0); every element is optional.
 class CFLCULoginResponse final : public CFLXmlResponse<CFLCULoginResponse, 41> {
  public:
   uint32_t m_id = 0;
@@ -56,4 +58,8 @@ class CFLCULoginResponse final : public CFLXmlResponse<CFLCULoginResponse, 41> {
       CFLFieldOf<&Self::m_addr>("addr"),             CFLFieldOf<&Self::m_alias>("alias"),
       CFLFieldOf<&Self::m_version>("version"),       CFLFieldOf<&Self::m_level>("level"),
   };
+
+  // The elements in table order; content type 1. 0, or -1 when the
+  // document does not fit in the body.
+  int Encode() override;
 };

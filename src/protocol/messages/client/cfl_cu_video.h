@@ -86,4 +86,10 @@ class CFLCUVideoResponse final : public CFLXmlResponse<CFLCUVideoResponse, 45> {
     CFLWipeSecret(m_password);
     CFLWipeText(Http());
   }
+
+  int Encode() override {
+    // What an earlier encode wrote, since the wipe covers the last one only.
+    CFLWipeText(Http());
+    return CFLXmlResponse::Encode();
+  }
 };
