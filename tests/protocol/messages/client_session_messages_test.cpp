@@ -50,6 +50,19 @@ TEST(ClientSessionMessages, GoldenRequestsAndAnswers) {
                  "\t<version>2.1</version>\n"
                  "\t<level>3</level>\n"
                  "</body>\n")},
+      {"login answer as constructed: empty texts between their tags", 41, false, Nothing(),
+       XmlAnswer("cuLogin",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<body>\n"
+                 "\t<sessionkey></sessionkey>\n"
+                 "\t<time>0</time>\n"
+                 "\t<id>0</id>\n"
+                 "\t<expires>0</expires>\n"
+                 "\t<addr></addr>\n"
+                 "\t<alias></alias>\n"
+                 "\t<version></version>\n"
+                 "\t<level>0</level>\n"
+                 "</body>\n")},
       {"login answer: the largest id, signed fields below 0, texts escaped", 41, false,
        Fill<CFLCULoginResponse>([](CFLCULoginResponse& m) {
          Set(m.m_sessionkey, "a&b<c");
