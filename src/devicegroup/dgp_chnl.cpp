@@ -13,39 +13,53 @@
 namespace DGP {
 namespace {
 
-// Attribute tables: the common names first, in the writer's order.
-#define DGP_COMMON_ATTRS "id", "name", "desc", "status", "channelType", "channelSN", "rights", "cmsXmlExt"
-#define DGP_ENC_ATTRS "cameraType", "CtrlId", "latitude", "longitude"
+// Names of DGPChnlAttr, each class's in its writer's order.
+const char* const kChnlAttrNames[] = {"id",
+                                      "name",
+                                      "desc",
+                                      "status",
+                                      "channelType",
+                                      "channelSN",
+                                      "rights",
+                                      "cmsXmlExt",
+                                      "cameraType",
+                                      "CtrlId",
+                                      "latitude",
+                                      "longitude",
+                                      "direct",
+                                      "record_location",
+                                      "linkChl1",
+                                      "linkChl2",
+                                      "linkChl3",
+                                      "linkChl4",
+                                      "remoteName",
+                                      "remoteIP",
+                                      "remotePort",
+                                      "remoteUser",
+                                      "remotePassword",
+                                      "remoteChnlNum",
+                                      "remoteProtocol",
+                                      "remoteDefinition",
+                                      "remoteVideoChnl",
+                                      "remoteAudioChnl",
+                                      "maxsplitscreen",
+                                      "alarmType",
+                                      "alarmLevel",
+                                      "DoorType",
+                                      "voicechannelcn"};
+static_assert(sizeof(kChnlAttrNames) / sizeof(kChnlAttrNames[0]) == kChnlAttrCount,
+              "one name per attribute");
+constexpr AttrTable kChnlAttrTable(kChnlAttrNames);
 
-const char* const kCommonNames[] = {DGP_COMMON_ATTRS};
-const char* const kEncNames[] = {DGP_COMMON_ATTRS, DGP_ENC_ATTRS};
-const char* const kBayNames[] = {DGP_COMMON_ATTRS, DGP_ENC_ATTRS, "direct", "record_location",
-                                 "linkChl1", "linkChl2", "linkChl3", "linkChl4"};
-const char* const kRemoteNames[] = {DGP_COMMON_ATTRS, DGP_ENC_ATTRS, "remoteName", "remoteIP",
-                                    "remotePort", "remoteUser", "remotePassword",
-                                    "remoteChnlNum", "remoteProtocol", "remoteDefinition",
-                                    "remoteVideoChnl", "remoteAudioChnl"};
-const char* const kDecNames[] = {DGP_COMMON_ATTRS, "maxsplitscreen"};
-const char* const kAlarmInNames[] = {DGP_COMMON_ATTRS, "alarmType", "alarmLevel"};
-const char* const kAlarmOutNames[] = {DGP_COMMON_ATTRS, "alarmType"};
-const char* const kDoorNames[] = {DGP_COMMON_ATTRS, "DoorType"};
-const char* const kVoiceNames[] = {DGP_COMMON_ATTRS, "voicechannelcn"};
-
-#undef DGP_COMMON_ATTRS
-#undef DGP_ENC_ATTRS
-
-constexpr AttrTable kCommonTable(kCommonNames);
-constexpr AttrTable kEncTable(kEncNames);
-constexpr AttrTable kBayTable(kBayNames);
-constexpr AttrTable kRemoteTable(kRemoteNames);
-constexpr AttrTable kDecTable(kDecNames);
-constexpr AttrTable kAlarmInTable(kAlarmInNames);
-constexpr AttrTable kAlarmOutTable(kAlarmOutNames);
-constexpr AttrTable kDoorTable(kDoorNames);
-constexpr AttrTable kVoiceTable(kVoiceNames);
+// A number attribute sets its field only when the element carries it.
+void ReadIntIfPresent(const char* value, int32_t& field) {
+  if (value != nullptr) field = ReadInt32(value);
+}
 
 // Record texts end at a zero byte.
-void Put(orb::DStr& out, std::string_view text) { out.Assign(text.data(), static_cast<int32_t>(text.size())); }
+void Put(orb::DStr& out, std::string_view text) {
+  out.Assign(text.data(), static_cast<int32_t>(text.size()));
+}
 
 std::string_view View(const orb::DStr& text) {
   return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength()));
@@ -101,9 +115,24 @@ int32_t DGPChnl::CopyFrom(const DGPBase& other) {
   return 0;
 }
 
-int32_t DGPChnl::FromXml(pugi::xml_node element) {
+DGPChnlAttrs::DGPChnlAttrs(pugi::xml_node element) {
+  kChnlAttrTable.Read(element, [this](int index, const char* value) { m_values[index] = value; });
+}
+
+int32_t DGPChnl::FromXml(pugi::xml_node element) { return FromAttrs(DGPChnlAttrs(element)); }
+
+int32_t DGPChnl::FromAttrs(const DGPChnlAttrs& attrs) {
   TextEdit edit = BeginEdit();
-  Attrs().Read(element, [&](int index, const char* value) { ReadAttr(index, value, edit); });
+  edit.Take(attrs, {{kChnlAttrId, kId}, {kChnlAttrName, kName}, {kChnlAttrDesc, kDesc}});
+  ReadIntIfPresent(attrs.Get(kChnlAttrStatus), m_status);
+  ReadIntIfPresent(attrs.Get(kChnlAttrChannelType), m_channelType);
+  edit.Take(attrs, {{kChnlAttrChannelSN, kChannelSN}});
+  if (const char* v = attrs.Get(kChnlAttrRights)) m_rights.SetMask(ReadRights(v));
+  if (const char* v = attrs.Get(kChnlAttrCmsXmlExt); v != nullptr && *v != '\0') {
+    edit.ext = DecodeCmsXmlExt(v);
+    edit.Set(kExt, edit.ext);
+  }
+  ReadOwnAttrs(attrs, edit);
   Commit(edit);
   return 0;
 }
@@ -169,27 +198,7 @@ bool DGPChnl::SetFromChannelInfo(const ChannelInfo* record) {
   return true;
 }
 
-const AttrTable& DGPChnl::Attrs() const { return kCommonTable; }
-
-void DGPChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  switch (index) {
-    case 0: edit.Set(kId, value); break;
-    case 1: edit.Set(kName, value); break;
-    case 2: edit.Set(kDesc, value); break;
-    case 3: m_status = ReadInt32(value); break;
-    case 4: m_channelType = ReadInt32(value); break;
-    case 5: edit.Set(kChannelSN, value); break;
-    case 6: m_rights.SetMask(ReadRights(value)); break;
-    case 7:
-      if (*value != '\0') {
-        edit.ext = DecodeCmsXmlExt(value);
-        edit.Set(kExt, edit.ext);
-      }
-      break;
-    default: break;
-  }
-}
-
+void DGPChnl::ReadOwnAttrs(const DGPChnlAttrs&, TextEdit&) {}
 void DGPChnl::WriteOwnAttrs(pugi::xml_node) const {}
 void DGPChnl::FillOwn(ChannelInfo*) const {}
 void DGPChnl::SetOwnFrom(const ChannelInfo*, TextEdit&) {}
@@ -197,14 +206,9 @@ void DGPChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPEncChnl ----
 
-const AttrTable& DGPEncChnl::Attrs() const { return kEncTable; }
-
-void DGPEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  if (index >= kCommonAttrCount && index < kEncAttrEnd) {
-    edit.Set(kCameraType + static_cast<size_t>(index - kCommonAttrCount), value);
-  } else {
-    DGPChnl::ReadAttr(index, value, edit);
-  }
+void DGPEncChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) {
+  edit.Take(attrs, {{kChnlAttrCameraType, kCameraType}, {kChnlAttrCtrlId, kCtrlId},
+                    {kChnlAttrLatitude, kLatitude}, {kChnlAttrLongitude, kLongitude}});
 }
 
 void DGPEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -236,16 +240,11 @@ void DGPEncChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPBayEncChnl ----
 
-const AttrTable& DGPBayEncChnl::Attrs() const { return kBayTable; }
-
-void DGPBayEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  // Document order: direct, record_location, linkChl1..4.
-  static constexpr size_t kSlots[] = {kDirect, kRecordLocation, kLinkChl1, kLinkChl2, kLinkChl3, kLinkChl4};
-  if (index >= kEncAttrEnd) {
-    edit.Set(kSlots[index - kEncAttrEnd], value);
-  } else {
-    DGPEncChnl::ReadAttr(index, value, edit);
-  }
+void DGPBayEncChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) {
+  DGPEncChnl::ReadOwnAttrs(attrs, edit);
+  edit.Take(attrs, {{kChnlAttrDirect, kDirect}, {kChnlAttrRecordLocation, kRecordLocation},
+                    {kChnlAttrLinkChl1, kLinkChl1}, {kChnlAttrLinkChl2, kLinkChl2},
+                    {kChnlAttrLinkChl3, kLinkChl3}, {kChnlAttrLinkChl4, kLinkChl4}});
 }
 
 void DGPBayEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -288,22 +287,17 @@ void DGPBayEncChnl::CopyOwn(const DGPChnl&) {}
 
 DGPRemoteEncChnl::~DGPRemoteEncChnl() { m_texts.Wipe(); }
 
-const AttrTable& DGPRemoteEncChnl::Attrs() const { return kRemoteTable; }
-
-void DGPRemoteEncChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  switch (index - kEncAttrEnd) {
-    case 0: edit.Set(kRemoteName, value); break;
-    case 1: edit.Set(kRemoteIP, value); break;
-    case 2: m_remotePort = ReadInt32(value); break;
-    case 3: edit.Set(kRemoteUser, value); break;
-    case 4: edit.Set(kRemotePassword, value); break;
-    case 5: m_remoteChnlNum = ReadInt32(value); break;
-    case 6: m_remoteProtocol = ReadInt32(value); break;
-    case 7: m_remoteDefinition = ReadInt32(value); break;
-    case 8: m_remoteVideoChnl = ReadInt32(value); break;
-    case 9: m_remoteAudioChnl = ReadInt32(value); break;
-    default: DGPEncChnl::ReadAttr(index, value, edit); break;
-  }
+void DGPRemoteEncChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) {
+  DGPEncChnl::ReadOwnAttrs(attrs, edit);
+  edit.Take(attrs, {{kChnlAttrRemoteName, kRemoteName}, {kChnlAttrRemoteIP, kRemoteIP},
+                    {kChnlAttrRemoteUser, kRemoteUser},
+                    {kChnlAttrRemotePassword, kRemotePassword}});
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemotePort), m_remotePort);
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemoteChnlNum), m_remoteChnlNum);
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemoteProtocol), m_remoteProtocol);
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemoteDefinition), m_remoteDefinition);
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemoteVideoChnl), m_remoteVideoChnl);
+  ReadIntIfPresent(attrs.Get(kChnlAttrRemoteAudioChnl), m_remoteAudioChnl);
 }
 
 void DGPRemoteEncChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -370,14 +364,8 @@ void DGPRemoteEncChnl::CopyOwn(const DGPChnl& other) {
 
 // ---- DGPDecChnl ----
 
-const AttrTable& DGPDecChnl::Attrs() const { return kDecTable; }
-
-void DGPDecChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  if (index == kCommonAttrCount) {
-    m_maxsplitscreen = ReadInt32(value);
-  } else {
-    DGPChnl::ReadAttr(index, value, edit);
-  }
+void DGPDecChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit&) {
+  ReadIntIfPresent(attrs.Get(kChnlAttrMaxsplitscreen), m_maxsplitscreen);
 }
 
 void DGPDecChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -400,14 +388,9 @@ void DGPDecChnl::CopyOwn(const DGPChnl& other) {
 
 // ---- DGPAlarmInChnl ----
 
-const AttrTable& DGPAlarmInChnl::Attrs() const { return kAlarmInTable; }
-
-void DGPAlarmInChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  switch (index - kCommonAttrCount) {
-    case 0: m_alarmType = ReadInt32(value); break;
-    case 1: m_alarmLevel = ReadInt32(value); break;
-    default: DGPChnl::ReadAttr(index, value, edit); break;
-  }
+void DGPAlarmInChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit&) {
+  ReadIntIfPresent(attrs.Get(kChnlAttrAlarmType), m_alarmType);
+  ReadIntIfPresent(attrs.Get(kChnlAttrAlarmLevel), m_alarmLevel);
 }
 
 void DGPAlarmInChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -437,14 +420,8 @@ void DGPAlarmInChnl::CopyOwn(const DGPChnl& other) {
 
 // ---- DGPAlarmOutChnl ----
 
-const AttrTable& DGPAlarmOutChnl::Attrs() const { return kAlarmOutTable; }
-
-void DGPAlarmOutChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  if (index == kCommonAttrCount) {
-    m_alarmType = ReadInt32(value);
-  } else {
-    DGPChnl::ReadAttr(index, value, edit);
-  }
+void DGPAlarmOutChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit&) {
+  ReadIntIfPresent(attrs.Get(kChnlAttrAlarmType), m_alarmType);
 }
 
 void DGPAlarmOutChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -467,14 +444,8 @@ void DGPAlarmOutChnl::CopyOwn(const DGPChnl& other) {
 
 // ---- DGPDoorCtrlChnl ----
 
-const AttrTable& DGPDoorCtrlChnl::Attrs() const { return kDoorTable; }
-
-void DGPDoorCtrlChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  if (index == kCommonAttrCount) {
-    edit.Set(kDoorType, value);
-  } else {
-    DGPChnl::ReadAttr(index, value, edit);
-  }
+void DGPDoorCtrlChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) {
+  edit.Take(attrs, {{kChnlAttrDoorType, kDoorType}});
 }
 
 void DGPDoorCtrlChnl::WriteOwnAttrs(pugi::xml_node element) const {
@@ -495,14 +466,8 @@ void DGPDoorCtrlChnl::CopyOwn(const DGPChnl&) {}
 
 // ---- DGPVoiceChnl ----
 
-const AttrTable& DGPVoiceChnl::Attrs() const { return kVoiceTable; }
-
-void DGPVoiceChnl::ReadAttr(int index, const char* value, TextEdit& edit) {
-  if (index == kCommonAttrCount) {
-    edit.Set(kVoiceChannelCn, value);
-  } else {
-    DGPChnl::ReadAttr(index, value, edit);
-  }
+void DGPVoiceChnl::ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) {
+  edit.Take(attrs, {{kChnlAttrVoiceChannelCn, kVoiceChannelCn}});
 }
 
 void DGPVoiceChnl::WriteOwnAttrs(pugi::xml_node element) const {

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/d_ref_obj.h"
 #include "devicegroup/dgp_base.h"
@@ -14,13 +16,69 @@
 
 namespace DGP {
 
-class AttrTable;
 class ChannelInfo;
 
 // The channel's "cmsXmlExt" text: Base64 (with '+' and '-') of its bytes.
 std::string EncodeCmsXmlExt(std::string_view bytes);
 // The bytes of such a text; empty when it does not decode.
 std::string DecodeCmsXmlExt(const char* text);
+
+// The attributes a "Channel" element may carry, for every channel class.
+enum DGPChnlAttr : int {
+  kChnlAttrId,
+  kChnlAttrName,
+  kChnlAttrDesc,
+  kChnlAttrStatus,
+  kChnlAttrChannelType,
+  kChnlAttrChannelSN,
+  kChnlAttrRights,
+  kChnlAttrCmsXmlExt,
+  kChnlAttrCameraType,
+  kChnlAttrCtrlId,
+  kChnlAttrLatitude,
+  kChnlAttrLongitude,
+  kChnlAttrDirect,
+  kChnlAttrRecordLocation,
+  kChnlAttrLinkChl1,
+  kChnlAttrLinkChl2,
+  kChnlAttrLinkChl3,
+  kChnlAttrLinkChl4,
+  kChnlAttrRemoteName,
+  kChnlAttrRemoteIP,
+  kChnlAttrRemotePort,
+  kChnlAttrRemoteUser,
+  kChnlAttrRemotePassword,
+  kChnlAttrRemoteChnlNum,
+  kChnlAttrRemoteProtocol,
+  kChnlAttrRemoteDefinition,
+  kChnlAttrRemoteVideoChnl,
+  kChnlAttrRemoteAudioChnl,
+  kChnlAttrMaxsplitscreen,
+  kChnlAttrAlarmType,
+  kChnlAttrAlarmLevel,
+  kChnlAttrDoorType,
+  kChnlAttrVoiceChannelCn,
+  kChnlAttrCount
+};
+
+// The attribute values of one "Channel" element, read in a single pass: the
+// element's id and type pick the class, and the class (and a companion
+// object) then takes its fields without going back to the element. The
+// first occurrence of a name counts; the values live in the document.
+class DGPChnlAttrs {
+ public:
+  explicit DGPChnlAttrs(pugi::xml_node element);
+
+  // The value, or null when the element does not carry the attribute.
+  const char* Get(DGPChnlAttr attr) const { return m_values[attr]; }
+  // The value, "" when absent.
+  const char* Text(DGPChnlAttr attr) const {
+    return m_values[attr] != nullptr ? m_values[attr] : "";
+  }
+
+ private:
+  const char* m_values[kChnlAttrCount] = {};
+};
 
 // Common fields of every channel. Runs under the model's lock; references
 // keep a channel alive past it. The texts of a channel live in one pack;
@@ -34,6 +92,8 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   // Attributes present set their fields; missing ones leave them. A present
   // but empty "cmsXmlExt" leaves the extension.
   int32_t FromXml(pugi::xml_node element) override;
+  // The same from an element's values read before.
+  int32_t FromAttrs(const DGPChnlAttrs& attrs);
   // The attributes in document order; "cmsXmlExt" only when not empty.
   int32_t ToXml(pugi::xml_node element) const override;
 
@@ -70,6 +130,13 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
       texts[slot] = text;
       changed = true;
     }
+    // Sets each slot whose attribute the element carries.
+    void Take(const DGPChnlAttrs& attrs,
+              std::initializer_list<std::pair<DGPChnlAttr, size_t>> slots) {
+      for (const auto& [attr, slot] : slots) {
+        if (const char* value = attrs.Get(attr)) Set(slot, value);
+      }
+    }
   };
 
   explicit DGPChnl(int32_t channel_type = 0) : m_channelType(channel_type) {}
@@ -78,19 +145,14 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   std::string_view Text(size_t slot) const { return m_texts.Get(slot); }
   // Slots the class uses.
   virtual size_t TextCount() const { return kCommonTextCount; }
-  // The attribute names of the class, common ones first.
-  virtual const AttrTable& Attrs() const;
-  // Sets the field of attribute index of Attrs() (texts into edit).
-  virtual void ReadAttr(int index, const char* value, TextEdit& edit);
+  // Sets the class's own fields from the values present (texts into edit).
+  virtual void ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit);
   // Appends the class's own attributes after the common ones.
   virtual void WriteOwnAttrs(pugi::xml_node element) const;
   virtual void FillOwn(ChannelInfo* record) const;
   virtual void SetOwnFrom(const ChannelInfo* record, TextEdit& edit);
   // other has this object's dynamic class; its texts are already copied.
   virtual void CopyOwn(const DGPChnl& other);
-
-  // Number of common attributes at the head of every table.
-  static constexpr int kCommonAttrCount = 8;
 
   DGPTextPack m_texts;
 
@@ -105,8 +167,7 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
 
 // The hooks of DGPChnl that every class with fields of its own overrides.
 #define DGP_CHNL_OWN_FIELD_HOOKS                                           \
-  const AttrTable& Attrs() const override;                                 \
-  void ReadAttr(int index, const char* value, TextEdit& edit) override;    \
+  void ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit) override;   \
   void WriteOwnAttrs(pugi::xml_node element) const override;               \
   void FillOwn(ChannelInfo* record) const override;                        \
   void SetOwnFrom(const ChannelInfo* record, TextEdit& edit) override;     \
@@ -124,8 +185,6 @@ class DGPEncChnl : public DGPChnl {
 
   size_t TextCount() const override { return kEncTextCount; }
   DGP_CHNL_OWN_FIELD_HOOKS
-
-  static constexpr int kEncAttrEnd = kCommonAttrCount + 4;
 };
 
 // Checkpoint encoder channel (channel type 2 or 3).

@@ -60,6 +60,10 @@ void DGPChnlTable::Settle() const {
 }
 
 DGPChnl* DGPChnlTable::Find(std::string_view id) const {
+  if (m_entries.empty() && m_pending.empty()) return nullptr;
+  // A document lists a unit's channels in order: an id past the last entry
+  // is new, found in one comparison.
+  if (m_pending.empty() && ChnlIdLess::Compare(m_entries.back()->GetId(), id) < 0) return nullptr;
   // A unit's channels are mostly numbered 1..n or 0..n-1: try the entry the
   // channel index points at before searching.
   int32_t channel_index = 0;

@@ -50,19 +50,22 @@ int32_t DGPDevUnit::ToXml(pugi::xml_node element) const {
 }
 
 void DGPDevUnit::LoadChannel(pugi::xml_node element) {
-  const std::string_view id = AttrValue(element, "id");
+  // One pass over the element serves the lookups, the object of whatever
+  // class it turns out to be and a companion.
+  const DGPChnlAttrs attrs(element);
+  const std::string_view id = attrs.Text(kChnlAttrId);
   DGPChnl* const shown = m_channels.Find(id);
   DGPChnl* const checkpoint = m_checkpoints.Find(id);
   if (shown == nullptr && checkpoint == nullptr) {
-    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(AttrValue(element, "channelType")));
+    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)));
     if (!chnl) return;
-    chnl->FromXml(element);
+    chnl->FromAttrs(attrs);
     const int32_t type = chnl->GetChannelType();
     if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
     if (type == kChnlCheckpoint) return;
     if (type == kChnlCheckpointShown) {
       const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
-      companion->FromXml(element);
+      companion->FromAttrs(attrs);
       m_channels.Insert(companion);
     } else {
       m_channels.Insert(chnl);
@@ -75,13 +78,13 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   // the values of an older element.
   DGPChnl* primary = shown != nullptr ? shown : checkpoint;
   const int32_t old_type = primary->GetChannelType();
-  primary->FromXml(element);
-  if (shown != nullptr && checkpoint != nullptr && checkpoint != shown) checkpoint->FromXml(element);
+  primary->FromAttrs(attrs);
+  if (shown != nullptr && checkpoint != nullptr && checkpoint != shown) checkpoint->FromAttrs(attrs);
   const int32_t new_type = primary->GetChannelType();
   if (new_type == old_type) return;
   if (old_type == kChnlCheckpoint && new_type == kChnlCheckpointShown) {
     const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
-    companion->FromXml(element);
+    companion->FromAttrs(attrs);
     m_channels.Insert(companion);
   } else if (old_type == kChnlCheckpointShown && new_type == kChnlCheckpoint) {
     m_channels.Erase(id);

@@ -81,14 +81,6 @@ int32_t ReadDecSubType(const char* text) {
 
 const char* DecSubTypeText(int32_t sub_type) { return sub_type == 2 ? "2" : "1"; }
 
-int AttrTable::Find(const char* name, size_t hint) const {
-  if (hint < m_count && SameName(name, m_names[hint])) return static_cast<int>(hint);
-  for (size_t i = 0; i < m_count; ++i) {
-    if (SameName(name, m_names[i])) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 void AppendText(pugi::xml_node& element, const char* name, std::string_view value) {
   element.append_attribute(name).set_value(value.data(), value.size());
 }

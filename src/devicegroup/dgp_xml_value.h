@@ -57,12 +57,17 @@ inline const char* AttrValue(const pugi::xml_node& element, const char* name) {
 
 // The attribute names one element class reads, looked up in one pass over an
 // element's attributes: documents carry the attributes in the writer's order,
-// so the next expected name is tried first. At most 64 names.
+// so the next expected name is tried first, then only the names that start
+// with the same character. At most 64 ASCII names.
 class AttrTable {
  public:
   template <size_t N>
-  constexpr explicit AttrTable(const char* const (&names)[N]) : m_names(names), m_count(N) {
+  constexpr explicit AttrTable(const char* const (&names)[N])
+      : m_names(names), m_count(N), m_byFirst{} {
     static_assert(N <= 64, "seen-mask is 64 bits");
+    for (size_t i = 0; i < N; ++i) {
+      m_byFirst[static_cast<unsigned char>(names[i][0]) & kFirstMask] |= uint64_t{1} << i;
+    }
   }
 
   // Calls apply(index, value) once per name of the table that the element
@@ -72,12 +77,10 @@ class AttrTable {
     uint64_t seen = 0;
     size_t hint = 0;
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const int index = Find(a.name(), hint);
+      const int index = Find(a.name(), hint, seen);
       if (index < 0) continue;
       hint = static_cast<size_t>(index) + 1;
-      const uint64_t bit = uint64_t{1} << index;
-      if ((seen & bit) != 0) continue;
-      seen |= bit;
+      seen |= uint64_t{1} << index;
       apply(index, a.value());
     }
   }
@@ -86,10 +89,28 @@ class AttrTable {
   int Count() const { return static_cast<int>(m_count); }
 
  private:
-  int Find(const char* name, size_t hint) const;
+  static constexpr size_t kFirstMask = 0x7F;
+
+  // The index of name among the names not yet seen, or -1.
+  int Find(const char* name, size_t hint, uint64_t seen) const {
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if (first > kFirstMask) return -1;
+    uint64_t candidates = m_byFirst[first] & ~seen;
+    if (hint < m_count && ((candidates >> hint) & 1) != 0 && SameName(name, m_names[hint])) {
+      return static_cast<int>(hint);
+    }
+    while (candidates != 0) {
+      const int index = __builtin_ctzll(candidates);
+      if (SameName(name, m_names[index])) return index;
+      candidates &= candidates - 1;
+    }
+    return -1;
+  }
 
   const char* const* m_names;
   size_t m_count;
+  // Names by their first character: bit i for m_names[i].
+  uint64_t m_byFirst[kFirstMask + 1];
 };
 
 // Writers of the document's value forms, in the order the callers append.

@@ -110,6 +110,23 @@ TEST(Channels, ClassAttributesAndDefaults) {
   EXPECT_EQ(WriteChannel(*voice), "<x><Channel id=\"d$8$0$1\"" + common_tail + " voicechannelcn=\"v1\"/></x>");
 }
 
+// Every class reads its names out of one table of all channel names: a name
+// of another class, a near miss or a repeat must not reach its fields.
+TEST(Channels, ReadsOnlyItsOwnNamesAndTheFirstOfARepeatedOne) {
+  const auto dec = ReadChannel<DGP::DGPDecChnl>(
+      R"(<Channel id="d$2$0$1" nam="x" namex="y" name="first" name="second" cameraType="2"
+                  alarmType="5" maxsplitscreen="9" maxsplitscreen="4" é="z" i="0"/>)");
+  EXPECT_EQ(WriteChannel(*dec),
+            "<x><Channel id=\"d$2$0$1\" name=\"first\" desc=\"\" status=\"0\" channelType=\"0\" "
+            "channelSN=\"\" rights=\"0\" maxsplitscreen=\"9\"/></x>");
+
+  const auto alarm_out = ReadChannel<DGP::DGPAlarmOutChnl>(
+      R"(<Channel alarmLevel="3" alarmType="7" id="d$4$0$1" alarmType="8" DoorType="d"/>)");
+  EXPECT_EQ(WriteChannel(*alarm_out),
+            "<x><Channel id=\"d$4$0$1\" name=\"\" desc=\"\" status=\"0\" channelType=\"0\" "
+            "channelSN=\"\" rights=\"0\" alarmType=\"7\"/></x>");
+}
+
 TEST(Channels, FillCopiesCommonFieldsAndIndexes) {
   const auto chnl = ReadChannel<DGP::DGPEncChnl>(
       R"(<Channel id="cam$7$1$2$12" name="n" desc="d" status="2" channelType="1" channelSN="sn"
