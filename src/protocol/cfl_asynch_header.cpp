@@ -35,10 +35,14 @@ class WrittenForm {
     m_at += expected.size();
     return true;
   }
-  // A name up to the next "&" (or the end), trimmed.
+  // A name up to the next "&" (or the end), trimmed. A NUL, which the
+  // encoder never writes, fails the step.
   bool Name(std::string_view* out) {
     const size_t start = m_at;
-    while (m_at < m_text.size() && m_text[m_at] != '&') ++m_at;
+    while (m_at < m_text.size() && m_text[m_at] != '&') {
+      if (m_text[m_at] == '\0') return false;
+      ++m_at;
+    }
     *out = protocol::TrimBlanks(m_text.substr(start, m_at - start));
     return true;
   }
@@ -63,8 +67,9 @@ class WrittenForm {
   size_t m_at = 0;
 };
 
-// The line exactly as the encoder writes it, with plain decimal numbers.
-bool ParseWritten(std::string_view line, CFLAsynchHeader* out) {
+}  // namespace
+
+bool CFLAsynchHeader::ParseWritten(std::string_view line, CFLAsynchHeader* out) {
   WrittenForm form(line);
   std::string_view operation;
   std::string_view unit;
@@ -85,8 +90,6 @@ bool ParseWritten(std::string_view line, CFLAsynchHeader* out) {
                  CFLAsynchHeader::kHasUnit | CFLAsynchHeader::kHasId;
   return true;
 }
-
-}  // namespace
 
 bool CFLAsynchHeader::ParseOperation(std::string_view line, uint32_t* operation) {
   std::string_view pairs;

@@ -30,6 +30,10 @@ struct CFLAsynchHeader {
   // correlation line ("CFL_Asynch" must occur in it and a ':' follow its
   // first character).
   static bool Parse(std::string_view line, CFLAsynchHeader* out);
+  // Reads the line only when it is exactly as Write writes it, with plain
+  // decimal numbers of at most nine digits and no NUL, as Parse reads it;
+  // false, and nothing read, for any other line.
+  static bool ParseWritten(std::string_view line, CFLAsynchHeader* out);
   // Only the operation of a correlation line (0 for a name no row has),
   // for choosing a class before the message is decoded. False when the line
   // is not a correlation line or names no operation.

@@ -27,68 +27,72 @@ void ReadOperation(void* context, const char* line) {
   CFLAsynchHeader::ParseOperation(line, static_cast<uint32_t*>(context));
 }
 
-// The text of the line starting at start, up to its CR.
-std::string_view LineAt(std::string_view head, size_t start) {
-  return head.substr(start, protocol::FindByte(head.data() + start, head.size() - start, '\r'));
-}
-
-// Where the head ends, found in one pass over the line ends of the text,
-// and on the way the usual head, as this library and the platform's servers
-// write it: one "Content-Length:" line and one correlation line, found by
-// looking at the start of each line instead of parsing every line.
-struct HeadLines {
-  size_t headLength = std::string_view::npos;  // npos: no blank line yet
-  size_t length = 0;
-  size_t correlation = 0;
+// The lines of the head, listed for the decoder in one pass over its line
+// ends, and on the way the usual head, as this library and the platform's
+// servers write it: one "Content-Length:" line and one correlation line,
+// found by looking at the start of each line instead of parsing every line.
+struct UsualLines {
+  std::string_view length;       // the lines' texts, up to their CR
+  std::string_view correlation;
+  int32_t correlationIndex = -1;
   int lengths = 0;
   int correlations = 0;
 };
 
-HeadLines FindHeadLines(std::string_view text) {
+size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLines* usual) {
   static constexpr std::string_view kLength = "Content-Length:";
   static constexpr std::string_view kCorrelation = "CFL_Asynch";
-  HeadLines found;
-  const char* const data = text.data();
-  const size_t size = text.size();
-  size_t nl = protocol::FindByte(data, size, '\n');
-  while (nl < size) {
-    const bool afterCr = nl > 0 && data[nl - 1] == '\r';
-    // The first "\r\n\r\n" has its first LF here, at the first LF that
-    // has a CR before it and a CR LF after it.
-    if (afterCr && nl + 2 < size && data[nl + 1] == '\r' && data[nl + 2] == '\n') {
-      found.headLength = nl + 3;
-      return found;
+  lines->text = text.data();
+  lines->count = 0;
+  int32_t index = 0;
+  const size_t head = protocol::ForEachHeadLine(text, [&](size_t start, size_t textEnd) {
+    if (index < protocol::HeadLines::kMaxLines) {
+      lines->start[index] = static_cast<int32_t>(start);
+      lines->textEnd[index] = static_cast<int32_t>(textEnd);
     }
-    const size_t start = nl + 1;
-    if (afterCr) {
-      const std::string_view rest(data + start, size - start);
-      if (protocol::StartsWith(rest, kLength)) {
-        found.length = start;
-        ++found.lengths;
-      } else if (protocol::StartsWith(rest, kCorrelation)) {
-        found.correlation = start;
-        ++found.correlations;
-      }
+    const std::string_view line = text.substr(start, textEnd - start);
+    if (protocol::StartsWith(line, kLength)) {
+      usual->length = line;
+      ++usual->lengths;
+    } else if (protocol::StartsWith(line, kCorrelation)) {
+      usual->correlation = line;
+      usual->correlationIndex = index;
+      ++usual->correlations;
     }
-    nl = start + protocol::FindByte(data + start, size - start, '\n');
-  }
-  return found;
+    ++index;
+  });
+  lines->count = index <= protocol::HeadLines::kMaxLines ? index : -1;
+  lines->headLength = head != std::string_view::npos ? static_cast<int32_t>(head) : 0;
+  return head;
 }
+
+// The decoder hands an extension line to the correlation reader trimmed,
+// cut to this many characters and up to a NUL.
+constexpr size_t kExtLineMax = 255;
 
 // The framing facts of the usual head (either line missing or repeated:
 // false, and the full walk reads the head). A head that disguises or
 // repeats a value (another spelling of the name, a second "operation" pair)
 // is caught after decoding, where the class's view of both values must
-// match the frame's.
-bool ReadUsualHead(std::string_view head, const HeadLines& lines, CFLFrame* frame) {
+// match the frame's. A correlation line as the encoder writes it, which the
+// decoder would read just so, is read here once for both.
+bool ReadUsualHead(const UsualLines& lines, CFLFrame* frame) {
   static constexpr std::string_view kLength = "Content-Length:";
   if (lines.lengths != 1 || lines.correlations != 1) return false;
-  const std::string_view value = protocol::TrimBlanks(LineAt(head, lines.length).substr(kLength.size()));
+  const std::string_view value = protocol::TrimBlanks(lines.length.substr(kLength.size()));
   if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
   // The usual correlation line names its operation first.
   static constexpr std::string_view kFirstPair = "CFL_Asynch:operation=";
-  const std::string_view line = LineAt(head, lines.correlation);
+  const std::string_view line = lines.correlation;
   if (protocol::StartsWith(line, kFirstPair)) {
+    // A written line has no blanks at its ends and no NUL, so the decoder
+    // would read it whole as it stands here.
+    if (frame->lines.count >= 0 && line.size() <= kExtLineMax &&
+        CFLAsynchHeader::ParseWritten(line, &frame->correlation)) {
+      frame->operation = frame->correlation.operation;
+      frame->correlationLine = lines.correlationIndex;
+      return true;
+    }
     const std::string_view rest = line.substr(kFirstPair.size());
     const CFLOperationEntry* row = CFLFindOperationByName(protocol::TrimBlanks(rest.substr(0, protocol::FindChar(rest, '&'))));
     frame->operation = row != nullptr ? row->code : kCFLInvalidOperation;
@@ -114,19 +118,24 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   bool known = false;
   for (std::string_view start : kStarts) known = known || protocol::StartsWith(startLine, start);
   if (!known) return CanStartMessage(text, length) ? kNeedMore : kNotMessage;
-  const HeadLines lines = FindHeadLines(all);
-  if (lines.headLength == std::string_view::npos) return kNeedMore;
-  CFLFrame frame;
-  frame.headLength = static_cast<int32_t>(lines.headLength);
+  // The frame is filled in place: it holds the line list, too large to copy
+  // for every message.
+  CFLFrame& frame = *out;
+  UsualLines usual;
+  const size_t headLength = ListHeadLines(all, &frame.lines, &usual);
+  if (headLength == std::string_view::npos) return kNeedMore;
+  frame.headLength = static_cast<int32_t>(headLength);
+  frame.contentLength = 0;
+  frame.operation = 0;
+  frame.correlationLine = -1;
   frame.isResponse = protocol::StartsWith(startLine, "HTTP");
-  const std::string_view head = all.substr(0, lines.headLength);
-  if (!ReadUsualHead(head, lines, &frame) &&
+  const std::string_view head = all.substr(0, headLength);
+  if (!ReadUsualHead(usual, &frame) &&
       !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {
     return kBadLength;
   }
   if (frame.contentLength > maxContentLength) {
     return kBadLength;
   }
-  *out = frame;
   return kOk;
 }

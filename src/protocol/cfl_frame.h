@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "protocol/cfl_asynch_header.h"
+#include "protocol/text_scan.h"
+
 struct CFLFrame {
   enum Status {
     kNeedMore,     // no whole head yet
@@ -22,9 +25,16 @@ struct CFLFrame {
   int32_t contentLength = 0;
   uint32_t operation = 0;  // 0: none, or a name no row has
   bool isResponse = false;
+  // The head's lines, for the decoder of the same text.
+  protocol::HeadLines lines;
+  // The correlation line, when it is the only one and reads as the encoder
+  // writes it: its index in lines (-1: none read) and what it holds, so the
+  // decoder need not read it again.
+  int32_t correlationLine = -1;
+  CFLAsynchHeader correlation;
 
   // Scans the text (length bytes; no NUL needed). A Content-Length above
-  // maxContentLength gives kBadLength.
+  // maxContentLength gives kBadLength. *out is only meaningful for kOk.
   static Status Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out);
   // True when a line starting at text can begin a message ("HTTP", "GET",
   // "POST", after any blanks or TABs), or could once more bytes arrive.

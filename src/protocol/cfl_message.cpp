@@ -117,12 +117,16 @@ int CFLMessage::Decode(const char* text, int32_t length) { return DecodeFramingO
 int CFLMessage::ParseAsynchHeader(const char* line) {
   CFLAsynchHeader header;
   if (line == nullptr || !CFLAsynchHeader::Parse(line, &header)) return -1;
+  ApplyAsynchHeader(header);
+  return 0;
+}
+
+void CFLMessage::ApplyAsynchHeader(const CFLAsynchHeader& header) {
   if (header.present & CFLAsynchHeader::kHasUnit) m_unit = header.unit;
   if (header.present & CFLAsynchHeader::kHasOperation) m_operation = header.operation;
   if (header.present & CFLAsynchHeader::kHasSession) m_session = header.session;
   if (header.present & CFLAsynchHeader::kHasSequence) m_sequence = header.sequence;
   if (header.present & CFLAsynchHeader::kHasId) m_id = header.id;
-  return 0;
 }
 
 int CFLMessage::EncodeAsynchHeader(HTTPTextWriter& out) {

@@ -20,6 +20,7 @@
 #include "protocol/http_common.h"
 
 class CFLMessageResponse;
+struct CFLAsynchHeader;
 
 class CFLMessage : public AX_IAddRefAble {
  public:
@@ -39,6 +40,9 @@ class CFLMessage : public AX_IAddRefAble {
   // Reads a correlation line into the fields it carries. 0, or -1 when the
   // line is not one.
   virtual int ParseAsynchHeader(const char* line);
+  // Takes the values a read correlation line carried, as ParseAsynchHeader
+  // does once it has read one.
+  void ApplyAsynchHeader(const CFLAsynchHeader& header);
   // Appends the correlation line. 0.
   virtual int EncodeAsynchHeader(protocol::HTTPTextWriter& out);
 

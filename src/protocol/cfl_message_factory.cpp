@@ -1,5 +1,6 @@
 #include "protocol/cfl_message_factory.h"
 
+#include "protocol/cfl_asynch_header.h"
 #include "protocol/cfl_frame.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_operation_table.h"
@@ -35,11 +36,26 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
   }
   int32_t result = kCFLFailed;
   if (message != nullptr) {
+    // The decode reads the head from the frame's line list, and takes the
+    // correlation line the frame read (the class's embedded text hands
+    // every correlation line to ParseAsynchHeader, which no class
+    // replaces) without reading it again.
+    struct ReadCorrelation {
+      CFLMessage* message;
+      const CFLAsynchHeader* header;
+    } read{message, &frame.correlation};
+    HTTPCommon::FramedHead framed;
+    framed.lines = &frame.lines;
+    framed.readLine = frame.correlationLine;
+    framed.takeReadLine = [](void* context) {
+      const ReadCorrelation& taken = *static_cast<const ReadCorrelation*>(context);
+      taken.message->ApplyAsynchHeader(*taken.header);
+    };
+    framed.context = &read;
     HTTPCommon& http = message->Http();
-    http.m_framedText = text;
-    http.m_framedHead = frame.headLength;
+    http.m_framed = &framed;
     result = framingOnly ? message->DecodeFramingOnly(text, length) : message->Decode(text, length);
-    http.m_framedText = nullptr;
+    http.m_framed = nullptr;
     if (result > 0 && (message->Http().m_contentLength != frame.contentLength ||
                        (!fallback && message->m_operation != frame.operation))) {
       result = kCFLFailed;

@@ -302,9 +302,10 @@ int HTTPCommon::Decode(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return kDecodeNoHead;
   const std::string_view all(text, static_cast<size_t>(length));
   size_t blank;
-  if (text == m_framedText && m_framedHead > 4 && m_framedHead <= length &&
-      std::memcmp(text + m_framedHead - 4, "\r\n\r\n", 4) == 0) {
-    blank = static_cast<size_t>(m_framedHead - 4);
+  const protocol::HeadLines* framed = m_framed != nullptr ? m_framed->lines : nullptr;
+  if (framed != nullptr && text == framed->text && framed->headLength > 4 && framed->headLength <= length &&
+      std::memcmp(text + framed->headLength - 4, "\r\n\r\n", 4) == 0) {
+    blank = static_cast<size_t>(framed->headLength - 4);
   } else {
     blank = protocol::FindBlankLine(all);
   }
@@ -323,36 +324,42 @@ int HTTPCommon::Decode(const char* text, int32_t length) {
 
 namespace {
 
-// Walks the header lines of a head (its first line skipped), each cut at
-// its first CR and trimmed, and hands each to onLine(line, colon, name,
-// value): name and value are the trimmed texts before and after the first
-// ':' (each cut to 127 characters first; empty without a ':').
+// One header line as the walks read it: onLine(line, colon, name, value),
+// the line trimmed; name and value the trimmed texts before and after its
+// first ':' (each cut to 127 characters first; empty without a ':').
 template <typename OnLine>
-void WalkHeaders(std::string_view head, OnLine&& onLine) {
-  size_t pos = head.find("\r\n");
-  if (pos == std::string_view::npos) return;
-  pos += 2;
-  while (pos < head.size()) {
-    // The first CR ends the line's text; the line itself ends at the first
-    // CR LF (the same CR, unless a lone CR came first).
-    const size_t cr = pos + protocol::FindByte(head.data() + pos, head.size() - pos, '\r');
-    if (cr == head.size()) break;
-    size_t end = cr;
-    if (end + 1 >= head.size() || head[end + 1] != '\n') {
-      end = head.find("\r\n", cr + 1);
-      if (end == std::string_view::npos) break;
-    }
-    if (end == pos) break;  // the blank line
-    const std::string_view line = TrimBlanks(head.substr(pos, cr - pos));
-    pos = end + 2;
-    const size_t colon = protocol::FindChar(line, ':');
-    if (colon == std::string_view::npos) {
-      onLine(line, false, std::string_view(), std::string_view());
-    } else {
-      onLine(line, true, TrimBlanks(Cut(line.substr(0, colon), kHeaderPartMax)),
-             TrimBlanks(Cut(line.substr(colon + 1), kHeaderPartMax)));
-    }
+void ReadHeaderLine(std::string_view text, OnLine&& onLine) {
+  const std::string_view line = TrimBlanks(text);
+  const size_t colon = protocol::FindChar(line, ':');
+  if (colon == std::string_view::npos) {
+    onLine(line, false, std::string_view(), std::string_view());
+  } else {
+    onLine(line, true, TrimBlanks(Cut(line.substr(0, colon), kHeaderPartMax)),
+           TrimBlanks(Cut(line.substr(colon + 1), kHeaderPartMax)));
   }
+}
+
+// Walks the header lines of a head (its first line skipped; see
+// ForEachHeadLine), or the lines a framer listed for it, handing each to
+// onLine(index, line, colon, name, value) as ReadHeaderLine reads it.
+template <typename OnLine>
+void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, OnLine&& onLine) {
+  const char* const data = head.data();
+  int32_t index = 0;
+  auto visit = [&](size_t start, size_t textEnd) {
+    ReadHeaderLine(std::string_view(data + start, textEnd - start),
+                   [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+                     onLine(index, line, colon, name, value);
+                   });
+    ++index;
+  };
+  if (listed != nullptr) {
+    for (int32_t i = 0; i < listed->count; ++i) {
+      visit(static_cast<size_t>(listed->start[i]), static_cast<size_t>(listed->textEnd[i]));
+    }
+    return;
+  }
+  protocol::ForEachHeadLine(head, visit);
 }
 
 // An extension line as ParseExtHeader receives it.
@@ -369,13 +376,28 @@ bool ReadContentLength(std::string_view value, int32_t* out) {
 
 }  // namespace
 
+const HTTPCommon::FramedHead* HTTPCommon::FramedFor(std::string_view head) const {
+  if (m_framed == nullptr || m_framed->lines == nullptr) return nullptr;
+  const protocol::HeadLines& lines = *m_framed->lines;
+  if (lines.text != head.data() || static_cast<size_t>(lines.headLength) != head.size() || lines.count < 0) {
+    return nullptr;
+  }
+  return m_framed;
+}
+
 int HTTPCommon::ParseHeaders(std::string_view head) {
   char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
+  const FramedHead* framed = FramedFor(head);
   bool ok = true;
-  WalkHeaders(head, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+  WalkHeaders(head, framed != nullptr ? framed->lines : nullptr,
+              [&](int32_t index, std::string_view line, bool colon, std::string_view name, std::string_view value) {
     const HeaderRow* row = colon ? FindHeader(name) : nullptr;
     if (row == nullptr) {
-      PassExtension(line, [this](const char* ext) { ParseExtHeader(ext); });
+      if (framed != nullptr && index == framed->readLine) {
+        framed->takeReadLine(framed->context);
+      } else {
+        PassExtension(line, [this](const char* ext) { ParseExtHeader(ext); });
+      }
       return;
     }
     char* field = fields + row->offset;
@@ -406,7 +428,8 @@ bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
   bool ok = true;
   constexpr std::string_view kContentLength = "Content-Length";
   constexpr std::string_view kCorrelation = "CFL_Asynch";
-  WalkHeaders(head, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+  WalkHeaders(head, nullptr, [&](int32_t, std::string_view line, bool colon, std::string_view name,
+                                  std::string_view value) {
     if (colon && name.size() == kContentLength.size() && EqualsIgnoreCase(name, kContentLength)) {
       ok = ReadContentLength(value, contentLength) && ok;
       return;

@@ -19,6 +19,7 @@
 
 namespace protocol {
 class HTTPTextWriter;
+struct HeadLines;
 }
 
 class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
@@ -115,13 +116,25 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
  protected:
   explicit HTTPCommon(int32_t kind);
 
+  // What a framer has already read of a text before a decode of it: the
+  // head's lines (their text is the one Decode is given when lines->text is
+  // that text), and one extension line (readLine, an index into them, or -1)
+  // that it has read itself, which takeReadLine(context) takes in place of
+  // ParseExtHeader.
+  struct FramedHead {
+    const protocol::HeadLines* lines = nullptr;
+    int32_t readLine = -1;
+    void (*takeReadLine)(void* context) = nullptr;
+    void* context = nullptr;
+  };
+
  private:
   friend class CFLMessageFactory;
   // Set by the message factory around one class decode of a text whose head
-  // it has already framed, so Decode need not search for the blank line
-  // again: the text and its head length.
-  const char* m_framedText = nullptr;
-  int32_t m_framedHead = 0;
+  // it has already framed, so Decode need not search the head again.
+  const FramedHead* m_framed = nullptr;
+  // The framed head when it is that of head.
+  const FramedHead* FramedFor(std::string_view head) const;
 };
 
 class HTTPRequest : public HTTPCommon {

@@ -79,6 +79,55 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
 // Offset of the first "\r\n\r\n" within text, or npos.
 inline size_t FindBlankLine(std::string_view text) { return text.find("\r\n\r\n"); }
 
+// Walks the header lines of the head at the front of text: the start line
+// (up to the first CR LF) is skipped, then each line runs to the next CR LF
+// and its text to its first CR (a lone CR ends the text, not the line). The
+// blank line ends the head: it is the first "\r\n\r\n". Calls
+// onLine(start, textEnd) with offsets into text for each line before it and
+// returns the head's length through the blank line, or npos when there is
+// no blank line (the lines seen so far were visited all the same). One pass
+// over the CRs, eight bytes at a time.
+template <class OnLine>
+size_t ForEachHeadLine(std::string_view text, OnLine&& onLine) {
+  const char* const data = text.data();
+  const size_t size = text.size();
+  size_t start = 0;     // of the current line
+  size_t textEnd = 0;   // its first CR, once found
+  bool hasText = false;
+  bool startLine = true;
+  size_t at = 0;
+  for (;;) {
+    const size_t cr = at + FindByte(data + at, size - at, '\r');
+    if (cr + 1 >= size) return std::string_view::npos;
+    if (!hasText) {
+      textEnd = cr;
+      hasText = true;
+    }
+    if (data[cr + 1] != '\n') {
+      at = cr + 1;
+      continue;
+    }
+    if (!startLine) onLine(start, textEnd);
+    startLine = false;
+    if (cr + 3 < size && data[cr + 2] == '\r' && data[cr + 3] == '\n') return cr + 4;
+    start = cr + 2;
+    at = start;
+    hasText = false;
+  }
+}
+
+// The header lines of a head as a framer listed them with ForEachHeadLine,
+// so that a decoder of the same bytes need not search them again.
+struct HeadLines {
+  // Heads of more lines are not listed; their decoder walks them itself.
+  static constexpr int32_t kMaxLines = 24;
+  const char* text = nullptr;  // the head's first byte
+  int32_t headLength = 0;      // through the blank line
+  int32_t count = 0;           // lines listed, or -1 when there were more
+  int32_t start[kMaxLines];
+  int32_t textEnd[kMaxLines];
+};
+
 // Copies at most size-1 bytes of text and a NUL into dst (size >= 1).
 // Returns the bytes copied.
 inline size_t CopyCut(char* dst, size_t size, std::string_view text) {

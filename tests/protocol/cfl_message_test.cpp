@@ -231,6 +231,77 @@ TEST(CFLGolden, ResultOnlyAnswer) {
                                 body);
 }
 
+// ParseMessage frames the head first and hands its line list and the
+// correlation line it read to the class decoder. Whatever the head's shape,
+// the message must read as the class's own decoder reads the same bytes.
+TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
+  const std::string body = "<body><unit>1</unit><time>2</time><expires>3</expires></body>";
+  const std::string written = "CFL_Asynch:operation=cuHeartbeat&session=1&sequence=2&unit=DMS&id=3\r\n";
+  std::string manyLines;
+  for (int i = 0; i < 30; ++i) manyLines += "X-Pad: " + std::to_string(i) + "\r\n";
+  constexpr uint32_t kHeartbeat = 43;
+  constexpr uint32_t kDms = 4;
+  struct Case {
+    std::string extra;        // header lines before the correlation line
+    std::string correlation;  // with its CR LF
+    std::string after;        // header lines after it
+    uint32_t operation, session, sequence, unit, id;
+  } cases[] = {
+      {"", written, "", kHeartbeat, 1, 2, kDms, 3},
+      {"Via: a\rb\r\nX-Note: c\nd\r\n", written, "", kHeartbeat, 1, 2, kDms, 3},
+      {manyLines, written, "", kHeartbeat, 1, 2, kDms, 3},
+      {"", written, manyLines, kHeartbeat, 1, 2, kDms, 3},
+      // Other correlation lines count where they stand.
+      {"  CFL_Asynch:sequence=9\r\n", written, "", kHeartbeat, 1, 2, kDms, 3},
+      {"", written, "  CFL_Asynch:sequence=9\r\n", kHeartbeat, 1, 9, kDms, 3},
+      {"", written, "X-Note: CFL_Asynch:id=7\r\n", kHeartbeat, 1, 2, kDms, 3},
+      // The decoder reads a correlation line up to a NUL, trimmed, cut to
+      // 255 characters.
+      {"", std::string("CFL_Asynch:operation=cuHeartbeat&session=1&sequence=2&unit=D") + '\0' + "MS&id=3\r\n", "",
+       kHeartbeat, 1, 2, 0, 0},
+      {"", written.substr(0, written.size() - 2) + "  \r\n", "", kHeartbeat, 1, 2, kDms, 3},
+      {"", "CFL_Asynch:operation=" + std::string(200, 'x') + "&session=1&sequence=2&unit=DMS&id=3\r\n", "", 0, 1,
+       2, kDms, 0},
+      {"", "CFL_Asynch:operation=cuHeartbeat&session=1&sequence=2&unit=DMS&id=3&id=4\r\n", "", kHeartbeat, 1, 2,
+       kDms, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nContent-Type: text/xml\r\n" + c.extra + c.correlation + c.after + "\r\n" + body;
+    const std::string label = c.extra + c.correlation + c.after;
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    const int32_t size = static_cast<int32_t>(text.size());
+
+    int32_t used = 0;
+    CFLRef<CFLMessage> framed(CFLMessage::ParseMessage(exact.get(), size, &used));
+    ASSERT_TRUE(framed) << label;
+    EXPECT_EQ(used, size) << label;
+    CFLRef<CFLMessageResponse> alone(c.operation != 0 ? CFLMessageFactory::CreateResponse(c.operation)
+                                                      : CFLOperationTable[0].createResponse());
+    ASSERT_TRUE(alone) << label;
+    EXPECT_EQ(alone->Decode(exact.get(), size), size) << label;
+
+    EXPECT_EQ(framed->m_operation, c.operation) << label;
+    EXPECT_EQ(framed->m_session, c.session) << label;
+    EXPECT_EQ(framed->m_sequence, c.sequence) << label;
+    EXPECT_EQ(framed->m_unit, c.unit) << label;
+    EXPECT_EQ(framed->m_id, c.id) << label;
+    const CFLMessage& reference = *alone;
+    if (c.operation != 0) {
+      EXPECT_EQ(reference.m_operation, framed->m_operation) << label;
+    }
+    EXPECT_EQ(reference.m_session, framed->m_session) << label;
+    EXPECT_EQ(reference.m_sequence, framed->m_sequence) << label;
+    EXPECT_EQ(reference.m_unit, framed->m_unit) << label;
+    EXPECT_EQ(reference.m_id, framed->m_id) << label;
+    EXPECT_STREQ(reference.Http().m_via, framed->Http().m_via) << label;
+    EXPECT_STREQ(reference.Http().m_contentTypeText, framed->Http().m_contentTypeText) << label;
+    EXPECT_EQ(reference.Http().m_contentLength, framed->Http().m_contentLength) << label;
+    EXPECT_EQ(framed->Http().BodyView(), body) << label;
+  }
+}
+
 TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
   CFLPointRequest prePoint;
   prePoint.m_unit = 4;
