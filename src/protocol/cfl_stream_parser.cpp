@@ -26,6 +26,13 @@ void CFLStreamParser::Report(int32_t code) {
   if (m_listener != nullptr) m_listener->onError(m_first, m_second, code);
 }
 
+void CFLStreamParser::ReportRefused(const char* text, int32_t length, const CFLFrame& frame) {
+  if (m_listener == nullptr || m_framingOnly) return;
+  // A head that does not even frame cleanly names nothing worth trusting.
+  CFLRef<CFLMessage> framing(CFLMessageFactory::Build(text, length, frame, nullptr, true));
+  if (framing) m_listener->OnRefusedPdu(m_first, m_second, framing.get());
+}
+
 void CFLStreamParser::Break() {
   m_broken = true;
   m_streamLength = 0;
@@ -103,6 +110,7 @@ void CFLStreamParser::ParseBuffered() {
       CFLRef<CFLMessage> message(CFLMessageFactory::Build(text, total, frame, &used, m_framingOnly));
       pos += total;
       if (!message) {
+        ReportRefused(text, total, frame);
         Report(ICmdListener::kErrorNoMessage);
         continue;
       }
@@ -116,6 +124,7 @@ void CFLStreamParser::ParseBuffered() {
         CFLMessageFactory::Build(text, frame.headLength + first, frame, &used, m_framingOnly));
     pos += frame.headLength + taken;
     if (!message) {
+      ReportRefused(text, frame.headLength + first, frame);
       m_skipRemaining = frame.contentLength - taken;
       Report(ICmdListener::kErrorNoMessage);
       continue;

@@ -16,6 +16,8 @@
 #include "protocol/cfl_ref.h"
 #include "protocol/i_cmd_listener.h"
 
+struct CFLFrame;
+
 class CFLStreamParser {
  public:
   static constexpr int32_t kStreamSize = 131072;
@@ -52,6 +54,8 @@ class CFLStreamParser {
   void DeliverLarge();
   void Break();
   void Report(int32_t code);
+  // Passes a refused message on, read framing only (text: length bytes).
+  void ReportRefused(const char* text, int32_t length, const CFLFrame& frame);
 
   int32_t m_first;
   int32_t m_second;

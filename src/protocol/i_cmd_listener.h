@@ -36,4 +36,13 @@ class ICmdListener {
   virtual void OnLargePdu(int32_t first, int32_t second, CFLMessage* message, const char* body,
                           int32_t length) = 0;
   virtual void onError(int32_t first, int32_t second, int32_t code) = 0;
+  // A whole message that its class refused (reported kErrorNoMessage too),
+  // read framing only: head, correlation header and raw body. A connection
+  // can fail the request it answers at once instead of letting it time out.
+  // Valid for the call only; the default ignores it.
+  virtual void OnRefusedPdu(int32_t first, int32_t second, CFLMessage* framing) {
+    (void)first;
+    (void)second;
+    (void)framing;
+  }
 };

@@ -44,6 +44,11 @@ class Recorder : public ICmdListener {
     e.code = code;
     events.push_back(e);
   }
+  void OnRefusedPdu(int32_t first, int32_t second, CFLMessage* framing) override {
+    EXPECT_EQ(first, 11);
+    EXPECT_EQ(second, 22);
+    refused.push_back(Describe(Event::kPdu, framing, std::string(framing->Http().BodyView())));
+  }
 
   std::vector<Event> Messages() const {
     std::vector<Event> out;
@@ -61,6 +66,8 @@ class Recorder : public ICmdListener {
   }
 
   std::vector<Event> events;
+  // Messages their classes refused, as framing-only copies.
+  std::vector<Event> refused;
 
  private:
   static Event Describe(Event::Kind kind, CFLMessage* message, std::string body) {
@@ -282,6 +289,14 @@ TEST(CFLStreamParser, RefusedCompleteMessagesDoNotStallTheStream) {
   const std::vector<int32_t> errors = f.listener.Errors();
   EXPECT_GE(std::count(errors.begin(), errors.end(), ICmdListener::kErrorNoMessage), 2);
   EXPECT_EQ(f.parser->BufferedLength(), 0);
+  // Both refusals are still told, with what names the request they answer.
+  const std::vector<Event>& told = f.listener.refused;
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].operation, 43u);
+  EXPECT_EQ(told[0].sequence, 5u);
+  EXPECT_EQ(told[0].body, body);
+  EXPECT_EQ(told[1].operation, 43u);
+  EXPECT_EQ(told[1].sequence, 6u);
 }
 
 TEST(CFLStreamParser, ClassComesFromTheCorrelationHeader) {
@@ -323,6 +338,8 @@ TEST(CFLStreamParser, ConflictingLengthsAreRefused) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].sequence, 2u);
   EXPECT_EQ(f.listener.Errors(), std::vector<int32_t>(2, ICmdListener::kErrorNoMessage));
+  // Their heads cannot be trusted to name a request either.
+  EXPECT_TRUE(f.listener.refused.empty());
 }
 
 TEST(CFLStreamParser, UntrustworthyLengthBreaksTheStream) {
