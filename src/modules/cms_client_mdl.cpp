@@ -102,6 +102,8 @@ int32_t CMSClientMdl::DealWithOneRequest(QOVRAMessage* msg) {
       return HandleGetOwnerFile(msg);
     case kCmdGetConfigInfo:
       return HandleGetConfigInfo(msg);
+    case kCmdAskForAreaRights:
+      return HandleAskForAreaRights(msg);
     default:
       return kReplyNotHandled;
   }
@@ -146,6 +148,10 @@ void CMSClientMdl::OnLargePdu(int32_t, int32_t, CFLMessage* message, const char*
   onMessage(message, body, length);
 }
 
+void CMSClientMdl::OnRefusedPdu(int32_t, int32_t, CFLMessage* framing) {
+  onMessage(framing, nullptr, 0, false);
+}
+
 void CMSClientMdl::onError(int32_t, int32_t, int32_t code) {
   if (code != ICmdListener::kErrorStreamBroken) return;
   // The framing cannot be trusted any more: end the connection; its loss is
@@ -169,10 +175,12 @@ void CMSClientMdl::DealWithNetClose(int32_t sid, int32_t) {
   QOVRAMessage::Post(notice.Get(), this, nullptr, false);
 }
 
-int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t length) {
+int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t length,
+                                bool decoded) {
   if (message == nullptr) return -1;
   if (message->GetMsgType() != CFLMessage::kMsgTypeResponse) {
-    return OnServerRequest(message, body, length);
+    // A request of the server that cannot be read asks nothing of us.
+    return decoded ? OnServerRequest(message, body, length) : 0;
   }
   const uint32_t operation = message->m_operation;
   if (operation == kOpHeartbeat || operation == kOpDeviceGrant || operation == kOpCancelGrant) {
@@ -190,11 +198,17 @@ int32_t CMSClientMdl::onMessage(CFLMessage* message, const char* body, int32_t l
   }
   auto* response = CFLMessageCast<CFLMessageResponse>(message);
   const int32_t status = response != nullptr ? response->Http().m_status : 0;
-  if (!IsSuccessStatus(status)) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl::onMessage error nResult[%d] at operation[%u]",
-                  status, operation);
-    QOVRAMessage::Response(waiting.Get(),
-                           IsStatusCode(status) ? kReplyCmsStatusBase + status : kReplyBadBody);
+  if (!IsSuccessStatus(status) || !decoded) {
+    int32_t result = kReplyBadBody;
+    if (!IsSuccessStatus(status)) {
+      ORB_LOG_ERROR(kLogModule, "CMSClientMdl::onMessage error nResult[%d] at operation[%u]",
+                    status, operation);
+      if (IsStatusCode(status)) result = kReplyCmsStatusBase + status;
+    } else {
+      ORB_LOG_ERROR(kLogModule, "CMSClientMdl answer seq %d of operation %u cannot be read", seq,
+                    operation);
+    }
+    QOVRAMessage::Response(waiting.Get(), result);
     if (operation == kOpGetDevTree || operation == kOpGetOrgTree ||
         operation == kOpGetDevTreeEx) {
       OnLoadPartDone(waiting.Get());

@@ -118,6 +118,7 @@ class CMSClientMdl : public ServerSession,
   void OnLargePdu(int32_t first, int32_t second, CFLMessage* message, const char* body,
                   int32_t length) override;
   void onError(int32_t first, int32_t second, int32_t code) override;
+  void OnRefusedPdu(int32_t first, int32_t second, CFLMessage* framing) override;
   // Engine threads.
   void OnRecvData(int32_t sid, const char* data, int32_t len) override;
   void DealWithNetClose(int32_t sid, int32_t error) override;
@@ -125,8 +126,9 @@ class CMSClientMdl : public ServerSession,
  private:
   // Every message the parser cuts: a server request, or an answer matched to
   // its waiting request by sequence and operation. body is the large body
-  // (or null: the message's own body).
-  int32_t onMessage(CFLMessage* message, const char* body, int32_t length);
+  // (or null: the message's own body). A message its class refused comes
+  // framing only (decoded false): its request is answered 51 at once.
+  int32_t onMessage(CFLMessage* message, const char* body, int32_t length, bool decoded = true);
 
   // Requests of the server (cms_server_requests.cpp): the tree changes it
   // notifies. None is answered.
@@ -175,12 +177,15 @@ class CMSClientMdl : public ServerSession,
   // The GetGroupMsg notice of an organisation answer, for the host.
   void PostOrgReceivedNotice(QOVRAMessage* waiting);
 
-  // The user's owner file ("cuLoadData") and the configuration the server
-  // keeps (type 0: the electronic-map server, "getEmapInfo";
-  // cms_tree_loader.cpp).
+  // The user's owner file and the area-rights document (both a
+  // "cuLoadData" by name), and the configuration the server keeps (type 0:
+  // the electronic-map server, "getEmapInfo"; cms_tree_loader.cpp).
   int32_t HandleGetOwnerFile(QOVRAMessage* msg);
+  int32_t HandleAskForAreaRights(QOVRAMessage* msg);
+  int32_t SendLoadData(QOVRAMessage* msg, const char* fileName);
   int32_t HandleGetConfigInfo(QOVRAMessage* msg);
-  // body: the answer's form "size=<n>&xml=<data>".
+  // body: the answer's form "size=<n>&xml=<data>", copied into the waiting
+  // file or rights request.
   void OnLoadDataResponse(QOVRAMessage* waiting, const char* body, int32_t length);
   void OnEmapInfoResponse(QOVRAMessage* waiting, CFLMessage* response);
 

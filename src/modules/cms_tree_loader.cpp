@@ -7,8 +7,9 @@
 // body's pending count holds the organisation and device-tree answers still
 // awaited. A failure answers at once; the rest of the load still merges.
 //
-// Also the user's owner file and the electronic-map server's address, the
-// other data the host fetches from the server.
+// Also the user's owner file, the area-rights document and the
+// electronic-map server's address, the other data the host fetches from the
+// server.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/d_logger.h"
+#include "core/extra_msgs.h"
 #include "core/general_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/dgroup_parser.h"
@@ -47,6 +49,9 @@ constexpr int32_t kMemberChannel = 2;
 // Entity states: the form of the device-tree requests.
 constexpr int32_t kStateDevTreeParts = 0;
 constexpr int32_t kStateDevTreeEx = 1;
+
+// The server's name of the document of the user's rights on map areas.
+constexpr const char* kAreaRightsFile = "rightconfig-m.xml";
 
 // Room for the pairs of a "cuGetDevTree" body besides the ids: "id",
 // "compresstype" and "count" with ten digits each, and "devid=".
@@ -459,6 +464,15 @@ void CMSClientMdl::PassLoadToPcs(QOVRAMessage* waiting) {
 int32_t CMSClientMdl::HandleGetOwnerFile(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<GetOwnerFileMsg>();
   if (body == nullptr) return kReplyNoBody;
+  return SendLoadData(msg, body->m_fileName);
+}
+
+int32_t CMSClientMdl::HandleAskForAreaRights(QOVRAMessage* msg) {
+  if (msg->GetBodyAs<AskForAreaRightsMsg>() == nullptr) return kReplyNoBody;
+  return SendLoadData(msg, kAreaRightsFile);
+}
+
+int32_t CMSClientMdl::SendLoadData(QOVRAMessage* msg, const char* fileName) {
   if (!m_env) return ServerSession::kSendFailed;
   const int32_t seq = m_env->NextRequestSeq();
   auto* request = new (std::nothrow) CFLCULoadDataRequest();
@@ -466,7 +480,7 @@ int32_t CMSClientMdl::HandleGetOwnerFile(QOVRAMessage* msg) {
   CFLRef<CFLMessage> hold(request);
   AddressRequest(request, seq);
   request->m_clientid = m_id;
-  CopyText(request->m_filename, body->m_fileName);
+  CopyText(request->m_filename, fileName);
   // A name holding "&", CR or LF would rewrite the form: the encoder
   // refuses it, and so the request is answered 2 at once.
   const int32_t sent = SendPdu(request);
@@ -493,9 +507,14 @@ int32_t CMSClientMdl::HandleGetConfigInfo(QOVRAMessage* msg) {
 }
 
 void CMSClientMdl::OnLoadDataResponse(QOVRAMessage* waiting, const char* body, int32_t length) {
-  auto* file = waiting->GetBodyAs<GetOwnerFileMsg>();
+  DataBlock* target = nullptr;
+  if (auto* file = waiting->GetBodyAs<GetOwnerFileMsg>()) {
+    target = &file->m_data;
+  } else if (auto* rights = waiting->GetBodyAs<AskForAreaRightsMsg>()) {
+    target = &rights->m_data;
+  }
   CFLCULoadDataResponse answer;
-  if (file == nullptr || CFLCULoadDataResponse::DecodeBody(body, &answer, length) != 0) {
+  if (target == nullptr || CFLCULoadDataResponse::DecodeBody(body, &answer, length) != 0) {
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }
@@ -503,14 +522,14 @@ void CMSClientMdl::OnLoadDataResponse(QOVRAMessage* waiting, const char* body, i
   // that came.
   const std::string_view data = answer.Xml();
   if (answer.m_size > data.size()) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl owner file of %u bytes holds only %zu", answer.m_size,
+    ORB_LOG_ERROR(kLogModule, "CMSClientMdl loaded data of %u bytes holds only %zu", answer.m_size,
                   data.size());
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }
   // The block keeps a NUL after the data, so a text file reads as a string.
-  if (!file->m_data.Assign(data.data(), answer.m_size)) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl owner file of %u bytes: no memory", answer.m_size);
+  if (!target->Assign(data.data(), answer.m_size)) {
+    ORB_LOG_ERROR(kLogModule, "CMSClientMdl loaded data of %u bytes: no memory", answer.m_size);
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }

@@ -117,6 +117,8 @@ class CmsTreeTest : public CmsFixture {
         }
         return BodyAnswer(request, DeviceTree(ids));
       }
+      case 87:  // the marker of AnswersOf
+        return BodyAnswer(request, "size=0&xml=");
       default:
         return std::string();
     }
@@ -147,9 +149,13 @@ class CmsTreeTest : public CmsFixture {
     if (Main()->GetDeviceInfo(id.c_str(), &info) != 0) return "<none>";
     return info.m_name.c_str();
   }
-  // Answers of seq that came back within a short while (for "once").
+  // Answers of seq (for "once"), counted when the server has answered a
+  // request sent after everything the load asked: it answers in order, so
+  // any answer still due for the load has been handled by then.
   size_t AnswersOf(int32_t cmd, int32_t seq) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int32_t marker = Send<GetOwnerFileMsg>(
+        kCmdGetOwnerFile, [](GetOwnerFileMsg& b) { Qovra::CopyText(b.m_fileName, "marker"); });
+    EXPECT_EQ(0, ResultOf(kCmdGetOwnerFile, marker));
     return world.callback->CountSeq(cmd, Qovra::kMsgKindResponse, seq);
   }
 
@@ -522,6 +528,29 @@ TEST_F(CmsDataTest, ElectronicMapServerOfConfigurationTypeZero) {
     EXPECT_EQ(32, ResultOf(kCmdGetConfigInfo, GetConfig(type)));
   }
   EXPECT_EQ(1u, peer.Count(355));
+}
+
+// A map answer its class cannot read fails the request at once; an error
+// status in its head still wins.
+TEST_F(CmsDataTest, UnreadableMapAnswerFailsAtOnce) {
+  const struct {
+    int32_t status;
+    int32_t result;
+  } cases[] = {{200, 51}, {404, 1000404}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    emapAnswer = [&c](CFLMessage& request) {
+      const std::string body = "<body><ip>10.0.0.1</ip>";  // no port, not closed
+      return "HTTP/1.1 " + std::to_string(c.status) + " X\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\nCFL_Asynch:operation=getEmapInfo&session=" +
+             std::to_string(request.m_session) + "&sequence=" + std::to_string(request.m_sequence) +
+             "&unit=CMS&id=0\r\n\r\n" + body;
+    };
+    orb::DRef<Qovra::QOVRAMessage> answer = AnswerTo(kCmdGetConfigInfo, GetConfig(0));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(c.result, answer->GetBody()->m_result);
+    EXPECT_STREQ("", answer->GetBodyAs<GetConfigInfoMsg>()->m_address);
+  }
 }
 
 // An answer under the file request's sequence but of the map operation is
