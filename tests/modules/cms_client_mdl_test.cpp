@@ -341,11 +341,17 @@ TEST_F(CmsClientTest, StaleCloseDoesNotFailAFreshLogin) {
     return std::string();
   });
   EXPECT_EQ(1000500, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  const int32_t staleSid = module->GetSid();
+  ASSERT_GE(staleSid, 0);
   const int32_t seq = SendLogin(peer.Port());
   ASSERT_TRUE(peer.WaitForRequests(41, 2));
-  // The peer dropped the first connection when the second came; give its
-  // end time to reach the client.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(staleSid, module->GetSid());
+  // The first socket's end as the engine reports it, queued ahead of the
+  // answer whenever the engine's own report comes.
+  orb::DRef<Qovra::QOVRAMessage> staleClose = Qovra::QOVRAMessage::Create(kCmdCmsClose);
+  ASSERT_TRUE(staleClose);
+  staleClose->GetBody()->m_seq = staleSid;
+  ASSERT_EQ(0, Qovra::QOVRAMessage::Post(staleClose.Get(), module, nullptr, false));
   peer.Send(LoginAnswer(*peer.Request(41, 1)));
   EXPECT_EQ(0, ResultOf(kCmdLogin, seq));
   EXPECT_TRUE(module->IsLoggedIn());
