@@ -1,7 +1,5 @@
 #include "capi/cpdll_qovra.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -372,42 +370,17 @@ int32_t CPDLLQovra::CloseRealStreamByCameraId(const char* cameraId, int32_t time
 
 // ---- recordings and playback ----
 
-bool CPDLLQovra::LockCamera(const std::string& cameraId, int32_t timeoutMs, int32_t* leftMs) {
-  std::unique_lock<platform::CriticalSection> lock(m_cameraLock);
-  auto isFree = [&] { return m_queriedCameras.count(cameraId) == 0; };
-  *leftMs = timeoutMs;
-  if (timeoutMs == -1) {
-    m_cameraFreed.wait(lock, isFree);
-  } else {
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::milliseconds(static_cast<uint32_t>(timeoutMs));
-    if (!m_cameraFreed.wait_for(lock, limit, isFree)) return false;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    *leftMs = static_cast<int32_t>(
-        static_cast<uint32_t>(std::max<int64_t>(0, (limit - spent).count())));
-  }
-  m_queriedCameras.insert(cameraId);
-  return true;
-}
-
-void CPDLLQovra::UnlockCamera(const std::string& cameraId) {
-  platform::ScopedLock lock(m_cameraLock);
-  m_queriedCameras.erase(cameraId);
-  m_cameraFreed.notify_all();
-}
-
 int32_t CPDLLQovra::QueryRecord(const QOVRARecordQuery& query, int32_t* count,
                                 int32_t timeoutMs) {
   if (m_playback == nullptr || !m_queue || count == nullptr) return QOVRA_ERR_PARAM;
   if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   const CallerText<sizeof query.camera_id> camera(query.camera_id);
-  int32_t left = timeoutMs;
-  if (!LockCamera(camera.c_str(), timeoutMs, &left)) return QOVRA_ERR_TIMEOUT;
+  const KeyedTurns::Turn turn(m_recordTurns, camera.c_str(), timeoutMs);
+  if (!turn) return QOVRA_ERR_TIMEOUT;
   m_queue->RemoveRecordInfo(camera.c_str());
   int32_t seq = -1;
   const int32_t r = Request(
-      left,
+      turn.LeftMs(),
       [&] {
         return m_playback->QueryRecord(camera.c_str(), query.source, query.record_type,
                                        query.begin_time, query.end_time);
@@ -416,7 +389,6 @@ int32_t CPDLLQovra::QueryRecord(const QOVRARecordQuery& query, int32_t* count,
   // A caller that stopped waiting ends its series before the camera is free
   // again: pages still on their way must not mix into the next query.
   if (r != QOVRA_OK && seq >= 0) m_queue->AbandonRecordSeries(seq);
-  UnlockCamera(camera.c_str());
   if (r != QOVRA_OK) return r;
   return m_queue->GetRecordCount(camera.c_str(), count);
 }
@@ -688,9 +660,12 @@ int32_t CPDLLQovra::QueryAlarmCount(const QOVRAAlarmQuery& query, int32_t* count
                                     int32_t timeoutMs) {
   if (const int32_t r = AlarmReady()) return r;
   if (count == nullptr) return QOVRA_ERR_PARAM;
+  if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   const Qovra::AlarmQueryInfo condition = AlarmCondition(query);
-  const int32_t r =
-      Request(timeoutMs, [&] { return m_alarm->QueryAlarmCount(&condition, 0, nullptr); });
+  const KeyedTurns::Turn turn(m_alarmCountTurns, condition.m_channelId, timeoutMs);
+  if (!turn) return QOVRA_ERR_TIMEOUT;
+  const int32_t r = Request(turn.LeftMs(),
+                            [&] { return m_alarm->QueryAlarmCount(&condition, 0, nullptr); });
   if (r != QOVRA_OK) return r;
   m_queue->GetAlarmCount(condition.m_channelId, count);  // none stored: count unchanged
   return QOVRA_OK;
@@ -701,9 +676,12 @@ int32_t CPDLLQovra::QueryAlarmInfo(const QOVRAAlarmQuery& query, QOVRAAlarmList*
   if (const int32_t r = AlarmReady()) return r;
   if (list == nullptr || list->capacity < 0 || first < 0) return QOVRA_ERR_PARAM;
   if (list->capacity > 0 && list->items == nullptr) return QOVRA_ERR_PARAM;
+  if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   const Qovra::AlarmQueryInfo condition = AlarmCondition(query);
+  const KeyedTurns::Turn turn(m_alarmListTurns, condition.m_channelId, timeoutMs);
+  if (!turn) return QOVRA_ERR_TIMEOUT;
   const int32_t r = Request(
-      timeoutMs, [&] { return m_alarm->QueryAlarm(&condition, first, count, nullptr); });
+      turn.LeftMs(), [&] { return m_alarm->QueryAlarm(&condition, first, count, nullptr); });
   if (r != QOVRA_OK) return r;
   m_queue->GetAlarmList(condition.m_channelId, list);  // none stored: list unchanged
   return QOVRA_OK;

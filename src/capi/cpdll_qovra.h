@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "capi/caller_text.h"
 #include "core/qovra_entity.h"
 #include "capi/cpdll_message_queue.h"
+#include "capi/keyed_turns.h"
 #include "platform/critical_section.h"
 #include "qovra/qovra.h"
 
@@ -155,10 +155,6 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   int32_t CloseRecord(int32_t streamId, int32_t timeoutMs);
   // Writes the model's whole document into text; false without a parser.
   bool BuildGroupDocument(std::string* text);
-  // Record queries run one at a time per camera: a second query for the
-  // same camera would merge into the first one's series.
-  bool LockCamera(const std::string& cameraId, int32_t timeoutMs, int32_t* leftMs);
-  void UnlockCamera(const std::string& cameraId);
 
   // Core-callback translations (cpdll_qovra_callback.cpp).
   int32_t PostCallbackInfo(const Qovra::QOVRACBMessage& body);
@@ -186,7 +182,10 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   int32_t m_activeCalls = 0;    // guarded by m_callLock
   bool m_shuttingDown = false;  // guarded by m_callLock
 
-  platform::CriticalSection m_cameraLock;
-  std::condition_variable_any m_cameraFreed;
-  std::set<std::string> m_queriedCameras;  // guarded by m_cameraLock
+  // Record queries run one at a time per camera (a second one would merge
+  // into the first one's series), alarm counts and lists one at a time per
+  // channel (a second answer would replace the first before it is read).
+  KeyedTurns m_recordTurns;
+  KeyedTurns m_alarmCountTurns;
+  KeyedTurns m_alarmListTurns;
 };

@@ -175,6 +175,13 @@ class Instance : public ::testing::Test {
     });
     ASSERT_EQ(QOVRA_OK, Login());
   }
+  // A login answer nobody waits for (a re-login): it becomes the status
+  // callback 1.
+  void PostUnclaimedLogin() {
+    orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
+    ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(), m_platform.Entity(m_handle)->GetCallbackQueue(),
+                                    nullptr, false));
+  }
   // The alarm-scheme document of the last enable sent.
   std::string LastAlarmDocument() {
     auto msg = m_serverMgr->LastRequest(kCmdSetAlarmEnable);
@@ -283,14 +290,28 @@ TEST_F(Instance, StatusCallbackRunsOnTheDeliveryThreadAndMayNotBlock) {
   EXPECT_EQ(QOVRA_ERR_PARAM, QOVRA_SetQOVRAStatusCallback(m_handle, nullptr, nullptr));
   ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, BlockingFromCallback, &probe));
   m_cms->SetLoggedIn(true);
-  // A re-login notice nobody waits for.
-  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
-  ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(),
-                                  m_platform.Entity(m_handle)->GetCallbackQueue(), nullptr, false));
+  PostUnclaimedLogin();
   ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
   EXPECT_EQ(QOVRA_STATUS_LOGIN, probe.status.load());
   EXPECT_EQ(QOVRA_ERR_SEND, probe.nested.load());
   EXPECT_EQ(0u, m_cms->RequestCount(kCmdLogout));
+}
+
+void QOVRA_CALL DestroyFromCallback(int32_t handle, int32_t status, void* user) {
+  auto* probe = static_cast<CallbackProbe*>(user);
+  probe->nested = QOVRA_Destroy(handle);
+  probe->status = status;
+}
+
+// A host callback that destroys its own instance is refused: the delivery
+// thread it runs on cannot wait for its own end. The instance goes on.
+TEST_F(Instance, DestroyFromItsOwnCallbackIsRefused) {
+  CallbackProbe probe;
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, DestroyFromCallback, &probe));
+  PostUnclaimedLogin();
+  ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
+  EXPECT_EQ(QOVRA_ERR_SEND, probe.nested.load());
+  LoggedIn();
 }
 
 TEST_F(Instance, DeviceChangesAndAlarmsReachTheHost) {
@@ -350,6 +371,57 @@ TEST_F(Instance, DestroyWakesAWaitingCaller) {
   caller.join();
   EXPECT_EQ(QOVRA_ERR_SEND, result.load());
   EXPECT_EQ(QOVRA_ERR_NO_HANDLE, QOVRA_Destroy(m_handle));
+  // TearDown destroys a new one.
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &m_handle));
+}
+
+// Two host threads destroy one handle while others are blocked on it or
+// keep calling it: one destroy does the work, every call ends, and nothing
+// reaches the instance once it is gone.
+TEST_F(Instance, DestroyFromTwoThreadsWhileOthersCall) {
+  LoggedIn();
+  Hold(m_serverMgr, kCmdQueryAlarmCount);
+  constexpr int kCallers = 4;
+  std::atomic<bool> unexpected{false};
+  std::atomic<int32_t> unknown{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&, t] {
+      // Until the handle is gone: a blocked query, then local reads.
+      for (;;) {
+        QOVRAAlarmQuery query{};
+        SetText(query.channel_id, ("chan" + std::to_string(t)).c_str());
+        int32_t count = 0;
+        const int32_t r = QOVRA_QueryAlarmCount(m_handle, &query, &count, -1);
+        int32_t id = 0;
+        const int32_t u = QOVRA_GetUserID(m_handle, &id);
+        const int32_t c = QOVRA_SetQOVRAStatusCallback(
+            m_handle, [](int32_t, int32_t, void*) {}, nullptr);
+        if (r == QOVRA_ERR_NO_HANDLE && u == QOVRA_ERR_NO_HANDLE && c == QOVRA_ERR_NO_HANDLE) {
+          ++unknown;
+          return;
+        }
+        if ((r != QOVRA_ERR_SEND && r != QOVRA_ERR_NO_HANDLE) ||
+            (u != QOVRA_OK && u != QOVRA_ERR_NO_HANDLE) ||
+            (c != QOVRA_OK && c != QOVRA_ERR_NO_HANDLE))
+          unexpected = true;
+      }
+    });
+  }
+  ASSERT_TRUE(m_serverMgr->WaitForRequests(kCmdQueryAlarmCount, kCallers));
+  std::atomic<int32_t> results[2] = {{-100}, {-100}};
+  std::thread d1([&] { results[0] = QOVRA_Destroy(m_handle); });
+  std::thread d2([&] { results[1] = QOVRA_Destroy(m_handle); });
+  d1.join();
+  d2.join();
+  for (auto& th : callers) th.join();
+  EXPECT_FALSE(unexpected.load());
+  EXPECT_EQ(kCallers, unknown.load());
+  const int32_t a = results[0].load();
+  const int32_t b = results[1].load();
+  EXPECT_TRUE((a == QOVRA_OK && b == QOVRA_ERR_NO_HANDLE) ||
+              (a == QOVRA_ERR_NO_HANDLE && b == QOVRA_OK))
+      << a << " " << b;
   // TearDown destroys a new one.
   ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &m_handle));
 }
@@ -742,9 +814,7 @@ TEST_F(Instance, AlarmExportsRefusedInACallbackLeaveTheScheme) {
 
   AlarmProbe probe;
   ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, AlarmExportsFromCallback, &probe));
-  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
-  ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(),
-                                  m_platform.Entity(m_handle)->GetCallbackQueue(), nullptr, false));
+  PostUnclaimedLogin();
   ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
   EXPECT_EQ(QOVRA_ERR_SEND, probe.enable.load());
   EXPECT_EQ(QOVRA_ERR_SEND, probe.disable.load());
@@ -884,6 +954,52 @@ const char kGroupTree[] =
     "<Department coding=\"001\" name=\"root\"><Device id=\"dev\"/>"
     "<Department coding=\"001001\" name=\"East\"/></Department>"
     "</Organization>";
+
+// Two host threads asking about one channel at once, with different
+// conditions: each gets the answer to its own query, never the other's.
+TEST_F(Instance, AlarmQueriesOfOneChannelFromTwoThreads) {
+  LoggedIn();
+  Hold(m_serverMgr, kCmdQueryAlarmCount);
+  Hold(m_serverMgr, kCmdQueryAlarm);
+  // Each answer carries its own query's alarm type: as the count, and as the
+  // first value of as many items.
+  auto fill = [](QOVRACBMessage& body) {
+    if (body.m_cmdId == kCmdQueryAlarmCount) {
+      auto& q = static_cast<QueryAlarmCountMsg&>(body);
+      q.m_count = q.m_query.m_alarmType;
+    } else {
+      auto& q = static_cast<QueryAlarmMsg&>(body);
+      q.m_items.resize(static_cast<size_t>(q.m_query.m_alarmType));
+      for (AlarmInfoItem& item : q.m_items) item.m_value0 = q.m_query.m_alarmType;
+    }
+  };
+  constexpr int kQueries = 4;
+  std::atomic<int32_t> done{0};
+  std::atomic<int32_t> wrong{0};
+  std::vector<std::thread> threads;
+  for (int32_t type = 1; type <= kQueries; ++type) {
+    threads.emplace_back([&, type] {
+      QOVRAAlarmQuery query{};
+      SetText(query.channel_id, "chan");
+      query.alarm_type = type;
+      int32_t count = -1;
+      if (QOVRA_QueryAlarmCount(m_handle, &query, &count, kLongMs) != QOVRA_OK || count != type)
+        ++wrong;
+      QOVRAAlarmItem items[kQueries] = {};
+      QOVRAAlarmList list{kQueries, -1, items};
+      if (QOVRA_QueryAlarmInfo(m_handle, &query, &list, 0, kQueries, kLongMs) != QOVRA_OK ||
+          list.returned != type || items[0].value0 != type)
+        ++wrong;
+      ++done;
+    });
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    m_serverMgr->AnswerHeld(0, fill);
+    return done.load() == kQueries;
+  }));
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(0, wrong.load());
+}
 
 TEST_F(Instance, GroupDocumentAndRecords) {
   LoadTree(kGroupTree);

@@ -16,13 +16,17 @@ void TestModule::SetReply(int32_t cmdId, Reply reply) {
   m_replies[cmdId] = std::move(reply);
 }
 
-void TestModule::AnswerHeld(int32_t result) {
+void TestModule::AnswerHeld(int32_t result,
+                            const std::function<void(Qovra::QOVRACBMessage& body)>& fill) {
   std::vector<orb::DRef<Qovra::QOVRAMessage>> held;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     held.swap(m_held);
   }
-  for (auto& msg : held) Qovra::QOVRAMessage::Response(msg.Get(), result);
+  for (auto& msg : held) {
+    if (fill) fill(*msg->GetBody());
+    Qovra::QOVRAMessage::Response(msg.Get(), result);
+  }
 }
 
 bool TestModule::WaitForRequests(int32_t cmdId, size_t count) {

@@ -39,8 +39,10 @@ class TestModule : public Qovra::QOVRAModule,
   // Any thread. The reply to requests of cmdId from now on; without one a
   // request is answered 50 (not handled).
   void SetReply(int32_t cmdId, Reply reply);
-  // Any thread. Answers every held request with result.
-  void AnswerHeld(int32_t result);
+  // Any thread. Answers every held request with result, after fill (when
+  // given) wrote its body.
+  void AnswerHeld(int32_t result,
+                  const std::function<void(Qovra::QOVRACBMessage& body)>& fill = nullptr);
   // Any thread. Waits up to 10 s until count requests of cmdId arrived.
   bool WaitForRequests(int32_t cmdId, size_t count);
   size_t RequestCount(int32_t cmdId);
