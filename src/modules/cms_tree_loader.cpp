@@ -181,6 +181,12 @@ int32_t CMSClientMdl::SendDevTreeRequests(QOVRAMessage* waiting, DGP::DGroupPars
     if (sent != 0 && failure == 0) failure = sent;
     begin = end;
   }
+  // The server counts count / 500 + 1 parts, the last of count % 500 ids:
+  // a multiple of 500 ends with a part of none, asked and answered as any.
+  if (ids.size() % static_cast<size_t>(kDevicesPerRequest) == 0) {
+    const int32_t sent = SendDevTreePart(waiting, ids, ids.size(), ids.size());
+    if (sent != 0 && failure == 0) failure = sent;
+  }
   return failure;
 }
 

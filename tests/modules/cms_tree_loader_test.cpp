@@ -58,10 +58,14 @@ std::string Organization(const std::string& departments) {
          "</Organization>";
 }
 
-// The device tree of the listed devices.
+// The device tree of the listed devices, each with one camera "<id>$1$0$0".
 std::string DeviceTree(const std::vector<std::string>& ids) {
   std::string text = "<Organization><Devices>";
-  for (const std::string& id : ids) text += "<Device id=\"" + id + "\" name=\"name of " + id + "\"/>";
+  for (const std::string& id : ids) {
+    text += "<Device id=\"" + id + "\" name=\"name of " + id +
+            "\"><UnitNodes index=\"0\" channelnum=\"1\" type=\"1\"><Channel id=\"" + id +
+            "$1$0$0\" name=\"camera\"/></UnitNodes></Device>";
+  }
   return text + "</Devices></Organization>";
 }
 
@@ -176,7 +180,7 @@ TEST_F(CmsTreeTest, WholeLoadFetchesDevicesInPartsOf500) {
   const struct {
     int32_t devices;
     std::vector<int32_t> parts;
-  } cases[] = {{0, {}}, {499, {499}}, {1000, {500, 500}}, {1200, {500, 500, 200}}};
+  } cases[] = {{0, {}}, {499, {499}}, {500, {500, 0}}, {1000, {500, 500, 0}}, {1200, {500, 500, 200}}};
   int32_t first = 0;
   for (const auto& c : cases) {
     SetOrgAnswer("001", Organization(Department("001", {}, Department("001001", Devices(first, c.devices)))));
@@ -363,6 +367,55 @@ TEST_F(CmsTreeTest, DevicesAddedAndMoved) {
   EXPECT_EQ(2, Main()->GetDepMemberCount("001002", 1));
   EXPECT_EQ(std::vector<std::string>{"dev0000"}, IdsOfRequest(*peer.Request(2002, devRequests + 1)));
   EXPECT_EQ("name of dev0000", NameOf("dev0000"));
+}
+
+TEST_F(CmsTreeTest, ChannelsMovedDepartmentsAddedAndDevicesRefetched) {
+  SetOrgAnswer("001", Organization(Department("001", {}, Department("001001", Devices(0, 2)) +
+                                                          Department("001002", {}))));
+  ASSERT_EQ(0, ResultOf(kCmdGetGroup, Load()));
+  ASSERT_EQ(1, Main()->AddDepMember("001001", 2, "dev0000$1$0$0"));
+  const size_t devRequests = peer.Count(2002);
+
+  // A camera moved from 001001 to 001002: its device alone is fetched again.
+  EXPECT_EQ(0, ResultOf(kCmdOrgChange, Change(11, "dev0000$1$0$0$001002$001001,nochannel")));
+  EXPECT_EQ(0, Main()->GetDepMemberCount("001001", 2));
+  EXPECT_EQ(1, Main()->GetDepMemberCount("001002", 2));
+  ASSERT_EQ(devRequests + 1, peer.Count(2002));
+  EXPECT_EQ(std::vector<std::string>{"dev0000"}, IdsOfRequest(*peer.Request(2002, devRequests)));
+
+  // Every device of the tree fetched again.
+  EXPECT_EQ(0, ResultOf(kCmdOrgChange, Change(7, "")));
+  ASSERT_EQ(devRequests + 2, peer.Count(2002));
+  EXPECT_EQ((std::vector<std::string>{"dev0000", "dev0001"}),
+            IdsOfRequest(*peer.Request(2002, devRequests + 1)));
+
+  // Departments added: one organisation request of one level each, the
+  // root's included; answered once, after both.
+  SetOrgAnswer("001003", Organization(Department("001003", Devices(7, 1))));
+  SetOrgAnswer("001", Organization(Department("001", {}, Department("001001", {}) +
+                                                          Department("001002", {}) +
+                                                          Department("001003", {}))));
+  const size_t orgRequests = peer.Count(2003);
+  const int32_t seq = Change(4, "001003,001");
+  EXPECT_EQ(0, ResultOf(kCmdOrgChange, seq));
+  EXPECT_EQ(1u, AnswersOf(kCmdOrgChange, seq));
+  EXPECT_EQ(2, world.callback->WaitFor(kCmdOrgChange, 1, seq)->GetBodyAs<OrgChangeMsg>()->m_orgRequests);
+  ASSERT_EQ(orgRequests + 2, peer.Count(2003));
+  for (size_t k = 0; k < 2; ++k) {
+    auto* org = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, orgRequests + k).get());
+    EXPECT_STREQ(k == 0 ? "001003" : "001", org->m_code);
+    EXPECT_EQ(1, org->m_subType);
+  }
+  EXPECT_EQ(3, Main()->GetDepMemberCount("001", 0));
+  EXPECT_EQ("name of dev0007", NameOf("dev0007"));
+}
+
+TEST_F(CmsTreeTest, DepartmentCodeThatWouldRewriteTheFormIsRefused) {
+  for (const char* coding : {"001&id=1", "001\r\nX: y"}) {
+    SCOPED_TRACE(coding);
+    EXPECT_EQ(Qovra::ServerSession::kSendEncodeFailed, ResultOf(kCmdGetGroup, Load(coding, 1)));
+  }
+  EXPECT_EQ(0u, peer.Count(2003));
 }
 
 TEST_F(CmsTreeTest, CompletedLoadGoesToThePictureServerClientWhenThereIsOne) {
