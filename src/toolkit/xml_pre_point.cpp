@@ -39,6 +39,17 @@ int32_t XMLPrePoint::LoadFile(const char* path) {
   if (path == nullptr) return kPrePointReadFailed;
   pugi::xml_document doc;
   if (!doc.load_file(path)) return kPrePointReadFailed;
+  return ReadDocument(doc);
+}
+
+int32_t XMLPrePoint::LoadBuffer(const char* text, size_t length) {
+  if (text == nullptr) return kPrePointReadFailed;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text, length)) return kPrePointReadFailed;
+  return ReadDocument(doc);
+}
+
+int32_t XMLPrePoint::ReadDocument(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.child("PrePoints");
   if (!root) return kPrePointNoRoot;
   for (pugi::xml_node camera = root.first_child(); camera; camera = camera.next_sibling()) {
@@ -57,6 +68,11 @@ int32_t XMLPrePoint::LoadFile(const char* path) {
 int32_t XMLPrePoint::SaveFile(const char* path) {
   if (path == nullptr) return kPrePointWriteFailed;
   pugi::xml_document doc;
+  BuildDocument(doc);
+  return doc.save_file(path, "\t", pugi::format_default, pugi::encoding_utf8) ? 0 : kPrePointWriteFailed;
+}
+
+void XMLPrePoint::BuildDocument(pugi::xml_document& doc) const {
   pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
   declaration.append_attribute("version").set_value("1.0");
   declaration.append_attribute("encoding").set_value("UTF-8");
@@ -74,7 +90,6 @@ int32_t XMLPrePoint::SaveFile(const char* path) {
       preset.append_attribute("ppName").set_value(FieldText(info.ppName, sizeof(info.ppName)).c_str());
     }
   }
-  return doc.save_file(path, "\t", pugi::format_default, pugi::encoding_utf8) ? 0 : kPrePointWriteFailed;
 }
 
 int32_t XMLPrePoint::SetPrePoint(const char* camera_id, const PrePointInfo* info) {

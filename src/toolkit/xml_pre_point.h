@@ -2,11 +2,16 @@
 // two-character field and a name), stored as one XML file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "toolkit/i_xml_base.h"
+
+namespace pugi {
+class xml_document;
+}
 
 // One preset point, byte-aligned fields.
 struct PrePointInfo {
@@ -49,12 +54,19 @@ class XMLPrePoint : public IXMLPrePoint {
   int32_t LoadFile(const char* path) override;
   // Writes the whole table (mode "wb").
   int32_t SaveFile(const char* path) override;
+  // LoadFile on a text held in memory (a null text reads as not well-formed).
+  int32_t LoadBuffer(const char* text, size_t length);
+  // The document SaveFile writes, for callers that want the text itself.
+  void BuildDocument(pugi::xml_document& doc) const;
 
   int32_t SetPrePoint(const char* camera_id, const PrePointInfo* info) override;
   int32_t DeletePrePoint(const char* camera_id, int32_t pp_id) override;
   const PrePointMap* GetPrePoints(const char* camera_id) const override;
 
  private:
+  // The merge of a parsed document, or kPrePointNoRoot (table unchanged).
+  int32_t ReadDocument(const pugi::xml_document& doc);
+
   std::map<std::string, PrePointMap> m_cameras;
 };
 

@@ -1,7 +1,9 @@
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "base/d_str.h"
 #include "toolkit/xml_pre_point.h"
@@ -125,6 +127,36 @@ TEST(PrePoints, ResultCodes) {
   EXPECT_EQ(doc.DeletePrePoint("c", 77), 0);
   EXPECT_EQ(doc.GetPrePoints("c")->size(), 1u);
   EXPECT_EQ(doc.SetPrePoint("c", nullptr), -1);
+}
+
+// The reader from memory gives the file reader's results and table, and the
+// built document is the saved text.
+TEST(PrePoints, BufferReadsAsFile) {
+  ScratchDir dir;
+  const struct {
+    const char* text;
+    int32_t result;
+  } cases[] = {
+      {"<PrePoints><Chnnel>", QovraToolKit::kPrePointReadFailed},
+      {"<Other><Chnnel cameraId=\"c\"><p ppId=\"1\"/></Chnnel></Other>", QovraToolKit::kPrePointNoRoot},
+      {"<PrePoints><Chnnel cameraId=\"c\"><p ppId=\"258\" ppName=\"two\"/></Chnnel></PrePoints>", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File("in.xml");
+    ScratchDir::Write(path, c.text);
+    XMLPrePoint from_file;
+    XMLPrePoint from_buffer;
+    EXPECT_EQ(from_file.LoadFile(path.c_str()), c.result) << c.text;
+    EXPECT_EQ(from_buffer.LoadBuffer(c.text, std::strlen(c.text)), c.result) << c.text;
+    ASSERT_EQ(from_buffer.SaveFile(path.c_str()), 0);
+    pugi::xml_document built;
+    from_file.BuildDocument(built);
+    std::ostringstream text;
+    built.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
+    EXPECT_EQ(text.str(), ScratchDir::Read(path)) << c.text;
+  }
+  XMLPrePoint doc;
+  EXPECT_EQ(doc.LoadBuffer(nullptr, 4), QovraToolKit::kPrePointReadFailed);
 }
 
 // A caller's record without its NULs is written no further than its arrays.
