@@ -299,6 +299,11 @@ int32_t XMLAlarmParser::ParseFile(const char* path) {
 
 int32_t XMLAlarmParser::ParseBuffer(char* text, size_t length, bool in_place) {
   if (text == nullptr) return kAlarmNoDocument;
+  // pugixml's in-place parser keeps the buffer's last byte aside and takes a
+  // NUL where a tag needs that byte ("<A/\0>") for the buffer's end, so it
+  // reads such a text as well-formed; its copying parser does not. A text
+  // holding a NUL is therefore read from a copy in both modes.
+  if (in_place && std::memchr(text, '\0', length) != nullptr) in_place = false;
   pugi::xml_document doc;
   const pugi::xml_encoding encoding = EncodingFor(length);
   const pugi::xml_parse_result parsed =

@@ -230,6 +230,35 @@ TEST(AlarmDocument, ReadingRules) {
   EXPECT_EQ(copied, "<Alarm><AlarmLink schemeID=\"8\" ruleID=\"1\"/></Alarm>");  // a copy was parsed
 }
 
+// A text is read alike in place and from a copy, also when it holds a NUL
+// (where the in-place parser alone took one for the end of the text) or is
+// in another encoding.
+TEST(AlarmDocument, InPlaceAndCopyReadAlike) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    int32_t result;
+    size_t links;
+  } cases[] = {
+      {"<Alarm/\0>"s, kAlarmNotWellFormed, 0},
+      {"<Alarm><AlarmLink schemeID=\"1\" ruleID=\"2\"/\0>"s, kAlarmNotWellFormed, 0},
+      {"<Alarm><AlarmLink schemeID=\"1\" ruleID=\"2\"/></Alarm\0>"s, kAlarmNotWellFormed, 0},
+      {"<Alarm><AlarmLink schemeID=\"1\" ruleID=\"2\"/></Alarm>\0"s, 0, 1},
+      {"\xFF\xFE<\0A\0l\0a\0r\0m\0>\0<\0A\0l\0a\0r\0m\0L\0i\0n\0k\0 \0s\0c\0h\0e\0m\0e\0I\0D\0"
+       "=\0\"\0\x31\0\"\0 \0r\0u\0l\0e\0I\0D\0=\0\"\0\x32\0\"\0/\0>\0<\0/\0A\0l\0a\0r\0m\0>\0"s,
+       0, 1},
+  };
+  for (const auto& c : cases) {
+    for (bool in_place : {true, false}) {
+      AlarmScheme scheme;
+      std::string copy = c.text;
+      EXPECT_EQ(XMLAlarmParser(&scheme).ParseBuffer(copy.data(), copy.size(), in_place), c.result)
+          << c.text.size() << " bytes, in place " << in_place;
+      EXPECT_EQ(scheme.GetLinks().size(), c.links) << c.text.size() << " bytes, in place " << in_place;
+    }
+  }
+}
+
 TEST(AlarmDocument, AlarmTimes) {
   const struct {
     const char* text;
