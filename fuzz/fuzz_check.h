@@ -1,0 +1,38 @@
+// What the harnesses share: a failed expectation stops the run as a crash,
+// and the device-group model's text entry points over std::string.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/d_str.h"
+#include "devicegroup/dgp_imp.h"
+
+namespace fuzz {
+
+inline void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// ParseXml on a terminated copy (the model parses in place).
+inline int32_t Merge(DGP::DGPImp& model, const std::string& text, bool force_root) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  return model.ParseXml(buffer.data(), text.size(), force_root);
+}
+
+inline std::string Build(DGP::DGPImp& model) {
+  orb::DStr out;
+  Check(model.BuildXml(out) == 0);
+  return std::string(out.c_str(), static_cast<size_t>(out.GetLength()));
+}
+
+// The text a fresh model writes after reading text.
+inline std::string ReadBack(const std::string& text) {
+  DGP::DGPImp again;
+  Check(Merge(again, text, false) == 0);
+  return Build(again);
+}
+
+}  // namespace fuzz
