@@ -70,6 +70,8 @@ class FuzzEnv : public Qovra::CMSClientEnv {
     Check(fuzz::Merge(*m_main->GetImp(), kTree, false) == 0);
     m_main->SetStrip(strip);
     m_state = state;
+    // Every input encodes the same sequence numbers.
+    m_seq = 0;
   }
 
  private:
