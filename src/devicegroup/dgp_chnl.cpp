@@ -51,6 +51,18 @@ static_assert(sizeof(kChnlAttrNames) / sizeof(kChnlAttrNames[0]) == kChnlAttrCou
               "one name per attribute");
 constexpr AttrTable kChnlAttrTable(kChnlAttrNames);
 
+// Attributes read as numbers (or a mask): no channel keeps their text.
+constexpr uint64_t Bits(std::initializer_list<DGPChnlAttr> attrs) {
+  uint64_t bits = 0;
+  for (const DGPChnlAttr attr : attrs) bits |= uint64_t{1} << attr;
+  return bits;
+}
+constexpr uint64_t kNumberAttrs =
+    Bits({kChnlAttrStatus, kChnlAttrChannelType, kChnlAttrRights, kChnlAttrRemotePort,
+          kChnlAttrRemoteChnlNum, kChnlAttrRemoteProtocol, kChnlAttrRemoteDefinition,
+          kChnlAttrRemoteVideoChnl, kChnlAttrRemoteAudioChnl, kChnlAttrMaxsplitscreen,
+          kChnlAttrAlarmType, kChnlAttrAlarmLevel});
+
 // A number attribute sets its field only when the element carries it.
 void ReadIntIfPresent(const char* value, int32_t& field) {
   if (value != nullptr) field = ReadInt32(value);
@@ -116,7 +128,10 @@ int32_t DGPChnl::CopyFrom(const DGPBase& other) {
 }
 
 DGPChnlAttrs::DGPChnlAttrs(pugi::xml_node element) {
-  kChnlAttrTable.Read(element, [this](int index, const char* value) { m_values[index] = value; });
+  kChnlAttrTable.Read(element, [this](int index, const char* value) {
+    m_values[index] = value;
+    if (((kNumberAttrs >> index) & 1) == 0) m_textBytes += m_values[index].size();
+  });
 }
 
 int32_t DGPChnl::FromXml(pugi::xml_node element) { return FromAttrs(DGPChnlAttrs(element)); }

@@ -70,14 +70,18 @@ class DGPChnlAttrs {
   explicit DGPChnlAttrs(pugi::xml_node element);
 
   // The value, or null when the element does not carry the attribute.
-  const char* Get(DGPChnlAttr attr) const { return m_values[attr]; }
+  const char* Get(DGPChnlAttr attr) const { return m_values[attr].data(); }
+  std::string_view View(DGPChnlAttr attr) const { return m_values[attr]; }
   // The value, "" when absent.
-  const char* Text(DGPChnlAttr attr) const {
-    return m_values[attr] != nullptr ? m_values[attr] : "";
+  std::string_view Text(DGPChnlAttr attr) const {
+    return m_values[attr].data() != nullptr ? m_values[attr] : std::string_view();
   }
+  // Bytes of the text values present: a bound for the texts a channel keeps.
+  size_t GetTextBytes() const { return m_textBytes; }
 
  private:
-  const char* m_values[kChnlAttrCount] = {};
+  std::string_view m_values[kChnlAttrCount];
+  size_t m_textBytes = 0;
 };
 
 // Common fields of every channel. Runs under the model's lock; references
@@ -106,6 +110,26 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   // A channel in a unit's table must keep its id (or an equivalent one).
   virtual bool SetFromChannelInfo(const ChannelInfo* record);
 
+  // A new channel of class T with room behind it for the texts of an
+  // element whose values are attrs, so that reading it allocates once.
+  template <class T>
+  static orb::DRef<DGPChnl> MakeFor(const DGPChnlAttrs& attrs) {
+    const size_t room = DGPTextPack::BlockSizeFor(T::kTextSlots, attrs.GetTextBytes());
+    T* chnl = new (TextRoom{room}) T();
+    static_cast<DGPChnl*>(chnl)->m_texts.SetRoom(reinterpret_cast<char*>(chnl) + sizeof(T), room);
+    return orb::DRef<DGPChnl>(chnl);
+  }
+
+  // Channels are made by MakeRef (texts on the heap) or MakeFor (texts in
+  // the same allocation); either is freed by the last reference.
+  struct TextRoom {
+    size_t bytes;
+  };
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void* operator new(size_t size, TextRoom room) { return ::operator new(size + room.bytes); }
+  static void operator delete(void* p) { ::operator delete(p); }
+  static void operator delete(void* p, TextRoom) { ::operator delete(p); }
+
   // Texts handed out are followed by a NUL.
   std::string_view GetId() const { return Text(kId); }
   std::string_view GetName() const { return Text(kName); }
@@ -121,6 +145,11 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   enum CommonText : size_t { kId, kName, kDesc, kChannelSN, kExt, kCommonTextCount };
   static constexpr size_t kMaxTextCount = 15;
 
+ public:
+  // Text slots of a class (each class with texts of its own says its own).
+  static constexpr size_t kTextSlots = kCommonTextCount;
+
+ protected:
   // The texts of one change, set slot by slot and packed once.
   struct TextEdit {
     std::string_view texts[kMaxTextCount];
@@ -134,7 +163,7 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
     void Take(const DGPChnlAttrs& attrs,
               std::initializer_list<std::pair<DGPChnlAttr, size_t>> slots) {
       for (const auto& [attr, slot] : slots) {
-        if (const char* value = attrs.Get(attr)) Set(slot, value);
+        if (attrs.Get(attr) != nullptr) Set(slot, attrs.View(attr));
       }
     }
   };
@@ -144,7 +173,7 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
 
   std::string_view Text(size_t slot) const { return m_texts.Get(slot); }
   // Slots the class uses.
-  virtual size_t TextCount() const { return kCommonTextCount; }
+  virtual size_t TextCount() const { return kTextSlots; }
   // Sets the class's own fields from the values present (texts into edit).
   virtual void ReadOwnAttrs(const DGPChnlAttrs& attrs, TextEdit& edit);
   // Appends the class's own attributes after the common ones.
@@ -183,7 +212,11 @@ class DGPEncChnl : public DGPChnl {
 
   explicit DGPEncChnl(int32_t channel_type) : DGPChnl(channel_type) {}
 
-  size_t TextCount() const override { return kEncTextCount; }
+ public:
+  static constexpr size_t kTextSlots = kEncTextCount;
+
+ protected:
+  size_t TextCount() const override { return kTextSlots; }
   DGP_CHNL_OWN_FIELD_HOOKS
 };
 
@@ -197,7 +230,11 @@ class DGPBayEncChnl : public DGPEncChnl {
     kLinkChl1 = kEncTextCount, kLinkChl2, kLinkChl3, kLinkChl4, kDirect, kRecordLocation, kBayTextCount
   };
 
-  size_t TextCount() const override { return kBayTextCount; }
+ public:
+  static constexpr size_t kTextSlots = kBayTextCount;
+
+ protected:
+  size_t TextCount() const override { return kTextSlots; }
   DGP_CHNL_OWN_FIELD_HOOKS
 };
 
@@ -214,7 +251,11 @@ class DGPRemoteEncChnl : public DGPEncChnl {
 
   ~DGPRemoteEncChnl() override;
 
-  size_t TextCount() const override { return kRemoteTextCount; }
+ public:
+  static constexpr size_t kTextSlots = kRemoteTextCount;
+
+ protected:
+  size_t TextCount() const override { return kTextSlots; }
   DGP_CHNL_OWN_FIELD_HOOKS
 
  private:
@@ -259,7 +300,11 @@ class DGPDoorCtrlChnl : public DGPChnl {
  protected:
   enum DoorText : size_t { kDoorType = kCommonTextCount, kDoorTextCount };
 
-  size_t TextCount() const override { return kDoorTextCount; }
+ public:
+  static constexpr size_t kTextSlots = kDoorTextCount;
+
+ protected:
+  size_t TextCount() const override { return kTextSlots; }
   DGP_CHNL_OWN_FIELD_HOOKS
 };
 
@@ -267,7 +312,11 @@ class DGPVoiceChnl : public DGPChnl {
  protected:
   enum VoiceText : size_t { kVoiceChannelCn = kCommonTextCount, kVoiceTextCount };
 
-  size_t TextCount() const override { return kVoiceTextCount; }
+ public:
+  static constexpr size_t kTextSlots = kVoiceTextCount;
+
+ protected:
+  size_t TextCount() const override { return kTextSlots; }
   DGP_CHNL_OWN_FIELD_HOOKS
 };
 

@@ -57,14 +57,14 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   DGPChnl* const shown = m_channels.Find(id);
   DGPChnl* const checkpoint = m_checkpoints.Find(id);
   if (shown == nullptr && checkpoint == nullptr) {
-    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)));
+    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)), &attrs);
     if (!chnl) return;
     chnl->FromAttrs(attrs);
     const int32_t type = chnl->GetChannelType();
     if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
     if (type == kChnlCheckpoint) return;
     if (type == kChnlCheckpointShown) {
-      const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
+      const orb::DRef<DGPChnl> companion = DGPChnl::MakeFor<DGPEncChnl>(attrs);
       companion->FromAttrs(attrs);
       m_channels.Insert(companion);
     } else {
@@ -83,7 +83,7 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   const int32_t new_type = primary->GetChannelType();
   if (new_type == old_type) return;
   if (old_type == kChnlCheckpoint && new_type == kChnlCheckpointShown) {
-    const orb::DRef<DGPChnl> companion = MakeRef<DGPEncChnl>();
+    const orb::DRef<DGPChnl> companion = DGPChnl::MakeFor<DGPEncChnl>(attrs);
     companion->FromAttrs(attrs);
     m_channels.Insert(companion);
   } else if (old_type == kChnlCheckpointShown && new_type == kChnlCheckpoint) {
@@ -98,7 +98,7 @@ int32_t DGPDevUnit::UpdateChannel(const char* id_text, ChannelInfo* record) {
   DGPChnl* const checkpoint = m_checkpoints.Find(id);
   DGPChnl* const existing = shown != nullptr ? shown : checkpoint;
   if (existing == nullptr) {
-    const orb::DRef<DGPChnl> chnl = CreateChannel(record->m_chType);
+    const orb::DRef<DGPChnl> chnl = CreateChannel(record->m_chType, nullptr);
     if (!chnl) return 0;
     record->m_id.Assign(id.c_str(), static_cast<int32_t>(id.size()));
     chnl->SetFromChannelInfo(record);
@@ -163,12 +163,12 @@ void DGPDevUnit::CopyOwn(const DGPDevUnit&) {}
 
 // ---- encoder ----
 
-orb::DRef<DGPChnl> DGPEncDevUnit::CreateChannel(int32_t channel_type) const {
+orb::DRef<DGPChnl> DGPEncDevUnit::CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const {
   switch (channel_type) {
-    case kChnlPlain: return MakeRef<DGPEncChnl>();
+    case kChnlPlain: return NewChnl<DGPEncChnl>(attrs);
     case kChnlCheckpoint:
-    case kChnlCheckpointShown: return MakeRef<DGPBayEncChnl>();
-    case kChnlRemote: return MakeRef<DGPRemoteEncChnl>();
+    case kChnlCheckpointShown: return NewChnl<DGPBayEncChnl>(attrs);
+    case kChnlRemote: return NewChnl<DGPRemoteEncChnl>(attrs);
     default: return nullptr;
   }
 }
@@ -189,7 +189,9 @@ void DGPEncDevUnit::CopyOwn(const DGPDevUnit& other) {
 
 // ---- decoder ----
 
-orb::DRef<DGPChnl> DGPDecDevUnit::CreateChannel(int32_t) const { return MakeRef<DGPDecChnl>(); }
+orb::DRef<DGPChnl> DGPDecDevUnit::CreateChannel(int32_t, const DGPChnlAttrs* attrs) const {
+  return NewChnl<DGPDecChnl>(attrs);
+}
 
 void DGPDecDevUnit::ReadOwnAttrs(pugi::xml_node element) {
   const pugi::xml_attribute a = element.attribute("subType");
@@ -207,8 +209,8 @@ void DGPDecDevUnit::CopyOwn(const DGPDevUnit& other) {
 
 // ---- door controller ----
 
-orb::DRef<DGPChnl> DGPDoorCtrlDevUnit::CreateChannel(int32_t) const {
-  return MakeRef<DGPDoorCtrlChnl>();
+orb::DRef<DGPChnl> DGPDoorCtrlDevUnit::CreateChannel(int32_t, const DGPChnlAttrs* attrs) const {
+  return NewChnl<DGPDoorCtrlChnl>(attrs);
 }
 
 void DGPDoorCtrlDevUnit::ReadOwnAttrs(pugi::xml_node element) {
@@ -228,7 +230,9 @@ void DGPDoorCtrlDevUnit::CopyOwn(const DGPDevUnit& other) {
 
 // ---- voice ----
 
-orb::DRef<DGPChnl> DGPVoiceDevUnit::CreateChannel(int32_t) const { return MakeRef<DGPVoiceChnl>(); }
+orb::DRef<DGPChnl> DGPVoiceDevUnit::CreateChannel(int32_t, const DGPChnlAttrs* attrs) const {
+  return NewChnl<DGPVoiceChnl>(attrs);
+}
 
 void DGPVoiceDevUnit::ReadOwnAttrs(pugi::xml_node element) {
   if (const pugi::xml_attribute a = element.attribute("voiceip")) m_voiceip = a.value();

@@ -36,6 +36,12 @@ enum DGPChnlType : int32_t {
   kChnlRemote = 4,
 };
 
+// A new channel of class T, with room for the texts of attrs when given.
+template <class T>
+orb::DRef<DGPChnl> NewChnl(const DGPChnlAttrs* attrs) {
+  return attrs != nullptr ? DGPChnl::MakeFor<T>(*attrs) : orb::DRef<DGPChnl>(MakeRef<T>());
+}
+
 // A unit keeps two tables keyed by channel id: the channel table (what the
 // model lists, counts and reaches by position) and the checkpoint-channel
 // table (channel types 2 and 3, read by the checkpoint queries). Runs under
@@ -56,8 +62,9 @@ class DGPDevUnit : public DGPBase, public orb::DRefObj {
   // Creates or updates one channel from a record and writes id into the
   // record's id. Always 0.
   virtual int32_t UpdateChannel(const char* id, ChannelInfo* record);
-  // A new channel of the unit's kind for a channel type, or null.
-  virtual orb::DRef<DGPChnl> CreateChannel(int32_t channel_type) const = 0;
+  // A new channel of the unit's kind for a channel type, or null; with
+  // attrs, room for the element's texts comes with it.
+  virtual orb::DRef<DGPChnl> CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const = 0;
   // The unit type of the class (DGPUnitType).
   virtual int32_t GetUnitType() const = 0;
 
@@ -107,7 +114,7 @@ class DGPDevUnit : public DGPBase, public orb::DRefObj {
 
 class DGPEncDevUnit : public DGPDevUnit {
  public:
-  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type) const override;
+  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const override;
   int32_t GetUnitType() const override { return kUnitEncoder; }
   int32_t GetSubType() const { return m_subType; }
 
@@ -120,7 +127,7 @@ class DGPEncDevUnit : public DGPDevUnit {
 
 class DGPDecDevUnit : public DGPDevUnit {
  public:
-  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type) const override;
+  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const override;
   int32_t GetUnitType() const override { return kUnitDecoder; }
   int32_t GetSubType() const { return m_subType; }
 
@@ -136,7 +143,9 @@ class DGPDecDevUnit : public DGPDevUnit {
 template <int32_t kType, class Chnl>
 class DGPSimpleDevUnit : public DGPDevUnit {
  public:
-  orb::DRef<DGPChnl> CreateChannel(int32_t) const override { return MakeRef<Chnl>(); }
+  orb::DRef<DGPChnl> CreateChannel(int32_t, const DGPChnlAttrs* attrs) const override {
+    return NewChnl<Chnl>(attrs);
+  }
   int32_t GetUnitType() const override { return kType; }
 
  protected:
@@ -152,7 +161,7 @@ using DGPTvWallOutDevUnit = DGPSimpleDevUnit<kUnitTvWallOut, DGPTvWallOutChnl>;
 
 class DGPDoorCtrlDevUnit : public DGPDevUnit {
  public:
-  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type) const override;
+  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const override;
   int32_t GetUnitType() const override { return kUnitDoorCtrl; }
   int32_t GetDoorController() const { return m_DoorController; }
 
@@ -165,7 +174,7 @@ class DGPDoorCtrlDevUnit : public DGPDevUnit {
 
 class DGPVoiceDevUnit : public DGPDevUnit {
  public:
-  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type) const override;
+  orb::DRef<DGPChnl> CreateChannel(int32_t channel_type, const DGPChnlAttrs* attrs) const override;
   int32_t GetUnitType() const override { return kUnitVoice; }
 
  protected:
