@@ -1,5 +1,7 @@
 #include "protocol/cfl_asynch_header.h"
 
+#include <cstring>
+
 #include "protocol/cfl_number.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_unit_name_table.h"
@@ -30,9 +32,13 @@ class WrittenForm {
  public:
   explicit WrittenForm(std::string_view text) : m_text(text) {}
 
-  bool Literal(std::string_view expected) {
-    if (!protocol::StartsWith(m_text.substr(m_at), expected)) return false;
-    m_at += expected.size();
+  // The literal's length is known where it is called, so the compare is a
+  // few word loads, not a library call.
+  template <size_t N>
+  bool Literal(const char (&expected)[N]) {
+    constexpr size_t kSize = N - 1;
+    if (m_text.size() - m_at < kSize || std::memcmp(m_text.data() + m_at, expected, kSize) != 0) return false;
+    m_at += kSize;
     return true;
   }
   // A name up to the next "&" (or the end), trimmed. A NUL, which the

@@ -27,6 +27,9 @@ void ReadOperation(void* context, const char* line) {
   CFLAsynchHeader::ParseOperation(line, static_cast<uint32_t*>(context));
 }
 
+constexpr char kLengthLine[] = "Content-Length:";
+constexpr char kCorrelationName[] = "CFL_Asynch";
+
 // The lines of the head, listed for the decoder in one pass over its line
 // ends, and on the way the usual head, as this library and the platform's
 // servers write it: one "Content-Length:" line and one correlation line,
@@ -40,8 +43,6 @@ struct UsualLines {
 };
 
 size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLines* usual) {
-  static constexpr std::string_view kLength = "Content-Length:";
-  static constexpr std::string_view kCorrelation = "CFL_Asynch";
   lines->text = text.data();
   lines->count = 0;
   int32_t index = 0;
@@ -51,10 +52,10 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
       lines->textEnd[index] = static_cast<int32_t>(textEnd);
     }
     const std::string_view line = text.substr(start, textEnd - start);
-    if (protocol::StartsWith(line, kLength)) {
+    if (protocol::StartsWithLiteral(line, kLengthLine)) {
       usual->length = line;
       ++usual->lengths;
-    } else if (protocol::StartsWith(line, kCorrelation)) {
+    } else if (protocol::StartsWithLiteral(line, kCorrelationName)) {
       usual->correlation = line;
       usual->correlationIndex = index;
       ++usual->correlations;
@@ -77,14 +78,13 @@ constexpr size_t kExtLineMax = 255;
 // match the frame's. A correlation line as the encoder writes it, which the
 // decoder would read just so, is read here once for both.
 bool ReadUsualHead(const UsualLines& lines, CFLFrame* frame) {
-  static constexpr std::string_view kLength = "Content-Length:";
   if (lines.lengths != 1 || lines.correlations != 1) return false;
-  const std::string_view value = protocol::TrimBlanks(lines.length.substr(kLength.size()));
+  const std::string_view value = protocol::TrimBlanks(lines.length.substr(sizeof(kLengthLine) - 1));
   if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
   // The usual correlation line names its operation first.
-  static constexpr std::string_view kFirstPair = "CFL_Asynch:operation=";
+  static constexpr char kFirstPair[] = "CFL_Asynch:operation=";
   const std::string_view line = lines.correlation;
-  if (protocol::StartsWith(line, kFirstPair)) {
+  if (protocol::StartsWithLiteral(line, kFirstPair)) {
     // A written line has no blanks at its ends and no NUL, so the decoder
     // would read it whole as it stands here.
     if (frame->lines.count >= 0 && line.size() <= kExtLineMax &&
@@ -93,7 +93,7 @@ bool ReadUsualHead(const UsualLines& lines, CFLFrame* frame) {
       frame->correlationLine = lines.correlationIndex;
       return true;
     }
-    const std::string_view rest = line.substr(kFirstPair.size());
+    const std::string_view rest = line.substr(sizeof(kFirstPair) - 1);
     const CFLOperationEntry* row = CFLFindOperationByName(protocol::TrimBlanks(rest.substr(0, protocol::FindChar(rest, '&'))));
     frame->operation = row != nullptr ? row->code : kCFLInvalidOperation;
     return true;
@@ -115,8 +115,8 @@ bool CFLFrame::CanStartMessage(const char* text, int32_t length) {
 CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out) {
   const std::string_view all(text, static_cast<size_t>(length));
   const std::string_view startLine = AfterLeadingBlanks(all);
-  bool known = false;
-  for (std::string_view start : kStarts) known = known || protocol::StartsWith(startLine, start);
+  const bool known = protocol::StartsWithLiteral(startLine, "HTTP") || protocol::StartsWithLiteral(startLine, "POST") ||
+                     protocol::StartsWithLiteral(startLine, "GET");
   if (!known) return CanStartMessage(text, length) ? kNeedMore : kNotMessage;
   // The frame is filled in place: it holds the line list, too large to copy
   // for every message.
@@ -128,7 +128,7 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   frame.contentLength = 0;
   frame.operation = 0;
   frame.correlationLine = -1;
-  frame.isResponse = protocol::StartsWith(startLine, "HTTP");
+  frame.isResponse = protocol::StartsWithLiteral(startLine, "HTTP");
   const std::string_view head = all.substr(0, headLength);
   if (!ReadUsualHead(usual, &frame) &&
       !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {

@@ -341,21 +341,22 @@ void ReadHeaderLine(std::string_view text, OnLine&& onLine) {
 
 // Walks the header lines of a head (its first line skipped; see
 // ForEachHeadLine), or the lines a framer listed for it, handing each to
-// onLine(index, line, colon, name, value) as ReadHeaderLine reads it.
-template <typename OnLine>
-void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, OnLine&& onLine) {
+// onLine(line, colon, name, value) as ReadHeaderLine reads it; the listed
+// line the framer has read itself (index readLine) goes to onRead instead.
+template <typename OnLine, typename OnRead>
+void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, int32_t readLine, OnLine&& onLine,
+                 OnRead&& onRead) {
   const char* const data = head.data();
-  int32_t index = 0;
   auto visit = [&](size_t start, size_t textEnd) {
-    ReadHeaderLine(std::string_view(data + start, textEnd - start),
-                   [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
-                     onLine(index, line, colon, name, value);
-                   });
-    ++index;
+    ReadHeaderLine(std::string_view(data + start, textEnd - start), onLine);
   };
   if (listed != nullptr) {
     for (int32_t i = 0; i < listed->count; ++i) {
-      visit(static_cast<size_t>(listed->start[i]), static_cast<size_t>(listed->textEnd[i]));
+      if (i == readLine) {
+        onRead();
+      } else {
+        visit(static_cast<size_t>(listed->start[i]), static_cast<size_t>(listed->textEnd[i]));
+      }
     }
     return;
   }
@@ -389,15 +390,12 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
   char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
   const FramedHead* framed = FramedFor(head);
   bool ok = true;
-  WalkHeaders(head, framed != nullptr ? framed->lines : nullptr,
-              [&](int32_t index, std::string_view line, bool colon, std::string_view name, std::string_view value) {
+  auto onRead = [framed] { framed->takeReadLine(framed->context); };
+  WalkHeaders(head, framed != nullptr ? framed->lines : nullptr, framed != nullptr ? framed->readLine : -1,
+              [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
     const HeaderRow* row = colon ? FindHeader(name) : nullptr;
     if (row == nullptr) {
-      if (framed != nullptr && index == framed->readLine) {
-        framed->takeReadLine(framed->context);
-      } else {
-        PassExtension(line, [this](const char* ext) { ParseExtHeader(ext); });
-      }
+      PassExtension(line, [this](const char* ext) { ParseExtHeader(ext); });
       return;
     }
     char* field = fields + row->offset;
@@ -418,7 +416,7 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
         CopyCut(m_contentTypeText, value);
         break;
     }
-  });
+  }, onRead);
   return ok ? 0 : kDecodeBadStartLine;
 }
 
@@ -428,8 +426,7 @@ bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
   bool ok = true;
   constexpr std::string_view kContentLength = "Content-Length";
   constexpr std::string_view kCorrelation = "CFL_Asynch";
-  WalkHeaders(head, nullptr, [&](int32_t, std::string_view line, bool colon, std::string_view name,
-                                  std::string_view value) {
+  WalkHeaders(head, nullptr, -1, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
     if (colon && name.size() == kContentLength.size() && EqualsIgnoreCase(name, kContentLength)) {
       ok = ReadContentLength(value, contentLength) && ok;
       return;
@@ -442,7 +439,7 @@ bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
       if (line.find(kCorrelation) == std::string_view::npos) return;
     }
     PassExtension(line, [&](const char* ext) { visitExt(context, ext); });
-  });
+  }, [] {});
   return ok;
 }
 

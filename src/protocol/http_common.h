@@ -118,9 +118,9 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
 
   // What a framer has already read of a text before a decode of it: the
   // head's lines (their text is the one Decode is given when lines->text is
-  // that text), and one extension line (readLine, an index into them, or -1)
-  // that it has read itself, which takeReadLine(context) takes in place of
-  // ParseExtHeader.
+  // that text), and one extension line (readLine, an index into them, or -1;
+  // a line no known header takes) that it has read itself, which
+  // takeReadLine(context) takes in place of ParseExtHeader.
   struct FramedHead {
     const protocol::HeadLines* lines = nullptr;
     int32_t readLine = -1;

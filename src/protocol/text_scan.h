@@ -76,6 +76,26 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// StartsWith for a literal prefix: its length is known where it is called,
+// so the compare is a few word loads instead of a library call.
+template <size_t N>
+bool StartsWithLiteral(std::string_view text, const char (&prefix)[N]) {
+  constexpr size_t kSize = N - 1;
+  if (text.size() < kSize) return false;
+  size_t i = 0;
+  for (; i + 8 <= kSize; i += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, text.data() + i, 8);
+    std::memcpy(&b, prefix + i, 8);
+    if (a != b) return false;
+  }
+  for (; i < kSize; ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
 // Offset of the first "\r\n\r\n" within text, or npos.
 inline size_t FindBlankLine(std::string_view text) { return text.find("\r\n\r\n"); }
 
