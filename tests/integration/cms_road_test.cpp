@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -126,6 +125,11 @@ TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
   EXPECT_EQ(27u, cms.Heartbeats()[0].id);
 }
 
+// The library's re-login period, and a wait long enough for several periods
+// to come due on the timer thread, which looks at the clock once a second.
+constexpr int64_t kReloginPeriodMs = 10000;
+constexpr int32_t kNoReloginWaitMs = 3000;
+
 TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
   cmstest::FakeClock clock;
   ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
@@ -138,19 +142,28 @@ TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
   // The restored session serves the host as before.
   EXPECT_NE(std::string::npos, TreeText().find("Lobby encoder"));
 
-  // After a logout a closed connection is no reason to log in again.
-  ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  // After a logout a closed connection is no reason to log in again. A
+  // load asked before the logout and left waiting is failed when the
+  // library has handled the close, so the clock moves on only after that.
+  cms.AddFault({SimFault::kStall, SimCms::kOpGetOrgTree, 1});
+  const int32_t orgRequests = cms.RequestCount(SimCms::kOpGetOrgTree);
+  int32_t loadResult = QOVRA_OK;
+  std::thread load([&] {
+    int32_t length = 0;
+    loadResult = QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs);
+  });
+  const bool asked = Wait([&] { return cms.RequestCount(SimCms::kOpGetOrgTree) > orgRequests; });
+  const int32_t loggedOut = QOVRA_Logout(handle, kTimeoutMs);
   cms.CloseConnections();
-  clock.Advance(30000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(2u, cms.Logins().size());
+  load.join();
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(QOVRA_OK, loggedOut);
+  EXPECT_NE(QOVRA_OK, loadResult);
+  EXPECT_NE(QOVRA_ERR_TIMEOUT, loadResult);
+  clock.Advance(3 * kReloginPeriodMs);
+  EXPECT_FALSE(cms.WaitFor([&] { return cms.Logins().size() > 2; }, kNoReloginWaitMs));
   EXPECT_EQ(1u, status.Count(QOVRA_STATUS_CMS_CLOSED));
 }
-
-// The library's re-login period, and a wait long enough for several periods
-// to come due on the timer thread, which looks at the clock once a second.
-constexpr int64_t kReloginPeriodMs = 10000;
-constexpr int32_t kNoReloginWaitMs = 3000;
 
 // A logout while the connection is being regained ends the re-login cycle:
 // answered "not logged in", and no login reaches the server any more, be

@@ -76,6 +76,29 @@ TEST_F(CmsSimPlatformTest, UnreadableAnswersAreAnswered51AtOnce) {
   EXPECT_EQ(2, cms.RequestCount(SimCms::kOpGetEmapInfo));
 }
 
+// Nothing sent on a lost connection will be answered: every request
+// waiting on it is failed (4) when the loss is noticed, not left to time out.
+TEST_F(CmsSimPlatformTest, RequestsWaitingOnALostConnectionAreAnsweredAtOnce) {
+  ASSERT_EQ(0, LogIn());
+  cms.AddFault({SimFault::kStall, SimCms::kOpGetOrgTree, 1});
+  cms.AddFault({SimFault::kStall, SimCms::kOpGetEmapInfo, 1});
+  const int32_t load = Send<Qovra::GetGroupMsg>(Qovra::kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
+    Qovra::CopyText(b.m_coding, "001");
+    b.m_level = -1;
+  });
+  const int32_t map = Send<GetConfigInfoMsg>(kCmdGetConfigInfo, [](GetConfigInfoMsg& b) { b.m_configType = 0; });
+  ASSERT_TRUE(cms.WaitFor(
+      [&] {
+        return cms.RequestCount(SimCms::kOpGetOrgTree) == 1 && cms.RequestCount(SimCms::kOpGetEmapInfo) == 1;
+      },
+      kAnswerWaitSeconds * 1000));
+  cms.CloseConnections();
+  EXPECT_EQ(4, ResultOf(Qovra::kCmdGetGroup, load, kAnswerWaitSeconds));
+  EXPECT_EQ(4, ResultOf(kCmdGetConfigInfo, map, kAnswerWaitSeconds));
+  EXPECT_FALSE(module->IsLoggedIn());
+  EXPECT_GT(module->GetReconnectTimerId(), 0);
+}
+
 TEST_F(CmsSimPlatformTest, AreaRightsDocumentIsLoadedByItsName) {
   ASSERT_EQ(0, LogIn());
   // Not on the server yet.
