@@ -37,6 +37,7 @@ constexpr char kCorrelationName[] = "CFL_Asynch";
 struct UsualLines {
   std::string_view length;       // the lines' texts, up to their CR
   std::string_view correlation;
+  int32_t lengthIndex = -1;
   int32_t correlationIndex = -1;
   int lengths = 0;
   int correlations = 0;
@@ -46,6 +47,7 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
   lines->text = text.data();
   lines->count = 0;
   int32_t index = 0;
+  size_t startLineEnd = 0;
   const size_t head = protocol::ForEachHeadLine(text, [&](size_t start, size_t textEnd) {
     if (index < protocol::HeadLines::kMaxLines) {
       lines->start[index] = static_cast<int32_t>(start);
@@ -54,6 +56,7 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
     const std::string_view line = text.substr(start, textEnd - start);
     if (protocol::StartsWithLiteral(line, kLengthLine)) {
       usual->length = line;
+      usual->lengthIndex = index;
       ++usual->lengths;
     } else if (protocol::StartsWithLiteral(line, kCorrelationName)) {
       usual->correlation = line;
@@ -61,7 +64,8 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
       ++usual->correlations;
     }
     ++index;
-  });
+  }, &startLineEnd);
+  lines->startLineEnd = static_cast<int32_t>(startLineEnd);
   lines->count = index <= protocol::HeadLines::kMaxLines ? index : -1;
   lines->headLength = head != std::string_view::npos ? static_cast<int32_t>(head) : 0;
   return head;
@@ -70,6 +74,8 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
 // The decoder hands an extension line to the correlation reader trimmed,
 // cut to this many characters and up to a NUL.
 constexpr size_t kExtLineMax = 255;
+// It cuts a header value to this many characters before reading it.
+constexpr size_t kHeaderValueMax = 127;
 
 // The framing facts of the usual head (either line missing or repeated:
 // false, and the full walk reads the head). A head that disguises or
@@ -79,8 +85,13 @@ constexpr size_t kExtLineMax = 255;
 // decoder would read just so, is read here once for both.
 bool ReadUsualHead(const UsualLines& lines, CFLFrame* frame) {
   if (lines.lengths != 1 || lines.correlations != 1) return false;
-  const std::string_view value = protocol::TrimBlanks(lines.length.substr(sizeof(kLengthLine) - 1));
-  if (!protocol::ParseStrictLength(value, std::numeric_limits<int32_t>::max(), &frame->contentLength)) return false;
+  const std::string_view raw = lines.length.substr(sizeof(kLengthLine) - 1);
+  if (!protocol::ParseStrictLength(protocol::TrimBlanks(raw), std::numeric_limits<int32_t>::max(),
+                                   &frame->contentLength)) {
+    return false;
+  }
+  // A value the decoder would not cut, it would read just so.
+  if (frame->lines.count >= 0 && raw.size() <= kHeaderValueMax) frame->lengthLine = lines.lengthIndex;
   // The usual correlation line names its operation first.
   static constexpr char kFirstPair[] = "CFL_Asynch:operation=";
   const std::string_view line = lines.correlation;
@@ -127,6 +138,7 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   frame.headLength = static_cast<int32_t>(headLength);
   frame.contentLength = 0;
   frame.operation = 0;
+  frame.lengthLine = -1;
   frame.correlationLine = -1;
   frame.isResponse = protocol::StartsWithLiteral(startLine, "HTTP");
   const std::string_view head = all.substr(0, headLength);

@@ -25,8 +25,11 @@ struct CFLFrame {
   int32_t contentLength = 0;
   uint32_t operation = 0;  // 0: none, or a name no row has
   bool isResponse = false;
-  // The head's lines, for the decoder of the same text.
+  // The head's lines, for the decoder of the same text, and the index of
+  // the Content-Length line among them when the decoder would read it as
+  // contentLength (-1: none).
   protocol::HeadLines lines;
+  int32_t lengthLine = -1;
   // The correlation line, when it is the only one and reads as the encoder
   // writes it: its index in lines (-1: none read) and what it holds, so the
   // decoder need not read it again.

@@ -46,6 +46,8 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
     } read{message, &frame.correlation};
     HTTPCommon::FramedHead framed;
     framed.lines = &frame.lines;
+    framed.lengthLine = frame.lengthLine;
+    framed.contentLength = frame.contentLength;
     framed.readLine = frame.correlationLine;
     framed.takeReadLine = [](void* context) {
       const ReadCorrelation& taken = *static_cast<const ReadCorrelation*>(context);

@@ -341,22 +341,17 @@ void ReadHeaderLine(std::string_view text, OnLine&& onLine) {
 
 // Walks the header lines of a head (its first line skipped; see
 // ForEachHeadLine), or the lines a framer listed for it, handing each to
-// onLine(line, colon, name, value) as ReadHeaderLine reads it; the listed
-// line the framer has read itself (index readLine) goes to onRead instead.
-template <typename OnLine, typename OnRead>
-void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, int32_t readLine, OnLine&& onLine,
-                 OnRead&& onRead) {
+// onLine(line, colon, name, value) as ReadHeaderLine reads it; a listed
+// line that takeRead(index) takes, one the framer has read, is not read.
+template <typename OnLine, typename TakeRead>
+void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, OnLine&& onLine, TakeRead&& takeRead) {
   const char* const data = head.data();
   auto visit = [&](size_t start, size_t textEnd) {
     ReadHeaderLine(std::string_view(data + start, textEnd - start), onLine);
   };
   if (listed != nullptr) {
     for (int32_t i = 0; i < listed->count; ++i) {
-      if (i == readLine) {
-        onRead();
-      } else {
-        visit(static_cast<size_t>(listed->start[i]), static_cast<size_t>(listed->textEnd[i]));
-      }
+      if (!takeRead(i)) visit(static_cast<size_t>(listed->start[i]), static_cast<size_t>(listed->textEnd[i]));
     }
     return;
   }
@@ -386,12 +381,28 @@ const HTTPCommon::FramedHead* HTTPCommon::FramedFor(std::string_view head) const
   return m_framed;
 }
 
+std::string_view HTTPCommon::StartLine(std::string_view head) const {
+  const FramedHead* framed = FramedFor(head);
+  if (framed == nullptr) return FirstLine(head);
+  return TrimBlanks(head.substr(0, static_cast<size_t>(framed->lines->startLineEnd)));
+}
+
 int HTTPCommon::ParseHeaders(std::string_view head) {
   char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
   const FramedHead* framed = FramedFor(head);
   bool ok = true;
-  auto onRead = [framed] { framed->takeReadLine(framed->context); };
-  WalkHeaders(head, framed != nullptr ? framed->lines : nullptr, framed != nullptr ? framed->readLine : -1,
+  auto takeRead = [this, framed](int32_t index) {
+    if (index == framed->lengthLine) {
+      m_contentLength = framed->contentLength;
+      return true;
+    }
+    if (index == framed->readLine) {
+      framed->takeReadLine(framed->context);
+      return true;
+    }
+    return false;
+  };
+  WalkHeaders(head, framed != nullptr ? framed->lines : nullptr,
               [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
     const HeaderRow* row = colon ? FindHeader(name) : nullptr;
     if (row == nullptr) {
@@ -416,7 +427,7 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
         CopyCut(m_contentTypeText, value);
         break;
     }
-  }, onRead);
+  }, takeRead);
   return ok ? 0 : kDecodeBadStartLine;
 }
 
@@ -426,7 +437,7 @@ bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
   bool ok = true;
   constexpr std::string_view kContentLength = "Content-Length";
   constexpr std::string_view kCorrelation = "CFL_Asynch";
-  WalkHeaders(head, nullptr, -1, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
+  WalkHeaders(head, nullptr, [&](std::string_view line, bool colon, std::string_view name, std::string_view value) {
     if (colon && name.size() == kContentLength.size() && EqualsIgnoreCase(name, kContentLength)) {
       ok = ReadContentLength(value, contentLength) && ok;
       return;
@@ -439,7 +450,7 @@ bool HTTPCommon::ScanHeaders(std::string_view head, int32_t* contentLength,
       if (line.find(kCorrelation) == std::string_view::npos) return;
     }
     PassExtension(line, [&](const char* ext) { visitExt(context, ext); });
-  }, [] {});
+  }, [](int32_t) { return false; });
   return ok;
 }
 
@@ -477,7 +488,7 @@ HTTPCommon* HTTPCommon::CreatePDU(const char* text, int32_t length, int32_t* use
 HTTPRequest::HTTPRequest() : HTTPCommon(kKindRequest) {}
 
 int HTTPRequest::ParseHead(std::string_view head) {
-  const std::string_view line = FirstLine(head);
+  const std::string_view line = StartLine(head);
   const MethodRow* method = FindMethodByPrefix(line);
   if (method == nullptr) {
     m_method = kHTTPMethodUnrecognised;
@@ -506,7 +517,7 @@ int HTTPRequest::EncodeHead(HTTPTextWriter& out) {
 HTTPResponse::HTTPResponse() : HTTPCommon(kKindResponse), m_status(200) { CopyCut(m_reason, "OK"); }
 
 int HTTPResponse::ParseHead(std::string_view head) {
-  const std::string_view line = FirstLine(head);
+  const std::string_view line = StartLine(head);
   if (StartsWith(line, "HTTP")) {
     m_protocol = kHTTPProtocolHttp;
   } else if (StartsWith(line, "SIP")) {

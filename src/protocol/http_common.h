@@ -118,11 +118,14 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
 
   // What a framer has already read of a text before a decode of it: the
   // head's lines (their text is the one Decode is given when lines->text is
-  // that text), and one extension line (readLine, an index into them, or -1;
-  // a line no known header takes) that it has read itself, which
+  // that text); the Content-Length line (lengthLine, an index into them, or
+  // -1), which it read as contentLength; and one extension line (readLine,
+  // or -1; a line no known header takes) that it has read itself, which
   // takeReadLine(context) takes in place of ParseExtHeader.
   struct FramedHead {
     const protocol::HeadLines* lines = nullptr;
+    int32_t lengthLine = -1;
+    int32_t contentLength = 0;
     int32_t readLine = -1;
     void (*takeReadLine)(void* context) = nullptr;
     void* context = nullptr;
@@ -135,6 +138,10 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
   const FramedHead* m_framed = nullptr;
   // The framed head when it is that of head.
   const FramedHead* FramedFor(std::string_view head) const;
+
+ protected:
+  // The start line of a head (up to its first CR), trimmed.
+  std::string_view StartLine(std::string_view head) const;
 };
 
 class HTTPRequest : public HTTPCommon {

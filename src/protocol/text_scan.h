@@ -106,9 +106,10 @@ inline size_t FindBlankLine(std::string_view text) { return text.find("\r\n\r\n"
 // onLine(start, textEnd) with offsets into text for each line before it and
 // returns the head's length through the blank line, or npos when there is
 // no blank line (the lines seen so far were visited all the same). One pass
-// over the CRs, eight bytes at a time.
+// over the CRs, eight bytes at a time. *startLineEnd, when given, receives
+// the offset of the start line's first CR once the start line has ended.
 template <class OnLine>
-size_t ForEachHeadLine(std::string_view text, OnLine&& onLine) {
+size_t ForEachHeadLine(std::string_view text, OnLine&& onLine, size_t* startLineEnd = nullptr) {
   const char* const data = text.data();
   const size_t size = text.size();
   size_t start = 0;     // of the current line
@@ -127,7 +128,11 @@ size_t ForEachHeadLine(std::string_view text, OnLine&& onLine) {
       at = cr + 1;
       continue;
     }
-    if (!startLine) onLine(start, textEnd);
+    if (!startLine) {
+      onLine(start, textEnd);
+    } else if (startLineEnd != nullptr) {
+      *startLineEnd = textEnd;
+    }
     startLine = false;
     if (cr + 3 < size && data[cr + 2] == '\r' && data[cr + 3] == '\n') return cr + 4;
     start = cr + 2;
@@ -143,6 +148,7 @@ struct HeadLines {
   static constexpr int32_t kMaxLines = 24;
   const char* text = nullptr;  // the head's first byte
   int32_t headLength = 0;      // through the blank line
+  int32_t startLineEnd = 0;    // the start line's first CR
   int32_t count = 0;           // lines listed, or -1 when there were more
   int32_t start[kMaxLines];
   int32_t textEnd[kMaxLines];

@@ -300,6 +300,17 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
     EXPECT_EQ(reference.Http().m_contentLength, framed->Http().m_contentLength) << label;
     EXPECT_EQ(framed->Http().BodyView(), body) << label;
   }
+
+  // The decoder reads a header value cut to 127 characters, so this length
+  // reads as blanks alone there, which it refuses.
+  const std::string padded = "HTTP/1.1 200 OK\r\nContent-Length:" + std::string(130, ' ') +
+                             std::to_string(body.size()) + "\r\n" + written + "\r\n" + body;
+  std::unique_ptr<char[]> exact(new char[padded.size()]);
+  std::memcpy(exact.get(), padded.data(), padded.size());
+  int32_t used = 0;
+  CFLRef<CFLMessage> refused(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(padded.size()), &used));
+  EXPECT_FALSE(refused);
+  EXPECT_LT(used, 0);
 }
 
 TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
