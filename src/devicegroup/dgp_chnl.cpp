@@ -109,7 +109,8 @@ std::string DecodeCmsXmlExt(const char* text) {
 
 DGPChnl::TextEdit DGPChnl::BeginEdit() const {
   TextEdit edit;
-  const size_t count = TextCount();
+  // Slots past the pack's count read as empty, as the edit starts.
+  const size_t count = std::min(TextCount(), m_texts.GetCount());
   for (size_t i = 0; i < count; ++i) edit.texts[i] = m_texts.Get(i);
   return edit;
 }
@@ -130,7 +131,10 @@ int32_t DGPChnl::CopyFrom(const DGPBase& other) {
 DGPChnlAttrs::DGPChnlAttrs(pugi::xml_node element) {
   kChnlAttrTable.Read(element, [this](int index, const char* value) {
     m_values[index] = value;
-    if (((kNumberAttrs >> index) & 1) == 0) m_textBytes += m_values[index].size();
+    if (((kNumberAttrs >> index) & 1) == 0) {
+      m_lengths[index] = std::strlen(value);
+      m_textBytes += m_lengths[index];
+    }
   });
 }
 

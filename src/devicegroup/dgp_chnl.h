@@ -70,17 +70,19 @@ class DGPChnlAttrs {
   explicit DGPChnlAttrs(pugi::xml_node element);
 
   // The value, or null when the element does not carry the attribute.
-  const char* Get(DGPChnlAttr attr) const { return m_values[attr].data(); }
-  std::string_view View(DGPChnlAttr attr) const { return m_values[attr]; }
-  // The value, "" when absent.
+  const char* Get(DGPChnlAttr attr) const { return m_values[attr]; }
+  // A text attribute's value (numbers are not measured).
+  std::string_view View(DGPChnlAttr attr) const { return std::string_view(m_values[attr], m_lengths[attr]); }
+  // A text attribute's value, "" when absent.
   std::string_view Text(DGPChnlAttr attr) const {
-    return m_values[attr].data() != nullptr ? m_values[attr] : std::string_view();
+    return m_values[attr] != nullptr ? View(attr) : std::string_view();
   }
   // Bytes of the text values present: a bound for the texts a channel keeps.
   size_t GetTextBytes() const { return m_textBytes; }
 
  private:
-  std::string_view m_values[kChnlAttrCount];
+  const char* m_values[kChnlAttrCount] = {};
+  size_t m_lengths[kChnlAttrCount] = {};
   size_t m_textBytes = 0;
 };
 

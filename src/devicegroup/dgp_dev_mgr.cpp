@@ -45,25 +45,26 @@ int32_t DGPDevMgr::ToXml(pugi::xml_node parent) const {
 }
 
 orb::DRef<DGPDevice> DGPDevMgr::FindDevice(std::string_view id, bool create) {
-  const auto hashed = m_byId.find(id);
-  if (hashed != m_byId.end()) return hashed->second;
-  if (!create) return nullptr;
-  const auto at = SeekOrdered(m_devices, id).first;
+  if (!create) return m_byId.Find(id);
+  // A document lists its devices mostly in id order: the ordered table finds
+  // the place of a new one in one comparison, without hashing it twice.
+  const auto [at, found] = SeekOrdered(m_devices, id);
+  if (found) return at->second;
   const auto it = m_devices.emplace_hint(at, std::string(id), MakeRef<DGPDevice>());
-  m_byId.emplace(it->first, it->second.Get());
+  m_byId.Insert(it->first, it->second.Get());
   return it->second;
 }
 
 int32_t DGPDevMgr::RemoveDevice(std::string_view id) {
   const auto it = m_devices.find(id);
   if (it == m_devices.end()) return -1;
-  m_byId.erase(it->first);
+  m_byId.Erase(it->first);
   m_devices.erase(it);
   return 0;
 }
 
 void DGPDevMgr::Clear() {
-  m_byId.clear();
+  m_byId.Clear();
   m_devices.clear();
 }
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/d_ref_obj.h"
+#include "devicegroup/dgp_dev_id_index.h"
 #include "devicegroup/dgp_device.h"
 
 namespace DGP {
@@ -44,8 +44,8 @@ class DGPDevMgr {
 
  private:
   std::map<std::string, orb::DRef<DGPDevice>, std::less<>> m_devices;
-  // The same devices hashed by id for lookups; the views are the map's keys.
-  std::unordered_map<std::string_view, DGPDevice*> m_byId;
+  // The same devices hashed by id for lookups; the ids are the map's keys.
+  DGPDevIdIndex m_byId;
   int32_t m_MaxDevID = 1000;
 };
 
