@@ -95,6 +95,8 @@ TEST_F(CmsSimPlatformTest, RequestsWaitingOnALostConnectionAreAnsweredAtOnce) {
   cms.CloseConnections();
   EXPECT_EQ(4, ResultOf(Qovra::kCmdGetGroup, load, kAnswerWaitSeconds));
   EXPECT_EQ(4, ResultOf(kCmdGetConfigInfo, map, kAnswerWaitSeconds));
+  // The host hears of the loss once the re-login cycle is set up.
+  ASSERT_TRUE(world.callback->WaitFor(Qovra::kCmdCmsClose, Qovra::kMsgKindNotify));
   EXPECT_FALSE(module->IsLoggedIn());
   EXPECT_GT(module->GetReconnectTimerId(), 0);
 }
