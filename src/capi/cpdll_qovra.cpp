@@ -150,7 +150,14 @@ int32_t CPDLLQovra::Request(int32_t timeoutMs, Send&& send, int32_t* seq) {
   // The answer can only come through the delivery thread this call runs on.
   if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   m_queue->BeginRegistration();
-  const int32_t s = send();
+  int32_t s = -1;
+  try {
+    s = send();
+  } catch (...) {
+    // Answers held for a registration that never ends would reach nobody.
+    m_queue->EndRegistration();
+    throw;
+  }
   if (seq != nullptr) *seq = s;
   if (s < 0) {
     m_queue->EndRegistration();

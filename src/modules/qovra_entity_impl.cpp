@@ -64,10 +64,12 @@ class FtpModuleHolder {
   bool Acquire(orb::DRef<QOVRAModule> (*make)(int32_t)) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_module) {
-      m_module = make(kModuleFtp);
-      if (!m_module) return false;
-      m_module->SetThreadName(kFtpName);
-      m_module->Start();
+      orb::DRef<QOVRAModule> module = make(kModuleFtp);
+      if (!module) return false;
+      module->SetThreadName(kFtpName);
+      // A module that does not run would refuse every FTP request for good.
+      if (module->Start() != orb::DMessageQueue::kOk) return false;
+      m_module = std::move(module);
     }
     ++m_users;
     return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capi/c_host.h"
+#include "capi/instance_map.h"
 #include "capi/test_platform.h"
 #include "capi/test_support.h"
 #include "core/alarm_msgs.h"
@@ -135,6 +136,13 @@ TEST(Exports, CreateServesTypeOneOnly) {
 
 // ---- instances on test modules ----
 
+// What a host callback saw.
+struct CallbackProbe {
+  int32_t handle = 0;
+  std::atomic<int32_t> status{0};
+  std::atomic<int32_t> nested{0};
+};
+
 class Instance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,6 +189,13 @@ class Instance : public ::testing::Test {
     orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
     ASSERT_EQ(0, QOVRAMessage::Post(notice.Get(), m_platform.Entity(m_handle)->GetCallbackQueue(),
                                     nullptr, false));
+  }
+  // Sets fn as the status callback and makes it run once; false when it
+  // did not.
+  bool RunStatusCallback(QOVRAStatusCallback fn, CallbackProbe* probe) {
+    if (QOVRA_SetQOVRAStatusCallback(m_handle, fn, probe) != QOVRA_OK) return false;
+    PostUnclaimedLogin();
+    return WaitUntil([&] { return probe->status.load() != 0; });
   }
   // The alarm-scheme document of the last enable sent.
   std::string LastAlarmDocument() {
@@ -252,6 +267,22 @@ TEST_F(Instance, LoginAnswersAndUserId) {
   EXPECT_EQ(2u, m_cms->RequestCount(kCmdLogout));
 }
 
+void QOVRA_CALL RecordStatus(int32_t, int32_t status, void* user) {
+  static_cast<CallbackProbe*>(user)->status = status;
+}
+
+// A request whose sending fails with an exception (memory ran out) still
+// ends its caller's registration: later answers nobody waits for reach the
+// host's status callback as before.
+TEST_F(Instance, ASendThatThrowsLeavesStatusCallbacksWorking) {
+  m_cms->ThrowOnNextPost();
+  EXPECT_EQ(QOVRA_ERR_NO_MEMORY, Login());
+  CallbackProbe probe;
+  EXPECT_TRUE(RunStatusCallback(RecordStatus, &probe));
+  EXPECT_EQ(QOVRA_STATUS_LOGIN, probe.status.load());
+  LoggedIn();
+}
+
 TEST_F(Instance, TimeOuts) {
   Hold(m_cms, kCmdLogin);
   EXPECT_EQ(QOVRA_ERR_TIMEOUT, [&] {
@@ -272,11 +303,6 @@ TEST_F(Instance, TimeOuts) {
 }
 
 // A status callback that calls a blocking export from the delivery thread.
-struct CallbackProbe {
-  int32_t handle = 0;
-  std::atomic<int32_t> status{0};
-  std::atomic<int32_t> nested{0};
-};
 
 void QOVRA_CALL BlockingFromCallback(int32_t handle, int32_t status, void* user) {
   auto* probe = static_cast<CallbackProbe*>(user);
@@ -307,9 +333,7 @@ void QOVRA_CALL DestroyFromCallback(int32_t handle, int32_t status, void* user) 
 // thread it runs on cannot wait for its own end. The instance goes on.
 TEST_F(Instance, DestroyFromItsOwnCallbackIsRefused) {
   CallbackProbe probe;
-  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, DestroyFromCallback, &probe));
-  PostUnclaimedLogin();
-  ASSERT_TRUE(WaitUntil([&] { return probe.status.load() != 0; }));
+  ASSERT_TRUE(RunStatusCallback(DestroyFromCallback, &probe));
   EXPECT_EQ(QOVRA_ERR_SEND, probe.nested.load());
   LoggedIn();
 }
@@ -490,23 +514,41 @@ constexpr size_t kRuntimeHelperThreads = 1;
 constexpr size_t kRuntimeHelperThreads = 0;
 #endif
 
+void CreateAndDestroy() {
+  int32_t handle = -1;
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+  ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+}
+
 TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
   TestPlatform platform;
   // One cycle first: a sanitizer runtime may start a helper thread of its own
   // at the process's first thread creation, which no destroy can end.
-  {
-    int32_t handle = -1;
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-  }
+  CreateAndDestroy();
   const size_t before = ThreadCount();
-  for (int i = 0; i < 20; ++i) {
-    int32_t handle = -1;
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-  }
+  for (int i = 0; i < 20; ++i) CreateAndDestroy();
   // A thread left behind by every cycle would show twenty times over.
   EXPECT_LE(ThreadCount(), before + kRuntimeHelperThreads);
+}
+
+// A module that cannot start fails the create, the process-wide FTP module
+// as much as the instance's own ones, and leaves no instance or thread.
+TEST(InstanceCycle, CreateFailsWhenAModuleCannotStart) {
+  TestPlatform platform;
+  CreateAndDestroy();
+  const size_t threads = ThreadCount();
+  for (int32_t type : {kModuleCms, kModulePcs, kModuleTransit, kModuleFtp, kModuleServerMgr,
+                       kModuleExtra}) {
+    TestPlatform::FailStartOf(type);
+    int32_t handle = -77;
+    EXPECT_EQ(QOVRA_ERR_INIT, QOVRA_Create(1, &handle)) << "module type " << type;
+    EXPECT_EQ(-77, handle) << "module type " << type;
+  }
+  TestPlatform::FailStartOf(-1);
+  EXPECT_EQ(0, InstanceMap::Size());
+  EXPECT_LE(ThreadCount(), threads + kRuntimeHelperThreads);
+  // And a create that can start works again.
+  CreateAndDestroy();
 }
 
 }  // namespace

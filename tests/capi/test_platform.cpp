@@ -1,6 +1,7 @@
 #include "capi/test_platform.h"
 
 #include <chrono>
+#include <new>
 #include <utility>
 
 #include "capi/instance_map.h"
@@ -10,6 +11,18 @@ namespace capi_test {
 
 TestModule::TestModule(int32_t moduleType, Qovra::QOVRAEntityImpl* entity)
     : Qovra::QOVRAModule(moduleType, entity) {}
+
+void TestModule::ThrowOnNextPost() { m_throwOnPost = true; }
+
+int32_t TestModule::PostMessage(orb::DMessage* msg) {
+  if (m_throwOnPost.exchange(false)) throw std::bad_alloc();
+  return Qovra::QOVRAModule::PostMessage(msg);
+}
+
+int32_t TestModule::Start() {
+  if (GetModuleType() == TestPlatform::FailingStartType()) return kNotRunning;
+  return Qovra::QOVRAModule::Start();
+}
 
 void TestModule::SetReply(int32_t cmdId, Reply reply) {
   std::lock_guard<std::mutex> guard(m_lock);
@@ -105,9 +118,18 @@ int32_t TestModule::DealWithOneRequest(Qovra::QOVRAMessage* msg) {
   return result;
 }
 
+namespace {
+std::atomic<int32_t> g_failingStartType{-1};
+}  // namespace
+
+void TestPlatform::FailStartOf(int32_t moduleType) { g_failingStartType = moduleType; }
+
+int32_t TestPlatform::FailingStartType() { return g_failingStartType.load(); }
+
 TestPlatform::TestPlatform() { Qovra::QOVRAEntityImpl::SetModuleFactory(&TestPlatform::Make, this); }
 
-TestPlatform::~TestPlatform() { Qovra::QOVRAEntityImpl::SetModuleFactory(nullptr, nullptr); }
+TestPlatform::~TestPlatform() {
+  FailStartOf(-1); Qovra::QOVRAEntityImpl::SetModuleFactory(nullptr, nullptr); }
 
 orb::DRef<Qovra::QOVRAModule> TestPlatform::Make(int32_t moduleType,
                                                  Qovra::QOVRAEntityImpl* entity, void*) {

@@ -3,6 +3,7 @@
 // that the exported functions can be driven as a host drives them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,13 @@ class TestModule : public Qovra::QOVRAModule,
   orb::DRef<Qovra::QOVRAMessage> LastRequest(int32_t cmdId);
   std::vector<int32_t> Commands();
 
+  // Any thread. The next request posted to this module fails as an
+  // allocation failure does, with std::bad_alloc.
+  void ThrowOnNextPost();
+  int32_t PostMessage(orb::DMessage* msg) override;
+  // A module of the type TestPlatform::FailStartOf names does not start.
+  int32_t Start() override;
+
   // The management-server module's login flag, set by a login answered 0
   // and cleared by a logout answered 0.
   void SetLoggedIn(bool loggedIn);
@@ -70,6 +78,7 @@ class TestModule : public Qovra::QOVRAModule,
   std::vector<orb::DRef<Qovra::QOVRAMessage>> m_held;
   std::map<std::pair<int32_t, int32_t>, int32_t> m_sessionStates;
   bool m_loggedIn = false;
+  std::atomic<bool> m_throwOnPost{false};
 };
 
 // Installs the test modules for every entity built while it lives.
@@ -77,6 +86,10 @@ class TestPlatform {
  public:
   TestPlatform();
   ~TestPlatform();
+
+  // Modules of that type built from now on fail to start (-1: none).
+  static void FailStartOf(int32_t moduleType);
+  static int32_t FailingStartType();
 
   // The test module of a type of the entity behind the handle (the
   // process-wide FTP module for type 7); null when none.
