@@ -198,7 +198,12 @@ template <class Receive>
 int ITPObject::HandleDatagrams(int* ready, platform::SocketSet* read, Receive receive) {
   Lock lock(*m_lock);
   int result = 0;
-  if (!m_sendQueue.empty() && WriteHeadRow(&m_sendQueue, false) == RowWrite::kSent) result = 1;
+  // Rows queued while no socket is open wait for one: a send would only fail
+  // for good and drop them.
+  if (m_socket >= 0 && !m_sendQueue.empty() &&
+      WriteHeadRow(&m_sendQueue, false) == RowWrite::kSent) {
+    result = 1;
+  }
   if (ready == nullptr || *ready <= 0 || m_socket < 0 || read == nullptr ||
       !read->Contains(m_socket)) {
     return result;

@@ -214,6 +214,31 @@ TEST_P(UdpLoopback, BindToTakenPortFailsAndLeavesClientClosed) {
   EXPECT_EQ(1, m_client.Poll());  // nothing to do
 }
 
+// Rows queued before the socket opens wait for it, whichever way the object
+// is driven; a shared-select round on a closed object must not eat them.
+TEST_P(UdpLoopback, RowsQueuedWhileClosedWaitForTheSocket) {
+  const std::string early = "early";
+  const int seq = m_client.PushData(0, early.data(), static_cast<int>(early.size()));
+  ASSERT_GT(seq, 0);
+  platform::SocketSet read;
+  platform::SocketSet write;
+  int ready = 0;
+  bool event = false;
+  EXPECT_EQ(0, m_client.HandleRead(&ready, &read, &write, &event));
+  ASSERT_EQ(1u, m_client.GetSendQueue(0)->size());
+  EXPECT_TRUE(m_clientEvents.m_sendDone.empty());
+
+  ASSERT_GE(m_client.Connect(Host(), m_serverPort), 0);
+  ASSERT_TRUE(DriveUntil([&] {
+    int none = 0;
+    m_client.HandleRead(&none, &read, &write, &event);
+    m_server.Poll();
+  }, [&] { return !m_serverEvents.m_blocks.empty(); }));
+  EXPECT_EQ(early, m_serverEvents.m_blocks[0]);
+  ASSERT_EQ(1u, m_clientEvents.m_sendDone.size());
+  EXPECT_EQ(seq, m_clientEvents.m_sendDone[0].sequence);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, UdpLoopback, ::testing::Values("127.0.0.1", "::1"),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "IPv4" : "IPv6");
