@@ -16,6 +16,12 @@
  * Host callbacks (status, device change, alarm) run on the instance's own
  * delivery thread; media data callbacks run on the media receive threads.
  * Texts and blocks handed to a callback are valid only during the call.
+ * Every answer reaches its caller through that delivery thread, so a call
+ * that would wait for one, made from inside a host callback, returns 1011
+ * at once instead of waiting for itself.
+ *
+ * Every function may be called from any thread, for one instance from
+ * several threads at once.
  */
 #ifndef QOVRA_QOVRA_H_
 #define QOVRA_QOVRA_H_
@@ -304,7 +310,9 @@ typedef struct QOVRAAlarmList {
 QOVRA_API int32_t QOVRA_CALL QOVRA_Create(int32_t type, int32_t* handle);
 QOVRA_API int32_t QOVRA_CALL QOVRA_Destroy(int32_t handle);
 
-/* Host callbacks of an instance (fn must not be null). */
+/* Host callbacks of an instance (fn must not be null; a later call replaces
+ * the pair). A setter called while that callback runs on another thread
+ * waits until it returns; inside the callback itself it may be called. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAStatusCallback(
     int32_t handle, QOVRAStatusCallback fn, void* user);
 QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRADeviceChangeCallback(
@@ -318,7 +326,11 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_Login(int32_t handle,
                                          int32_t timeout_ms);
 QOVRA_API int32_t QOVRA_CALL QOVRA_Logout(int32_t handle, int32_t timeout_ms);
 
-/* Device tree. */
+/* Device tree. A load writes the length in bytes of the whole tree's
+ * document, without a terminator; QOVRA_GetDGroupStr then copies exactly
+ * that many bytes (1012 for any other length) and writes no NUL, so a host
+ * that wants a C string passes a buffer one byte longer and ends it itself.
+ * The group and channel readers always terminate the texts they write. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfo(int32_t handle,
                                                   int32_t* length,
                                                   int32_t timeout_ms);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -529,6 +531,44 @@ TEST(InstanceCycle, CreateAndDestroyLeaveNoThreadBehind) {
   for (int i = 0; i < 20; ++i) CreateAndDestroy();
   // A thread left behind by every cycle would show twenty times over.
   EXPECT_LE(ThreadCount(), before + kRuntimeHelperThreads);
+}
+
+// Hosts create and destroy instances on several threads at once: the
+// process-wide parts (start-up count, logger, FTP module, handle counter)
+// are shared safely, every handle is distinct, and each instance serves
+// its own caller.
+TEST(InstanceCycle, CreateAndDestroyOnManyThreadsAtOnce) {
+  TestPlatform platform;
+  CreateAndDestroy();
+  constexpr int kThreads = 6;
+  constexpr int kCycles = 4;
+  std::mutex lock;
+  std::set<int32_t> handles;
+  std::atomic<int32_t> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCycles; ++i) {
+        int32_t handle = -1;
+        if (QOVRA_Create(1, &handle) != QOVRA_OK) {
+          ++failures;
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          if (!handles.insert(handle).second) ++failures;
+        }
+        // Nothing answers the login: the test module replies 50.
+        QOVRALoginInfo info{};
+        if (QOVRA_Login(handle, &info, kLongMs) != kReplyNotHandled) ++failures;
+        if (QOVRA_Destroy(handle) != QOVRA_OK) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(static_cast<size_t>(kThreads * kCycles), handles.size());
+  EXPECT_EQ(0, InstanceMap::Size());
 }
 
 // A module that cannot start fails the create, the process-wide FTP module
