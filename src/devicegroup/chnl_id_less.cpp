@@ -80,6 +80,14 @@ int CompareParts(std::string_view a, std::string_view b) {
   return Sign(ka.rest.compare(kb.rest));
 }
 
+// Length of the first "$" part of s (the whole text when it has no "$"):
+// parts are short, so a plain loop beats a library search.
+size_t PartEnd(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] != '$') ++n;
+  return n;
+}
+
 // Text before the last "$" of s, or npos.
 size_t LastDollar(std::string_view s) { return s.rfind('$'); }
 
@@ -92,19 +100,18 @@ int ChnlIdLess::Compare(std::string_view a, std::string_view b) {
   size_t common = 0;
   while (common < shorter && a[common] == b[common]) ++common;
   if (common == a.size() && common == b.size()) return 0;
-  const size_t cut = a.substr(0, common).rfind('$');
-  if (cut != std::string_view::npos) {
-    a.remove_prefix(cut + 1);
-    b.remove_prefix(cut + 1);
-  }
+  size_t cut = common;
+  while (cut > 0 && a[cut - 1] != '$') --cut;
+  a.remove_prefix(cut);
+  b.remove_prefix(cut);
   for (;;) {
-    const size_t ea = a.find('$');
-    const size_t eb = b.find('$');
+    const size_t ea = PartEnd(a);
+    const size_t eb = PartEnd(b);
     const int c = CompareParts(a.substr(0, ea), b.substr(0, eb));
     if (c != 0) return c;
-    if (ea == std::string_view::npos || eb == std::string_view::npos) {
-      if (ea == eb) return 0;
-      return ea == std::string_view::npos ? -1 : 1;
+    if (ea == a.size() || eb == b.size()) {
+      if (ea == a.size() && eb == b.size()) return 0;
+      return ea == a.size() ? -1 : 1;
     }
     a.remove_prefix(ea + 1);
     b.remove_prefix(eb + 1);

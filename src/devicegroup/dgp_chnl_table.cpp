@@ -59,25 +59,36 @@ void DGPChnlTable::Settle() const {
   m_pending.clear();
 }
 
-DGPChnl* DGPChnlTable::Find(std::string_view id) const {
-  if (m_entries.empty() && m_pending.empty()) return nullptr;
-  // A document lists a unit's channels in order: an id past the last entry
-  // is new, found in one comparison.
-  if (m_pending.empty() && ChnlIdLess::Compare(m_entries.back()->GetId(), id) < 0) return nullptr;
+DGPChnlTable::Lookup DGPChnlTable::Locate(std::string_view id) const {
+  if (m_entries.empty() && m_pending.empty()) return Lookup{nullptr, 0};
   // A unit's channels are mostly numbered 1..n or 0..n-1: try the entry the
   // channel index points at before searching.
   int32_t channel_index = 0;
   if (ParseChnlIdPart(channel_index, id, 1) && channel_index >= 0) {
     for (size_t guess : {static_cast<size_t>(channel_index) - 1, static_cast<size_t>(channel_index)}) {
       if (guess < m_entries.size() && ChnlIdLess::Compare(m_entries[guess]->GetId(), id) == 0) {
-        return m_entries[guess].Get();
+        return Lookup{m_entries[guess].Get()};
       }
     }
   }
+  // A document lists a unit's channels in order: an id past the last entry
+  // is new, found in one comparison.
+  if (m_pending.empty() &&
+      (m_entries.empty() || ChnlIdLess::Compare(m_entries.back()->GetId(), id) < 0)) {
+    return Lookup{nullptr, m_entries.size()};
+  }
   const auto [index, found] = Seek(m_entries, id);
-  if (found) return m_entries[index].Get();
+  if (found) return Lookup{m_entries[index].Get()};
   const auto [pending, in_pending] = Seek(m_pending, id);
-  return in_pending ? m_pending[pending].Get() : nullptr;
+  return Lookup{in_pending ? m_pending[pending].Get() : nullptr};
+}
+
+bool DGPChnlTable::Insert(const orb::DRef<DGPChnl>& chnl, const Lookup& lookup) {
+  if (lookup.append_at != kNoAppend && lookup.append_at == m_entries.size() && m_pending.empty()) {
+    m_entries.push_back(chnl);
+    return true;
+  }
+  return Insert(chnl);
 }
 
 bool DGPChnlTable::Insert(const orb::DRef<DGPChnl>& chnl) {

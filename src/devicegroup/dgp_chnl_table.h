@@ -22,11 +22,22 @@ class DGPChnlTable {
  public:
   using Entries = std::vector<orb::DRef<DGPChnl>>;
 
+  // What a search for an id found: the channel, or for a new id past the
+  // last entry, the size the table had then.
+  struct Lookup {
+    DGPChnl* chnl = nullptr;
+    size_t append_at = kNoAppend;
+  };
+
   // The channel whose id is equivalent to id, or null (no reference taken).
-  DGPChnl* Find(std::string_view id) const;
+  DGPChnl* Find(std::string_view id) const { return Locate(id).chnl; }
+  Lookup Locate(std::string_view id) const;
   // Adds the channel under its id; false, table unchanged, when an
   // equivalent id is there already.
   bool Insert(const orb::DRef<DGPChnl>& chnl);
+  // The same for a channel whose id lookup names (the result of Locate for
+  // it): appended without comparing when the table is as lookup saw it.
+  bool Insert(const orb::DRef<DGPChnl>& chnl, const Lookup& lookup);
   // Removes the entry equivalent to id; false when there is none.
   bool Erase(std::string_view id);
   // Room for n entries (a unit states its channel count).
@@ -54,6 +65,8 @@ class DGPChnlTable {
   void Settle() const;
 
  private:
+  static constexpr size_t kNoAppend = static_cast<size_t>(-1);
+
   // The index of the entry of run equivalent to id (second true) or of the
   // first entry after it.
   static std::pair<size_t, bool> Seek(const Entries& run, std::string_view id);

@@ -54,21 +54,23 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   // class it turns out to be and a companion.
   const DGPChnlAttrs attrs(element);
   const std::string_view id = attrs.Text(kChnlAttrId);
-  DGPChnl* const shown = m_channels.Find(id);
-  DGPChnl* const checkpoint = m_checkpoints.Find(id);
+  const DGPChnlTable::Lookup in_channels = m_channels.Locate(id);
+  const DGPChnlTable::Lookup in_checkpoints = m_checkpoints.Locate(id);
+  DGPChnl* const shown = in_channels.chnl;
+  DGPChnl* const checkpoint = in_checkpoints.chnl;
   if (shown == nullptr && checkpoint == nullptr) {
     const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)), &attrs);
     if (!chnl) return;
     chnl->FromAttrs(attrs);
     const int32_t type = chnl->GetChannelType();
-    if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl);
+    if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl, in_checkpoints);
     if (type == kChnlCheckpoint) return;
     if (type == kChnlCheckpointShown) {
       const orb::DRef<DGPChnl> companion = DGPChnl::MakeFor<DGPEncChnl>(attrs);
       companion->FromAttrs(attrs);
-      m_channels.Insert(companion);
+      m_channels.Insert(companion, in_channels);
     } else {
-      m_channels.Insert(chnl);
+      m_channels.Insert(chnl, in_channels);
     }
     return;
   }
