@@ -137,6 +137,37 @@ TEST_P(TcpClientLoopback, AbandonedPartialRowClosesTheConnection) {
   EXPECT_TRUE(received == row.substr(0, received.size()));
 }
 
+// A listener that replaces the connection from onSendDone and then abandons
+// the old queue has dealt with it: its new connection and the rows queued on
+// it stay, and no onClose follows for a close it made itself.
+TEST_P(TcpClientLoopback, ReconnectFromPartialSendDoneKeepsTheNewConnection) {
+  RawListener listener(Host(), 4096);
+  ASSERT_EQ(0, m_client.SetBufferSize(ITPObject::kBufferTypeSend, 4096));
+  RawSocket peer = ConnectToRaw(listener);
+  const std::string row = Pattern(4 << 20);
+  const std::string fresh = "fresh";
+  m_client.PushData(1, row.data(), static_cast<int>(row.size()));
+  int reconnected = -1;
+  m_events.m_partialVerdict = 1;
+  m_events.m_onSendDone = [&](const tp_test::SendDone& done) {
+    if (done.bytes == 0 || reconnected >= 0) return;
+    m_client.CloseSocket();
+    m_client.SetPollTimeout(10, 0);
+    reconnected = m_client.Connect(Host(), listener.Port());
+    m_client.SetPollTimeout(0, 1000);
+    m_client.PushData(2, fresh.data(), static_cast<int>(fresh.size()));
+  };
+  ASSERT_TRUE(DriveUntil([&] { m_client.Poll(); }, [&] { return reconnected >= 0; }));
+  EXPECT_EQ(reconnected, m_client.GetSocket());
+  EXPECT_TRUE(m_events.m_closed.empty());
+  RawSocket second = listener.Accept();
+  ASSERT_GE(second.get(), 0);
+  std::string received;
+  ASSERT_TRUE(DriveUntil([&] { m_client.Poll(); DrainStream(second.get(), &received); },
+                         [&] { return received == fresh; }));
+  EXPECT_TRUE(m_events.m_closed.empty());
+}
+
 TEST_P(TcpClientLoopback, QueueLimitRefusesRowsUntilOneIsSent) {
   RawListener listener(Host());
   RawSocket peer = ConnectToRaw(listener);

@@ -67,6 +67,7 @@ class RecordingListener : public ITPListener {
   }
   int onSendDone(int object_id, int key, int sequence, int bytes) override {
     m_sendDone.push_back({object_id, key, sequence, bytes});
+    if (m_onSendDone) m_onSendDone(m_sendDone.back());
     return bytes == 0 ? 0 : m_partialVerdict;
   }
 
@@ -80,6 +81,7 @@ class RecordingListener : public ITPListener {
   int m_connectVerdict = 0;
   int m_partialVerdict = 0;
   std::function<void(int)> m_onClose;
+  std::function<void(const SendDone&)> m_onSendDone;  // before the verdict is returned
   std::map<int, std::string> m_data;
   std::vector<std::string> m_blocks;
   std::vector<int> m_blockKeys;
