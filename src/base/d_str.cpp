@@ -214,7 +214,8 @@ int32_t DStr::Compare(const char* other) const {
 int32_t DStrCopy(char* dest, const char* src, int32_t size) {
   if (dest == nullptr || src == nullptr || size < 1) return 0;
   const size_t n = strnlen(src, static_cast<size_t>(size) - 1);
-  std::memcpy(dest, src, n);
+  // memmove: callers shift a text within its own buffer (dropping a head).
+  std::memmove(dest, src, n);
   dest[n] = '\0';
   return static_cast<int32_t>(n);
 }

@@ -97,7 +97,8 @@ class DStr {
 constexpr int32_t kDStrCatBufferSize = 2048;
 
 // Copies min(strlen(src), size - 1) characters and a NUL; returns the number
-// copied. 0 (nothing written) for a null pointer or size < 1.
+// copied. 0 (nothing written) for a null pointer or size < 1. src may lie
+// inside dest (a text moved down within its buffer).
 int32_t DStrCopy(char* dest, const char* src, int32_t size);
 // Appends src to the text in dest (size bytes), keeping at most size - 1
 // characters. Returns the new length; 0 for a null pointer, size < 1, or a

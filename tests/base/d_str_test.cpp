@@ -215,6 +215,15 @@ TEST(DStrCopy, CopiesAtMostSizeLessOne) {
   EXPECT_EQ(0, orb::DStrCopy(nullptr, "x", 4));
 }
 
+// Dropping a text's head copies it down inside its own buffer.
+TEST(DStrCopy, MovesATextDownWithinItsOwnBuffer) {
+  char buf[16] = "  hello world";
+  EXPECT_EQ(11, orb::DStrCopy(buf, buf + 2, sizeof buf));
+  EXPECT_STREQ("hello world", buf);
+  EXPECT_EQ(5, orb::DStrCopy(buf, buf + 1, 6));
+  EXPECT_STREQ("ello ", buf);
+}
+
 TEST(DStrCat, KeepsAtMostSizeLessOne) {
   char path[orb::kDStrCatBufferSize];
   std::memset(path, 'p', 2040);
