@@ -25,7 +25,7 @@ std::string Base64Encode(const void* data, int32_t len) {
   std::string text;
   if (data == nullptr || len < 1) return text;
   const auto* in = static_cast<const uint8_t*>(data);
-  text.reserve(static_cast<size_t>((len + 2) / 3) * 4);
+  text.reserve((static_cast<size_t>(len) + 2) / 3 * 4);
   int32_t i = 0;
   for (; i + 3 <= len; i += 3) {
     const uint32_t group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
@@ -66,6 +66,8 @@ int32_t Base64Decode(const std::string& text, uint8_t* out) {
 }
 
 int32_t Base64Decode(const std::string& text, uint8_t* out, size_t out_size) {
+  // A text the decoder refuses is 0 whatever the room, as without the check.
+  if (text.empty() || text.size() % 4 != 0) return 0;
   if (out_size < text.size() / 4 * 3) return -1;
   return Base64Decode(text, out);
 }

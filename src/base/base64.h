@@ -20,7 +20,7 @@ std::string Base64Encode(const void* data, int32_t len);
 // padded last one, so out must hold text.size() / 4 * 3 bytes.
 int32_t Base64Decode(const std::string& text, uint8_t* out);
 // The same with the room checked: -1, and nothing written, when out_size is
-// below text.size() / 4 * 3.
+// below text.size() / 4 * 3 (a text of a bad length is still 0).
 int32_t Base64Decode(const std::string& text, uint8_t* out, size_t out_size);
 // The same into a character buffer.
 inline int32_t Base64Decode(const std::string& text, char* out) {

@@ -94,6 +94,9 @@ TEST(Base64, DecodeRefusesBadLengthsAndSmallBuffers) {
   EXPECT_EQ(-1, Base64Decode("YWJjYWJj", out, 5));
   EXPECT_EQ(0xAA, out[0]);
   EXPECT_EQ(6, Base64Decode("YWJjYWJj", out, 6));
+  // A bad length is refused as such, whatever room is given.
+  EXPECT_EQ(0, Base64Decode("YWJjY", out, 0));
+  EXPECT_EQ(0, Base64Decode("", out, 0));
   char text[4] = {0};
   ASSERT_EQ(3, Base64Decode(std::string("YWJj"), text));
   EXPECT_EQ(0, std::memcmp("abc", text, 3));
