@@ -17,8 +17,10 @@ DThread::~DThread() {
 
 int32_t DThread::Start() {
   const int32_t state = GetState();
-  if (state == kRunning) return -1;
-  if (state == kStopRequested && DThread::Stop() != 0) return -1;
+  // A body that returned on its own leaves the state running: such a thread
+  // is joined and started anew, a live one is not started twice.
+  if (state == kRunning && !m_thread.HasEnded()) return -1;
+  if (state != kIdle && DThread::Stop() != 0) return -1;
   m_state.store(kRunning, std::memory_order_release);
   if (m_thread.Start([this] { ThreadEntry(this); }) != 0) {
     m_state.store(kIdle, std::memory_order_release);

@@ -28,7 +28,8 @@ class DThread {
   // Owner. 0 when the thread was started; -1 when it is already running (no
   // second thread is made) or when called on the thread itself while a stop
   // is pending; kStartFailed when the OS refuses (state back to idle). A
-  // thread whose stop was requested is joined first, then started anew.
+  // thread whose stop was requested, or whose body already returned, is
+  // joined first, then started anew.
   virtual int32_t Start();
   // Any thread. Asks a running thread to stop (state 3); wakes nobody. 0.
   virtual int32_t SignalStop();

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <cerrno>
@@ -15,6 +16,9 @@ struct Thread::Impl {
   pthread_t handle{};
   bool started = false;
   std::function<void()> body;
+  // Set by the thread once its body has returned. Shared, because the body
+  // may destroy the Thread (and this Impl) before it returns.
+  std::shared_ptr<std::atomic<bool>> ended;
 };
 
 namespace {
@@ -26,7 +30,12 @@ thread_local const Thread::Impl* t_current_impl = nullptr;
 void* ThreadMain(void* arg) {
   auto* impl = static_cast<Thread::Impl*>(arg);
   t_current_impl = impl;
+  const std::shared_ptr<std::atomic<bool>> ended = impl->ended;
   impl->body();
+  // impl may be gone here: only the shared flag and this thread's own
+  // variable are touched.
+  t_current_impl = nullptr;
+  ended->store(true, std::memory_order_release);
   return nullptr;
 }
 
@@ -42,6 +51,7 @@ Thread::~Thread() {
 int Thread::Start(std::function<void()> body) {
   if (m_impl->started || !body) return -1;
   m_impl->body = std::move(body);
+  m_impl->ended = std::make_shared<std::atomic<bool>>(false);
   // Set before the thread exists, so that the thread itself may read it.
   m_impl->started = true;
   if (pthread_create(&m_impl->handle, nullptr, &ThreadMain, m_impl.get()) != 0) {
@@ -62,6 +72,10 @@ int Thread::Join() {
 }
 
 bool Thread::Joinable() const { return m_impl->started; }
+
+bool Thread::HasEnded() const {
+  return m_impl->started && m_impl->ended && m_impl->ended->load(std::memory_order_acquire);
+}
 
 bool Thread::IsCurrent() const {
   return t_current_impl == m_impl.get();

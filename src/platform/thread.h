@@ -24,6 +24,8 @@ class Thread {
   // called on the thread itself (a self-join would never return).
   int Join();
   bool Joinable() const;
+  // True when a started thread's body has returned (it still wants a Join).
+  bool HasEnded() const;
   // True when the calling thread is this thread.
   bool IsCurrent() const;
 

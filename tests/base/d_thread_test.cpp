@@ -55,6 +55,10 @@ class Worker {
     const int calls = ++m_calls;
     return calls >= m_stopAfter ? -7 : m_stepResult;
   }
+  int32_t Count(orb::DThread*) {
+    ++m_calls;
+    return 0;
+  }
   int32_t StopSelf(orb::DThread* runner) {
     m_selfStop = runner->Stop();
     return 0;
@@ -116,6 +120,23 @@ TEST(DRunner, LoopModeEndsWithStopRequestedOnANegativeStep) {
   ASSERT_EQ(0, r.Start());
   ASSERT_TRUE(WaitFor([&] { return r.GetState() == orb::DThread::kStopRequested; }));
   EXPECT_EQ(0, r.Stop());
+}
+
+// A mode-1 body may return without being asked to: the thread is not
+// running any more and starts again, once per Start.
+TEST(DRunner, ABodyThatReturnedOnItsOwnStartsAgain) {
+  Worker w;
+  orb::DRunner<Worker> r(&w, &Worker::Count);
+  ASSERT_EQ(0, r.Start());
+  ASSERT_TRUE(WaitFor([&] { return w.m_calls.load() == 1; }));
+  for (int round = 2; round <= 3; ++round) {
+    // Refused only until the OS thread has finished returning.
+    ASSERT_TRUE(WaitFor([&] { return r.Start() == 0; })) << round;
+    ASSERT_TRUE(WaitFor([&] { return w.m_calls.load() == round; })) << round;
+  }
+  EXPECT_EQ(0, r.Stop());
+  EXPECT_EQ(3, w.m_calls.load());
+  EXPECT_EQ(orb::DThread::kIdle, r.GetState());
 }
 
 TEST(DRunner, LoopModeRunsUntilStopped) {

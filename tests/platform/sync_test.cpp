@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/critical_section.h"
 #include "platform/event.h"
@@ -80,6 +81,34 @@ TEST(Thread, RefusesSecondStartAndSelfJoin) {
   EXPECT_EQ(0, t.Join());  // joining again is harmless
   EXPECT_EQ(0, t.Start([] {}));  // a joined thread may start again
   t.Join();
+}
+
+// A thread that destroys its own Thread object leaves nothing of it behind
+// to touch; the flag of an ended body outlives the object.
+TEST(Thread, ReportsABodyThatEndedAlsoWhenItDestroyedItsOwnObject) {
+  platform::Thread t;
+  platform::Event go;
+  EXPECT_FALSE(t.HasEnded());
+  ASSERT_EQ(0, t.Start([&] { go.Wait(-1); }));
+  EXPECT_FALSE(t.HasEnded());
+  go.Set();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!t.HasEnded() && std::chrono::steady_clock::now() < until) platform::SleepMs(1);
+  EXPECT_TRUE(t.HasEnded());
+  EXPECT_EQ(0, t.Join());
+  EXPECT_FALSE(t.HasEnded());
+
+  // The closure dies with the object, so it is read before the delete.
+  auto* own = new platform::Thread;
+  std::atomic<bool> done{false};
+  ASSERT_EQ(0, own->Start([&own, &done] {
+    std::atomic<bool>* flag = &done;
+    delete own;
+    flag->store(true);
+  }));
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done.load() && std::chrono::steady_clock::now() < bound) platform::SleepMs(1);
+  EXPECT_TRUE(done.load());
 }
 
 }  // namespace
