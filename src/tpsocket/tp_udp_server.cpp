@@ -89,10 +89,16 @@ bool TPUDPServer::ReceiveAndReport(int* len, bool report_empty) {
     TPPeer peer;
     peer.m_addr = from;
     peer.m_key = key;
+    const char* buffer = m_recvBuf.get();
     const int verdict = CallOnConnect(key, from);
     if (m_socket != s) return false;  // closed or reopened meanwhile
     if (verdict != 0) return true;
     m_peers.emplace(key, peer);
+    // The listener replaced the receive buffer: the datagram went with it.
+    if (m_recvBuf.get() != buffer) {
+      *len = -1;
+      return true;
+    }
   } else if (TPAddrCompare(it->second.m_addr, from) != 0) {
     return true;  // another sender with an accepted peer's key
   }

@@ -63,6 +63,7 @@ class RecordingListener : public ITPListener {
   }
   int onConnect(int object_id, int key, const char* host, int port) override {
     m_connected.push_back({object_id, key, host, port});
+    if (m_onConnect) m_onConnect(key);
     return m_connectVerdict;
   }
   int onSendDone(int object_id, int key, int sequence, int bytes) override {
@@ -81,6 +82,7 @@ class RecordingListener : public ITPListener {
   int m_connectVerdict = 0;
   int m_partialVerdict = 0;
   std::function<void(int)> m_onClose;
+  std::function<void(int)> m_onConnect;
   std::function<void(const SendDone&)> m_onSendDone;  // before the verdict is returned
   std::map<int, std::string> m_data;
   std::vector<std::string> m_blocks;

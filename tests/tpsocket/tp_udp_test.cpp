@@ -125,6 +125,21 @@ TEST_P(UdpLoopback, RefusedSenderIsNeitherRecordedNorDelivered) {
   EXPECT_EQ(0, m_server.GetPeerCount());
 }
 
+// onConnect runs with the lock released, between the receive and onData: a
+// listener that swaps the receive buffer there frees the bytes of the
+// datagram, which must then not be delivered out of the new, smaller buffer.
+TEST_P(UdpLoopback, ReceiveBufferChangedInOnConnectDropsThatDatagram) {
+  m_serverEvents.m_onConnect = [&](int) { m_server.SetRecvBufferLen(8); };
+  RawSocket raw(Family(), platform::kSocketDatagram);
+  SendFrom(raw, std::string(1000, 'D'));
+  SendFrom(raw, "second");
+  ASSERT_TRUE(DriveUntil([&] { m_server.Poll(); },
+                         [&] { return !m_serverEvents.m_blocks.empty(); }));
+  ASSERT_EQ(1u, m_serverEvents.m_blocks.size());
+  EXPECT_EQ("second", m_serverEvents.m_blocks[0]);
+  EXPECT_EQ(1, m_server.GetPeerCount());
+}
+
 // Without a listener nothing is recorded or reported.
 TEST_P(UdpLoopback, ServerWithoutListenerDropsEverything) {
   TPUDPServer silent(nullptr, 1);
