@@ -83,9 +83,9 @@ DGPChnlTable::Lookup DGPChnlTable::Locate(std::string_view id) const {
   return Lookup{in_pending ? m_pending[pending].Get() : nullptr};
 }
 
-bool DGPChnlTable::Insert(const orb::DRef<DGPChnl>& chnl, const Lookup& lookup) {
+bool DGPChnlTable::Insert(orb::DRef<DGPChnl> chnl, const Lookup& lookup) {
   if (lookup.append_at != kNoAppend && lookup.append_at == m_entries.size() && m_pending.empty()) {
-    m_entries.push_back(chnl);
+    m_entries.push_back(std::move(chnl));
     return true;
   }
   return Insert(chnl);

@@ -37,7 +37,7 @@ class DGPChnlTable {
   bool Insert(const orb::DRef<DGPChnl>& chnl);
   // The same for a channel whose id lookup names (the result of Locate for
   // it): appended without comparing when the table is as lookup saw it.
-  bool Insert(const orb::DRef<DGPChnl>& chnl, const Lookup& lookup);
+  bool Insert(orb::DRef<DGPChnl> chnl, const Lookup& lookup);
   // Removes the entry equivalent to id; false when there is none.
   bool Erase(std::string_view id);
   // Room for n entries (a unit states its channel count).

@@ -1,6 +1,7 @@
 #include "devicegroup/dgp_dev_unit.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "devicegroup/channel_info.h"
 #include "devicegroup/chnl_id_less.h"
@@ -59,18 +60,21 @@ void DGPDevUnit::LoadChannel(pugi::xml_node element) {
   DGPChnl* const shown = in_channels.chnl;
   DGPChnl* const checkpoint = in_checkpoints.chnl;
   if (shown == nullptr && checkpoint == nullptr) {
-    const orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)), &attrs);
+    orb::DRef<DGPChnl> chnl = CreateChannel(ReadInt32(attrs.Get(kChnlAttrChannelType)), &attrs);
     if (!chnl) return;
     chnl->FromAttrs(attrs);
     const int32_t type = chnl->GetChannelType();
-    if (ShownInCheckpointTable(type)) m_checkpoints.Insert(chnl, in_checkpoints);
-    if (type == kChnlCheckpoint) return;
+    // The new reference moves into its one table: a type-3 channel's table
+    // entry is its companion.
+    if (!ShownInCheckpointTable(type)) {
+      m_channels.Insert(std::move(chnl), in_channels);
+      return;
+    }
+    m_checkpoints.Insert(std::move(chnl), in_checkpoints);
     if (type == kChnlCheckpointShown) {
-      const orb::DRef<DGPChnl> companion = DGPChnl::MakeFor<DGPEncChnl>(attrs);
+      orb::DRef<DGPChnl> companion = DGPChnl::MakeFor<DGPEncChnl>(attrs);
       companion->FromAttrs(attrs);
-      m_channels.Insert(companion, in_channels);
-    } else {
-      m_channels.Insert(chnl, in_channels);
+      m_channels.Insert(std::move(companion), in_channels);
     }
     return;
   }
