@@ -234,6 +234,20 @@ bool CPDLLMessageQueue::WakeWaiter(PDLLCallbackInfo* info, bool* held) {
   return false;
 }
 
+void CPDLLMessageQueue::PostAnswer(PDLLCallbackInfo* info) {
+  if (info == nullptr || PostMessage(info) == kOk) return;
+  if (info->GetMsgId() == kPDLLCallbackPlaybackInfo) {
+    auto* page = static_cast<PDLLCallbackPlaybackInfo*>(info);
+    if (!page->m_final) {
+      // Nobody will ask for the next page of this series.
+      page->m_final = true;
+      page->m_result = -1;
+    }
+  }
+  bool held = false;
+  WakeWaiter(info, &held);
+}
+
 // ---- handlers ----
 
 int32_t CPDLLMessageQueue::OnCallbackInfo(orb::DMessage* msg) {

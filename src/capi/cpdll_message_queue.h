@@ -116,6 +116,13 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   // its result (0 or positive), 1011 for a negative result or when the
   // instance is shutting down, 1010 when the time ran out.
   int32_t WaitForResult(int32_t timeoutMs, int32_t seq);
+  // Any thread (the core callback): posts an answer for the delivery
+  // thread. When the queue refuses it (full: a slow host callback under a
+  // flood of notices), the caller waiting for it is woken here instead of
+  // being left to its time-out; a record page that cannot go on ends its
+  // series with 1011. Only the status callback an unclaimed answer would
+  // have become is lost.
+  void PostAnswer(PDLLCallbackInfo* info);
   // Any thread: wakes every waiter with 1011 and makes later waits return
   // 1011 at once. For the shut-down of the instance.
   void CancelWaits();

@@ -100,7 +100,7 @@ int32_t CPDLLQovra::PostCallbackInfo(const Qovra::QOVRACBMessage& body) {
   info->m_sequence = body.m_seq;
   info->m_result = body.m_result;
   info->m_cmdId = body.m_cmdId;
-  m_queue->PostMessage(info.Get());  // a refused record reaches nobody
+  m_queue->PostAnswer(info.Get());
   return 0;
 }
 
@@ -129,7 +129,7 @@ int32_t CPDLLQovra::TranslatePresets(const Qovra::QOVRACBMessage& body) {
   info->m_result = body.m_result;
   info->m_cmdId = body.m_cmdId;
   info->m_cameraId = camera.c_str();
-  m_queue->PostMessage(info.Get());
+  m_queue->PostAnswer(info.Get());
   return 0;
 }
 
@@ -181,7 +181,7 @@ int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
     info->m_sequence = m_queue->RecordSeriesOf(body.m_seq, &abandoned);
     if (abandoned) return 0;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostAnswer(info.Get());
   return 0;
 }
 

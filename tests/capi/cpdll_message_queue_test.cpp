@@ -304,6 +304,38 @@ TEST_F(DeliveryQueueTest, PageThatIsNotFinalAsksForTheNextAndAFailedAskEndsTheSe
   EXPECT_EQ(QOVRA_ERR_SEND, result.load());
 }
 
+// An answer the queue refuses (here: its thread stopped) still ends the
+// wait of its caller, with the answer's result; a page that was to ask for
+// the next one ends its series with 1011.
+TEST_F(DeliveryQueueTest, RefusedAnswerStillWakesItsCaller) {
+  m_queue->Stop();
+  const orb::DRef<PDLLCallbackInfo> plain = Answer(41, 5);
+  orb::DRef<PDLLCallbackPlaybackInfo> lastPage(new PDLLCallbackPlaybackInfo());
+  lastPage->m_sequence = 42;
+  lastPage->m_result = 7;
+  orb::DRef<PDLLCallbackPlaybackInfo> midPage(new PDLLCallbackPlaybackInfo());
+  midPage->m_sequence = 43;
+  midPage->m_final = false;
+  struct Case {
+    const char* name;
+    PDLLCallbackInfo* answer;
+    int32_t expected;
+  } cases[] = {
+      {"plain answer", plain.Get(), 5},
+      {"final page", lastPage.Get(), 7},
+      {"page to go on", midPage.Get(), QOVRA_ERR_SEND},
+  };
+  for (const Case& c : cases) {
+    m_queue->BeginRegistration();
+    std::atomic<int32_t> result{-100};
+    std::thread waiter([&] { result = m_queue->WaitForResult(kLongMs, c.answer->m_sequence); });
+    m_queue->PostAnswer(c.answer);
+    waiter.join();
+    EXPECT_EQ(c.expected, result.load()) << c.name;
+  }
+  EXPECT_EQ(0, m_nextPageRequests.load());
+}
+
 TEST_F(DeliveryQueueTest, AlarmListIsReadOnce) {
   AlarmList list;
   list.items.resize(2);

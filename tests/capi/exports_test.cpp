@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -386,6 +387,44 @@ TEST_F(Instance, DeviceChangesAndAlarmsReachTheHost) {
   EXPECT_EQ((std::vector<std::string>{"4", "", "whole", ""}), seen.changes[1]);
   EXPECT_EQ((std::vector<std::string>{"1", "x", "y", ""}), seen.changes[2]);
   EXPECT_EQ(std::string(63, 'k'), seen.coding);
+}
+
+// A host callback that is slow while a server floods notices fills the
+// delivery queue; answers to callers waiting meanwhile still reach them
+// instead of being dropped with the notices.
+TEST_F(Instance, AnswersReachTheirCallersWhileTheDeliveryQueueIsFull) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int32_t> entered{0};
+  } gate;
+  auto onChange = [](int32_t, int32_t, const char*, const char*, const char*, void* user) {
+    auto* g = static_cast<Gate*>(user);
+    ++g->entered;
+    std::unique_lock<std::mutex> guard(g->lock);
+    g->opened.wait(guard, [g] { return g->open; });
+  };
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(m_handle, onChange, &gate));
+  orb::DMessageQueue* callback = m_platform.Entity(m_handle)->GetCallbackQueue();
+  // More notices than the delivery queue lists, while its thread is held in
+  // the first callback.
+  for (int i = 0; i < 1100; ++i) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdOrgChange);
+    msg->GetBodyAs<OrgChangeMsg>()->m_changeType = 1;
+    ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), callback, nullptr, false));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == 1 && callback->GetQueueSize() == 0; }));
+  Answer(m_cms, kCmdLogin, kReplyAlreadyLoggedIn);
+  QOVRALoginInfo info{};
+  EXPECT_EQ(kReplyAlreadyLoggedIn, QOVRA_Login(m_handle, &info, kLongMs));
+  {
+    std::lock_guard<std::mutex> guard(gate.lock);
+    gate.open = true;
+  }
+  gate.opened.notify_all();
+  // The notices that found room are still delivered.
+  EXPECT_TRUE(WaitUntil([&] { return gate.entered.load() > 1000; }));
 }
 
 TEST_F(Instance, DestroyWakesAWaitingCaller) {
