@@ -35,4 +35,19 @@ inline std::string ReadBack(const std::string& text) {
   return Build(again);
 }
 
+// Written text may lose what the merge rules fold together (a nested "001",
+// a coding met first in another branch), but read and written again it
+// settles on a text that reads back to itself. Each round folds one more
+// level of nested "001" departments into their parents, so a text needs at
+// most one round per level.
+inline void CheckSettles(const std::string& written) {
+  std::string text = written;
+  for (int32_t round = 0; round <= DGP::kMaxDepNesting + 1; ++round) {
+    std::string again = ReadBack(text);
+    if (again == text) return;
+    text = std::move(again);
+  }
+  Check(false);
+}
+
 }  // namespace fuzz

@@ -1,10 +1,8 @@
 // The device-group model on a peer's tree document: merged whole, as the
 // organisation snapshot (top department forced to the root), and one
 // department at a time as a change's answers arrive; then every query on the
-// ids the document names, a few edits, and the model written back. Written
-// text may lose what the merge rules fold together (a nested "001", a coding
-// met first in another branch), but read and written again it settles on a
-// text that reads back to itself.
+// ids the document names, a few edits, and the model written back, which
+// must settle on a text that reads back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -189,18 +187,6 @@ void Edit(DGP::DGPImp& model, const Names& names) {
   }
 }
 
-// Each round folds one more level of nested "001" departments into their
-// parents, so a text needs at most one round per level to settle.
-void CheckSettles(const std::string& written) {
-  std::string text = written;
-  for (int32_t round = 0; round <= DGP::kMaxDepNesting + 1; ++round) {
-    std::string again = fuzz::ReadBack(text);
-    if (again == text) return;
-    text = std::move(again);
-  }
-  Check(false);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -215,11 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Build(main) == Build(*DGP::DGroupParser().GetImp()));
     return 0;
   }
-  CheckSettles(Build(main));
+  fuzz::CheckSettles(Build(main));
 
   DGP::DGPImp snapshot;
   Check(Merge(snapshot, text, true) == 0);
-  CheckSettles(Build(snapshot));
+  fuzz::CheckSettles(Build(snapshot));
   Check(Merge(main, text, false) == 0);
 
   // Departments one at a time, into a model that already holds the tree.
@@ -228,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QueryAll(main_tree, names);
   Edit(main, names);
   QueryAll(main_tree, names);
-  CheckSettles(Build(main));
+  fuzz::CheckSettles(Build(main));
 
   main.Clear();
   QueryAll(main_tree, names);

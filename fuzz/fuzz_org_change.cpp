@@ -152,11 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A refused send is the result of some change types: nothing to check.
   harness.applier->Apply(msg.Get());
 
-  // The fixture's codings are regular, so what a change builds reads back
-  // as it was written.
-  for (DGP::DGroupParser* tree : {env->GetMainTree(), env->GetOrgTree()}) {
-    const std::string written = fuzz::Build(*tree->GetImp());
-    Check(fuzz::ReadBack(written) == written);
-  }
+  fuzz::CheckSettles(fuzz::Build(*env->GetMainTree()->GetImp()));
+  fuzz::CheckSettles(fuzz::Build(*env->GetOrgTree()->GetImp()));
   return 0;
 }
