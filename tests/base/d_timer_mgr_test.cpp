@@ -211,6 +211,48 @@ TEST(DTimerMgr, AKillRacingAnArmingNeverLeavesATimerArmed) {
   EXPECT_EQ(1, module->GetRefCount());
 }
 
+// A module kills its timer from its own OnTimer and, as modules restart a
+// timer, arms a fresh id there. The killed id never fires again; the last
+// reference to the module, held only for the call, goes once it returns.
+TEST(DTimerMgr, KillInsideItsOwnCallbackEndsItAndReleasesTheOwnerAfterTheCall) {
+  ScopedFakeClock clock;
+  FireLog log;
+  std::atomic<int> deaths{0};
+  std::atomic<int32_t> killed{99};
+  std::atomic<int32_t> first{0};
+  std::atomic<int32_t> fresh{0};
+  std::atomic<bool> aliveInCall{false};
+  std::atomic<bool> rearmed{false};
+  orb::DTimerMgr mgr;  // after what its callbacks touch: it joins its thread first
+  {
+    orb::DRef<Module> module(new Module(&log, &deaths));
+    Module* raw = module.Get();
+    raw->m_onTimer = [&, raw](int32_t id) {
+      if (id != first.load()) return;
+      killed = mgr.KillTimer(id);
+      aliveInCall = deaths.load() == 0;
+      fresh = mgr.RegisterHandler(raw->Handler());
+      mgr.SetTimer(fresh.load(), 5);
+      rearmed = true;
+    };
+    first = mgr.RegisterHandler(module->Handler());
+    ASSERT_EQ(0, mgr.SetTimer(first.load(), 10));
+  }
+  clock->Advance(10);
+  ASSERT_TRUE(WaitFor([&] { return rearmed.load(); }));
+  EXPECT_EQ(0, killed.load());
+  EXPECT_TRUE(aliveInCall.load());
+  clock->Advance(5);
+  ASSERT_TRUE(WaitFor([&] { return log.Count() == 2; }));
+  EXPECT_EQ(std::vector<int32_t>({first.load(), fresh.load()}), log.Ids());
+  EXPECT_EQ(0, mgr.KillTimer(fresh.load()));
+  // The fresh id's reference was the last but for the one a fire may hold.
+  ASSERT_TRUE(WaitFor([&] { return deaths.load() == 1; }));
+  clock->Advance(100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(2u, log.Count());
+}
+
 TEST(DTimerMgr, DestroyingWithArmedTimersEndsTheThreadAndReleasesHandlersAfterwards) {
   FireLog log;
   std::atomic<int> deaths{0};
@@ -240,6 +282,9 @@ TEST(DTimerMgr, DestroyingWithArmedTimersEndsTheThreadAndReleasesHandlersAfterwa
 // The owner of the manager may be torn down from a timer callback: the
 // manager cannot join its own thread, which then ends without touching it.
 TEST(DTimerMgr, DestroyedFromItsOwnCallbackEndsTheThreadWithoutTouchingIt) {
+  // Nothing fires before both timers are armed: the first fire frees the
+  // manager this thread arms them on.
+  ScopedFakeClock clock;
   FireLog log;
   std::atomic<int> deaths{0};
   std::atomic<orb::DTimerMgr*> mgr{new orb::DTimerMgr};
@@ -256,6 +301,7 @@ TEST(DTimerMgr, DestroyedFromItsOwnCallbackEndsTheThreadWithoutTouchingIt) {
     ASSERT_EQ(0, raw->SetTimer(raw->RegisterHandler(module->Handler()), 1));
     ASSERT_EQ(0, raw->SetTimer(raw->RegisterHandler(module->Handler()), 1));
   }
+  clock->Advance(1);
   ASSERT_TRUE(WaitFor([&] { return destroyed.load() && deaths.load() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(1u, log.Count());
