@@ -130,6 +130,7 @@ int32_t DGPChnl::CopyFrom(const DGPBase& other) {
 
 DGPChnlAttrs::DGPChnlAttrs(pugi::xml_node element) {
   kChnlAttrTable.Read(element, [this](int index, const char* value) {
+    m_present |= uint64_t{1} << index;
     m_values[index] = value;
     if (((kNumberAttrs >> index) & 1) == 0) {
       m_lengths[index] = std::strlen(value);

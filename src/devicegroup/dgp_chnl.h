@@ -70,19 +70,26 @@ class DGPChnlAttrs {
   explicit DGPChnlAttrs(pugi::xml_node element);
 
   // The value, or null when the element does not carry the attribute.
-  const char* Get(DGPChnlAttr attr) const { return m_values[attr]; }
-  // A text attribute's value (numbers are not measured).
-  std::string_view View(DGPChnlAttr attr) const { return std::string_view(m_values[attr], m_lengths[attr]); }
+  const char* Get(DGPChnlAttr attr) const {
+    return ((m_present >> attr) & 1) != 0 ? m_values[attr] : nullptr;
+  }
+  // A present text attribute's value (numbers are not measured).
+  std::string_view View(DGPChnlAttr attr) const {
+    return std::string_view(m_values[attr], m_lengths[attr]);
+  }
   // A text attribute's value, "" when absent.
   std::string_view Text(DGPChnlAttr attr) const {
-    return m_values[attr] != nullptr ? View(attr) : std::string_view();
+    return Get(attr) != nullptr ? View(attr) : std::string_view();
   }
   // Bytes of the text values present: a bound for the texts a channel keeps.
   size_t GetTextBytes() const { return m_textBytes; }
 
  private:
-  const char* m_values[kChnlAttrCount] = {};
-  size_t m_lengths[kChnlAttrCount] = {};
+  // Only the entries of the attributes present are set: an element is
+  // read per channel, and most names are absent from any one element.
+  uint64_t m_present = 0;
+  const char* m_values[kChnlAttrCount];
+  size_t m_lengths[kChnlAttrCount];
   size_t m_textBytes = 0;
 };
 
