@@ -28,6 +28,7 @@ void ReadOperation(void* context, const char* line) {
 }
 
 constexpr char kLengthLine[] = "Content-Length:";
+constexpr char kTypeLine[] = "Content-Type:";
 constexpr char kCorrelationName[] = "CFL_Asynch";
 
 // The lines of the head, listed for the decoder in one pass over its line
@@ -38,6 +39,7 @@ struct UsualLines {
   std::string_view length;       // the lines' texts, up to their CR
   std::string_view correlation;
   int32_t lengthIndex = -1;
+  int32_t typeIndex = -1;  // a "Content-Type:" line
   int32_t correlationIndex = -1;
   int lengths = 0;
   int correlations = 0;
@@ -58,6 +60,8 @@ size_t ListHeadLines(std::string_view text, protocol::HeadLines* lines, UsualLin
       usual->length = line;
       usual->lengthIndex = index;
       ++usual->lengths;
+    } else if (protocol::StartsWithLiteral(line, kTypeLine)) {
+      usual->typeIndex = index;
     } else if (protocol::StartsWithLiteral(line, kCorrelationName)) {
       usual->correlation = line;
       usual->correlationIndex = index;
@@ -139,6 +143,7 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   frame.contentLength = 0;
   frame.operation = 0;
   frame.lengthLine = -1;
+  frame.typeLine = frame.lines.count >= 0 ? usual.typeIndex : -1;
   frame.correlationLine = -1;
   frame.isResponse = protocol::StartsWithLiteral(startLine, "HTTP");
   const std::string_view head = all.substr(0, headLength);

@@ -30,6 +30,9 @@ struct CFLFrame {
   // contentLength (-1: none).
   protocol::HeadLines lines;
   int32_t lengthLine = -1;
+  // A line among them spelt "Content-Type:" as this library writes it (-1:
+  // none).
+  int32_t typeLine = -1;
   // The correlation line, when it is the only one and reads as the encoder
   // writes it: its index in lines (-1: none read) and what it holds, so the
   // decoder need not read it again.

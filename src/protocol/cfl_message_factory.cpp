@@ -48,6 +48,7 @@ CFLMessage* CFLMessageFactory::Build(const char* text, int32_t length, const CFL
     framed.lines = &frame.lines;
     framed.lengthLine = frame.lengthLine;
     framed.contentLength = frame.contentLength;
+    framed.typeLine = frame.typeLine;
     framed.readLine = frame.correlationLine;
     framed.takeReadLine = [](void* context) {
       const ReadCorrelation& taken = *static_cast<const ReadCorrelation*>(context);

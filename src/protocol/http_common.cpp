@@ -372,6 +372,11 @@ bool ReadContentLength(std::string_view value, int32_t* out) {
 
 }  // namespace
 
+void HTTPCommon::ReadContentType(std::string_view value) {
+  m_contentType = ContentTypeCode(value);
+  CopyCut(m_contentTypeText, value);
+}
+
 const HTTPCommon::FramedHead* HTTPCommon::FramedFor(std::string_view head) const {
   if (m_framed == nullptr || m_framed->lines == nullptr) return nullptr;
   const protocol::HeadLines& lines = *m_framed->lines;
@@ -391,9 +396,20 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
   char* fields = reinterpret_cast<char*>(static_cast<HTTPHeaderFields*>(this));
   const FramedHead* framed = FramedFor(head);
   bool ok = true;
-  auto takeRead = [this, framed](int32_t index) {
+  auto takeRead = [this, framed, head](int32_t index) {
     if (index == framed->lengthLine) {
       m_contentLength = framed->contentLength;
+      return true;
+    }
+    if (index == framed->typeLine) {
+      // The line's name is "Content-Type" as it stands; only its value is
+      // left to read, as ReadHeaderLine would cut and trim it.
+      constexpr size_t kName = sizeof("Content-Type:") - 1;
+      const protocol::HeadLines& lines = *framed->lines;
+      const std::string_view line = TrimBlanks(
+          head.substr(static_cast<size_t>(lines.start[index]),
+                      static_cast<size_t>(lines.textEnd[index] - lines.start[index])));
+      ReadContentType(TrimBlanks(Cut(line.substr(kName), kHeaderPartMax)));
       return true;
     }
     if (index == framed->readLine) {
@@ -423,8 +439,7 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
         ok = ReadContentLength(value, &m_contentLength) && ok;
         break;
       case HeaderKind::kContentType:
-        m_contentType = ContentTypeCode(value);
-        CopyCut(m_contentTypeText, value);
+        ReadContentType(value);
         break;
     }
   }, takeRead);

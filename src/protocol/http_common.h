@@ -119,13 +119,15 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
   // What a framer has already read of a text before a decode of it: the
   // head's lines (their text is the one Decode is given when lines->text is
   // that text); the Content-Length line (lengthLine, an index into them, or
-  // -1), which it read as contentLength; and one extension line (readLine,
+  // -1), which it read as contentLength; a line it found to begin with
+  // "Content-Type:" (typeLine, or -1); and one extension line (readLine,
   // or -1; a line no known header takes) that it has read itself, which
   // takeReadLine(context) takes in place of ParseExtHeader.
   struct FramedHead {
     const protocol::HeadLines* lines = nullptr;
     int32_t lengthLine = -1;
     int32_t contentLength = 0;
+    int32_t typeLine = -1;
     int32_t readLine = -1;
     void (*takeReadLine)(void* context) = nullptr;
     void* context = nullptr;
@@ -142,6 +144,10 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
  protected:
   // The start line of a head (up to its first CR), trimmed.
   std::string_view StartLine(std::string_view head) const;
+
+ private:
+  // Takes a Content-Type value: its code and its text.
+  void ReadContentType(std::string_view value);
 };
 
 class HTTPRequest : public HTTPCommon {

@@ -264,6 +264,10 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
        2, kDms, 0},
       {"", "CFL_Asynch:operation=cuHeartbeat&session=1&sequence=2&unit=DMS&id=3&id=4\r\n", "", kHeartbeat, 1, 2,
        kDms, 4},
+      // Later Content-Type lines, in any spelling, replace the first; the
+      // decoder cuts a value to 127 characters.
+      {"content-type: text/html\r\n", written, "Content-Type:  application/sdp  \r\n", kHeartbeat, 1, 2, kDms, 3},
+      {"", written, "Content-Type: text/xml" + std::string(125, ' ') + "z\r\n", kHeartbeat, 1, 2, kDms, 3},
   };
   for (const Case& c : cases) {
     const std::string text = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
@@ -297,6 +301,7 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
     EXPECT_EQ(reference.m_id, framed->m_id) << label;
     EXPECT_STREQ(reference.Http().m_via, framed->Http().m_via) << label;
     EXPECT_STREQ(reference.Http().m_contentTypeText, framed->Http().m_contentTypeText) << label;
+    EXPECT_EQ(reference.Http().m_contentType, framed->Http().m_contentType) << label;
     EXPECT_EQ(reference.Http().m_contentLength, framed->Http().m_contentLength) << label;
     EXPECT_EQ(framed->Http().BodyView(), body) << label;
   }
