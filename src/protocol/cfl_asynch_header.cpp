@@ -1,7 +1,5 @@
 #include "protocol/cfl_asynch_header.h"
 
-#include <cstring>
-
 #include "protocol/cfl_number.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_unit_name_table.h"
@@ -36,9 +34,8 @@ class WrittenForm {
   // few word loads, not a library call.
   template <size_t N>
   bool Literal(const char (&expected)[N]) {
-    constexpr size_t kSize = N - 1;
-    if (m_text.size() - m_at < kSize || std::memcmp(m_text.data() + m_at, expected, kSize) != 0) return false;
-    m_at += kSize;
+    if (!protocol::StartsWithLiteral(m_text.substr(m_at), expected)) return false;
+    m_at += N - 1;
     return true;
   }
   // A name up to the next "&" (or the end), trimmed. A NUL, which the

@@ -82,18 +82,28 @@ template <size_t N>
 bool StartsWithLiteral(std::string_view text, const char (&prefix)[N]) {
   constexpr size_t kSize = N - 1;
   if (text.size() < kSize) return false;
-  size_t i = 0;
-  for (; i + 8 <= kSize; i += 8) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, text.data() + i, 8);
-    std::memcpy(&b, prefix + i, 8);
-    if (a != b) return false;
+  // Words of 8 (or 4) bytes; the last one is read ending at the prefix's
+  // end, overlapping the one before it, so no byte is compared alone.
+  const auto differ = [&](size_t at, auto word) {
+    decltype(word) a;
+    decltype(word) b;
+    std::memcpy(&a, text.data() + at, sizeof(word));
+    std::memcpy(&b, prefix + at, sizeof(word));
+    return a != b;
+  };
+  if constexpr (kSize >= 8) {
+    for (size_t i = 0; i + 8 < kSize; i += 8) {
+      if (differ(i, uint64_t())) return false;
+    }
+    return !differ(kSize - 8, uint64_t());
+  } else if constexpr (kSize >= 4) {
+    return !differ(0, uint32_t()) && !differ(kSize - 4, uint32_t());
+  } else {
+    for (size_t i = 0; i < kSize; ++i) {
+      if (text[i] != prefix[i]) return false;
+    }
+    return true;
   }
-  for (; i < kSize; ++i) {
-    if (text[i] != prefix[i]) return false;
-  }
-  return true;
 }
 
 // Offset of the first "\r\n\r\n" within text, or npos.
