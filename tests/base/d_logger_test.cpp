@@ -1,7 +1,6 @@
 #include "base/d_logger.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -32,8 +31,10 @@ class DLoggerTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = fs::temp_directory_path() /
-            (std::string("orb_logger_") + info->name() + "_" + std::to_string(getpid()));
+    // The main thread's id is the process's: builds running the same test
+    // at once each get their own directory.
+    m_dir = fs::temp_directory_path() / (std::string("orb_logger_") + info->name() + "_" +
+                                         std::to_string(platform::CurrentThreadId()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
     m_clock->SetLocalTime(2024, 3, 5, 10, 20, 30, 456);
