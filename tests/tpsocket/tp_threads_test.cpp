@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -151,6 +152,17 @@ int ConnectWithin(TPTCPClient& client, const char* host, int port) {
   return s;
 }
 
+// A TCP client with a lock of its own (as the RTSP client makes one), polls
+// short.
+std::unique_ptr<TPTCPClient> MakeLockedClient(ITPListener* listener) {
+  auto* lock = new CThreadMutex;
+  lock->AddRef();
+  auto client = std::make_unique<TPTCPClient>(lock, listener);
+  lock->Release();  // the client holds its own reference
+  EXPECT_EQ(0, client->SetPollTimeout(0, 1000));
+  return client;
+}
+
 class TcpThreads : public ::testing::TestWithParam<const char*> {
  protected:
   const char* Host() const { return GetParam(); }
@@ -189,26 +201,22 @@ TEST_P(TcpThreads, CloseAndReconnectWhileAnotherThreadPolls) {
   constexpr int kRowsEach = 300;
   Driver server_thread([this] { PollStep(m_server); });
 
-  auto* lock = new CThreadMutex;
-  lock->AddRef();
   SharedListener events;
-  TPTCPClient client(lock, &events);
-  lock->Release();
-  ASSERT_EQ(0, client.SetPollTimeout(0, 1000));
+  std::unique_ptr<TPTCPClient> client = MakeLockedClient(&events);
   // Rows of 1 KiB through a small send buffer: a connection takes many polls
   // to carry its rows, so the close comes in the middle of them.
-  ASSERT_EQ(0, client.SetBufferSize(ITPObject::kBufferTypeSend, 4096));
+  ASSERT_EQ(0, client->SetBufferSize(ITPObject::kBufferTypeSend, 4096));
   Rows rows(1000);
   std::map<int, int> row_of_sequence;  // the test's thread only
   int next_row = 0;
   {
-    Driver poller([&] { PollStep(client); });
+    Driver poller([&] { PollStep(*client); });
     for (int c = 0; c < kConnections; ++c) {
-      ASSERT_GE(ConnectWithin(client, Host(), m_port), 0) << c;
+      ASSERT_GE(ConnectWithin(*client, Host(), m_port), 0) << c;
       const size_t sent_before = events.With([](SharedListener& l) { return l.m_sent.size(); });
       for (int i = 0; i < kRowsEach; ++i, ++next_row) {
         const std::string& row = rows.Row(next_row);
-        const int seq = client.PushData(0, row.data(), static_cast<int>(row.size()));
+        const int seq = client->PushData(0, row.data(), static_cast<int>(row.size()));
         ASSERT_GT(seq, 0);
         row_of_sequence[seq] = next_row;
       }
@@ -217,7 +225,7 @@ TEST_P(TcpThreads, CloseAndReconnectWhileAnotherThreadPolls) {
         return c % 2 == 0 ||
                events.With([](SharedListener& l) { return l.m_sent.size(); }) > sent_before;
       }));
-      EXPECT_EQ(0, client.CloseSocket());
+      EXPECT_EQ(0, client->CloseSocket());
     }
   }
   ASSERT_TRUE(DriveUntil([] {}, [&] {
@@ -256,18 +264,14 @@ TEST_P(TcpThreads, ReconnectInsideOnCloseWhileAnotherThreadQueues) {
   };
   Driver server_thread([this] { PollStep(m_server); });
 
-  auto* lock = new CThreadMutex;
-  lock->AddRef();
   SharedListener events;
-  TPTCPClient client(lock, &events);
-  lock->Release();
-  ASSERT_EQ(0, client.SetPollTimeout(0, 1000));
-  ASSERT_EQ(0, client.SetSendQueueLimit(64));
+  std::unique_ptr<TPTCPClient> client = MakeLockedClient(&events);
+  ASSERT_EQ(0, client->SetSendQueueLimit(64));
   std::atomic<int> reconnects{0};
   events.m_onClose = [&](int) {
-    if (ConnectWithin(client, Host(), m_port) >= 0) ++reconnects;
+    if (ConnectWithin(*client, Host(), m_port) >= 0) ++reconnects;
   };
-  ASSERT_GE(ConnectWithin(client, Host(), m_port), 0);
+  ASSERT_GE(ConnectWithin(*client, Host(), m_port), 0);
 
   Rows rows;
   int next_row = 0;
@@ -275,12 +279,12 @@ TEST_P(TcpThreads, ReconnectInsideOnCloseWhileAnotherThreadQueues) {
   auto push_some = [&] {
     for (;;) {
       const std::string& row = rows.Row(next_row);
-      if (client.PushData(0, row.data(), static_cast<int>(row.size())) <= 0) return;
+      if (client->PushData(0, row.data(), static_cast<int>(row.size())) <= 0) return;
       ++next_row;
     }
   };
   {
-    Driver poller([&] { PollStep(client); });
+    Driver poller([&] { PollStep(*client); });
     ASSERT_TRUE(DriveUntil(push_some, [&] { return reconnects.load() == kDrops; }, 60));
     // The last connection stays: what is queued now arrives whole.
     const int first_final = next_row;
