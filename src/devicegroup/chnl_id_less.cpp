@@ -98,6 +98,15 @@ int ChnlIdLess::Compare(std::string_view a, std::string_view b) {
   // of the common prefix (ids of one unit differ in their last part only).
   const size_t shorter = std::min(a.size(), b.size());
   size_t common = 0;
+  // Ids of one device share a long prefix: skip it eight bytes at a time.
+  while (common + sizeof(uint64_t) <= shorter) {
+    uint64_t wa;
+    uint64_t wb;
+    std::memcpy(&wa, a.data() + common, sizeof(wa));
+    std::memcpy(&wb, b.data() + common, sizeof(wb));
+    if (wa != wb) break;
+    common += sizeof(uint64_t);
+  }
   while (common < shorter && a[common] == b[common]) ++common;
   if (common == a.size() && common == b.size()) return 0;
   size_t cut = common;
