@@ -310,6 +310,31 @@ TEST_P(TcpThreads, ReconnectInsideOnCloseWhileAnotherThreadQueues) {
   CheckStreams();
 }
 
+// RemoveClient is the server's one call for any thread: ids marked from the
+// test's thread while the server's own thread polls are dropped there, with
+// no callback.
+TEST_P(TcpThreads, RemoveClientFromAnotherThreadWhileThePollerRuns) {
+  constexpr int kClients = 6;
+  Driver server_thread([this] { PollStep(m_server); });
+  std::vector<tp_test::RawSocket> peers;
+  for (int i = 0; i < kClients; ++i) {
+    peers.push_back(tp_test::RawConnect(Host(), m_port));
+    ASSERT_TRUE(DriveUntil([] {}, [&] {
+      return m_serverEvents.With([](SharedListener& l) { return l.m_connected.size(); }) ==
+             static_cast<size_t>(i + 1);
+    }));
+    const int id = m_serverEvents.With([](SharedListener& l) { return l.m_connected.back(); });
+    EXPECT_EQ(0, m_server.RemoveClient(id));
+  }
+  for (auto& peer : peers) {
+    std::string ignored;
+    EXPECT_TRUE(DriveUntil([] {}, [&] { return !tp_test::DrainStream(peer.get(), &ignored); }));
+  }
+  server_thread.Stop();
+  EXPECT_EQ(0, m_server.GetPeerCount());
+  EXPECT_TRUE(m_serverEvents.m_closed.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, TcpThreads, ::testing::Values("127.0.0.1", "::1"),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "IPv4" : "IPv6");
