@@ -5,9 +5,11 @@
 //
 // Sends are queued without copying: PushData keeps a pointer to the caller's
 // bytes, which must stay unchanged and alive until onSendDone reports the
-// row with bytes_sent 0, or until the object is closed or destroyed. A queue
-// clear keeps a row that is partly on a TCP stream (so the stream never
-// carries a cut message); its bytes stay in use until it is sent or closed.
+// row with bytes_sent 0, or until the object is closed or destroyed (for a
+// server's client, until the client is removed). A queue clear keeps a row
+// that is partly on a TCP stream (so the stream never carries a cut
+// message); its bytes stay in use until it is sent or closed. A datagram the
+// system refuses for good, or whose peer is gone, is released unreported.
 //
 // Every operation that touches the socket, the queues or the tables holds
 // the object's lock, except SendNow and GetSendQueue. With the default

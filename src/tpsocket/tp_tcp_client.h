@@ -32,7 +32,9 @@ class TPTCPClient : public ITPObject {
   // onClose (lock released) and 0.
   int Poll() override;
   // One send on the connection: -1 without socket, 0 for no data, else the
-  // bytes taken or the negated error. The key is ignored.
+  // bytes taken or the negated error. The key is ignored. No lock: callers
+  // other than the polls use it on the thread that closes and reconnects the
+  // object, never beside another thread that may close it.
   int SendNow(int key, const char* data, int len) override;
   // Keeps a partly written head row, so that the stream stays whole.
   int ClearSendQueue() override;
