@@ -133,7 +133,23 @@ const Tree& GetTree() {
 // not the system's page handling.
 [[maybe_unused]] const bool g_keepFreedMemory = [] { return mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1; }();
 
-void BM_Pugixml_Parse(benchmark::State& state) {
+// Reads each attribute's name and value below node once (the generated
+// tree is a few levels deep).
+size_t VisitAttributes(pugi::xml_node node) {
+  size_t seen = 0;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+      seen += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+    }
+    seen += VisitAttributes(child);
+  }
+  return seen;
+}
+
+// Each iteration parses the text into a new document and, with visit, then
+// reads every attribute's name and value once; copying the text and freeing
+// the document are not timed.
+void TimeParses(benchmark::State& state, bool visit) {
   const Tree& tree = GetTree();
   std::vector<char> buffer(tree.text.size());
   for (auto _ : state) {
@@ -143,13 +159,21 @@ void BM_Pugixml_Parse(benchmark::State& state) {
     state.ResumeTiming();
     const pugi::xml_parse_result parsed = doc->load_buffer_inplace(buffer.data(), buffer.size());
     benchmark::DoNotOptimize(parsed.status);
+    if (visit) benchmark::DoNotOptimize(VisitAttributes(*doc));
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tree.text.size()));
 }
+
+void BM_Pugixml_Parse(benchmark::State& state) { TimeParses(state, false); }
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMillisecond);
+
+// The least any reader of the parsed tree pays on top of the parse: each
+// attribute reached once through pugixml's accessors.
+void BM_Pugixml_ParseAndVisit(benchmark::State& state) { TimeParses(state, true); }
+BENCHMARK(BM_Pugixml_ParseAndVisit)->Unit(benchmark::kMillisecond);
 
 // Each iteration loads text into a new model; copying the text and freeing
 // the model are not timed.
