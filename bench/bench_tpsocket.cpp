@@ -8,6 +8,8 @@
 #include "axapi/ax_string.h"
 #include "platform/socket_address.h"
 #include "tpsocket/data_row.h"
+#include "tpsocket/tp_tcp_client.h"
+#include "tpsocket/tp_tcp_server.h"
 #include "tpsocket/tp_udp_client.h"
 #include "tpsocket/tp_udp_server.h"
 
@@ -81,6 +83,49 @@ void BM_UdpQueuedDatagramRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1400);
 }
 BENCHMARK(BM_UdpQueuedDatagramRoundTrip);
+
+// A burst of RTP-over-TCP-sized rows queued on a client, written by its
+// polls and read by a server's polls over loopback, both driven from one
+// thread: the queue, pool and write step of the stream objects.
+void BM_TcpQueuedRowBurst(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  CountingListener server_events;
+  CountingListener client_events;
+  TPTCPServer server(&server_events);
+  TPTCPClient client(&client_events);
+  server.SetPollTimeout(0, 0);
+  if (server.Listen("127.0.0.1", 0) < 0) {
+    state.SkipWithError("listen failed");
+    return;
+  }
+  platform::SocketAddress bound;
+  server.GetLocalAddress(&bound);
+  client.SetPollTimeout(1, 0);
+  if (client.Connect("127.0.0.1", platform::AddressPort(bound)) < 0) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  client.SetPollTimeout(0, 0);
+  while (server.GetPeerCount() == 0) server.Poll();
+  const std::string payload(1400, 'r');
+  const long burst = 1400L * rows;
+  for (auto _ : state) {
+    const long target = server_events.m_bytes + burst;
+    for (int i = 0; i < rows; ++i) {
+      client.PushData(0, payload.data(), static_cast<int>(payload.size()));
+    }
+    while (server_events.m_bytes < target) {
+      if (client.GetSocket() < 0) {
+        state.SkipWithError("connection lost");
+        return;
+      }
+      if (!client.GetSendQueue(0)->empty()) client.Poll();
+      server.Poll();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * burst);
+}
+BENCHMARK(BM_TcpQueuedRowBurst)->Arg(1)->Arg(32);
 
 }  // namespace
 
