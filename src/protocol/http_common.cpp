@@ -511,11 +511,13 @@ int HTTPRequest::ParseHead(std::string_view head) {
   }
   m_method = method->code;
   if (method->protocol != 0) m_protocol = method->protocol;
-  const size_t blank = line.find(' ');
+  // The blanks of a start line lie a few bytes apart: a plain loop finds
+  // them sooner than a library search.
+  const size_t blank = protocol::FindChar(line, ' ');
   std::string_view uri;
   if (blank != std::string_view::npos) {
     uri = line.substr(blank + 1);
-    uri = uri.substr(0, uri.find(' '));
+    uri = uri.substr(0, protocol::FindChar(uri, ' '));
   }
   CopyCut(m_uri, uri);
   return ParseHeaders(head);
@@ -541,9 +543,9 @@ int HTTPResponse::ParseHead(std::string_view head) {
     m_protocol = kHTTPProtocolRtsp;
   }
   std::string_view rest;
-  const size_t first = line.find(' ');
+  const size_t first = protocol::FindChar(line, ' ');
   if (first != std::string_view::npos) rest = line.substr(first + 1);
-  const size_t second = rest.find(' ');
+  const size_t second = protocol::FindChar(rest, ' ');
   m_status = ParseDigits(rest.substr(0, second));
   CopyCut(m_reason, second == std::string_view::npos ? std::string_view() : Cut(rest.substr(second + 1), kReasonMax));
   return ParseHeaders(head);
