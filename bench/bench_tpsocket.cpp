@@ -55,24 +55,28 @@ class CountingListener : public ITPListener {
   long m_bytes = 0;
 };
 
+// Opens server on a loopback port and connects client to it (a connect
+// confirmed within a second); false, with the benchmark marked, on failure.
+bool OpenLoopbackPair(benchmark::State& state, ITPObject& server, ITPObject& client) {
+  server.SetPollTimeout(0, 0);
+  client.SetPollTimeout(1, 0);
+  platform::SocketAddress bound;
+  if (server.Listen("127.0.0.1", 0) < 0 || server.GetLocalAddress(&bound) != 0 ||
+      client.Connect("127.0.0.1", platform::AddressPort(bound)) < 0) {
+    state.SkipWithError("loopback pair failed to open");
+    return false;
+  }
+  client.SetPollTimeout(0, 0);
+  return true;
+}
+
 // One RTP-sized datagram queued, written by the client's poll and taken by
 // the server's poll, over loopback.
 void BM_UdpQueuedDatagramRoundTrip(benchmark::State& state) {
   CountingListener events;
   TPUDPServer server(&events, 1);
   TPUDPClient client(nullptr, 2);
-  server.SetPollTimeout(0, 0);
-  client.SetPollTimeout(0, 0);
-  if (server.Listen("127.0.0.1", 0) < 0) {
-    state.SkipWithError("listen failed");
-    return;
-  }
-  platform::SocketAddress bound;
-  server.GetLocalAddress(&bound);
-  if (client.Connect("127.0.0.1", platform::AddressPort(bound)) < 0) {
-    state.SkipWithError("connect failed");
-    return;
-  }
+  if (!OpenLoopbackPair(state, server, client)) return;
   const std::string payload(1400, 'r');
   for (auto _ : state) {
     const long before = events.m_bytes;
@@ -93,19 +97,7 @@ void BM_TcpQueuedRowBurst(benchmark::State& state) {
   CountingListener client_events;
   TPTCPServer server(&server_events);
   TPTCPClient client(&client_events);
-  server.SetPollTimeout(0, 0);
-  if (server.Listen("127.0.0.1", 0) < 0) {
-    state.SkipWithError("listen failed");
-    return;
-  }
-  platform::SocketAddress bound;
-  server.GetLocalAddress(&bound);
-  client.SetPollTimeout(1, 0);
-  if (client.Connect("127.0.0.1", platform::AddressPort(bound)) < 0) {
-    state.SkipWithError("connect failed");
-    return;
-  }
-  client.SetPollTimeout(0, 0);
+  if (!OpenLoopbackPair(state, server, client)) return;
   while (server.GetPeerCount() == 0) server.Poll();
   const std::string payload(1400, 'r');
   const long burst = 1400L * rows;
