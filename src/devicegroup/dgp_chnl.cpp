@@ -14,39 +14,15 @@ namespace DGP {
 namespace {
 
 // Names of DGPChnlAttr, each class's in its writer's order.
-const char* const kChnlAttrNames[] = {"id",
-                                      "name",
-                                      "desc",
-                                      "status",
-                                      "channelType",
-                                      "channelSN",
-                                      "rights",
-                                      "cmsXmlExt",
-                                      "cameraType",
-                                      "CtrlId",
-                                      "latitude",
-                                      "longitude",
-                                      "direct",
-                                      "record_location",
-                                      "linkChl1",
-                                      "linkChl2",
-                                      "linkChl3",
-                                      "linkChl4",
-                                      "remoteName",
-                                      "remoteIP",
-                                      "remotePort",
-                                      "remoteUser",
-                                      "remotePassword",
-                                      "remoteChnlNum",
-                                      "remoteProtocol",
-                                      "remoteDefinition",
-                                      "remoteVideoChnl",
-                                      "remoteAudioChnl",
-                                      "maxsplitscreen",
-                                      "alarmType",
-                                      "alarmLevel",
-                                      "DoorType",
-                                      "voicechannelcn"};
+// clang-format off
+constexpr const char* kChnlAttrNames[] = {
+    "id", "name", "desc", "status", "channelType", "channelSN", "rights", "cmsXmlExt",
+    "cameraType", "CtrlId", "latitude", "longitude",
+    "direct", "record_location", "linkChl1", "linkChl2", "linkChl3", "linkChl4",
+    "remoteName", "remoteIP", "remotePort", "remoteUser", "remotePassword", "remoteChnlNum",
+    "remoteProtocol", "remoteDefinition", "remoteVideoChnl", "remoteAudioChnl",
+    "maxsplitscreen", "alarmType", "alarmLevel", "DoorType", "voicechannelcn"};
+// clang-format on
 static_assert(sizeof(kChnlAttrNames) / sizeof(kChnlAttrNames[0]) == kChnlAttrCount,
               "one name per attribute");
 constexpr AttrTable kChnlAttrTable(kChnlAttrNames);

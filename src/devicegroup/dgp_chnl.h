@@ -24,42 +24,21 @@ std::string EncodeCmsXmlExt(std::string_view bytes);
 std::string DecodeCmsXmlExt(const char* text);
 
 // The attributes a "Channel" element may carry, for every channel class.
+// clang-format off
 enum DGPChnlAttr : int {
-  kChnlAttrId,
-  kChnlAttrName,
-  kChnlAttrDesc,
-  kChnlAttrStatus,
-  kChnlAttrChannelType,
-  kChnlAttrChannelSN,
-  kChnlAttrRights,
-  kChnlAttrCmsXmlExt,
-  kChnlAttrCameraType,
-  kChnlAttrCtrlId,
-  kChnlAttrLatitude,
-  kChnlAttrLongitude,
-  kChnlAttrDirect,
-  kChnlAttrRecordLocation,
-  kChnlAttrLinkChl1,
-  kChnlAttrLinkChl2,
-  kChnlAttrLinkChl3,
-  kChnlAttrLinkChl4,
-  kChnlAttrRemoteName,
-  kChnlAttrRemoteIP,
-  kChnlAttrRemotePort,
-  kChnlAttrRemoteUser,
-  kChnlAttrRemotePassword,
-  kChnlAttrRemoteChnlNum,
-  kChnlAttrRemoteProtocol,
-  kChnlAttrRemoteDefinition,
-  kChnlAttrRemoteVideoChnl,
-  kChnlAttrRemoteAudioChnl,
-  kChnlAttrMaxsplitscreen,
-  kChnlAttrAlarmType,
-  kChnlAttrAlarmLevel,
-  kChnlAttrDoorType,
+  kChnlAttrId, kChnlAttrName, kChnlAttrDesc, kChnlAttrStatus, kChnlAttrChannelType,
+  kChnlAttrChannelSN, kChnlAttrRights, kChnlAttrCmsXmlExt,
+  kChnlAttrCameraType, kChnlAttrCtrlId, kChnlAttrLatitude, kChnlAttrLongitude,
+  kChnlAttrDirect, kChnlAttrRecordLocation, kChnlAttrLinkChl1, kChnlAttrLinkChl2,
+  kChnlAttrLinkChl3, kChnlAttrLinkChl4,
+  kChnlAttrRemoteName, kChnlAttrRemoteIP, kChnlAttrRemotePort, kChnlAttrRemoteUser,
+  kChnlAttrRemotePassword, kChnlAttrRemoteChnlNum, kChnlAttrRemoteProtocol,
+  kChnlAttrRemoteDefinition, kChnlAttrRemoteVideoChnl, kChnlAttrRemoteAudioChnl,
+  kChnlAttrMaxsplitscreen, kChnlAttrAlarmType, kChnlAttrAlarmLevel, kChnlAttrDoorType,
   kChnlAttrVoiceChannelCn,
   kChnlAttrCount
 };
+// clang-format on
 
 // The attribute values of one "Channel" element, read in a single pass: the
 // element's id and type pick the class, and the class (and a companion

@@ -9,7 +9,7 @@
 namespace DGP {
 namespace {
 
-const char* const kDeviceNames[] = {
+constexpr const char* kDeviceNames[] = {
     "id",       "type",   "name",      "manufacturer", "model",    "ip",       "port",
     "user",     "password", "desc",    "status",       "logintype", "regid",   "proxyport",
     "unitnum",  "deviceCN", "deviceSN", "deviceIp",    "devicePort", "rights"};
