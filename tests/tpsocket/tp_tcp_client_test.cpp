@@ -65,11 +65,16 @@ TEST_P(TcpClientLoopback, SendsQueuedRowsAndDeliversReceivedBytes) {
 }
 
 // A row larger than both socket buffers goes out in parts: every part moves
-// the row on, and the peer gets each byte exactly once.
+// the row on, whether the listener answers 0 or any value but 1, and the
+// peer gets each byte exactly once.
 TEST_P(TcpClientLoopback, PartialWritesAdvanceAndCompleteTheRow) {
   RawListener listener(Host(), 4096);
   ASSERT_EQ(0, m_client.SetBufferSize(ITPObject::kBufferTypeSend, 4096));
   RawSocket peer = ConnectToRaw(listener);
+  int partials = 0;
+  m_events.m_onSendDone = [&](const tp_test::SendDone& done) {
+    if (done.bytes > 0) m_events.m_partialVerdict = partials++ % 2 == 0 ? 0 : 2;
+  };
   const std::string row = Pattern(4 << 20);
   const int seq = m_client.PushData(9, row.data(), static_cast<int>(row.size()));
   ASSERT_TRUE(DriveUntil([&] { m_client.Poll(); },
@@ -94,6 +99,7 @@ TEST_P(TcpClientLoopback, PartialWritesAdvanceAndCompleteTheRow) {
   EXPECT_EQ(0, m_events.m_sendDone.back().bytes);
   EXPECT_EQ(seq, m_events.m_sendDone.back().sequence);
   EXPECT_TRUE(m_client.GetSendQueue(0)->empty());
+  EXPECT_GE(partials, 2);  // both answers were given
 }
 
 // Clearing the queue keeps the row that is partly on the stream.
