@@ -67,7 +67,12 @@ int TPTCPServer::CloseSocket() {
   return CloseLocked();
 }
 
+bool TPTCPServer::StillListening(int listening, unsigned closes) const {
+  return m_socket == listening && m_closeCount == closes;
+}
+
 int TPTCPServer::CloseLocked() {
+  ++m_closeCount;
   for (auto& client : m_peers) {
     if (client.second.m_socket >= 0) platform::SocketClose(client.second.m_socket);
   }
@@ -125,6 +130,7 @@ int TPTCPServer::FillFdSet(int* highest, platform::SocketSet* read, platform::So
 
 bool TPTCPServer::AcceptOne() {
   const int listening = m_socket;
+  const unsigned closes = m_closeCount;
   TPPeer peer;
   const int s = platform::SocketAccept(listening, &peer.m_addr);
   if (s < 0) return false;
@@ -132,7 +138,7 @@ bool TPTCPServer::AcceptOne() {
   peer.m_key = g_lastClientId.fetch_add(1, std::memory_order_relaxed) + 1;
   const int verdict = CallOnConnect(peer.m_key, peer.m_addr);
   // Closed or reopened during the callback: the connection has no home.
-  if (verdict != 0 || m_socket != listening) {
+  if (verdict != 0 || !StillListening(listening, closes)) {
     platform::SocketClose(s);
     return false;
   }
@@ -189,6 +195,7 @@ int TPTCPServer::Poll() {
   for (int id : removals) RemoveClientNow(id);
 
   const int listening = m_socket;
+  const unsigned closes = m_closeCount;
   platform::SocketSet read;
   platform::SocketSet write;
   read.Add(listening);
@@ -202,7 +209,7 @@ int TPTCPServer::Poll() {
   if (read.Contains(listening)) {
     --n;
     AcceptOne();
-    if (m_socket != listening) return 0;
+    if (!StillListening(listening, closes)) return 0;
   }
 
   // The callbacks may change the tables, so walk a copy and check each
@@ -218,7 +225,7 @@ int TPTCPServer::Poll() {
     const int r = platform::SocketRecv(client.socket, m_recvBuf.get(), m_recvBufLen);
     if (r > 0) {
       if (m_listener != nullptr) m_listener->onData(m_objectId, client.id, m_recvBuf.get(), r);
-      if (m_socket != listening) return 0;
+      if (!StillListening(listening, closes)) return 0;
       continue;
     }
     if (r == -platform::kWsaEWouldBlock || r == -platform::kWsaEIntr) continue;
@@ -227,7 +234,7 @@ int TPTCPServer::Poll() {
     RemoveClient(client.id);
     break;  // no further client is read in this poll
   }
-  if (n <= 0 || m_socket != listening) return 0;
+  if (n <= 0 || !StillListening(listening, closes)) return 0;
 
   for (int i = 0; i < write.Count(); ++i) {
     const int s = write.At(i);
@@ -239,7 +246,7 @@ int TPTCPServer::Poll() {
       if (queue == m_clientQueues.end() || queue->second.empty()) break;
       const int client_id = queue->second.front()->m_key;
       const RowWrite written = WriteClientRow(s);
-      if (m_socket != listening) return 0;
+      if (!StillListening(listening, closes)) return 0;
       if (written == RowWrite::kSent) continue;
       if (written == RowWrite::kAbandon) {
         CallOnClose(client_id);
@@ -256,12 +263,13 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
   Lock lock(*m_lock);
   if (m_socket < 0 || ready == nullptr || *ready <= 0) return 0;
   const int listening = m_socket;
+  const unsigned closes = m_closeCount;
   int result = 0;
   if (read != nullptr && read->Contains(listening)) {
     --*ready;
     result = 1;
     if (AcceptOne() && event != nullptr) *event = true;
-    if (m_socket != listening) return result;
+    if (!StillListening(listening, closes)) return result;
   }
 
   // Closes are collected and reported after the walk, so that no callback
@@ -283,7 +291,7 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
     const int r = platform::SocketRecv(client.socket, m_recvBuf.get(), m_recvBufLen);
     if (r > 0) {
       if (m_listener != nullptr) m_listener->onData(m_objectId, client.id, m_recvBuf.get(), r);
-      if (m_socket != listening) return result;
+      if (!StillListening(listening, closes)) return result;
     } else if (r != -platform::kWsaEWouldBlock && r != -platform::kWsaEIntr) {
       closed.push_back(client.id);
       if (event != nullptr) *event = true;
@@ -302,11 +310,16 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
         closed.push_back(client.id);
         if (event != nullptr) *event = true;
       }
-      if (m_socket != listening) return result;
+      if (!StillListening(listening, closes)) return result;
     }
   }
 
   for (int id : closed) RemoveClientNow(id);
-  for (int id : closed) CallOnClose(id);
+  for (int id : closed) {
+    // A listener that closed the server in an earlier onClose has let go of
+    // every client; CloseSocket reports none of them.
+    if (!StillListening(listening, closes)) break;
+    CallOnClose(id);
+  }
   return result;
 }

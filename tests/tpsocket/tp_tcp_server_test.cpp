@@ -307,12 +307,26 @@ TEST_P(TcpServerLoopback, HandleReadReportsAcceptAndCloseAndSurvivesCloseFromCal
     return received == "row" && m_events.m_data[m_events.m_connected[1].key] == "data";
   }));
 
+  // Two clients close before one round sees them both; the listener closes
+  // the server at the first onClose, after which none follows.
   m_events.m_onClose = [&](int) { m_server.CloseSocket(); };
   clients[0].Close();
   clients[2].Close();
+  platform::SocketSet read;
+  platform::SocketSet write;
+  int ready = 0;
+  ASSERT_TRUE(DriveUntil([] {}, [&] {
+    read.Zero();
+    int highest = -1;
+    m_server.FillFdSet(&highest, &read, nullptr);
+    const platform::SelectTimeout none{0, 0};
+    ready = platform::SocketSelect(&read, nullptr, nullptr, &none);
+    return ready == 2;
+  }));
   event = false;
-  ASSERT_TRUE(DriveUntil(round, [&] { return !m_events.m_closed.empty(); }));
+  m_server.HandleRead(&ready, &read, &write, &event);
   EXPECT_TRUE(event);
+  EXPECT_EQ(1u, m_events.m_closed.size());
   EXPECT_EQ(-1, m_server.GetSocket());
   EXPECT_EQ(0, m_server.GetPeerCount());
 }
