@@ -140,6 +140,28 @@ TEST_P(UdpLoopback, ReceiveBufferChangedInOnConnectDropsThatDatagram) {
   EXPECT_EQ(1, m_server.GetPeerCount());
 }
 
+// A listener that closes the server and listens again from onConnect has
+// a fresh server: the datagram of the old socket is not delivered to it,
+// and its sender is not recorded there, even when the system hands the new
+// socket the old one's number.
+TEST_P(UdpLoopback, ReopenedFromOnConnectForgetsTheOldDatagram) {
+  int reopened = -1;
+  m_serverEvents.m_onConnect = [&](int) {
+    if (reopened >= 0) return;
+    m_server.CloseSocket();
+    reopened = m_server.Listen(Host(), m_serverPort);
+  };
+  RawSocket raw(Family(), platform::kSocketDatagram);
+  SendFrom(raw, "old");
+  ASSERT_TRUE(DriveUntil([&] { m_server.Poll(); }, [&] { return reopened >= 0; }));
+  EXPECT_TRUE(m_serverEvents.m_blocks.empty());
+  EXPECT_EQ(0, m_server.GetPeerCount());
+  SendFrom(raw, "new");
+  ASSERT_TRUE(DriveUntil([&] { m_server.Poll(); },
+                         [&] { return !m_serverEvents.m_blocks.empty(); }));
+  EXPECT_EQ("new", m_serverEvents.m_blocks[0]);
+}
+
 // Without a listener nothing is recorded or reported.
 TEST_P(UdpLoopback, ServerWithoutListenerDropsEverything) {
   TPUDPServer silent(nullptr, 1);
