@@ -118,8 +118,11 @@ TEST(AxAtoi, DigitsAndWrappingGarbage) {
   // No sign and no blanks: '-' is digit -3, ' ' is digit -16.
   EXPECT_EQ(-3 * 10 + 5, AX_atoi("-5"));
   EXPECT_EQ(-16 * 10 + 7, AX_atoi(" 7"));
-  // Longer than ten digits is defined (no trap under the sanitizers).
-  (void)AX_atoi("99999999999999999999");
+  // Longer than ten digits: the leading weight 10^(n-1) wraps first and each
+  // next weight is the wrapped one divided by 10, so the value is not the
+  // number modulo 2^32 (and no sanitizer traps).
+  EXPECT_EQ(1740821464, AX_atoi("12345678901"));
+  EXPECT_EQ(1661993003, AX_atoi("99999999999999999999"));
 }
 
 TEST(AxFields, GetFieldStopsAtSeparatorOrCrlf) {
