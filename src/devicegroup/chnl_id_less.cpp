@@ -62,7 +62,11 @@ bool IsPlainNumber(std::string_view part) {
 int CompareParts(std::string_view a, std::string_view b) {
   if (IsPlainNumber(a) && IsPlainNumber(b)) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return Sign(a.compare(b));
+    // A few digits: compared in line rather than through memcmp.
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
   }
   const PartKey ka = KeyOf(a);
   const PartKey kb = KeyOf(b);
