@@ -2,7 +2,6 @@
 // in place and from a copy, written back whole and into a short buffer) and
 // the preset-point document. Written text must read back to itself once the
 // first write has normalised what it could not keep.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
