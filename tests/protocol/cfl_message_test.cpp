@@ -318,6 +318,44 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
   EXPECT_LT(used, 0);
 }
 
+// A request as the encoder writes it takes every shortcut of the framed
+// decode: start line, Content-Length, Content-Type and correlation line.
+TEST(CFLParseMessage, EncodedRequestReadsBackThroughTheFrame) {
+  CFLCUHeartBeatRequest heartbeat;
+  std::snprintf(heartbeat.m_host, sizeof(heartbeat.m_host), "10.0.0.1");
+  heartbeat.m_port = 9000;
+  heartbeat.m_id = 77;
+  heartbeat.m_expires = 125;
+  CFLMessage& sent = heartbeat;
+  sent.m_unit = kCFLUnitClient;
+  sent.m_session = 12345678;
+  sent.m_sequence = 123456789;
+  sent.m_id = 5;
+  ASSERT_EQ(heartbeat.Encode(), 0);
+  const std::string text = Output(heartbeat);
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+
+  int32_t used = 0;
+  CFLRef<CFLMessage> back(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(text.size()), &used));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(used, static_cast<int32_t>(text.size()));
+  ASSERT_EQ(back->GetMsgType(), CFLMessage::kMsgTypeRequest);
+  ASSERT_EQ(back->m_operation, 43u);
+  const auto& request = static_cast<const CFLCUHeartBeatRequest&>(*back);
+  EXPECT_EQ(request.m_id, 77u);
+  EXPECT_EQ(request.m_expires, 125u);
+  EXPECT_EQ(back->m_unit, kCFLUnitClient);
+  EXPECT_EQ(back->m_session, 12345678u);
+  EXPECT_EQ(back->m_sequence, 123456789u);
+  EXPECT_EQ(back->CFLMessage::m_id, 5u);
+  EXPECT_EQ(back->Http().m_method, kHTTPMethodPost);
+  EXPECT_STREQ(back->Http().m_uri, "http://10.0.0.1:9000/cuHeartbeat");
+  EXPECT_EQ(back->Http().m_contentType, kHTTPContentOctetStream);
+  EXPECT_STREQ(back->Http().m_contentTypeText, "application/octet-stream");
+  EXPECT_EQ(back->Http().m_contentLength, heartbeat.Http().m_contentLength);
+}
+
 TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
   CFLPointRequest prePoint;
   prePoint.m_unit = 4;
