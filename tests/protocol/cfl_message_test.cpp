@@ -29,6 +29,13 @@ int DecodeText(T& message, const std::string& text) {
   return message.Decode(exact.get(), static_cast<int32_t>(text.size()));
 }
 
+void SetCorrelation(CFLMessage& message, uint32_t unit, uint32_t session, uint32_t sequence, uint32_t id) {
+  message.m_unit = unit;
+  message.m_session = session;
+  message.m_sequence = sequence;
+  message.m_id = id;
+}
+
 std::string AsynchLine(CFLMessage& message) {
   char line[256];
   protocol::HTTPTextWriter out(line, sizeof(line));
@@ -190,11 +197,7 @@ TEST(CFLGolden, HeartbeatAnswerWithXmlBody) {
   answer.m_unit = 4;  // the answer's own "unit" element
   answer.m_time = 1700000000;
   answer.m_expires = 60;
-  CFLMessage& correlation = answer;
-  correlation.m_unit = kCFLUnitClient;
-  correlation.m_session = 3;
-  correlation.m_sequence = 13;
-  correlation.m_id = 5;
+  SetCorrelation(answer, kCFLUnitClient, 3, 13, 5);
   ASSERT_EQ(answer.Encode(), 0);
   const std::string body = std::string(kXmlDeclaration) +
                            "<body>\n"
@@ -326,11 +329,7 @@ TEST(CFLParseMessage, EncodedRequestReadsBackThroughTheFrame) {
   heartbeat.m_port = 9000;
   heartbeat.m_id = 77;
   heartbeat.m_expires = 125;
-  CFLMessage& sent = heartbeat;
-  sent.m_unit = kCFLUnitClient;
-  sent.m_session = 12345678;
-  sent.m_sequence = 123456789;
-  sent.m_id = 5;
+  SetCorrelation(heartbeat, kCFLUnitClient, 12345678, 123456789, 5);
   ASSERT_EQ(heartbeat.Encode(), 0);
   const std::string text = Output(heartbeat);
   std::unique_ptr<char[]> exact(new char[text.size()]);
