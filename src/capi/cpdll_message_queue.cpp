@@ -279,7 +279,7 @@ int32_t CPDLLMessageQueue::OnPlaybackInfo(orb::DMessage* msg) {
     // series, since its answer may be translated before the request returns.
     platform::ScopedLock records(m_recordLock);
     // Nobody waits for this series any more: it ends here.
-    if (m_abandonedSeries.count(page->m_sequence) != 0) return 0;
+    if (m_abandonedRequests.count(page->m_sequence) != 0) return 0;
     if (m_owner != nullptr) seq = m_owner->RequestNextRecordPage(*page);
     if (seq >= 0) {
       m_pageSeries[seq] = page->m_sequence;
@@ -398,7 +398,7 @@ int32_t CPDLLMessageQueue::AddRecordInfo(const char* cameraId, RecordList page,
   platform::ScopedLock lock(m_recordLock);
   *merge = RecordMerge();
   const int32_t series = TakeSeriesLocked(page.firstSequence);
-  if (m_abandonedSeries.count(series) != 0) {
+  if (m_abandonedRequests.count(series) != 0) {
     merge->dropped = true;
     merge->firstSequence = series;
     return QOVRA_OK;
@@ -433,17 +433,22 @@ int32_t CPDLLMessageQueue::TakeSeriesLocked(int32_t pageSequence) {
   return series;
 }
 
-void CPDLLMessageQueue::AbandonRecordSeries(int32_t firstSequence) {
+void CPDLLMessageQueue::AbandonRequest(int32_t seq) {
   platform::ScopedLock lock(m_recordLock);
-  m_abandonedSeries.insert(firstSequence);
-  if (m_abandonedSeries.size() > kMaxAbandonedSeries)
-    m_abandonedSeries.erase(m_abandonedSeries.begin());
+  m_abandonedRequests.insert(seq);
+  if (m_abandonedRequests.size() > kMaxAbandonedRequests)
+    m_abandonedRequests.erase(m_abandonedRequests.begin());
+}
+
+bool CPDLLMessageQueue::IsAbandoned(int32_t seq) {
+  platform::ScopedLock lock(m_recordLock);
+  return m_abandonedRequests.count(seq) != 0;
 }
 
 int32_t CPDLLMessageQueue::RecordSeriesOf(int32_t pageSequence, bool* abandoned) {
   platform::ScopedLock lock(m_recordLock);
   const int32_t series = TakeSeriesLocked(pageSequence);
-  if (abandoned != nullptr) *abandoned = m_abandonedSeries.count(series) != 0;
+  if (abandoned != nullptr) *abandoned = m_abandonedRequests.count(series) != 0;
   return series;
 }
 

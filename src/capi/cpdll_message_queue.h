@@ -76,10 +76,10 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   static constexpr size_t kMaxStoredRecords = 5000;
   // Answers held back for callers still registering their waits.
   static constexpr size_t kMaxEarlyAnswers = 1024;
-  // Record pages asked for and not answered yet, and record queries whose
-  // callers stopped waiting, that are remembered (the oldest go first).
+  // Record pages asked for and not answered yet, and requests whose callers
+  // stopped waiting, that are remembered (the oldest go first).
   static constexpr size_t kMaxPendingPages = 1024;
-  static constexpr size_t kMaxAbandonedSeries = 64;
+  static constexpr size_t kMaxAbandonedRequests = 64;
 
   // How long StartDelivery waits for the delivery thread to show it runs.
   static constexpr int32_t kStartTimeoutMs = 10000;
@@ -154,10 +154,14 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   // sequence is its own query's; the stored one wins when a list existed. A
   // page of an abandoned series is dropped. 0; 1009 for a null camera id.
   int32_t AddRecordInfo(const char* cameraId, RecordList page, RecordMerge* merge);
-  // The caller of the query that began a series stopped waiting: its later
-  // pages are dropped and no further page is asked for, so that they never
-  // mix into the next query of the camera.
-  void AbandonRecordSeries(int32_t firstSequence);
+  // The caller of request seq stopped waiting. Its late answer fills no
+  // store: for a record query, the later pages of its series are dropped
+  // and no further page is asked for; for an alarm count or list, the answer
+  // is not kept. So a late answer never mixes into the next query of the
+  // same camera or channel.
+  void AbandonRequest(int32_t seq);
+  // Whether the caller of request seq stopped waiting.
+  bool IsAbandoned(int32_t seq);
   // The first sequence of the series a page answer belongs to (the page's
   // own sequence for the first page), forgetting the page; *abandoned tells
   // whether its caller stopped waiting.
@@ -263,7 +267,7 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   std::map<std::string, RecordList> m_records;  // guarded by m_recordLock
   // Next-page request sequence -> first sequence of its series.
   std::map<int32_t, int32_t> m_pageSeries;  // guarded by m_recordLock
-  std::set<int32_t> m_abandonedSeries;      // guarded by m_recordLock
+  std::set<int32_t> m_abandonedRequests;    // guarded by m_recordLock
   platform::CriticalSection m_presetLock;
   std::map<std::string, PrePointList> m_presets;  // guarded by m_presetLock
   platform::CriticalSection m_alarmCountLock;

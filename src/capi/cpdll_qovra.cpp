@@ -395,7 +395,7 @@ int32_t CPDLLQovra::QueryRecord(const QOVRARecordQuery& query, int32_t* count,
       &seq);
   // A caller that stopped waiting ends its series before the camera is free
   // again: pages still on their way must not mix into the next query.
-  if (r != QOVRA_OK && seq >= 0) m_queue->AbandonRecordSeries(seq);
+  if (r != QOVRA_OK && seq >= 0) m_queue->AbandonRequest(seq);
   if (r != QOVRA_OK) return r;
   return m_queue->GetRecordCount(camera.c_str(), count);
 }
@@ -671,8 +671,12 @@ int32_t CPDLLQovra::QueryAlarmCount(const QOVRAAlarmQuery& query, int32_t* count
   const Qovra::AlarmQueryInfo condition = AlarmCondition(query);
   const KeyedTurns::Turn turn(m_alarmCountTurns, condition.m_channelId, timeoutMs);
   if (!turn) return QOVRA_ERR_TIMEOUT;
-  const int32_t r = Request(turn.LeftMs(),
-                            [&] { return m_alarm->QueryAlarmCount(&condition, 0, nullptr); });
+  int32_t seq = -1;
+  const int32_t r = Request(
+      turn.LeftMs(), [&] { return m_alarm->QueryAlarmCount(&condition, 0, nullptr); }, &seq);
+  // An answer that comes after the time-out must not stand in for the next
+  // query's.
+  if (r == QOVRA_ERR_TIMEOUT) m_queue->AbandonRequest(seq);
   if (r != QOVRA_OK) return r;
   m_queue->GetAlarmCount(condition.m_channelId, count);  // none stored: count unchanged
   return QOVRA_OK;
@@ -687,8 +691,11 @@ int32_t CPDLLQovra::QueryAlarmInfo(const QOVRAAlarmQuery& query, QOVRAAlarmList*
   const Qovra::AlarmQueryInfo condition = AlarmCondition(query);
   const KeyedTurns::Turn turn(m_alarmListTurns, condition.m_channelId, timeoutMs);
   if (!turn) return QOVRA_ERR_TIMEOUT;
+  int32_t seq = -1;
   const int32_t r = Request(
-      turn.LeftMs(), [&] { return m_alarm->QueryAlarm(&condition, first, count, nullptr); });
+      turn.LeftMs(), [&] { return m_alarm->QueryAlarm(&condition, first, count, nullptr); },
+      &seq);
+  if (r == QOVRA_ERR_TIMEOUT) m_queue->AbandonRequest(seq);
   if (r != QOVRA_OK) return r;
   m_queue->GetAlarmList(condition.m_channelId, list);  // none stored: list unchanged
   return QOVRA_OK;

@@ -82,7 +82,9 @@ int32_t QOVRA_CALL CPDLLQovra::OnCoreCallback(int32_t /*reserved*/,
       case kCmdAlarmCount: {
         const auto& count = static_cast<const Qovra::QueryAlarmCountMsg&>(*body);
         const CallerText<sizeof count.m_query.m_channelId> channel(count.m_query.m_channelId);
-        self->m_queue->SetAlarmCount(channel.c_str(), count.m_count);
+        // A caller that gave up leaves the store to the next query.
+        if (!self->m_queue->IsAbandoned(body->m_seq))
+          self->m_queue->SetAlarmCount(channel.c_str(), count.m_count);
         return self->PostCallbackInfo(*body);
       }
       case kCmdAlarmList:
@@ -202,7 +204,7 @@ int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QOVRACBMessage& body) {
     list.items.push_back(out);
   }
   const CallerText<sizeof answer.m_query.m_channelId> channel(answer.m_query.m_channelId);
-  m_queue->SetAlarmList(channel.c_str(), std::move(list));
+  if (!m_queue->IsAbandoned(body.m_seq)) m_queue->SetAlarmList(channel.c_str(), std::move(list));
   return PostCallbackInfo(body);
 }
 

@@ -1125,6 +1125,85 @@ TEST_F(Instance, AlarmQueriesOfOneChannelFromTwoThreads) {
   EXPECT_EQ(0, wrong.load());
 }
 
+// A host callback that holds the delivery thread until the test opens it.
+struct DeliveryGate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<int32_t> entered{0};
+
+  static void QOVRA_CALL OnStatus(int32_t, int32_t, void* user) {
+    auto* gate = static_cast<DeliveryGate*>(user);
+    ++gate->entered;
+    std::unique_lock<std::mutex> guard(gate->lock);
+    gate->opened.wait(guard, [gate] { return gate->open; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+};
+
+// A core callback that shows the callback module has handled everything
+// posted to it before a marker notice.
+int32_t QOVRA_CALL SeeMarker(int32_t, QOVRACBMessage*, void* user) {
+  ++*static_cast<std::atomic<int32_t>*>(user);
+  return 0;
+}
+
+// The answer of a query whose caller gave up comes late, after the answer
+// of the next query of the same channel: the next caller still reads its
+// own answer, not the late one.
+TEST_F(Instance, ALateAlarmAnswerDoesNotReplaceTheNextQuerysOwn) {
+  LoggedIn();
+  Hold(m_serverMgr, kCmdQueryAlarmCount);
+  QOVRAAlarmQuery query{};
+  SetText(query.channel_id, "chan");
+  query.alarm_type = 1;
+  int32_t count = -1;
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_QueryAlarmCount(m_handle, &query, &count, 0));
+  std::atomic<int32_t> next{-100};
+  std::atomic<int32_t> nextCount{-1};
+  std::thread caller([&] {
+    QOVRAAlarmQuery again = query;
+    again.alarm_type = 2;
+    int32_t n = -1;
+    next = QOVRA_QueryAlarmCount(m_handle, &again, &n, kLongMs);
+    nextCount = n;
+  });
+  ASSERT_TRUE(m_serverMgr->WaitForRequests(kCmdQueryAlarmCount, 2));
+  // The delivery thread is held, so both answers are in before the caller
+  // is woken: the second query's first, the late one after it.
+  DeliveryGate gate;
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(m_handle, DeliveryGate::OnStatus, &gate));
+  PostUnclaimedLogin();
+  ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == 1; }));
+  m_serverMgr->AnswerHeld(
+      0,
+      [](QOVRACBMessage& body) {
+        auto& q = static_cast<QueryAlarmCountMsg&>(body);
+        q.m_count = q.m_query.m_alarmType;
+      },
+      true);
+  QOVRAEntityImpl* entity = m_platform.Entity(m_handle);
+  std::atomic<int32_t> marked{0};
+  ASSERT_EQ(0, entity->RegisterCallback(kFuncTalk, SeeMarker, &marked));
+  orb::DRef<QOVRAMessage> marker = QOVRAMessage::Create(kCmdTalkExpction);
+  ASSERT_EQ(0, QOVRAMessage::Post(marker.Get(), entity->GetCallbackQueue(), nullptr, false));
+  EXPECT_TRUE(WaitUntil([&] { return marked.load() == 1; }));
+  gate.Open();
+  caller.join();
+  EXPECT_EQ(QOVRA_OK, next.load());
+  EXPECT_EQ(2, nextCount.load());
+  EXPECT_EQ(0, entity->UnregisterCallback(kFuncTalk, SeeMarker, &marked));
+  // The gate goes with this test: the delivery thread ends before it does.
+  ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(m_handle));
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &m_handle));
+}
+
 TEST_F(Instance, GroupDocumentAndRecords) {
   LoadTree(kGroupTree);
   LoggedIn();

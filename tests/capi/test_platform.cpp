@@ -1,5 +1,6 @@
 #include "capi/test_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <utility>
@@ -30,12 +31,14 @@ void TestModule::SetReply(int32_t cmdId, Reply reply) {
 }
 
 void TestModule::AnswerHeld(int32_t result,
-                            const std::function<void(Qovra::QOVRACBMessage& body)>& fill) {
+                            const std::function<void(Qovra::QOVRACBMessage& body)>& fill,
+                            bool newestFirst) {
   std::vector<orb::DRef<Qovra::QOVRAMessage>> held;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     held.swap(m_held);
   }
+  if (newestFirst) std::reverse(held.begin(), held.end());
   for (auto& msg : held) {
     if (fill) fill(*msg->GetBody());
     Qovra::QOVRAMessage::Response(msg.Get(), result);

@@ -41,9 +41,10 @@ class TestModule : public Qovra::QOVRAModule,
   // request is answered 50 (not handled).
   void SetReply(int32_t cmdId, Reply reply);
   // Any thread. Answers every held request with result, after fill (when
-  // given) wrote its body.
+  // given) wrote its body; in the order they came, or the newest first.
   void AnswerHeld(int32_t result,
-                  const std::function<void(Qovra::QOVRACBMessage& body)>& fill = nullptr);
+                  const std::function<void(Qovra::QOVRACBMessage& body)>& fill = nullptr,
+                  bool newestFirst = false);
   // Any thread. Waits up to 10 s until count requests of cmdId arrived.
   bool WaitForRequests(int32_t cmdId, size_t count);
   size_t RequestCount(int32_t cmdId);
