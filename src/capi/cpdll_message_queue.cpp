@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "base/d_str.h"
@@ -142,18 +143,22 @@ void CPDLLMessageQueue::RepostUnclaimed(std::vector<orb::DRef<PDLLCallbackInfo>>
 
 int32_t CPDLLMessageQueue::WaitForResult(int32_t timeoutMs, int32_t seq) {
   Waiter* waiter = nullptr;
+  int32_t refused = QOVRA_ERR_SEND;
   std::vector<orb::DRef<PDLLCallbackInfo>> unclaimed;
   {
     platform::ScopedLock lock(m_waiterLock);
-    if (m_cancelled) {
-      EndRegistrationLocked(&unclaimed);
-      waiter = nullptr;
-    } else {
-      waiter = FindIdleWaiter();
-      if (waiter == nullptr) {
+    waiter = m_cancelled ? nullptr : FindIdleWaiter();
+    if (!m_cancelled && waiter == nullptr) {
+      // The registration ends whatever happens: left open, it would hold
+      // back every later answer nobody waits for.
+      try {
         m_waiters.push_back(std::make_unique<Waiter>());
         waiter = m_waiters.back().get();
+      } catch (const std::bad_alloc&) {
+        refused = QOVRA_ERR_NO_MEMORY;
       }
+    }
+    if (waiter != nullptr) {
       waiter->sequence = seq;
       waiter->inUse = true;
       waiter->result = -1;
@@ -167,11 +172,11 @@ int32_t CPDLLMessageQueue::WaitForResult(int32_t timeoutMs, int32_t seq) {
           break;
         }
       }
-      EndRegistrationLocked(&unclaimed);
     }
+    EndRegistrationLocked(&unclaimed);
   }
   RepostUnclaimed(&unclaimed);
-  if (waiter == nullptr) return QOVRA_ERR_SEND;
+  if (waiter == nullptr) return refused;
 
   const int32_t signalled = WaitUnsigned(waiter->event, timeoutMs);
 
