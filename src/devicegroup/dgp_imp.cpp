@@ -1,5 +1,7 @@
 #include "devicegroup/dgp_imp.h"
 
+#include <cstring>
+
 #include "base/d_str.h"
 #include "devicegroup/channel_info.h"
 #include "devicegroup/chnl_id_less.h"
@@ -43,6 +45,11 @@ void DGPImp::Clear() {
 
 int32_t DGPImp::ParseXml(char* text, size_t length, bool forceRoot) {
   if (text == nullptr) return kParseNotWellFormed;
+  // The text ends at its first NUL, as a C string would: pugixml's in-place
+  // parser keeps the buffer's last byte aside and takes a NUL where a tag
+  // needs that byte ("</Organization\0>") for the buffer's end, so it would
+  // read such a text as well-formed. A trailing terminator is simply dropped.
+  if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
   pugi::xml_document doc;
   // Fewer than four bytes cannot carry a byte-order mark worth detecting.
   const pugi::xml_encoding encoding = length < 4 ? pugi::encoding_utf8 : pugi::encoding_auto;

@@ -143,8 +143,19 @@ TEST_F(Model, RejectedTextsChangeNothing) {
   const char* rejected[] = {"not xml", "", "<Organization><Department coding=\"001\">", "<a></b>"};
   for (const char* text : rejected) EXPECT_EQ(Parse(m_model, text), DGP::kParseNotWellFormed) << text;
   EXPECT_EQ(m_model.ParseXml(nullptr, 0, false), DGP::kParseNotWellFormed);
+  // A NUL ends the text: where a tag's '>' should be, the rest is not read.
+  const char raw[] = "<Organization><Department coding=\"001\" name=\"x\"/></Organization\0>";
+  const std::string cut(raw, sizeof(raw) - 1);
+  EXPECT_EQ(Parse(m_model, cut), DGP::kParseNotWellFormed);
   EXPECT_EQ(Parse(m_model, "<Other><Department coding=\"001\" name=\"x\"/></Other>"), 0);
   EXPECT_EQ(Build(m_model), before);
+}
+
+TEST_F(Model, TrailingTerminatorIsDropped) {
+  std::string text = kFullTree;
+  text.push_back('\0');
+  ASSERT_EQ(Parse(m_model, text), 0);
+  EXPECT_EQ(Build(m_model), FullTreeText());
 }
 
 TEST_F(Model, DepartmentNestingIsLimited) {
