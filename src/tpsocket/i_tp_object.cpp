@@ -171,12 +171,16 @@ ITPObject::RowWrite ITPObject::WriteHeadRow(TPSendQueue* queue, bool stream) {
 }
 
 int ITPObject::CloseSocketAndRows() {
-  int result = 0;
-  if (m_socket >= 0) {
-    result = platform::SocketClose(m_socket);
-    m_socket = -1;
-  }
+  const int result = CloseOwnSocket();
   ReleaseRows(&m_sendQueue);
+  return result;
+}
+
+int ITPObject::CloseOwnSocket() {
+  ++m_closeCount;
+  if (m_socket < 0) return 0;
+  const int result = platform::SocketClose(m_socket);
+  m_socket = -1;
   return result;
 }
 

@@ -136,6 +136,22 @@ class ITPObject {
   // Under the lock. Closes the socket when open and releases the own queue's
   // rows; the close result, or 0.
   int CloseSocketAndRows();
+  // Under the lock. Closes the socket when open (-1 stored) and counts the
+  // close; the close result, or 0. Every close of m_socket goes through it.
+  int CloseOwnSocket();
+
+  // The open socket as seen before a callback. The system hands a closed
+  // socket's number to the next one, so a listener that closes and reopens
+  // the object inside the callback may get the same number back; the close
+  // count tells the two apart.
+  struct SocketStamp {
+    int socket;
+    unsigned closes;
+  };
+  SocketStamp Stamp() const { return {m_socket, m_closeCount}; }
+  bool IsOpenAs(SocketStamp stamp) const {
+    return m_socket == stamp.socket && m_closeCount == stamp.closes;
+  }
   static void ReleaseRows(TPSendQueue* queue);
   // Releases every row but a partly written one (kept in order).
   static void ReleaseUnstartedRows(TPSendQueue* queue);
@@ -153,6 +169,7 @@ class ITPObject {
   using Lock = AX_Guard<CNewMutex>;
 
   int m_socket = -1;
+  unsigned m_closeCount = 0;  // raised by CloseOwnSocket
   platform::SocketAddress m_targetAddr;
   int m_rowSeq = 0;
   platform::SocketAddress m_localAddr;  // length 0 when none

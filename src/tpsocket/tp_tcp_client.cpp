@@ -10,7 +10,7 @@ TPTCPClient::TPTCPClient(CNewMutex* lock, ITPListener* listener) : ITPObject(lis
 
 TPTCPClient::~TPTCPClient() {
   Lock lock(*m_lock);
-  CloseConnection();
+  CloseSocketAndRows();
 }
 
 int TPTCPClient::SetAddress(const char* local_host, int local_port, const char* remote_host,
@@ -22,16 +22,16 @@ int TPTCPClient::Connect(const char* host, int port) {
   Lock lock(*m_lock);
   const bool fresh = m_socket < 0;
   if (!OpenTarget(host, port, platform::kSocketStream)) {
-    CloseConnection();
+    CloseSocketAndRows();
     return -1;
   }
   if (fresh && m_localAddr.length > 0 && platform::SocketBind(m_socket, m_localAddr) != 0) {
-    CloseConnection();
+    CloseSocketAndRows();
     return kTPBindFailed;
   }
   const int s = m_socket;
   if (platform::SocketSetNonBlocking(s, true) != 0) {
-    CloseConnection();
+    CloseSocketAndRows();
     return kTPNonBlockFailed;
   }
   ApplyBufferSizes(s);
@@ -40,7 +40,7 @@ int TPTCPClient::Connect(const char* host, int port) {
   if (r == 0 || r == -platform::kWsaEIsConn) return s;
   if ((r != -platform::kWsaEInProgress && r != -platform::kWsaEWouldBlock) ||
       WaitForConnect(s) != 0) {
-    CloseConnection();
+    CloseSocketAndRows();
     return -1;
   }
   return s;
@@ -76,7 +76,7 @@ int TPTCPClient::PushData(int key, const char* data, int len) {
 
 int TPTCPClient::CloseSocket() {
   Lock lock(*m_lock);
-  return CloseConnection();
+  return CloseSocketAndRows();
 }
 
 int TPTCPClient::ClearSendQueue() {
@@ -101,7 +101,7 @@ int TPTCPClient::SendNow(int, const char* data, int len) {
 void TPTCPClient::DropConnection(int s) {
   // Closed before the call, so that a listener that reconnects from onClose
   // gets a fresh socket that nothing here closes afterwards.
-  CloseConnection();
+  CloseSocketAndRows();
   CallOnClose(s);
 }
 
@@ -118,27 +118,18 @@ bool TPTCPClient::ReadOnce() {
   return false;
 }
 
-int TPTCPClient::CloseConnection() {
-  ++m_connection;
-  return CloseSocketAndRows();
-}
-
-bool TPTCPClient::IsConnection(int s, unsigned connection) const {
-  return m_socket == s && m_connection == connection;
-}
-
 int TPTCPClient::WriteRows(size_t max_rows, bool* alive) {
   *alive = true;
   const int s = m_socket;
-  const unsigned connection = m_connection;
+  const SocketStamp stamp = Stamp();
   int attempted = 0;
-  for (; max_rows > 0 && !m_sendQueue.empty() && IsConnection(s, connection); --max_rows) {
+  for (; max_rows > 0 && !m_sendQueue.empty() && IsOpenAs(stamp); --max_rows) {
     ++attempted;
     const RowWrite written = WriteHeadRow(&m_sendQueue, true);
     if (written == RowWrite::kSent) continue;
     // A listener that closed or replaced the connection inside onSendDone
     // has dealt with it; the queue and socket now belong to the new one.
-    if (written == RowWrite::kAbandon && IsConnection(s, connection)) {
+    if (written == RowWrite::kAbandon && IsOpenAs(stamp)) {
       ReleaseRows(&m_sendQueue);
       DropConnection(s);
       *alive = false;
@@ -152,7 +143,7 @@ int TPTCPClient::Poll() {
   Lock lock(*m_lock);
   if (m_socket < 0) return -1;
   const int s = m_socket;
-  const unsigned connection = m_connection;
+  const SocketStamp stamp = Stamp();
   platform::SocketSet read;
   platform::SocketSet write;
   read.Add(s);
@@ -164,7 +155,7 @@ int TPTCPClient::Poll() {
     --n;
     if (!ReadOnce()) return 0;
   }
-  if (n > 0 && IsConnection(s, connection) && write.Contains(s)) {
+  if (n > 0 && IsOpenAs(stamp) && write.Contains(s)) {
     bool alive = true;
     WriteRows(m_sendQueue.size(), &alive);
   }
@@ -176,7 +167,7 @@ int TPTCPClient::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
   Lock lock(*m_lock);
   if (ready == nullptr || m_socket < 0 || *ready <= 0) return 0;
   const int s = m_socket;
-  const unsigned connection = m_connection;
+  const SocketStamp stamp = Stamp();
   const bool readable = read != nullptr && read->Contains(s);
   if (readable) --*ready;
   const bool writable = *ready > 0 && write != nullptr && write->Contains(s);
@@ -189,7 +180,7 @@ int TPTCPClient::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
       return result;
     }
   }
-  if (writable && IsConnection(s, connection)) {
+  if (writable && IsOpenAs(stamp)) {
     bool alive = true;
     result += WriteRows(static_cast<size_t>(-1), &alive);
     if (!alive && event != nullptr) *event = true;

@@ -44,12 +44,6 @@ class TPTCPClient : public ITPObject {
   int SetSendQueueLimit(int limit);
 
  private:
-  // Every close of the object goes through here (rows released).
-  int CloseConnection();
-  // True while the connection on socket s seen at connection is the open
-  // one: the system hands a closed socket's number to the next one, so a
-  // close and reconnect inside a callback may give the same number back.
-  bool IsConnection(int s, unsigned connection) const;
   // Closes the object (rows released), then reports onClose for socket s.
   void DropConnection(int s);
   // Receives once; false when the connection ended (and was dropped).
@@ -61,5 +55,4 @@ class TPTCPClient : public ITPObject {
   int WaitForConnect(int s);
 
   int m_sendQueueLimit = 0;
-  unsigned m_connection = 0;  // raised at every close
 };

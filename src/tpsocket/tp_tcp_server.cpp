@@ -67,21 +67,12 @@ int TPTCPServer::CloseSocket() {
   return CloseLocked();
 }
 
-bool TPTCPServer::StillListening(int listening, unsigned closes) const {
-  return m_socket == listening && m_closeCount == closes;
-}
-
 int TPTCPServer::CloseLocked() {
-  ++m_closeCount;
   for (auto& client : m_peers) {
     if (client.second.m_socket >= 0) platform::SocketClose(client.second.m_socket);
   }
   m_peers.clear();
-  int result = 0;
-  if (m_socket >= 0) {
-    result = platform::SocketClose(m_socket);
-    m_socket = -1;
-  }
+  const int result = CloseOwnSocket();
   for (auto& entry : m_clientQueues) ReleaseRows(&entry.second);
   m_clientQueues.clear();
   return result;
@@ -130,7 +121,7 @@ int TPTCPServer::FillFdSet(int* highest, platform::SocketSet* read, platform::So
 
 bool TPTCPServer::AcceptOne() {
   const int listening = m_socket;
-  const unsigned closes = m_closeCount;
+  const SocketStamp stamp = Stamp();
   TPPeer peer;
   const int s = platform::SocketAccept(listening, &peer.m_addr);
   if (s < 0) return false;
@@ -138,7 +129,7 @@ bool TPTCPServer::AcceptOne() {
   peer.m_key = g_lastClientId.fetch_add(1, std::memory_order_relaxed) + 1;
   const int verdict = CallOnConnect(peer.m_key, peer.m_addr);
   // Closed or reopened during the callback: the connection has no home.
-  if (verdict != 0 || !StillListening(listening, closes)) {
+  if (verdict != 0 || !IsOpenAs(stamp)) {
     platform::SocketClose(s);
     return false;
   }
@@ -195,7 +186,7 @@ int TPTCPServer::Poll() {
   for (int id : removals) RemoveClientNow(id);
 
   const int listening = m_socket;
-  const unsigned closes = m_closeCount;
+  const SocketStamp stamp = Stamp();
   platform::SocketSet read;
   platform::SocketSet write;
   read.Add(listening);
@@ -209,7 +200,7 @@ int TPTCPServer::Poll() {
   if (read.Contains(listening)) {
     --n;
     AcceptOne();
-    if (!StillListening(listening, closes)) return 0;
+    if (!IsOpenAs(stamp)) return 0;
   }
 
   // The callbacks may change the tables, so walk a copy and check each
@@ -225,7 +216,7 @@ int TPTCPServer::Poll() {
     const int r = platform::SocketRecv(client.socket, m_recvBuf.get(), m_recvBufLen);
     if (r > 0) {
       if (m_listener != nullptr) m_listener->onData(m_objectId, client.id, m_recvBuf.get(), r);
-      if (!StillListening(listening, closes)) return 0;
+      if (!IsOpenAs(stamp)) return 0;
       continue;
     }
     if (r == -platform::kWsaEWouldBlock || r == -platform::kWsaEIntr) continue;
@@ -234,7 +225,7 @@ int TPTCPServer::Poll() {
     RemoveClient(client.id);
     break;  // no further client is read in this poll
   }
-  if (n <= 0 || !StillListening(listening, closes)) return 0;
+  if (n <= 0 || !IsOpenAs(stamp)) return 0;
 
   for (int i = 0; i < write.Count(); ++i) {
     const int s = write.At(i);
@@ -246,7 +237,7 @@ int TPTCPServer::Poll() {
       if (queue == m_clientQueues.end() || queue->second.empty()) break;
       const int client_id = queue->second.front()->m_key;
       const RowWrite written = WriteClientRow(s);
-      if (!StillListening(listening, closes)) return 0;
+      if (!IsOpenAs(stamp)) return 0;
       if (written == RowWrite::kSent) continue;
       if (written == RowWrite::kAbandon) {
         CallOnClose(client_id);
@@ -263,13 +254,13 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
   Lock lock(*m_lock);
   if (m_socket < 0 || ready == nullptr || *ready <= 0) return 0;
   const int listening = m_socket;
-  const unsigned closes = m_closeCount;
+  const SocketStamp stamp = Stamp();
   int result = 0;
   if (read != nullptr && read->Contains(listening)) {
     --*ready;
     result = 1;
     if (AcceptOne() && event != nullptr) *event = true;
-    if (!StillListening(listening, closes)) return result;
+    if (!IsOpenAs(stamp)) return result;
   }
 
   // Closes are collected and reported after the walk, so that no callback
@@ -291,7 +282,7 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
     const int r = platform::SocketRecv(client.socket, m_recvBuf.get(), m_recvBufLen);
     if (r > 0) {
       if (m_listener != nullptr) m_listener->onData(m_objectId, client.id, m_recvBuf.get(), r);
-      if (!StillListening(listening, closes)) return result;
+      if (!IsOpenAs(stamp)) return result;
     } else if (r != -platform::kWsaEWouldBlock && r != -platform::kWsaEIntr) {
       closed.push_back(client.id);
       if (event != nullptr) *event = true;
@@ -310,7 +301,7 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
         closed.push_back(client.id);
         if (event != nullptr) *event = true;
       }
-      if (!StillListening(listening, closes)) return result;
+      if (!IsOpenAs(stamp)) return result;
     }
   }
 
@@ -318,7 +309,7 @@ int TPTCPServer::HandleRead(int* ready, platform::SocketSet* read, platform::Soc
   for (int id : closed) {
     // A listener that closed the server in an earlier onClose has let go of
     // every client; CloseSocket reports none of them.
-    if (!StillListening(listening, closes)) break;
+    if (!IsOpenAs(stamp)) break;
     CallOnClose(id);
   }
   return result;

@@ -49,11 +49,7 @@ class TPTCPServer : public ITPObject {
     int socket;
   };
 
-  // Every close of the server goes through here.
   int CloseLocked();
-  // True while the listening socket seen with closes is the open one: a close
-  // and listen again inside a callback may get the same number back.
-  bool StillListening(int listening, unsigned closes) const;
   // Accepts one connection; true when the client was kept.
   bool AcceptOne();
   // Closes and forgets the client and its queue; no callback.
@@ -65,7 +61,6 @@ class TPTCPServer : public ITPObject {
   bool IsClient(int client_id, int socket) const;
 
   int m_sendQueueLimit = 0;
-  unsigned m_closeCount = 0;  // raised at every close
   std::vector<int> m_pendingRemovals;  // guarded by m_pendingLock
   AX_Mutex m_pendingLock;              // a leaf: taken inside the object's lock, never around it
 };

@@ -35,8 +35,7 @@ int TPUDPClient::Connect(const char* host, int port) {
       ApplyBufferSizes(m_socket);
       return m_socket;
     }
-    platform::SocketClose(m_socket);
-    m_socket = -1;
+    CloseOwnSocket();
   }
   // No address reuse: a port another socket holds must fail to bind, so that
   // owners searching for a free port move on instead of sharing it.

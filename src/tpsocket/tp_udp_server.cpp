@@ -29,12 +29,12 @@ int TPUDPServer::PeerKey(const platform::SocketAddress& addr) {
 
 int TPUDPServer::Listen(const char* host, int port) {
   Lock lock(*m_lock);
-  CloseSocketOnly();
+  CloseOwnSocket();  // queue and peers stay
   // No address reuse: a second server must not silently share the port.
   if (!OpenTarget(host != nullptr ? host : "0.0.0.0", port, platform::kSocketDatagram)) return -1;
   if (platform::SocketSetNonBlocking(m_socket, true) != 0 ||
       platform::SocketBind(m_socket, m_targetAddr) != 0) {
-    CloseSocketOnly();
+    CloseOwnSocket();
     return -1;
   }
   ApplyBufferSizes(m_socket);
@@ -57,15 +57,8 @@ int TPUDPServer::CloseSocket() {
 }
 
 int TPUDPServer::CloseLocked() {
-  ++m_closeCount;
   m_peers.clear();
   return CloseSocketAndRows();
-}
-
-void TPUDPServer::CloseSocketOnly() {
-  ++m_closeCount;
-  if (m_socket >= 0) platform::SocketClose(m_socket);
-  m_socket = -1;
 }
 
 int TPUDPServer::SendNow(int key, const char* data, int len) {
@@ -93,10 +86,9 @@ bool TPUDPServer::ReceiveAndReport(int* len, bool report_empty) {
     peer.m_addr = from;
     peer.m_key = key;
     const char* buffer = m_recvBuf.get();
-    const unsigned closes = m_closeCount;
+    const SocketStamp stamp = Stamp();
     const int verdict = CallOnConnect(key, from);
-    // Closed, or reopened (perhaps on the same socket number), meanwhile.
-    if (m_socket != s || m_closeCount != closes) return false;
+    if (!IsOpenAs(stamp)) return false;  // closed or reopened meanwhile
     if (verdict != 0) return true;
     m_peers.emplace(key, peer);
     // The listener replaced the receive buffer: the datagram went with it.

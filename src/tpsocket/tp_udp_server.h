@@ -32,15 +32,10 @@ class TPUDPServer : public ITPObject {
                  bool* event) override;
 
  private:
-  // The two ways the socket closes; both raise m_closeCount. CloseLocked
-  // also forgets the peers and releases the rows, CloseSocketOnly keeps them.
   int CloseLocked();
-  void CloseSocketOnly();
   // Receives one datagram and reports it when its sender is (or becomes) an
   // accepted peer; an empty one only when report_empty. False when nothing
   // could be received; *len is the datagram's length otherwise (-1 when it
   // was too large and dropped).
   bool ReceiveAndReport(int* len, bool report_empty);
-
-  unsigned m_closeCount = 0;  // tells a socket apart from a later one of the same number
 };
