@@ -30,14 +30,20 @@ int32_t QOVRAMessage::Post(QOVRAMessage* msg, orb::DMessageQueue* target,
 }
 
 void QOVRAMessage::Response(QOVRAMessage* msg, int32_t result) {
-  if (msg == nullptr || msg->m_route.empty()) return;
-  orb::DRef<orb::DMessageQueue> queue = std::move(msg->m_route.back());
-  msg->m_route.pop_back();
-  if (msg->m_body) {
-    msg->m_body->m_result = result;
-    msg->m_body->m_kind = kMsgKindResponse;
+  if (msg == nullptr) return;
+  while (!msg->m_route.empty()) {
+    orb::DRef<orb::DMessageQueue> queue = std::move(msg->m_route.back());
+    msg->m_route.pop_back();
+    if (msg->m_body) {
+      msg->m_body->m_result = result;
+      msg->m_body->m_kind = kMsgKindResponse;
+    }
+    if (queue->PostMessage(msg) == orb::DMessageQueue::kOk) return;
+    // A module that stopped or is full cannot finish its part: the queue
+    // below hears of it now rather than its caller waiting out a time-out,
+    // and a success the module never completed is not passed on as one.
+    if (result == kReplyOk) result = kReplyNotHandled;
   }
-  queue->PostMessage(msg);
 }
 
 void QOVRAMessage::PopRouteWhile(const orb::DMessageQueue* queue) {

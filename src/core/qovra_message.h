@@ -38,7 +38,9 @@ class QOVRAMessage : public orb::DMessage {
                       orb::DMessageQueue* reply, bool clearRoute);
   // The worker that holds msg. Answers it: pops the last queue of the route,
   // stores result and kind 1 in the body and posts it there. With an empty
-  // route (a notice) the answer goes nowhere; so does one the queue refuses.
+  // route (a notice) the answer goes nowhere. A queue that refuses it (not
+  // running, or full) is passed over: the answer goes to the next queue
+  // down the route, a result of 0 turned into kReplyNotHandled.
   static void Response(QOVRAMessage* msg, int32_t result);
 
   QOVRACBMessage* GetBody() const { return m_body.get(); }

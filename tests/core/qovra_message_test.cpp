@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "core/qovra_cmd_catalogue.h"
 #include "core/real_video_msgs.h"
 #include "sink_queue.h"
@@ -32,14 +29,7 @@ class EnvelopeTest : public ::testing::Test {
   // Posts msg to the sink with reply on its route and waits until the sink
   // has taken it, so the test holds it again with the route grown by one.
   void RouteThroughSink(QOVRAMessage* msg, orb::DMessageQueue* reply) {
-    const size_t before = m_sink->Kinds().size();
-    ASSERT_EQ(QOVRAMessage::Post(msg, m_sink.Get(), reply, false), 0);
-    ASSERT_TRUE(m_sink->WaitForEntered(before + 1));
-    // The worker lets go of it once it leaves the message.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (msg->GetRefCount() > 1 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
-    ASSERT_EQ(msg->GetRefCount(), 1);
+    ASSERT_TRUE(m_sink->PassThrough(msg, reply));
   }
   // Waits for a marker notice at the reply module: every answer posted
   // before it has arrived by then.

@@ -189,7 +189,8 @@ TEST_F(ModuleTest, StopAnswersTheRequestsParkedForAServer) {
 }
 
 // A request passed on belongs to the module it went to: the forwarder's stop
-// leaves it alone, and that module still answers it.
+// leaves it alone, and that module still answers it. The stopped forwarder
+// cannot take that answer, so it goes on to the caller as not handled.
 TEST_F(ModuleTest, StopLeavesAForwardedRequestToTheModuleHoldingIt) {
   orb::DRef<TestModule> first(new TestModule());
   orb::DRef<TestModule> second(new TestModule());
@@ -209,10 +210,14 @@ TEST_F(ModuleTest, StopLeavesAForwardedRequestToTheModuleHoldingIt) {
   EXPECT_EQ(first->GetWaitingCount(), 0);
   EXPECT_EQ(msg->GetRoute().size(), 2u);  // untouched: still on its way back through first
   ASSERT_EQ(second->Stop(), 0);
-  // second answered towards first, which is stopped: nothing reached the
-  // callback module, and the envelope was touched by one module at a time.
-  EXPECT_TRUE(m_callback->Arrivals().empty());
-  EXPECT_EQ(msg->GetRoute().size(), 1u);
+  // second answered towards first, which is stopped: the answer passed it
+  // over to the callback module, and first never touched the envelope again.
+  ASSERT_TRUE(m_callback->WaitForArrivals(1));
+  const auto answer = m_callback->Arrivals()[0];
+  EXPECT_EQ(answer.msg, msg.Get());
+  EXPECT_EQ(answer.result, kReplyNotHandled);
+  EXPECT_EQ(answer.routeSize, 0u);
+  EXPECT_EQ(first->Arrivals().size(), 1u);  // the request only
 }
 
 // A lost connection answers what waits for the server; a request passed on

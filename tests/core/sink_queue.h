@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/d_message_queue.h"
@@ -32,6 +33,18 @@ class SinkQueue : public orb::DMessageQueue {
   std::vector<int32_t> Kinds() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_kinds;
+  }
+  // Posts msg here with reply pushed onto its route and waits (at most 5 s)
+  // until the worker has let go of it, so that the caller holds the only
+  // reference again. False when the post is refused or the wait runs out.
+  bool PassThrough(QOVRAMessage* msg, orb::DMessageQueue* reply) {
+    const size_t before = Kinds().size();
+    if (QOVRAMessage::Post(msg, this, reply, false) != 0 || !WaitForEntered(before + 1))
+      return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (msg->GetRefCount() > 1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return msg->GetRefCount() == 1;
   }
 
   int32_t OnMessage(orb::DMessage* msg) override {
