@@ -613,6 +613,26 @@ TEST(InstanceCycle, CreateAndDestroyOnManyThreadsAtOnce) {
   EXPECT_EQ(0, InstanceMap::Size());
 }
 
+// A host that ends without destroying its instances, with requests in
+// flight, still exits cleanly: what the instances use stays valid while the
+// process's static objects are torn down.
+TEST(InstanceCycle, ExitWithInstancesLeftAlive) {
+  // The child starts afresh rather than as a fork of a threaded process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TestPlatform platform;
+        for (int i = 0; i < 2; ++i) {
+          int32_t handle = -1;
+          if (QOVRA_Create(1, &handle) != QOVRA_OK) std::_Exit(3);
+          QOVRALoginInfo info{};
+          QOVRA_Login(handle, &info, 0);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A module that cannot start fails the create, the process-wide FTP module
 // as much as the instance's own ones, and leaves no instance or thread.
 TEST(InstanceCycle, CreateFailsWhenAModuleCannotStart) {
