@@ -69,10 +69,18 @@ int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out) {
 }
 
 int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target) {
-  // Parked before the post: once posted, msg is target's to touch.
-  m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), true};
+  // Parked before the post: once posted, msg is target's to touch. What
+  // waited under seq is kept aside until the post is known to go through.
+  WaitingEntry& entry = m_waitingMsgs[seq];
+  WaitingEntry earlier = std::move(entry);
+  entry = WaitingEntry{orb::DRef<QOVRAMessage>(msg), true};
   const int32_t result = QOVRAMessage::Post(msg, target, this, false);
-  if (result != kOk) m_waitingMsgs.erase(seq);
+  if (result != kOk) {
+    if (earlier.msg)
+      entry = std::move(earlier);
+    else
+      m_waitingMsgs.erase(seq);
+  }
   return result;
 }
 

@@ -70,7 +70,7 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   // Worker only. Passes msg on to target with this module as reply queue and
   // parks it under seq until the answer comes back. While it is away it
   // belongs to target, so a stop here leaves it alone. Returns the post's
-  // result; a refused msg is not parked.
+  // result; a refused msg is not parked, and what waited under seq stays.
   int32_t ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target);
   // Worker only (or while stopped). Answers every request parked by
   // AddWaitingMsg with result and takes it off the table: for a lost

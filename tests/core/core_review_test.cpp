@@ -1,6 +1,11 @@
 // Answers that meet a queue which cannot take them on their way back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "core/qovra_cmd_catalogue.h"
@@ -111,6 +116,117 @@ TEST_F(StrandedAnswerTest, AnAnswerNoQueueTakesEndsWithAnEmptyRoute) {
   EXPECT_EQ(a->GetRefCount(), aRefs);
   EXPECT_EQ(b->GetRefCount(), bRefs);
   EXPECT_EQ(msg->GetRefCount(), 1);
+}
+
+// A forward the target refuses parks nothing, and takes nothing away: a
+// request already parked under that sequence still waits there.
+TEST_F(StrandedAnswerTest, ARefusedForwardLeavesTheWaitingTableAsItWas) {
+  orb::DRef<TestModule> module(new TestModule());  // not started: the test is its only thread
+  orb::DRef<TestModule> stopped(new TestModule());
+  orb::DRef<QOVRAMessage> parked = Request(5);
+  orb::DRef<QOVRAMessage> passed = Request(5);
+  ASSERT_EQ(module->AddWaitingMsg(5, parked.Get()), 0);
+  EXPECT_EQ(module->ForwardMsg(5, passed.Get(), stopped.Get()), -1);
+  EXPECT_EQ(passed->GetRefCount(), 1);
+  orb::DRef<QOVRAMessage> out;
+  ASSERT_EQ(module->PopWaitingMsg(5, out), 0);
+  EXPECT_EQ(out.Get(), parked.Get());
+}
+
+// Runs a module's request handler only once the test opens the gate.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_cv.notify_all();
+  }
+  void Pass() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_open; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_open = false;
+};
+
+TEST_F(StrandedAnswerTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStays) {
+  Gate gate;
+  orb::DRef<TestModule> module(new TestModule());
+  module->SetRequestHandler([&](TestModule&, QOVRAMessage*) {
+    gate.Pass();
+    return kReplyOk;
+  });
+  module->Start();
+  orb::DRef<QOVRAMessage> busy = Request(1);
+  ASSERT_EQ(QOVRAMessage::Post(busy.Get(), module.Get(), m_callback.Get(), false), 0);
+  ASSERT_TRUE(module->WaitForArrivals(1));  // its worker is held inside it
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdCheckNet);
+  int32_t listed = 0;
+  while (listed < QOVRAModule::kMaxQueueLength &&
+         QOVRAMessage::Post(notice.Get(), module.Get(), nullptr, false) == 0)
+    ++listed;
+  EXPECT_EQ(listed, QOVRAModule::kMaxQueueLength);
+  orb::DRef<QOVRAMessage> refused = Request(2);
+  EXPECT_EQ(QOVRAMessage::Post(refused.Get(), module.Get(), m_callback.Get(), false),
+            orb::DMessageQueue::kFull);
+  EXPECT_TRUE(refused->GetRoute().empty());
+  EXPECT_EQ(refused->GetRefCount(), 1);
+  gate.Open();
+  module->Stop();
+}
+
+// Requests posted from several threads while the module is stopped and
+// started again: each one a post accepted is answered exactly once, by
+// its handler, by the stop (parked ones), or after the restart (listed
+// ones); none is answered twice or lost.
+TEST_F(StrandedAnswerTest, EveryAcceptedRequestIsAnsweredOnceAcrossStopAndRestart) {
+  orb::DRef<TestModule> module(new TestModule());
+  module->SetRequestHandler([](TestModule& self, QOVRAMessage* m) {
+    const int32_t seq = m->GetBody()->m_seq;
+    return seq % 2 ? self.AddWaitingMsg(seq, m) : 7;  // odd ones wait for a "server"
+  });
+  module->Start();
+  constexpr int kThreads = 4;
+  constexpr int kEach = 300;
+  std::atomic<int32_t> nextSeq{0};
+  std::atomic<int32_t> accepted{0};
+  std::atomic<int32_t> finished{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        orb::DRef<QOVRAMessage> msg = Request(++nextSeq);
+        if (QOVRAMessage::Post(msg.Get(), module.Get(), m_callback.Get(), false) == 0) ++accepted;
+      }
+      ++finished;
+    });
+  }
+  // Stopped and started again for as long as the posters run.
+  for (int round = 0; round < 3 || finished.load() < kThreads; ++round) {
+    ASSERT_EQ(module->Stop(), 0);
+    ASSERT_EQ(module->Start(), 0);
+  }
+  for (auto& thread : threads) thread.join();
+  // Whatever is still listed is handled before a last marker request.
+  orb::DRef<QOVRAMessage> marker = Request(0);
+  ASSERT_EQ(QOVRAMessage::Post(marker.Get(), module.Get(), m_callback.Get(), false), 0);
+  const size_t total = static_cast<size_t>(accepted.load()) + 1;
+  ASSERT_TRUE(module->WaitForArrivals(total));
+  ASSERT_EQ(module->Stop(), 0);  // answers the parked ones
+  ASSERT_TRUE(m_callback->WaitForArrivals(total));
+  EXPECT_EQ(module->Arrivals().size(), total);  // none handled twice
+  std::set<int32_t> seen;
+  for (const auto& answer : m_callback->Arrivals()) {
+    EXPECT_TRUE(seen.insert(answer.seq).second) << "answered twice: " << answer.seq;
+    EXPECT_EQ(answer.kind, kMsgKindResponse);
+    EXPECT_EQ(answer.result, answer.seq % 2 ? kReplyNotHandled : 7) << answer.seq;
+    EXPECT_EQ(answer.routeSize, 0u);
+  }
+  EXPECT_EQ(seen.size(), total);
+  EXPECT_EQ(module->GetWaitingCount(), 0);
 }
 
 }  // namespace
