@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -133,30 +132,13 @@ TEST_F(StrandedAnswerTest, ARefusedForwardLeavesTheWaitingTableAsItWas) {
   EXPECT_EQ(out.Get(), parked.Get());
 }
 
-// Runs a module's request handler only once the test opens the gate.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-    m_cv.notify_all();
-  }
-  void Pass() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [&] { return m_open; });
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_open = false;
-};
-
 TEST_F(StrandedAnswerTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStays) {
-  Gate gate;
+  // The worker is held inside the first request until the test lets go.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
   orb::DRef<TestModule> module(new TestModule());
-  module->SetRequestHandler([&](TestModule&, QOVRAMessage*) {
-    gate.Pass();
+  module->SetRequestHandler([released](TestModule&, QOVRAMessage*) {
+    released.wait();
     return kReplyOk;
   });
   module->Start();
@@ -174,7 +156,7 @@ TEST_F(StrandedAnswerTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStay
             orb::DMessageQueue::kFull);
   EXPECT_TRUE(refused->GetRoute().empty());
   EXPECT_EQ(refused->GetRefCount(), 1);
-  gate.Open();
+  release.set_value();
   module->Stop();
 }
 
