@@ -69,19 +69,21 @@ int32_t CPDLLQovra::Init() {
     Uninit();
     return QOVRA_ERR_INIT;
   }
-  for (Qovra::IQOVRAFuncBase* f : {static_cast<Qovra::IQOVRAFuncBase*>(m_general),
-                                   static_cast<Qovra::IQOVRAFuncBase*>(m_real),
-                                   static_cast<Qovra::IQOVRAFuncBase*>(m_playback),
-                                   static_cast<Qovra::IQOVRAFuncBase*>(m_ptz),
-                                   static_cast<Qovra::IQOVRAFuncBase*>(m_alarm)}) {
-    f->SetCallback(&CPDLLQovra::OnCoreCallback, this);
-  }
+  // The delivery queue stands before the first callback can arrive: the
+  // core callback runs on the modules' threads and posts to it.
   m_queue = new CPDLLMessageQueue();
   m_queue->SetHandle(m_handle);
   m_queue->SetOwner(this);
   if (m_queue->StartDelivery() != 0) {
     Uninit();
     return QOVRA_ERR_INIT;
+  }
+  for (Qovra::IQOVRAFuncBase* f : {static_cast<Qovra::IQOVRAFuncBase*>(m_general),
+                                   static_cast<Qovra::IQOVRAFuncBase*>(m_real),
+                                   static_cast<Qovra::IQOVRAFuncBase*>(m_playback),
+                                   static_cast<Qovra::IQOVRAFuncBase*>(m_ptz),
+                                   static_cast<Qovra::IQOVRAFuncBase*>(m_alarm)}) {
+    f->SetCallback(&CPDLLQovra::OnCoreCallback, this);
   }
   return QOVRA_OK;
 }
