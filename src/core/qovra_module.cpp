@@ -16,7 +16,17 @@ QOVRAModule::~QOVRAModule() {
   m_waitingMsgs.clear();
 }
 
+int32_t QOVRAModule::Start() {
+  // The worker's own call is refused before the lock: a stop on another
+  // thread may hold it while joining this very worker.
+  if (IsWorkerThread()) return kOnOwnWorker;
+  orb::DScopedLock lock(m_lifecycleLock);
+  return orb::DMessageQueue::Start();
+}
+
 int32_t QOVRAModule::Stop() {
+  if (IsWorkerThread()) return kOnOwnWorker;
+  orb::DScopedLock lock(m_lifecycleLock);
   const int32_t result = orb::DMessageQueue::Stop();
   if (result == kOk) {
     AnswerWaitingMsgs(kReplyNotHandled);

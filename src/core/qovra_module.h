@@ -8,6 +8,7 @@
 
 #include "base/d_message_queue.h"
 #include "base/d_ref_obj.h"
+#include "base/d_scoped_lock.h"
 #include "base/d_timer_handler.h"
 #include "core/qovra_codes.h"
 #include "core/qovra_message.h"
@@ -24,11 +25,15 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   // The worker does not run until Start; the entity names it first.
   QOVRAModule(int32_t moduleType, QOVRAEntityImpl* entity, int32_t extraValue = 0);
 
+  // Owner (not the worker). As the queue's Start; waits for a stop that
+  // another thread has under way.
+  int32_t Start() override;
   // Owner (not the worker). Stops the worker, then answers every request
   // still parked under this module with kReplyNotHandled, so that no caller
   // waits out its time-out for an answer that cannot come. Requests parked
   // by ForwardMsg are left to the module they went to and released here;
-  // the table is empty afterwards.
+  // the table is empty afterwards. A stop from a second thread returns only
+  // once the first is done.
   int32_t Stop() override;
 
   // Worker only: the dispatcher. Kind 0 goes to DealWithOneRequest, whose
@@ -90,6 +95,9 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
 
   // Only the worker touches it, or the owner after the worker has stopped.
   std::map<int32_t, WaitingEntry> m_waitingMsgs;
+  // Held through a Start or a Stop, so that a stop's walk of the table never
+  // meets a worker that a second stop left running or a start brought back.
+  orb::DCriticalSection m_lifecycleLock;
 };
 
 }  // namespace Qovra

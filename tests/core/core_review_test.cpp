@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <set>
 #include <thread>
@@ -208,6 +209,58 @@ TEST_F(StrandedAnswerTest, EveryAcceptedRequestIsAnsweredOnceAcrossStopAndRestar
     EXPECT_EQ(answer.routeSize, 0u);
   }
   EXPECT_EQ(seen.size(), total);
+  EXPECT_EQ(module->GetWaitingCount(), 0);
+}
+
+// Two threads stopping one module (the entity at tear-down, and a module
+// that stops the modules depending on its connection): neither returns
+// while the worker is still inside a message, so neither walks the waiting
+// table beside it, and each parked request is answered once.
+TEST_F(StrandedAnswerTest, ASecondStopWaitsForTheWorkerAsTheFirstDoes) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> handlerDone{false};
+  orb::DRef<TestModule> module(new TestModule());
+  module->SetRequestHandler([released, &handlerDone](TestModule& self, QOVRAMessage* m) {
+    const int32_t seq = m->GetBody()->m_seq;
+    if (seq == 2) {
+      released.wait();
+      self.AddWaitingMsg(seq, m);
+      handlerDone = true;
+      return 0;
+    }
+    return self.AddWaitingMsg(seq, m);
+  });
+  module->Start();
+  orb::DRef<QOVRAMessage> parked = Request(1);
+  orb::DRef<QOVRAMessage> held = Request(2);
+  ASSERT_EQ(QOVRAMessage::Post(parked.Get(), module.Get(), m_callback.Get(), false), 0);
+  ASSERT_EQ(QOVRAMessage::Post(held.Get(), module.Get(), m_callback.Get(), false), 0);
+  ASSERT_TRUE(module->WaitForArrivals(2));  // the worker is inside the second
+
+  std::thread first([&] { module->Stop(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (module->IsRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_FALSE(module->IsRunning());  // the first stop is under way
+  std::atomic<bool> secondEntered{false};
+  std::atomic<bool> workerDoneAtReturn{false};
+  std::thread second([&] {
+    secondEntered = true;
+    module->Stop();
+    workerDoneAtReturn = handlerDone.load();
+  });
+  while (!secondEntered.load()) std::this_thread::yield();
+  // Lets a second stop that returns early show it; a sound one waits anyway.
+  for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_TRUE(workerDoneAtReturn.load());
+  ASSERT_TRUE(m_callback->WaitForArrivals(2));
+  const auto answers = m_callback->Arrivals();
+  EXPECT_EQ(answers.size(), 2u);
+  for (const auto& answer : answers) EXPECT_EQ(answer.result, kReplyNotHandled);
   EXPECT_EQ(module->GetWaitingCount(), 0);
 }
 
