@@ -1,4 +1,5 @@
-// Answers that meet a queue which cannot take them on their way back.
+// Answers that meet a queue which cannot take them on their way back, and
+// requests caught by a module's limit, by its stops and by its restarts.
 #include <gtest/gtest.h>
 
 #include <atomic>
