@@ -24,6 +24,11 @@ DMessageQueue::~DMessageQueue() {
   m_workers.clear();  // on a worker: detaches it
 }
 
+void DMessageQueue::Destroy() {
+  StopWorkers();  // on a worker: asks it to end, which it does after OnMessage
+  delete this;
+}
+
 void DMessageQueue::SetThreadName(const char* name) {
   DScopedLock lock(m_event.GetLock());
   DStrCopy(m_threadName, name != nullptr ? name : "", kThreadNameSize);

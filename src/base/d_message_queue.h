@@ -8,8 +8,9 @@
 // stopped first. An idle worker busy-waits a few microseconds before it
 // blocks, and a post signals the event only when the worker is blocked.
 //
-// A class derived from it stops the worker (StopWorkers) in its destructor,
-// before its own members go.
+// The last release stops the worker before the object is destroyed; a
+// class derived from it that is deleted otherwise stops the worker
+// (StopWorkers) in its destructor, before its own members go.
 #pragma once
 
 #include <atomic>
@@ -69,6 +70,11 @@ class DMessageQueue : public DRefObj {
   // Owner, typically at final teardown: releases every listed message (they
   // may hold references that keep this queue alive). Returns their number.
   int32_t ClearMessages();
+  // The last Release: the workers stop (their current message finished)
+  // before any part of the object is destroyed, so no handler runs on a
+  // half-destroyed queue, whatever its class's destructor does.
+  void Destroy() override;
+
   // Any thread. A snapshot of the running flag.
   bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
   // Any thread: true on one of this queue's workers.

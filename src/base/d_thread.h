@@ -20,7 +20,9 @@ class DThread {
 
   DThread();
   // Stops (joins) a thread that is not idle. On the thread itself, where a
-  // join would never return, the OS thread is left to end on its own.
+  // join would never return, the OS thread is left to end on its own. A
+  // class that overrides Run or Process stops in its own destructor, as
+  // DRunner does: here its part is already gone.
   virtual ~DThread();
   DThread(const DThread&) = delete;
   DThread& operator=(const DThread&) = delete;

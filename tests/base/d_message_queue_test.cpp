@@ -323,6 +323,44 @@ TEST(DMessageQueue, LastReferenceDroppedInItsOwnHandlerDestroysWithoutDeadlock) 
   ASSERT_TRUE(WaitFor([&] { return deaths.load() == 3; }));
 }
 
+// A queue class whose destructor does not stop the worker itself: the last
+// release stops it before any part of the object goes, so a handler still
+// running sees the derived state whole.
+TEST(DMessageQueue, TheLastReleaseStopsTheWorkerBeforeTheDerivedPartGoes) {
+  static std::atomic<bool> entered, bodyGone;
+  entered = false;
+  bodyGone = false;
+  class Unstopped : public orb::DMessageQueue {
+   public:
+    explicit Unstopped(std::atomic<int32_t>* seen) : orb::DMessageQueue(16), m_seen(seen) {}
+    int32_t OnMessage(orb::DMessage*) override {
+      entered = true;
+      // Until the queue is stopped, or (the fault) its derived part is gone.
+      while (IsRunning() && !bodyGone.load()) std::this_thread::yield();
+      m_seen->store(m_state);
+      return 0;
+    }
+
+   protected:
+    ~Unstopped() override {
+      m_state = 0;
+      bodyGone = true;
+    }
+
+   private:
+    std::atomic<int32_t>* m_seen;
+    int32_t m_state = 42;
+  };
+  std::atomic<int32_t> seen{-1};
+  orb::DRef<Unstopped> q(new Unstopped(&seen));
+  ASSERT_EQ(0, q->Start());
+  ASSERT_EQ(0, Post(q.Get(), 1));
+  ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+  q.Release();  // the last reference, while the worker is in OnMessage
+  EXPECT_EQ(42, seen.load());
+  EXPECT_TRUE(bodyGone.load());
+}
+
 TEST(DMessageQueue, DestroyingReleasesEachListedMessageOnceEvenWhenOnePostsBack) {
   std::atomic<int> deaths{0};
   std::atomic<int32_t> postBack{99};
