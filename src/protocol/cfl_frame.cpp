@@ -116,29 +116,35 @@ bool ReadUsualHead(const UsualLines& lines, CFLFrame* frame) {
   return CFLAsynchHeader::ParseOperation(protocol::TrimBlanks(line), &frame->operation);
 }
 
-}  // namespace
-
-bool CFLFrame::CanStartMessage(const char* text, int32_t length) {
-  const std::string_view head = AfterLeadingBlanks(std::string_view(text, static_cast<size_t>(length)));
+// True when the start line (after its blanks) may be a message's once more
+// bytes arrive: it is a prefix of one of the starts.
+bool CouldStartMessage(std::string_view startLine) {
   for (std::string_view start : kStarts) {
-    if (protocol::StartsWith(head, start)) return true;
-    if (head.size() < start.size() && protocol::StartsWith(start, head)) return true;
+    if (protocol::StartsWith(startLine, start)) return true;
+    if (startLine.size() < start.size() && protocol::StartsWith(start, startLine)) return true;
   }
   return false;
 }
 
-CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out) {
-  const std::string_view all(text, static_cast<size_t>(length));
-  const std::string_view startLine = AfterLeadingBlanks(all);
+// kOk when the start line (after its blanks) begins a message, kNeedMore
+// when it still may, kNotMessage otherwise.
+CFLFrame::Status ReadStartLine(std::string_view startLine) {
   const bool known = protocol::StartsWithLiteral(startLine, "HTTP") || protocol::StartsWithLiteral(startLine, "POST") ||
                      protocol::StartsWithLiteral(startLine, "GET");
-  if (!known) return CanStartMessage(text, length) ? kNeedMore : kNotMessage;
+  if (known) return CFLFrame::kOk;
+  return CouldStartMessage(startLine) ? CFLFrame::kNeedMore : CFLFrame::kNotMessage;
+}
+
+// Frames the head of a text whose start line (startLine, within all) begins
+// a message: kNeedMore while it has no blank line.
+CFLFrame::Status FrameHead(std::string_view all, std::string_view startLine, int32_t maxContentLength,
+                           CFLFrame* out) {
   // The frame is filled in place: it holds the line list, too large to copy
   // for every message.
   CFLFrame& frame = *out;
   UsualLines usual;
   const size_t headLength = ListHeadLines(all, &frame.lines, &usual);
-  if (headLength == std::string_view::npos) return kNeedMore;
+  if (headLength == std::string_view::npos) return CFLFrame::kNeedMore;
   frame.headLength = static_cast<int32_t>(headLength);
   frame.contentLength = 0;
   frame.operation = 0;
@@ -149,10 +155,97 @@ CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxCon
   const std::string_view head = all.substr(0, headLength);
   if (!ReadUsualHead(usual, &frame) &&
       !HTTPCommon::ScanHeaders(head, &frame.contentLength, &ReadOperation, &frame.operation)) {
-    return kBadLength;
+    return CFLFrame::kBadLength;
   }
   if (frame.contentLength > maxContentLength) {
-    return kBadLength;
+    return CFLFrame::kBadLength;
   }
-  return kOk;
+  return CFLFrame::kOk;
+}
+
+// How many of the last bytes of text begin a blank line (0 to 3): a search
+// that found none resumes there once more bytes arrive.
+int32_t PartialBlankLine(std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 3 && text[n - 3] == '\r' && text[n - 2] == '\n' && text[n - 1] == '\r') return 3;
+  if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') return 2;
+  return n >= 1 && text[n - 1] == '\r' ? 1 : 0;
+}
+
+// True when a blank line ("\r\n\r\n") begins at or after from. A CR at a
+// time, as the head walk goes, where a library search would be set up
+// afresh for every line.
+bool HasBlankLine(std::string_view text, size_t from) {
+  const char* const data = text.data();
+  const size_t size = text.size();
+  for (size_t at = from;;) {
+    const size_t cr = at + protocol::FindByte(data + at, size - at, '\r');
+    if (cr + 3 >= size) return false;
+    if (data[cr + 1] == '\n' && data[cr + 2] == '\r' && data[cr + 3] == '\n') return true;
+    at = cr + 1;
+  }
+}
+
+}  // namespace
+
+bool CFLFrame::CanStartMessage(const char* text, int32_t length) {
+  return CouldStartMessage(AfterLeadingBlanks(std::string_view(text, static_cast<size_t>(length))));
+}
+
+CFLFrame::Status CFLFrame::Scan(const char* text, int32_t length, int32_t maxContentLength, CFLFrame* out) {
+  const std::string_view all(text, static_cast<size_t>(length));
+  const std::string_view startLine = AfterLeadingBlanks(all);
+  const Status start = ReadStartLine(startLine);
+  if (start != kOk) return start;
+  return FrameHead(all, startLine, maxContentLength, out);
+}
+
+void CFLFrameScanner::Clear() {
+  m_length = 0;
+  m_blanks = 0;
+  m_started = false;
+  m_searched = 0;
+  m_partial = 0;
+  m_framed = false;
+}
+
+CFLFrame::Status CFLFrameScanner::Scan(const char* text, int32_t length, int32_t maxContentLength) {
+  // A text shorter than the last one is another text: start afresh rather
+  // than read past its end.
+  if (length < m_length) Clear();
+  m_length = length;
+  // A framed head does not change as the body arrives.
+  if (m_framed) return CFLFrame::kOk;
+  const std::string_view all(text, static_cast<size_t>(length));
+  if (!m_started) {
+    const std::string_view rest = AfterLeadingBlanks(all.substr(static_cast<size_t>(m_blanks)));
+    const int32_t blanks = length - static_cast<int32_t>(rest.size());
+    m_examined += blanks - m_blanks;
+    m_blanks = blanks;
+    const CFLFrame::Status start = ReadStartLine(rest);
+    if (start != CFLFrame::kOk) return start;
+    m_started = true;
+    m_searched = m_blanks;
+  }
+  // Once a search found no blank line, only the bytes not searched yet, and
+  // the few before them that may begin one, can complete the head.
+  if (m_searched > m_blanks) {
+    const int32_t from = m_searched - m_partial;
+    m_examined += length - from;
+    if (!HasBlankLine(all, static_cast<size_t>(from))) {
+      m_searched = length;
+      m_partial = PartialBlankLine(all);
+      return CFLFrame::kNeedMore;
+    }
+  }
+  const CFLFrame::Status status = FrameHead(all, all.substr(static_cast<size_t>(m_blanks)), maxContentLength, &m_frame);
+  if (status == CFLFrame::kNeedMore) {
+    m_examined += length - m_blanks;
+    m_searched = length;
+    m_partial = PartialBlankLine(all);
+    return status;
+  }
+  m_examined += m_frame.headLength;
+  m_framed = status == CFLFrame::kOk;
+  return status;
 }

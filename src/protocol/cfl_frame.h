@@ -46,3 +46,31 @@ struct CFLFrame {
   // "POST", after any blanks or TABs), or could once more bytes arrive.
   static bool CanStartMessage(const char* text, int32_t length);
 };
+
+// CFLFrame::Scan for the message at the front of a text that grows between
+// calls (a stream buffer): each call goes on where the last one stopped, and
+// a head once framed is kept, so a peer that sends its bytes one at a time
+// costs one pass over the message instead of one pass per byte. Clear()
+// whenever the bytes at the front move or are taken away.
+class CFLFrameScanner {
+ public:
+  // As CFLFrame::Scan, for the text the last call saw with what arrived
+  // since after it. Frame() is only meaningful for kOk.
+  CFLFrame::Status Scan(const char* text, int32_t length, int32_t maxContentLength);
+  const CFLFrame& Frame() const { return m_frame; }
+  // Forgets what the scans learnt; the next one starts afresh.
+  void Clear();
+  // Bytes the scans have looked at since construction (for tests and
+  // measurement): what a resumed scan reads anew, and each head framed.
+  int64_t ExaminedBytes() const { return m_examined; }
+
+ private:
+  CFLFrame m_frame;
+  int32_t m_length = 0;      // of the text the last scan saw
+  int32_t m_blanks = 0;      // blanks known to lead the text
+  bool m_started = false;    // a start line of a message follows them
+  int32_t m_searched = 0;    // bytes known to hold no blank line
+  int32_t m_partial = 0;     // of them, the last ones that may begin one
+  bool m_framed = false;     // m_frame holds the head's kOk
+  int64_t m_examined = 0;
+};

@@ -15,6 +15,7 @@ CFLStreamParser::~CFLStreamParser() = default;
 
 void CFLStreamParser::Reset() {
   m_streamLength = 0;
+  m_scanner.Clear();
   m_stream[0] = '\0';
   m_largeFilled = 0;
   m_pending.Reset();
@@ -36,6 +37,7 @@ void CFLStreamParser::ReportRefused(const char* text, int32_t length, const CFLF
 void CFLStreamParser::Break() {
   m_broken = true;
   m_streamLength = 0;
+  m_scanner.Clear();
   m_largeFilled = 0;
   m_pending.Reset();
   m_skipRemaining = 0;
@@ -69,6 +71,7 @@ void CFLStreamParser::AppendAndParse(const char* data, int32_t length) {
   if (m_streamLength + length >= kStreamSize) {
     Report(ICmdListener::kErrorOverflow);
     m_streamLength = 0;
+    m_scanner.Clear();
   }
   std::memcpy(m_stream + m_streamLength, data, static_cast<size_t>(length));
   m_streamLength += length;
@@ -79,14 +82,22 @@ void CFLStreamParser::AppendAndParse(const char* data, int32_t length) {
 void CFLStreamParser::ParseBuffered() {
   int32_t pos = 0;
   bool delivered = false;
+  // The scanner holds what it learnt of the text at the front in the calls
+  // before; any other text is scanned afresh. A cut always moves pos on, so
+  // an unchanged pos names the same text.
+  int32_t scanned = 0;
   while (pos < m_streamLength && !m_broken && !m_pending && m_skipRemaining == 0) {
     // Line breaks between messages carry nothing.
     while (pos < m_streamLength && (m_stream[pos] == '\r' || m_stream[pos] == '\n')) ++pos;
     if (pos == m_streamLength) break;
+    if (pos != scanned) {
+      m_scanner.Clear();
+      scanned = pos;
+    }
     const char* text = m_stream + pos;
     const int32_t available = m_streamLength - pos;
-    CFLFrame frame;
-    const CFLFrame::Status status = CFLFrame::Scan(text, available, CFLFrame::kMaxContentLength, &frame);
+    const CFLFrame::Status status = m_scanner.Scan(text, available, CFLFrame::kMaxContentLength);
+    const CFLFrame& frame = m_scanner.Frame();
     if (status == CFLFrame::kBadLength) {
       Break();
       return;
@@ -133,6 +144,9 @@ void CFLStreamParser::ParseBuffered() {
     if (!m_pending) delivered = true;
   }
   if (m_broken) return;
+  // What the scanner knows is of the text at the front only while it stays
+  // there.
+  if (pos > 0) m_scanner.Clear();
   const int32_t rest = m_streamLength - pos;
   if (rest > 0 && pos > 0) std::memmove(m_stream, m_stream + pos, static_cast<size_t>(rest));
   m_streamLength = rest;

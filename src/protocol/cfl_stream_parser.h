@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "protocol/cfl_frame.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_ref.h"
 #include "protocol/i_cmd_listener.h"
-
-struct CFLFrame;
 
 class CFLStreamParser {
  public:
@@ -40,6 +39,10 @@ class CFLStreamParser {
   void SetFramingOnly(bool framingOnly) { m_framingOnly = framingOnly; }
   // Bytes held in the stream buffer, not yet cut.
   int32_t BufferedLength() const { return m_streamLength; }
+  // Bytes the framing has looked at since construction (for tests and
+  // measurement): a small multiple of the heads' bytes, however they were
+  // cut into chunks.
+  int64_t ScannedBytes() const { return m_scanner.ExaminedBytes(); }
 
  private:
   // Chunks are buffered in pieces of at most this size, so a piece always
@@ -61,6 +64,9 @@ class CFLStreamParser {
   int32_t m_second;
   ICmdListener* m_listener;
   int32_t m_streamLength = 0;
+  // What is known of the message at the front of the stream buffer, kept
+  // while it waits for more bytes.
+  CFLFrameScanner m_scanner;
   std::unique_ptr<char[]> m_large;
   int32_t m_largeCapacity = kInitialLargeCapacity;
   int32_t m_largeFilled = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,25 @@ TEST(CFLStreamParser, OverflowDropsTheBufferedBytes) {
   EXPECT_EQ(f.listener.Messages()[0].sequence, 1u);
 }
 
+TEST(CFLStreamParser, OverflowForgetsTheHeadItDropped) {
+  // The chunk that overflows the buffer is as long as the head it drops,
+  // and holds a whole message: what was searched of the dropped head must
+  // not hide the new one's blank line.
+  Fixture f;
+  const std::string endless = "HTTP/1.1 200 OK\r\nX-Long: " + std::string(65536 - 25, 'x');
+  ASSERT_EQ(endless.size(), 65536u);
+  f.Feed(endless);
+  std::string next = HeartbeatAnswer(1);
+  next += std::string(65536 - next.size(), '\n');
+  f.Feed(next);
+  const std::vector<int32_t> errors = f.listener.Errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), ICmdListener::kErrorOverflow), errors.end());
+  const std::vector<Event> got = f.listener.Messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].sequence, 1u);
+  EXPECT_EQ(f.parser->BufferedLength(), 0);
+}
+
 TEST(CFLStreamParser, ChunkLargerThanTheStreamBuffer) {
   Fixture f;
   std::string stream;
@@ -388,6 +409,141 @@ TEST(CFLStreamParser, ChunkLargerThanTheStreamBuffer) {
   ASSERT_EQ(got.size(), count);
   for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(got[i].sequence, i + 1);
   for (int32_t code : f.listener.Errors()) EXPECT_NE(code, ICmdListener::kErrorOverflow);
+}
+
+// A heartbeat answer whose head is padded with header lines to at least
+// headSize bytes.
+std::string PaddedHeartbeatAnswer(uint32_t sequence, size_t headSize) {
+  std::string message = HeartbeatAnswer(sequence);
+  std::string padding;
+  for (int line = 0; HeadOf(message).size() + padding.size() < headSize; ++line) {
+    padding += "X-Pad-" + std::to_string(line) + ": " + std::string(60, 'p') + "\r\n";
+  }
+  return message.insert(message.find("\r\n") + 2, padding);
+}
+
+// A logout request whose body is length bytes.
+std::string LogoutRequestWithBody(uint32_t sequence, size_t length) {
+  const std::string body = "id=9&note=" + std::string(length - 10, 'n');
+  return "POST /cuLogout HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nCFL_Asynch:operation=cuLogout&session=0&sequence=" + std::to_string(sequence) +
+         "&unit=DMS&id=0\r\n\r\n" + body;
+}
+
+// What a listener was told, in order, as text that compares whole: each
+// message's kind, operation, sequence and (large or own) body, then each
+// refusal's operation and sequence.
+std::vector<std::string> Told(const Recorder& listener) {
+  std::vector<std::string> out;
+  for (const Event& e : listener.Messages()) {
+    out.push_back(std::string(e.kind == Event::kLarge ? "large " : "pdu ") + std::to_string(e.operation) + " #" +
+                  std::to_string(e.sequence) + " " + e.body);
+  }
+  for (const Event& e : listener.refused) {
+    out.push_back("refused " + std::to_string(e.operation) + " #" + std::to_string(e.sequence));
+  }
+  return out;
+}
+
+TEST(CFLStreamParser, SameMessagesHoweverTheStreamIsCut) {
+  // A heartbeat answer without its required "expires", and one whose body
+  // is too large for an XML answer class: both refused.
+  const std::string refusedBody = "<body><unit>1</unit><time>2</time></body>";
+  const std::string refused = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(refusedBody.size()) +
+                              "\r\nCFL_Asynch:operation=cuHeartbeat&session=0&sequence=3&unit=DMS&id=0\r\n\r\n" +
+                              refusedBody;
+  const std::string refusedLarge =
+      "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n"
+      "CFL_Asynch:operation=cuHeartbeat&session=0&sequence=6&unit=DMS&id=0\r\n\r\n" +
+      std::string(9000, 'x');
+  const std::string stream = HeartbeatAnswer(1) + "\r\n" + LogoutRequest(2) + "garbage line\r\n\x01\x02 junk\r\n" +
+                             refused + LargeRequest(4, 9000) + " \t" + HeartbeatAnswer(5) + refusedLarge +
+                             LogoutRequestWithBody(7, 8191) + "\r\n\r\n" + LargeRequest(8, 70000) +
+                             PaddedHeartbeatAnswer(9, 4000) + LogoutRequest(10);
+
+  Fixture whole;
+  whole.Feed(stream);
+  const std::vector<std::string> expected = Told(whole.listener);
+  std::vector<uint32_t> sequences;
+  for (const Event& e : whole.listener.Messages()) sequences.push_back(e.sequence);
+  ASSERT_EQ(sequences, (std::vector<uint32_t>{1, 2, 4, 5, 7, 8, 9, 10}));
+  ASSERT_EQ(whole.listener.refused.size(), 2u);
+  EXPECT_EQ(whole.listener.refused[0].sequence, 3u);
+  EXPECT_EQ(whole.listener.refused[1].sequence, 6u);
+
+  struct Cut {
+    const char* name;
+    std::function<size_t(std::mt19937&)> next;  // the size of the next chunk
+  };
+  const Cut cuts[] = {
+      {"bytes", [](std::mt19937&) { return size_t{1}; }},
+      {"pairs", [](std::mt19937&) { return size_t{2}; }},
+      {"small", [](std::mt19937& random) { return size_t{1} + random() % 16; }},
+      {"mixed", [](std::mt19937& random) { return size_t{1} + random() % 3000; }},
+      {"segments", [](std::mt19937& random) { return size_t{1200} + random() % 400; }},
+  };
+  for (const Cut& cut : cuts) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      std::mt19937 random(seed);
+      Fixture f;
+      for (size_t at = 0; at < stream.size();) {
+        const size_t n = cut.next(random);
+        f.Feed(stream.substr(at, n));
+        at += n;
+      }
+      EXPECT_EQ(Told(f.listener), expected) << cut.name << " seed " << seed;
+      EXPECT_EQ(f.parser->BufferedLength(), 0) << cut.name;
+      EXPECT_FALSE(f.parser->IsBroken()) << cut.name;
+      for (int32_t code : f.listener.Errors()) {
+        EXPECT_TRUE(code == ICmdListener::kErrorMoreAfterMessage || code == ICmdListener::kErrorNoMessage)
+            << cut.name << " code " << code;
+      }
+    }
+  }
+}
+
+TEST(CFLStreamParser, MessageSentAByteAtATimeIsScannedOnce) {
+  // Each byte that arrives is looked at a few times at most, not once per
+  // byte that arrives after it.
+  struct Case {
+    const char* name;
+    std::string message;
+    uint32_t sequence;
+  };
+  const Case cases[] = {
+      {"64 KiB head", PaddedHeartbeatAnswer(1, 64 * 1024), 1},
+      {"body below the large size", LogoutRequestWithBody(2, 8191), 2},
+      {"blanks before the start line", std::string(4096, ' ') + HeartbeatAnswer(3), 3},
+      {"large body", LargeRequest(4, 70000), 4},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    for (char byte : c.message) f.parser->InputData(&byte, 1);
+    const std::vector<Event> got = f.listener.Messages();
+    ASSERT_EQ(got.size(), 1u) << c.name;
+    EXPECT_EQ(got[0].sequence, c.sequence) << c.name;
+    const int64_t head = static_cast<int64_t>(HeadOf(c.message).size());
+    EXPECT_GE(f.parser->ScannedBytes(), head) << c.name;
+    EXPECT_LE(f.parser->ScannedBytes(), 4 * static_cast<int64_t>(c.message.size())) << c.name;
+  }
+}
+
+TEST(CFLStreamParser, ResetForgetsAMessageHalfReceived) {
+  // What was learnt of the first message's head must not be taken for the
+  // next one's: its blank line lies within what was searched before.
+  const std::string first = PaddedHeartbeatAnswer(1, 2000);
+  const std::string next = LogoutRequest(2);
+  for (size_t cut : {size_t{1000}, HeadOf(first).size() + 10}) {
+    Fixture f;
+    f.FeedInChunks(first.substr(0, cut), 100);
+    f.parser->Reset();
+    f.Feed(next);
+    const std::vector<Event> got = f.listener.Messages();
+    ASSERT_EQ(got.size(), 1u) << cut;
+    EXPECT_EQ(got[0].sequence, 2u) << cut;
+    EXPECT_EQ(got[0].body, "id=9") << cut;
+    EXPECT_EQ(f.parser->BufferedLength(), 0) << cut;
+  }
 }
 
 TEST(CFLStreamParser, FramingOnlyLeavesBodiesUnparsed) {
