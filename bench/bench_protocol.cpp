@@ -8,6 +8,10 @@
 // - BM_StreamParser_Decode: the same stream decoded into message objects with
 //   their bodies parsed, beside BM_Baseline_BodyParse (TinyXML parsing the
 //   answers' XML bodies alone).
+// - BM_StreamParser_Trickle: one message fed a byte at a time, as a slow or
+//   hostile peer sends it: a 32 KiB head (argument 0), or a body just below
+//   the large-body threshold (argument 1). Its time should grow with the
+//   message's size, not with its square.
 // - BM_Encode_LoginRequest, and BM_LoginRequest_Lifetime (built, encoded and
 //   destroyed, the destructor wiping the password).
 #include <benchmark/benchmark.h>
@@ -128,6 +132,36 @@ void FeedParser(benchmark::State& state, bool framingOnly) {
 void BM_StreamParser_Frame(benchmark::State& state) { FeedParser(state, true); }
 void BM_StreamParser_Decode(benchmark::State& state) { FeedParser(state, false); }
 
+// What a trickling peer sends: a heartbeat answer whose head is padded with
+// header lines to 32 KiB, or a logout request whose body is 8191 bytes (the
+// largest body the stream buffer gathers).
+std::string TrickledMessage(bool longHead) {
+  std::string head = longHead ? "HTTP/1.1 200 OK\r\n" : "POST /cuLogout HTTP/1.1\r\n";
+  for (int line = 0; longHead && head.size() < 32 * 1024; ++line) {
+    head += "X-Pad-" + std::to_string(line) + ": " + std::string(64, 'p') + "\r\n";
+  }
+  const std::string body = longHead ? "<body><unit>1</unit><time>2</time><expires>60</expires></body>"
+                                    : "id=9&note=" + std::string(8191 - 10, 'b');
+  const char* operation = longHead ? "cuHeartbeat" : "cuLogout";
+  return head + "Content-Length: " + std::to_string(body.size()) + "\r\nCFL_Asynch:operation=" + operation +
+         "&session=0&sequence=1&unit=DMS&id=0\r\n\r\n" + body;
+}
+
+void BM_StreamParser_Trickle(benchmark::State& state) {
+  const std::string message = TrickledMessage(state.range(0) == 0);
+  CountingListener listener;
+  CFLStreamParser parser(0, 0, &listener);
+  for (auto _ : state) {
+    for (char byte : message) parser.InputData(&byte, 1);
+    benchmark::DoNotOptimize(listener.sequences);
+  }
+  if (listener.delivered != static_cast<size_t>(state.iterations()) || listener.errors != 0) {
+    state.SkipWithError("the parser lost the message");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // The least a framer must do: find the head's end, read Content-Length,
 // step over the body, keep what is incomplete for the next chunk.
 void BM_Baseline_MemmemFramer(benchmark::State& state) {
@@ -213,6 +247,7 @@ BENCHMARK(BM_StreamParser_Frame);
 BENCHMARK(BM_Baseline_MemmemFramer);
 BENCHMARK(BM_StreamParser_Decode);
 BENCHMARK(BM_Baseline_BodyParse);
+BENCHMARK(BM_StreamParser_Trickle)->Arg(0)->Arg(1);
 BENCHMARK(BM_Encode_LoginRequest);
 BENCHMARK(BM_LoginRequest_Lifetime);
 
