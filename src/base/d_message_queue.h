@@ -74,6 +74,7 @@ class DMessageQueue : public DRefObj {
   // before any part of the object is destroyed, so no handler runs on a
   // half-destroyed queue, whatever its class's destructor does.
   void Destroy() override;
+  using DRefObj::Destroy;  // the null-safe static form stays reachable
 
   // Any thread. A snapshot of the running flag.
   bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
