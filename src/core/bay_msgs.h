@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/d_wipe.h"
 #include "core/body_fields.h"
 #include "core/qovra_cb_message.h"
 
@@ -21,6 +22,7 @@ typedef void(QOVRA_CALL* QOVRABayPicCallback)(int32_t sessionId, const char* cam
 // The picture-server module's own login request.
 class PcsLoginMsg : public QOVRACBMessage {
  public:
+  ~PcsLoginMsg() override { orb::DWipe(m_password); }
   char m_serverIp[46] = {};
   int32_t m_port = 0;
   char m_userName[64] = {};

@@ -9,6 +9,7 @@
 
 #include "base/d_ref_obj.h"
 #include "base/d_str.h"
+#include "base/d_wipe.h"
 #include "core/data_block.h"
 #include "core/qovra_cb_message.h"
 
@@ -118,6 +119,7 @@ class SeverChangeNotifyMsg : public QOVRACBMessage {
 // module from its configuration answer and read by the FTP module.
 class FtpServerInfoMsg : public QOVRACBMessage {
  public:
+  ~FtpServerInfoMsg() override { orb::DWipe(m_password); }
   int32_t m_ftpKind = 0;  // 1 alarm pictures, 2 tag images, 3 door pictures
   orb::DStr m_url;
   orb::DStr m_userName;

@@ -18,6 +18,7 @@
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "base/d_wipe.h"
 #include "protocol/messages/client/cfl_secret.h"
 
 namespace Qovra {
@@ -486,12 +487,7 @@ void CMSClientMdl::OnConnectionClosed(int32_t sid) {
   StopDependentModules();
 }
 
-void CMSClientMdl::WipeCredentials() {
-  if (char* buffer = m_password.GetBuffer()) {
-    CFLWipeSecret(buffer, static_cast<size_t>(m_password.GetCapacity()));
-  }
-  m_password.Clear();
-}
+void CMSClientMdl::WipeCredentials() { orb::DWipe(m_password); }
 
 // ------------------------------------------------------------ other modules
 

@@ -1,28 +1,17 @@
-// Wiping of secrets that messages carry (login and device passwords). A
-// plain memset before a free may be dropped by the compiler as a dead
-// store; a compiler barrier after it, which claims to read the bytes, keeps
-// it.
+// Wiping of secrets that messages carry (login and device passwords),
+// through the runtime's wipe that a compiler cannot drop as a dead store.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
+#include "base/d_wipe.h"
 #include "protocol/http_common.h"
 
-inline void CFLWipeSecret(void* data, size_t size) {
-  if (size == 0) return;
-#if defined(__GNUC__) || defined(__clang__)
-  std::memset(data, 0, size);
-  __asm__ __volatile__("" : : "r"(data) : "memory");
-#else
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  while (size-- > 0) *p++ = 0;
-#endif
-}
+inline void CFLWipeSecret(void* data, size_t size) { orb::DWipe(data, size); }
 
 template <size_t N>
 void CFLWipeSecret(char (&text)[N]) {
-  CFLWipeSecret(text, N);
+  orb::DWipe(text);
 }
 
 // The body and the encoded output of a text message, which hold the
