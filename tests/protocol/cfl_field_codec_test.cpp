@@ -317,6 +317,37 @@ TEST(CFLXmlCodec, ElementsAreReadByNameAndWidth) {
   EXPECT_EQ(point.m_level, 44);
 }
 
+// Which element feeds a field: the first direct child element whose name is
+// the whole key, even when it has no text; the table order decides what is
+// stored before a missing required element ends the reading.
+TEST(CFLXmlCodec, ElementChoiceAndReadingOrder) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool decoded;
+    const char* itemName;
+    uint32_t count;
+    uint8_t level;
+  } cases[] = {
+      {"names match whole", "<body><counts>9</counts><coun>8</coun><count>2</count></body>", true, "keep", 2, 9},
+      {"direct child elements only", "<body><!--count--><wrap><count>4</count></wrap><count>5</count></body>", true,
+       "keep", 5, 9},
+      {"first element wins though empty", "<body><count/><count>5</count><level>3</level></body>", true, "keep", 1, 3},
+      {"fields after a missing required one stay", "<body><level>7</level><name>n</name></body>", false, "n", 1, 9},
+  };
+  for (const Case& c : cases) {
+    ItemsResponse items;
+    std::snprintf(items.m_name, sizeof(items.m_name), "keep");
+    items.m_count = 1;
+    items.m_level = 9;
+    const std::string text = Answer(c.body);
+    EXPECT_EQ(DecodeText(items, text), c.decoded ? static_cast<int>(text.size()) : -1) << c.name;
+    EXPECT_STREQ(items.m_name, c.itemName) << c.name;
+    EXPECT_EQ(items.m_count, c.count) << c.name;
+    EXPECT_EQ(items.m_level, c.level) << c.name;
+  }
+}
+
 TEST(CFLXmlCodec, WriterEscapesAndRoundTrips) {
   ItemsResponse items;
   std::snprintf(items.m_name, sizeof(items.m_name), "a<b&c>\"d'");
