@@ -332,7 +332,7 @@ void CMSClientMdl::OnReconnectTick() {
   body->m_kind = kMsgKindRequest;
   // The module's own request: no reply route, so its answer goes nowhere.
   HandleLogin(login.Get());
-  CFLWipeSecret(body->m_password);
+  orb::DWipe(body->m_password);
 }
 
 // ------------------------------------------------------------------ login
@@ -376,7 +376,7 @@ int32_t CMSClientMdl::HandleLogin(QOVRAMessage* msg) {
   CopyText(request->m_password, body->m_password);
   const int32_t sent = SendPdu(request);
   // The password is in the request's fields and encoded text.
-  CFLWipeSecret(request->m_password);
+  orb::DWipe(request->m_password);
   CFLWipeText(request->Http());
   if (sent != 0) {
     // No login waits on this connection, and nothing else would end it.

@@ -19,8 +19,8 @@ class CFLCUChangePasswordRequest final : public CFLFormRequest<CFLCUChangePasswo
   };
 
   ~CFLCUChangePasswordRequest() override {
-    CFLWipeSecret(m_oldpassword);
-    CFLWipeSecret(m_newpassword);
+    orb::DWipe(m_oldpassword);
+    orb::DWipe(m_newpassword);
     CFLWipeText(Http());
   }
 

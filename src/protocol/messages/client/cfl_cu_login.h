@@ -23,7 +23,7 @@ class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
   };
 
   ~CFLCULoginRequest() override {
-    CFLWipeSecret(m_password);
+    orb::DWipe(m_password);
     CFLWipeText(Http());
   }
 

@@ -82,8 +82,8 @@ class CFLCUVideoResponse final : public CFLXmlResponse<CFLCUVideoResponse, 45> {
   };
 
   ~CFLCUVideoResponse() override {
-    CFLWipeSecret(m_username);
-    CFLWipeSecret(m_password);
+    orb::DWipe(m_username);
+    orb::DWipe(m_password);
     CFLWipeText(Http());
   }
 

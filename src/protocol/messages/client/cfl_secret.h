@@ -1,18 +1,12 @@
-// Wiping of secrets that messages carry (login and device passwords),
-// through the runtime's wipe that a compiler cannot drop as a dead store.
+// The secrets that text messages carry: wiping what an encoded or received
+// message holds of them, and the check that a credential fits the form.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "base/d_wipe.h"
 #include "protocol/http_common.h"
-
-inline void CFLWipeSecret(void* data, size_t size) { orb::DWipe(data, size); }
-
-template <size_t N>
-void CFLWipeSecret(char (&text)[N]) {
-  orb::DWipe(text);
-}
 
 // The body and the encoded output of a text message, which hold the
 // secrets in clear once a message carrying them was encoded or received:
@@ -28,10 +22,10 @@ inline void CFLWipeText(HTTPCommon& text) {
     body = static_cast<size_t>(text.m_contentLength);
   }
   if (body > static_cast<size_t>(HTTPCommon::kBodySize)) body = HTTPCommon::kBodySize;
-  CFLWipeSecret(text.m_body, body + 1);
+  orb::DWipe(text.m_body, body + 1);
   size_t output = text.m_outputLength > 0 ? static_cast<size_t>(text.m_outputLength) : 0;
   if (output > sizeof(text.m_output)) output = sizeof(text.m_output);
-  CFLWipeSecret(text.m_output, output);
+  orb::DWipe(text.m_output, output);
   text.m_bodyLength = 0;
   text.m_outputLength = 0;
 }
