@@ -127,6 +127,14 @@ std::vector<std::string> DeviceIdsOf(DGP::DGroupParser* tree) {
 
 std::string ToString(std::string_view view) { return std::string(view); }
 
+// A change item that names a new department (middle) and the old one (last)
+// moves the member from the old to the new.
+void MoveDepMember(DGP::DGPImp* main, const OrgChangeItem& fields, int32_t type, const char* id) {
+  if (fields.middle.empty() || fields.last.empty() || fields.middle == fields.last) return;
+  main->RemoveDepMember(ToString(fields.last).c_str(), type, id);
+  main->AddDepMember(ToString(fields.middle).c_str(), type, id);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ requests
@@ -259,10 +267,7 @@ int32_t CMSClientMdl::HandleOrgChange(QOVRAMessage* msg) {
         const std::string device = ToString(fields.first);
         main->RemoveDevice(device.c_str());
         snapshot->AddDepMember(kRootCoding, kMemberDevice, device.c_str());
-        if (!fields.middle.empty() && !fields.last.empty() && fields.middle != fields.last) {
-          main->RemoveDepMember(ToString(fields.last).c_str(), kMemberDevice, device.c_str());
-          main->AddDepMember(ToString(fields.middle).c_str(), kMemberDevice, device.c_str());
-        }
+        MoveDepMember(main, fields, kMemberDevice, device.c_str());
       }
       fetchFromSnapshot = true;
       break;
@@ -330,10 +335,7 @@ int32_t CMSClientMdl::HandleOrgChange(QOVRAMessage* msg) {
         if (mainTree->GetDevIdByChnlId(channel, device) == 0 && !device.IsEmpty()) {
           snapshot->AddDepMember(kRootCoding, kMemberDevice, device.c_str());
         }
-        if (!fields.middle.empty() && !fields.last.empty() && fields.middle != fields.last) {
-          main->RemoveDepMember(ToString(fields.last).c_str(), kMemberChannel, channel.c_str());
-          main->AddDepMember(ToString(fields.middle).c_str(), kMemberChannel, channel.c_str());
-        }
+        MoveDepMember(main, fields, kMemberChannel, channel.c_str());
       }
       fetchFromSnapshot = true;
       break;
