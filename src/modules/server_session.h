@@ -145,8 +145,6 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   std::unique_ptr<CFLStreamParser> m_parser;
   orb::DNetEngine* m_engine = nullptr;
   orb::DRef<ZUNKSocketHandler> m_handler;
-  // Written by the worker, read by the timer thread.
-  std::atomic<int32_t> m_heartbeatTimerId{0};
   int64_t m_loginTime = 0;  // seconds since 1970
   uint32_t m_sendChunkSize = kSendChunkSize;
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "modules/cms_fake_clock.h"
+#include "support/fake_clock.h"
 #include "qovra/qovra.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
@@ -115,7 +115,7 @@ TEST_F(CmsRoadTest, LoginFailures) {
 }
 
 TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   simplatform::SimCmsAccount account = cms.Account();
   account.keep_alive = 30;
   cms.SetAccount(account);
@@ -131,7 +131,7 @@ constexpr int64_t kReloginPeriodMs = 10000;
 constexpr int32_t kNoReloginWaitMs = 3000;
 
 TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
   cms.CloseConnections();
   ASSERT_TRUE(Wait([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) == 1; }));
@@ -169,7 +169,7 @@ TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
 // answered "not logged in", and no login reaches the server any more, be
 // the logout before the next attempt or while one waits for its answer.
 TEST_F(CmsRoadTest, LogoutDuringReloginEndsTheCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   for (const bool attemptInFlight : {false, true}) {
     SCOPED_TRACE(attemptInFlight ? "attempt in flight" : "between attempts");
     ASSERT_EQ(QOVRA_OK, Login(cms.Port()));

@@ -9,7 +9,7 @@
 
 #include "base/d_timer_handler.h"
 #include "base/d_timer_mgr.h"
-#include "cms_fake_clock.h"
+#include "support/fake_clock.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/ptz_msgs.h"
@@ -84,7 +84,7 @@ class CmsClientTest : public CmsFixture {
   // then have fired and the worker has handled what they posted (a request
   // of a configuration that is not served queues behind it and changes
   // nothing).
-  void AdvanceAndSettle(cmstest::FakeClock& clock, int32_t ms) {
+  void AdvanceAndSettle(qovra_test::OffsetClock& clock, int32_t ms) {
     orb::DRef<TimerProbe> probe(new TimerProbe());
     const int32_t id = world.timers.RegisterHandler(probe.Get());
     ASSERT_GT(id, 0);
@@ -187,7 +187,7 @@ class SendRefusingCmsClient : public Qovra::CMSClientMdl {
 
 TEST_F(CmsClientTest, LoginThatCannotBeSentClosesItsConnection) {
   module->Stop();
-  module = new SendRefusingCmsClient(nullptr, std::make_unique<cmstest::TestEnv>(&world));
+  module = new SendRefusingCmsClient(&env);
   holder = module;
   ASSERT_EQ(0, module->Start());
   EXPECT_EQ(4, ResultOf(kCmdLogin, SendLogin(peer.Port())));
@@ -215,12 +215,12 @@ TEST(CmsHeartbeatPeriod, TwoThirdsOfTheKeepAliveWithinBounds) {
       {2147484, 86400000}, {4294967295u, 86400000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.period, Qovra::CMSClientMdl::HeartbeatPeriodMs(c.expires)) << c.expires;
+    EXPECT_EQ(c.period, Qovra::CmsSession::HeartbeatPeriodMs(c.expires)) << c.expires;
   }
 }
 
 TEST_F(CmsClientTest, HeartbeatsCarryTheUserAndTheLoginAge) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn(30);
   // 125 s on: the 20 s timer is late and fires once.
   clock.Advance(125000);
@@ -241,7 +241,7 @@ TEST_F(CmsClientTest, NoHeartbeatForAKeepAliveOfZero) {
 }
 
 TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn(30);
   // A load in flight when the connection goes is answered at once.
   const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
@@ -287,7 +287,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
 }
 
 TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn();
   EXPECT_EQ(0, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
   EXPECT_FALSE(module->IsLoggedIn());
@@ -301,7 +301,7 @@ TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
 }
 
 TEST_F(CmsClientTest, LogoutWhileReconnectingEndsTheCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn();
   peer.CloseConnection();
   ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));

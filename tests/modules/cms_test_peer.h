@@ -25,6 +25,7 @@
 #include "protocol/cfl_unit_name_table.h"
 #include "protocol/i_cmd_listener.h"
 #include "platform/socket.h"
+#include "support/wait.h"
 
 namespace cmstest {
 
@@ -140,14 +141,7 @@ class CmsTestPeer : public ICmdListener {
     m_conn = -1;
   }
 
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
+  static bool WaitUntil(const std::function<bool()>& done) { return qovra_test::WaitUntil(done); }
 
  private:
   size_t CountLocked(uint32_t operation) const {
