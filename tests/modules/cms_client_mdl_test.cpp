@@ -416,4 +416,96 @@ TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
   EXPECT_EQ(expected, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
 }
 
+// The watchdog: a heartbeat tick (a 20 s period for a keep-alive of 30)
+// moved forward by the clock, once the previous tick's heartbeat is out.
+class CmsWatchdogTest : public CmsClientTest {
+ protected:
+  void Tick(qovra_test::OffsetClock& clock, size_t heartbeats) {
+    clock.Advance(20000);
+    ASSERT_TRUE(peer.WaitForRequests(43, heartbeats)) << heartbeats;
+  }
+  // A load the server never answers, parked while the session lives.
+  int32_t SendLoad() {
+    const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
+      Qovra::CopyText(b.m_coding, "001");
+      b.m_level = -1;
+    });
+    EXPECT_TRUE(peer.WaitForRequests(2003, peer.Count(2003) + 1));
+    return seq;
+  }
+  // The session was taken for lost: as a closed connection, and a re-login
+  // follows on a new connection.
+  void ExpectLostThenRelogin(qovra_test::OffsetClock& clock, int32_t load) {
+    ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+    EXPECT_EQ(4, ResultOf(kCmdGetGroup, load));
+    EXPECT_FALSE(module->IsLoggedIn());
+    EXPECT_EQ(0, module->GetHeartbeatTimerId());
+    EXPECT_GT(module->GetReconnectTimerId(), 0);
+    EXPECT_TRUE(peer.WaitForClientCloses(1));
+    peer.SetResponder(PlatformResponder());
+    clock.Advance(10000);
+    ASSERT_TRUE(peer.WaitForRequests(41, 2));
+    EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
+    EXPECT_EQ(2, peer.Connections());
+    EXPECT_EQ(1u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  }
+};
+
+TEST_F(CmsWatchdogTest, HeartbeatAnswersKeepTheSession) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  for (size_t n = 1; n <= 5; ++n) Tick(clock, n);
+  // The fifth heartbeat was sent after four silent periods would have ended
+  // a stalled session.
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  EXPECT_EQ(1, peer.Connections());
+}
+
+TEST_F(CmsWatchdogTest, StalledServerAfterLoginIsLostAfterThreeSilentPeriods) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  // The server stops answering; the connection stays up.
+  peer.SetResponder(nullptr);
+  const int32_t load = SendLoad();
+  Tick(clock, 1);
+  Tick(clock, 2);
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  // The third silent period ends the session instead of a third heartbeat.
+  clock.Advance(20000);
+  ExpectLostThenRelogin(clock, load);
+  EXPECT_EQ(2u, peer.Count(43));
+}
+
+TEST_F(CmsWatchdogTest, BodyThatNeverCompletesIsALostSession) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  // The answer's head promises more than ever comes: every later answer
+  // (the heartbeats') runs into its body.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    switch (request.m_operation) {
+      case 2003: {
+        const std::string whole = cmstest::BodyAnswer(request, std::string(100000, 'x'));
+        return whole.substr(0, whole.size() - 100000 + 7);
+      }
+      case 43:
+        return Answer<CFLCUHeartBeatResponse>(request);
+      default:
+        return std::string();
+    }
+  });
+  const int32_t load = SendLoad();
+  Tick(clock, 1);
+  Tick(clock, 2);
+  clock.Advance(20000);
+  ExpectLostThenRelogin(clock, load);
+  // The new connection frames its stream afresh.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    if (request.m_operation == 2003) return cmstest::BodyAnswer(request, "<Organization/>");
+    return PlatformResponder()(request);
+  });
+  EXPECT_EQ(0, ResultOf(kCmdGetGroup, SendLoad()));
+}
+
 }  // namespace
