@@ -276,6 +276,7 @@ void SimServer::AcceptAll() {
       ++m_open;
       ++m_accepted;
     }
+    OnConnectionOpened(id);
     Notify();
   }
 }
@@ -287,8 +288,10 @@ void SimServer::ReadFrom(Connection& conn) {
     if (n == -platform::kWsaEWouldBlock) return;
     if (n <= 0) {
       conn.m_closing = true;
+      OnClientClosed(conn.m_id);
       return;
     }
+    OnBytes(conn.m_id, buffer, n);
     conn.m_parser->InputData(buffer, n);
   }
 }
@@ -356,6 +359,15 @@ void SimServer::Queue(int32_t connection, std::string bytes, bool close_after) {
   if (close_after) conn.m_closeAfterWrite = true;
   // Write what the socket takes now; the rest goes when it is writable.
   WriteTo(conn);
+}
+
+void SimServer::SendRaw(int32_t connection, std::string bytes) {
+  Queue(connection, std::move(bytes), false);
+}
+
+void SimServer::CloseConnection(int32_t connection) {
+  auto it = m_connections.find(connection);
+  if (it != m_connections.end()) it->second->m_closing = true;
 }
 
 void SimServer::Deliver(Connection& conn, CFLMessage& message, std::string_view body) {
