@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -127,7 +126,7 @@ bool CPDLLQovra::EnterCall() {
 
 void CPDLLQovra::LeaveCall() {
   platform::ScopedLock lock(m_callLock);
-  if (--m_activeCalls == 0) m_callsDone.notify_all();
+  if (--m_activeCalls == 0) m_callsDone.NotifyAll();
 }
 
 void CPDLLQovra::Shutdown() {
@@ -137,8 +136,8 @@ void CPDLLQovra::Shutdown() {
   }
   if (m_queue) m_queue->CancelWaits();
   {
-    std::unique_lock<platform::CriticalSection> lock(m_callLock);
-    m_callsDone.wait(lock, [this] { return m_activeCalls == 0; });
+    platform::ScopedLock lock(m_callLock);
+    m_callsDone.Wait(m_callLock, [this] { return m_activeCalls == 0; });
   }
   Uninit();
 }

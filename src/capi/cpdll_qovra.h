@@ -5,7 +5,6 @@
 // ones read the device-group model or the delivery queue's stores.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/qovra_entity.h"
 #include "capi/cpdll_message_queue.h"
 #include "capi/keyed_turns.h"
+#include "platform/condition_variable.h"
 #include "platform/critical_section.h"
 #include "qovra/qovra.h"
 
@@ -185,7 +185,7 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   orb::DRef<CPDLLMessageQueue> m_queue;
 
   platform::CriticalSection m_callLock;
-  std::condition_variable_any m_callsDone;
+  platform::ConditionVariable m_callsDone;
   int32_t m_activeCalls = 0;    // guarded by m_callLock
   bool m_shuttingDown = false;  // guarded by m_callLock
 
