@@ -137,7 +137,9 @@ void CPDLLQovra::Shutdown() {
   if (m_queue) m_queue->CancelWaits();
   {
     platform::ScopedLock lock(m_callLock);
-    m_callsDone.Wait(m_callLock, [this] { return m_activeCalls == 0; });
+    // The wait calls the check with m_callLock held.
+    m_callsDone.Wait(m_callLock,
+                     [this]() QOVRA_NO_THREAD_SAFETY_ANALYSIS { return m_activeCalls == 0; });
   }
   Uninit();
 }

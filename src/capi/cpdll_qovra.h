@@ -181,13 +181,13 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   int32_t m_handle = -1;
   // Enable adds to the scheme and disable discards it, from any host thread.
   platform::CriticalSection m_schemeLock;
-  std::unique_ptr<AlarmScheme> m_scheme;  // guarded by m_schemeLock
+  std::unique_ptr<AlarmScheme> m_scheme QOVRA_GUARDED_BY(m_schemeLock);
   orb::DRef<CPDLLMessageQueue> m_queue;
 
   platform::CriticalSection m_callLock;
   platform::ConditionVariable m_callsDone;
-  int32_t m_activeCalls = 0;    // guarded by m_callLock
-  bool m_shuttingDown = false;  // guarded by m_callLock
+  int32_t m_activeCalls QOVRA_GUARDED_BY(m_callLock) = 0;
+  bool m_shuttingDown QOVRA_GUARDED_BY(m_callLock) = false;
 
   // Record queries run one at a time per camera (a second one would merge
   // into the first one's series), alarm counts and lists one at a time per

@@ -20,7 +20,8 @@ class KeyedTurns {
   // time-out (-1 stays -1).
   bool Take(const std::string& key, int32_t timeoutMs, int32_t* leftMs) {
     platform::ScopedLock lock(m_lock);
-    auto isFree = [&] { return m_held.count(key) == 0; };
+    // The waits call the check with m_lock held.
+    auto isFree = [&]() QOVRA_NO_THREAD_SAFETY_ANALYSIS { return m_held.count(key) == 0; };
     *leftMs = timeoutMs;
     if (timeoutMs == -1) {
       m_freed.Wait(m_lock, isFree);
@@ -66,5 +67,5 @@ class KeyedTurns {
  private:
   platform::CriticalSection m_lock;
   platform::ConditionVariable m_freed;
-  std::set<std::string> m_held;  // guarded by m_lock
+  std::set<std::string> m_held QOVRA_GUARDED_BY(m_lock);
 };

@@ -91,8 +91,8 @@ class FtpModuleHolder {
 
  private:
   platform::CriticalSection m_lock;
-  orb::DRef<QOVRAModule> m_module;  // guarded by m_lock
-  int32_t m_users = 0;              // guarded by m_lock
+  orb::DRef<QOVRAModule> m_module QOVRA_GUARDED_BY(m_lock);
+  int32_t m_users QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
 // The test's module of a type, or the library's own: the module of that

@@ -88,8 +88,10 @@ class DNetEngineBackend {
   int32_t AllocSid(std::unique_ptr<DNESocket>* record);
   // Takes the id lock of an id inside the table and returns its record (or
   // null; the lock stays taken either way). Outside the table: null, no lock.
-  DNESocket* LockSid(int32_t sid);
-  void UnlockSid(int32_t sid);
+  // (The analysis cannot name a lock chosen by id: these two are the
+  // hand-checked pair beneath the scoped guard.)
+  DNESocket* LockSid(int32_t sid) QOVRA_NO_THREAD_SAFETY_ANALYSIS;
+  void UnlockSid(int32_t sid) QOVRA_NO_THREAD_SAFETY_ANALYSIS;
   // Id lock held. Closes the OS socket, then by state: 9, 10 nothing more;
   // 3, 6, 8 become 9 (the delivering thread finishes); 4 drops its delayed
   // close; all others become 10 and the id is released. 0.
@@ -126,7 +128,7 @@ class DNetEngineBackend {
   std::vector<std::unique_ptr<DNESocket>> m_table;
   std::unique_ptr<DCriticalSection[]> m_idLocks;
   DCriticalSection m_freeLock;
-  std::deque<int32_t> m_freeIds;  // guarded by m_freeLock
+  std::deque<int32_t> m_freeIds QOVRA_GUARDED_BY(m_freeLock);
   // Its lock guards m_delayedCloses and m_releaseQueue.
   DEvent m_housekeepingEvent;
   std::deque<DelayedClose> m_delayedCloses;  // sorted by deadline
