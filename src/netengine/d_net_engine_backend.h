@@ -86,6 +86,39 @@ class DNetEngineBackend {
   // Gives the record a free id and stores it. The id, or -1 when taking one
   // would leave fewer than 2048 free (the record is then still the caller's).
   int32_t AllocSid(std::unique_ptr<DNESocket>* record);
+  // Holds the id lock of sid for its scope (an id outside the table: no
+  // lock and no record), with the record under that id or null. The way in
+  // for every call on one id.
+  class SidLock {
+   public:
+    SidLock(DNetEngineBackend& backend, int32_t sid)
+        : m_backend(backend), m_sid(sid), m_record(backend.LockSid(sid)) {}
+    ~SidLock() { Unlock(); }
+    SidLock(const SidLock&) = delete;
+    SidLock& operator=(const SidLock&) = delete;
+
+    DNESocket* Record() const { return m_record; }
+    // Leaves the lock before the scope ends (nothing more may touch the
+    // record).
+    void Unlock() {
+      if (m_held) m_backend.UnlockSid(m_sid);
+      m_held = false;
+      m_record = nullptr;
+    }
+    // The lock goes to a step that leaves it itself (FinishSid).
+    int32_t HandOver() {
+      m_held = false;
+      m_record = nullptr;
+      return m_sid;
+    }
+
+   private:
+    DNetEngineBackend& m_backend;
+    const int32_t m_sid;
+    DNESocket* m_record;
+    bool m_held = true;
+  };
+
   // Takes the id lock of an id inside the table and returns its record (or
   // null; the lock stays taken either way). Outside the table: null, no lock.
   // (The analysis cannot name a lock chosen by id: these two are the
