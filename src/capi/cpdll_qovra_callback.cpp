@@ -230,7 +230,7 @@ int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::QOVRACBMessage& body) {
   } catch (const std::bad_alloc&) {
     return QOVRA_ERR_NO_MEMORY;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }
 
@@ -280,6 +280,6 @@ int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::QOVRACBMessage& body) {
     default:
       return 0;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }
