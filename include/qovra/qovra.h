@@ -20,6 +20,18 @@
  * that would wait for one, made from inside a host callback, returns 1011
  * at once instead of waiting for itself.
  *
+ * What a blocking callback costs: the delivery thread runs one host
+ * callback at a time, so while one blocks, everything else of the instance
+ * waits behind it. Answers to blocking calls are held up (a call may run
+ * into its time-out, 1010) until 1,024 records wait; from then on answers
+ * go to their callers directly, and alarms, device changes and status
+ * changes that arrive are dropped: never delivered later. The library
+ * counts them and logs the count, at most one line a second. Its own
+ * device tree takes every change all the same, so a host that may have
+ * missed device changes reads the tree again (QOVRA_GetDGroupCount,
+ * QOVRA_GetDGroupInfo, QOVRA_GetChannelInfo) rather than trusting the
+ * changes it saw. A callback should copy what it needs and return.
+ *
  * Every function may be called from any thread, for one instance from
  * several threads at once.
  */
