@@ -17,8 +17,10 @@ namespace {
 
 using Elements = std::vector<std::pair<std::string, std::string>>;
 
-const Elements kPlaybackAnswer = {
-    {"session", "31"}, {"prot", "2"}, {"url", "rtsp://10.0.0.7:554/pb?f=a&amp;s=1"}, {"token", "4294967295"}};
+const Elements kPlaybackAnswer = {{"session", "31"},
+                                  {"prot", "2"},
+                                  {"url", "rtsp://10.0.0.7:554/pb?f=a&amp;s=1"},
+                                  {"token", "4294967295"}};
 
 Elements Without(const Elements& all, const std::string& name) {
   Elements kept;
@@ -40,8 +42,7 @@ Setup PlaybackAnswer() {
 
 TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
   const GoldenCase cases[] = {
-      {"record query", 51, true,
-       Fill<CFLCUQueryRecordRequest>([](CFLCUQueryRecordRequest& m) {
+      {"record query", 51, true, Fill<CFLCUQueryRecordRequest>([](CFLCUQueryRecordRequest& m) {
          m.m_id = 7;
          Set(m.m_cameraid, "cam-1");
          m.m_begintime = 1700000000;
@@ -58,8 +59,7 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
       {"record query answer: the raw list", 51, false, Nothing(), FramingAnswer("cuQueryRecord")},
       {"file playback with every field at its default", 52, true, Nothing(),
        FormRequest("cuStartPlayBack", "id=0&source=0&ssId=0&handle=0&diskid=&cameraid=&filename=")},
-      {"file playback", 52, true,
-       Fill<CFLCUStartPlayBackRequest>([](CFLCUStartPlayBackRequest& m) {
+      {"file playback", 52, true, Fill<CFLCUStartPlayBackRequest>([](CFLCUStartPlayBackRequest& m) {
          m.m_id = 7;
          Set(m.m_cameraid, "cam-1");
          Set(m.m_filename, "rec/0001.dav");
@@ -68,11 +68,14 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
          Set(m.m_diskid, "disk-2");
          m.m_handle = 99;
        }),
-       FormRequest("cuStartPlayBack",
-                   "id=7&source=3&ssId=12&handle=99&diskid=disk-2&cameraid=cam-1&filename=rec/0001.dav")},
-      {"file playback answer: session, prot, url, token", 52, false, PlaybackAnswer<CFLCUStartPlayBackResponse>(),
+       FormRequest(
+           "cuStartPlayBack",
+           "id=7&source=3&ssId=12&handle=99&diskid=disk-2&cameraid=cam-1&filename=rec/0001.dav")},
+      {"file playback answer: session, prot, url, token", 52, false,
+       PlaybackAnswer<CFLCUStartPlayBackResponse>(),
        XmlAnswer("cuStartPlayBack", XmlBody(kPlaybackAnswer))},
-      {"stop playback", 53, true, Fill<CFLCUStopPlayBackRequest>([](CFLCUStopPlayBackRequest& m) { m.m_session = 31; }),
+      {"stop playback", 53, true,
+       Fill<CFLCUStopPlayBackRequest>([](CFLCUStopPlayBackRequest& m) { m.m_session = 31; }),
        FormRequest("cuStopPlayBack", "session=31")},
       {"stop playback answer", 53, false, Nothing(), XmlAnswer("cuStopPlayBack", ResultOnlyBody())},
       {"time playback: begintime last", 84, true,
@@ -85,8 +88,9 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
          m.m_streamtype = 1;
          m.m_recordType = 4;
        }),
-       FormRequest("cuStartTimePlayback",
-                   "id=7&source=1&cameraid=cam-1&endtime=200&streamtype=1&recordType=4&begintime=100")},
+       FormRequest(
+           "cuStartTimePlayback",
+           "id=7&source=1&cameraid=cam-1&endtime=200&streamtype=1&recordType=4&begintime=100")},
       {"time playback answer", 84, false, PlaybackAnswer<CFLCUTimePlayResponse>(),
        XmlAnswer("cuStartTimePlayback", XmlBody(kPlaybackAnswer))},
       {"records of an alarm: the largest planId", 114, true,
@@ -97,7 +101,8 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
        }),
        FormRequest("cuRecQueryByAlarm", "id=3&planId=18446744073709551615&alarmTime=1700000000")},
       {"records of an alarm: planId 5", 114, true,
-       Fill<CFLCUQueryRecordByAlarmRequest>([](CFLCUQueryRecordByAlarmRequest& m) { m.m_planId = 5; }),
+       Fill<CFLCUQueryRecordByAlarmRequest>(
+           [](CFLCUQueryRecordByAlarmRequest& m) { m.m_planId = 5; }),
        FormRequest("cuRecQueryByAlarm", "id=0&planId=5&alarmTime=0")},
       {"records of an alarm answer", 114, false, Nothing(), FramingAnswer("cuRecQueryByAlarm")},
       {"record status of March 2024", 157, true,
@@ -109,7 +114,8 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
        }),
        FormRequest("cuGetRecordStatus", "id=ch-1&channelno=2&type=1&data=202403")},
       {"record status answer", 157, false,
-       Fill<CFLCUGetRecordStatusResponse>([](CFLCUGetRecordStatusResponse& m) { Set(m.m_day, "0110100"); }),
+       Fill<CFLCUGetRecordStatusResponse>(
+           [](CFLCUGetRecordStatusResponse& m) { Set(m.m_day, "0110100"); }),
        XmlAnswer("cuGetRecordStatus", XmlBody({{"day", "0110100"}}))},
       {"storage time playback: diskid last", 340, true,
        Fill<CFLCUIscsiPlaybackByTimeRequest>([](CFLCUIscsiPlaybackByTimeRequest& m) {
@@ -124,7 +130,8 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
        FormRequest("cuIssciTimePlayback",
                    "id=7&cameraid=cam-1&begintime=100&endtime=200&streamtype=65535&size=4096"
                    "&diskid=iqn.2024-03.store:disk1")},
-      {"storage time playback answer", 340, false, PlaybackAnswer<CFLCUIscsiPlaybackByTimeResponse>(),
+      {"storage time playback answer", 340, false,
+       PlaybackAnswer<CFLCUIscsiPlaybackByTimeResponse>(),
        XmlAnswer("cuIssciTimePlayback", XmlBody(kPlaybackAnswer))},
       {"storage record query", 342, true,
        Fill<CFLCUQueryIscsiRecordRequest>([](CFLCUQueryIscsiRecordRequest& m) {
@@ -134,12 +141,15 @@ TEST(ClientPlaybackMessages, GoldenRequestsAndAnswers) {
          m.m_begintime = 10;
          m.m_endtime = 20;
        }),
-       FormRequest("cuQueryIscsiRecord", "id=ch-1&channelno=3&begintime=10&endtime=20&streamtype=1")},
+       FormRequest("cuQueryIscsiRecord",
+                   "id=ch-1&channelno=3&begintime=10&endtime=20&streamtype=1")},
       {"storage record query answer", 342, false, Nothing(), FramingAnswer("cuQueryIscsiRecord")},
       {"stop storage playback", 348, true,
-       Fill<CFLCUStopIscsiPlayBackRequest>([](CFLCUStopIscsiPlayBackRequest& m) { m.m_session = 4; }),
+       Fill<CFLCUStopIscsiPlayBackRequest>(
+           [](CFLCUStopIscsiPlayBackRequest& m) { m.m_session = 4; }),
        FormRequest("cuStopIscsiPlayback", "session=4&useless=")},
-      {"stop storage playback answer", 348, false, Nothing(), XmlAnswer("cuStopIscsiPlayback", ResultOnlyBody())},
+      {"stop storage playback answer", 348, false, Nothing(),
+       XmlAnswer("cuStopIscsiPlayback", ResultOnlyBody())},
   };
   for (const GoldenCase& c : cases) CheckGolden(c);
 }
@@ -150,7 +160,8 @@ TEST(ClientPlaybackMessages, PlaybackAnswersRequireAllFourElements) {
       SCOPED_TRACE(std::string(missing) + " missing from " + std::to_string(code));
       CFLRef<CFLMessage> answer = Create(code, false);
       ASSERT_TRUE(answer);
-      EXPECT_EQ(Decode(*answer, XmlAnswer(answer->OperationName(), XmlBody(Without(kPlaybackAnswer, missing)))),
+      EXPECT_EQ(Decode(*answer, XmlAnswer(answer->OperationName(),
+                                          XmlBody(Without(kPlaybackAnswer, missing)))),
                 kCFLFailed);
     }
   }
@@ -160,8 +171,10 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
   const std::string longUrl = "rtsp://h/" + std::string(1100, 'u');
   const DecodeCase cases[] = {
       {"prot 300 keeps 44, the url is unescaped", 52, false,
-       XmlAnswer("cuStartPlayBack",
-                 XmlBody({{"token", "1"}, {"url", "rtsp://h/a?b=1&amp;c=2"}, {"prot", "300"}, {"session", "9"}})),
+       XmlAnswer("cuStartPlayBack", XmlBody({{"token", "1"},
+                                             {"url", "rtsp://h/a?b=1&amp;c=2"},
+                                             {"prot", "300"},
+                                             {"session", "9"}})),
        0,
        [](CFLRef<CFLMessage>& m) {
          auto& answer = As<CFLCUStartPlayBackResponse>(m);
@@ -182,15 +195,17 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
        [](CFLRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUGetRecordStatusResponse>(m).m_day), std::string(127, '1'));
        }},
-      {"record status without day still succeeds", 157, false, XmlAnswer("cuGetRecordStatus", XmlBody({})), 0,
+      {"record status without day still succeeds", 157, false,
+       XmlAnswer("cuGetRecordStatus", XmlBody({})), 0,
        [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetRecordStatusResponse>(m).m_day, ""); }},
       {"stop playback answer without useless", 53, false,
        XmlAnswer("cuStopPlayBack", std::string(kXmlDeclaration) + "<body />\n"), 0, nullptr},
       {"stop storage playback answer without useless", 348, false,
-       XmlAnswer("cuStopIscsiPlayback", std::string(kXmlDeclaration) + "<body />\n"), kCFLFailed, nullptr},
+       XmlAnswer("cuStopIscsiPlayback", std::string(kXmlDeclaration) + "<body />\n"), kCFLFailed,
+       nullptr},
       {"record query: texts and narrow fields cut", 51, true,
-       FormRequest("cuQueryRecord",
-                   "cameraid=" + std::string(70, 'c') + "&cardinfo=" + std::string(40, 'd') + "&source=257"),
+       FormRequest("cuQueryRecord", "cameraid=" + std::string(70, 'c') +
+                                        "&cardinfo=" + std::string(40, 'd') + "&source=257"),
        0,
        [](CFLRef<CFLMessage>& m) {
          auto& query = As<CFLCUQueryRecordRequest>(m);

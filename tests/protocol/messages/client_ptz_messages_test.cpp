@@ -15,7 +15,8 @@ using namespace msgtest;
 namespace {
 
 // An answer whose body is raw bytes of the given content type line.
-std::string RawAnswer(const std::string& operation, const std::string& body, const std::string& typeLine) {
+std::string RawAnswer(const std::string& operation, const std::string& body,
+                      const std::string& typeLine) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + typeLine +
          AsynchLine(operation) + "\r\n" + body;
 }
@@ -37,8 +38,7 @@ std::string CameraAnswerBody(const std::string& clientname, const std::string& l
 TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
   const std::string twoPoints = PointRecord(1, "ab", "gate") + PointRecord(80, "", "yard east");
   const GoldenCase cases[] = {
-      {"direction move", 65, true,
-       Fill<CFLCUPtzRequest>([](CFLCUPtzRequest& m) {
+      {"direction move", 65, true, Fill<CFLCUPtzRequest>([](CFLCUPtzRequest& m) {
          m.m_direct = 3;
          m.m_stepX = 4;
          m.m_stepY = 4;
@@ -54,8 +54,7 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
        "CFL_Asynch:operation=cuPtz&session=0&sequence=12&unit=OP_CLIENT&id=0\r\n"
        "\r\n"
        "direct=3&stepX=4&stepY=4&clientid=17&channelno=0&id=cam1&extend=1&stop=0"},
-      {"direction move answer", 65, false,
-       Fill<CFLCUPtzResponse>([](CFLCUPtzResponse& m) {
+      {"direction move answer", 65, false, Fill<CFLCUPtzResponse>([](CFLCUPtzResponse& m) {
          Set(m.m_clientname, "ops");
          m.m_level = 5;
        }),
@@ -73,10 +72,11 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          m.m_extend = 9;
        }),
        FormRequest("cuCameraOperation",
-                   "clientid=2&operation=7&id=ch-1&cameraid=cam-1&channelno=3&type=1&step=255&extend=9&stop=1")},
-      {"lens operation answer", 75, false, Nothing(), XmlAnswer("cuCameraOperation", CameraAnswerBody("", "0"))},
-      {"positioning: cameraid last", 94, true,
-       Fill<CFLCUSitRequest>([](CFLCUSitRequest& m) {
+                   "clientid=2&operation=7&id=ch-1&cameraid=cam-1&channelno=3&type=1&step=255&"
+                   "extend=9&stop=1")},
+      {"lens operation answer", 75, false, Nothing(),
+       XmlAnswer("cuCameraOperation", CameraAnswerBody("", "0"))},
+      {"positioning: cameraid last", 94, true, Fill<CFLCUSitRequest>([](CFLCUSitRequest& m) {
          m.m_clientid = 1;
          Set(m.m_devid, "ch-2");
          m.m_channelno = 200;
@@ -89,13 +89,13 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          m.m_extend = 1;
        }),
        FormRequest("cuSit",
-                   "clientid=1&pointX=10&pointY=20&pointZ=30&channelno=200&devid=ch-2&extend=1&stepX=4&stepY=5"
+                   "clientid=1&pointX=10&pointY=20&pointZ=30&channelno=200&devid=ch-2&extend=1&"
+                   "stepX=4&stepY=5"
                    "&cameraid=cam-2")},
       {"positioning answer", 94, false,
        Fill<CFLCUSitResponse>([](CFLCUSitResponse& m) { m.m_level = 255; }),
        XmlAnswer("cuSit", CameraAnswerBody("", "255"))},
-      {"PTZ lock: id last", 106, true,
-       Fill<CFLCUPtzArrangeRequest>([](CFLCUPtzArrangeRequest& m) {
+      {"PTZ lock: id last", 106, true, Fill<CFLCUPtzArrangeRequest>([](CFLCUPtzArrangeRequest& m) {
          Set(m.m_id, "ch-3");
          m.m_channelno = 1;
          m.m_clientid = 6;
@@ -103,15 +103,15 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          m.m_extend = 1;
          m.m_level = 3;
        }),
-       FormRequest("cuPtzArrange", "clientid=6&channelno=1&command=2&timelen=0&extend=1&level=3&id=ch-3")},
+       FormRequest("cuPtzArrange",
+                   "clientid=6&channelno=1&command=2&timelen=0&extend=1&level=3&id=ch-3")},
       {"PTZ lock answer: level first, no useless", 106, false,
        Fill<CFLCUPtzArrangeResponse>([](CFLCUPtzArrangeResponse& m) {
          Set(m.m_clientname, "a<b");
          m.m_level = 4;
        }),
        XmlAnswer("cuPtzArrange", XmlBody({{"level", "4"}, {"clientname", "a&lt;b"}}))},
-      {"PTZ notice", 107, true,
-       Fill<CFLCUPtzNotifyRequest>([](CFLCUPtzNotifyRequest& m) {
+      {"PTZ notice", 107, true, Fill<CFLCUPtzNotifyRequest>([](CFLCUPtzNotifyRequest& m) {
          Set(m.m_id, "ch-4");
          m.m_channelno = 2;
          m.m_msgtype = 1;
@@ -130,12 +130,12 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          m.m_type = 2;
          m.m_extend = 1;
        }),
-       FormRequest("cuPrePoint", "channelno=1&type=2&point=12&clientid=8&devid=ch-5&extend=1&filename=door")},
+       FormRequest("cuPrePoint",
+                   "channelno=1&type=2&point=12&clientid=8&devid=ch-5&extend=1&filename=door")},
       {"preset answer", 78, false,
        Fill<CFLCUPointResponse>([](CFLCUPointResponse& m) { Set(m.m_clientname, "x"); }),
        XmlAnswer("cuPrePoint", CameraAnswerBody("x", "0"))},
-      {"preset list", 74, true,
-       Fill<CFLCUQueryPointRequest>([](CFLCUQueryPointRequest& m) {
+      {"preset list", 74, true, Fill<CFLCUQueryPointRequest>([](CFLCUQueryPointRequest& m) {
          m.m_clientid = 3;
          Set(m.m_cameraid, "cam-6");
          m.m_channelno = 4;
@@ -152,9 +152,9 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          Set(m.m_points[1].m_name, "yard east");
        }),
        RawAnswer("cuQueryPoint", twoPoints, kOctetStream)},
-      {"preset list answer: none", 74, false, Nothing(), RawAnswer("cuQueryPoint", "", kOctetStream)},
-      {"cruise load", 76, true,
-       Fill<CFLCULoadCruiseRequest>([](CFLCULoadCruiseRequest& m) {
+      {"preset list answer: none", 74, false, Nothing(),
+       RawAnswer("cuQueryPoint", "", kOctetStream)},
+      {"cruise load", 76, true, Fill<CFLCULoadCruiseRequest>([](CFLCULoadCruiseRequest& m) {
          m.m_clientid = 3;
          Set(m.m_devid, "ch-7");
          m.m_channelno = 5;
@@ -162,7 +162,8 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
        }),
        FormRequest("cuLoadCruise", "clientid=3&channelno=5&devid=ch-7&cameraid=cam-7")},
       {"cruise load answer: a form, no Content-Type", 76, false,
-       Fill<CFLCULoadCruiseResponse>([](CFLCULoadCruiseResponse& m) { Set(m.m_xml, "<cruise a=\"1\"/>"); }),
+       Fill<CFLCULoadCruiseResponse>(
+           [](CFLCULoadCruiseResponse& m) { Set(m.m_xml, "<cruise a=\"1\"/>"); }),
        RawAnswer("cuLoadCruise", "xml=<cruise a=\"1\"/>", "")},
       {"cruise save: xml before cameraid", 77, true,
        Fill<CFLCUSaveCruiseRequest>([](CFLCUSaveCruiseRequest& m) {
@@ -172,7 +173,8 @@ TEST(ClientPtzMessages, GoldenRequestsAndAnswers) {
          Set(m.m_cameraid, "cam-7");
          Set(m.m_xml, "<cruise/>");
        }),
-       FormRequest("cuSaveCruise", "clientid=3&channelno=5&devid=ch-7&xml=<cruise/>&cameraid=cam-7")},
+       FormRequest("cuSaveCruise",
+                   "clientid=3&channelno=5&devid=ch-7&xml=<cruise/>&cameraid=cam-7")},
       {"cruise save answer", 77, false, Nothing(), XmlAnswer("cuSaveCruise", ResultOnlyBody())},
       {"tracker", 176, true,
        Fill<CFLCUConIntelliTraclerRequest>([](CFLCUConIntelliTraclerRequest& m) {
@@ -214,10 +216,13 @@ TEST(ClientPtzMessages, ReadsPeerMessages) {
       {"lock answer with clientname only, cut to 63", 106, false,
        XmlAnswer("cuPtzArrange", XmlBody({{"clientname", longName}})), 0,
        [&](CFLRef<CFLMessage>& m) {
-         EXPECT_EQ(std::string(As<CFLCUPtzArrangeResponse>(m).m_clientname), longName.substr(0, 63));
+         EXPECT_EQ(std::string(As<CFLCUPtzArrangeResponse>(m).m_clientname),
+                   longName.substr(0, 63));
        }},
-      {"lock answer that is not XML", 106, false, XmlAnswer("cuPtzArrange", "<body"), kCFLFailed, nullptr},
-      {"positioning: channelno 300 keeps 44", 94, true, FormRequest("cuSit", "channelno=300&devid=d"), 0,
+      {"lock answer that is not XML", 106, false, XmlAnswer("cuPtzArrange", "<body"), kCFLFailed,
+       nullptr},
+      {"positioning: channelno 300 keeps 44", 94, true,
+       FormRequest("cuSit", "channelno=300&devid=d"), 0,
        [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSitRequest>(m).m_channelno, 44); }},
       {"preset list: 73 bytes give 2 records", 74, false,
        RawAnswer("cuQueryPoint", points + "x", kOctetStream), 0,
@@ -228,7 +233,8 @@ TEST(ClientPtzMessages, ReadsPeerMessages) {
          EXPECT_STREQ(answer.m_points[1].m_name, "p");
        }},
       {"preset list: 500 of 720 bytes wait for more", 74, false,
-       "HTTP/1.1 200 OK\r\nContent-Length: 720\r\n" + AsynchLine("cuQueryPoint") + "\r\n" + std::string(500, 'a'),
+       "HTTP/1.1 200 OK\r\nContent-Length: 720\r\n" + AsynchLine("cuQueryPoint") + "\r\n" +
+           std::string(500, 'a'),
        kCFLShortBody, nullptr},
   };
   for (const DecodeCase& c : cases) CheckDecode(c);
@@ -260,7 +266,8 @@ TEST(ClientPtzMessages, LockAndNoticeReadAMissingCodeAsZero) {
 TEST(ClientPtzMessages, PresetListNeverPassesItsRecords) {
   // 5000 bytes would be 138 records: only 128 are kept.
   std::string many;
-  for (int i = 0; i < 139; ++i) many += PointRecord(static_cast<uint8_t>(i), "", "n" + std::to_string(i));
+  for (int i = 0; i < 139; ++i)
+    many += PointRecord(static_cast<uint8_t>(i), "", "n" + std::to_string(i));
   many.resize(5000);
   CFLCUQueryPointResponse answer;
   ASSERT_EQ(Decode(answer, RawAnswer("cuQueryPoint", many, kOctetStream)),
@@ -278,7 +285,8 @@ TEST(ClientPtzMessages, PresetListNeverPassesItsRecords) {
 
   // A large answer (Content-Length 8192 or more) is read from the bytes
   // held: at most 128 records, nothing past the body.
-  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n" + AsynchLine("cuQueryPoint") + "\r\n";
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n" + AsynchLine("cuQueryPoint") + "\r\n";
   CFLCUQueryPointResponse large;
   EXPECT_GT(Decode(large, head + std::string(100, 'z')), 0);
   EXPECT_EQ(large.m_count, 2);
@@ -323,7 +331,8 @@ TEST(ClientPtzMessages, CruiseDocumentsAndTheAmpersand) {
   // A request's document is one form value: a received one is cut at "&",
   // and one holding "&" is refused rather than sent cut.
   CFLCUSaveCruiseRequest received;
-  ASSERT_GT(Decode(received, FormRequest("cuSaveCruise", "xml=<c n=\"a&amp;b\"/>&cameraid=cam")), 0);
+  ASSERT_GT(Decode(received, FormRequest("cuSaveCruise", "xml=<c n=\"a&amp;b\"/>&cameraid=cam")),
+            0);
   EXPECT_STREQ(received.m_xml, "<c n=\"a");
   EXPECT_STREQ(received.m_cameraid, "cam");
   CFLCUSaveCruiseRequest save;

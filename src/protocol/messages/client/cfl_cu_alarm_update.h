@@ -17,11 +17,16 @@ class CFLCUAlarmUpdateRequest final : public CFLFormRequest<CFLCUAlarmUpdateRequ
   char m_message[1024] = {};
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_channelno>("channelno"),     CFLFieldOf<&Self::m_devid>("devid"),
-      CFLFieldOf<&Self::m_type>("type"),               CFLFieldOf<&Self::m_status>("status"),
-      CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),   CFLFieldOf<&Self::m_alarmTime>("alarmTime"),
-      CFLFieldOf<&Self::m_userId>("userId"),           CFLFieldOf<&Self::m_username>("username"),
-      CFLFieldOf<&Self::m_confirmTime>("confirmTime"), CFLFieldOf<&Self::m_message>("message"),
+      CFLFieldOf<&Self::m_channelno>("channelno"),
+      CFLFieldOf<&Self::m_devid>("devid"),
+      CFLFieldOf<&Self::m_type>("type"),
+      CFLFieldOf<&Self::m_status>("status"),
+      CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
+      CFLFieldOf<&Self::m_alarmTime>("alarmTime"),
+      CFLFieldOf<&Self::m_userId>("userId"),
+      CFLFieldOf<&Self::m_username>("username"),
+      CFLFieldOf<&Self::m_confirmTime>("confirmTime"),
+      CFLFieldOf<&Self::m_message>("message"),
   };
 };
 

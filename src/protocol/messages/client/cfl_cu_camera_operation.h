@@ -37,10 +37,14 @@ class CFLCUCameraOperationRequest final : public CFLFormRequest<CFLCUCameraOpera
   uint32_t m_extend = 0;
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_clientid>("clientid"),   CFLFieldOf<&Self::m_operation>("operation"),
-      CFLFieldOf<&Self::m_id>("id"),               CFLFieldOf<&Self::m_cameraid>("cameraid"),
-      CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_type>("type"),
-      CFLFieldOf<&Self::m_step>("step"),           CFLFieldOf<&Self::m_extend>("extend"),
+      CFLFieldOf<&Self::m_clientid>("clientid"),
+      CFLFieldOf<&Self::m_operation>("operation"),
+      CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_cameraid>("cameraid"),
+      CFLFieldOf<&Self::m_channelno>("channelno"),
+      CFLFieldOf<&Self::m_type>("type"),
+      CFLFieldOf<&Self::m_step>("step"),
+      CFLFieldOf<&Self::m_extend>("extend"),
       CFLFieldOf<&Self::m_stop>("stop"),
   };
 };

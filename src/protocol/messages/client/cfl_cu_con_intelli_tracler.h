@@ -5,7 +5,8 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLCUConIntelliTraclerRequest final : public CFLFormRequest<CFLCUConIntelliTraclerRequest, 176> {
+class CFLCUConIntelliTraclerRequest final
+    : public CFLFormRequest<CFLCUConIntelliTraclerRequest, 176> {
  public:
   char m_id[64] = {};  // the camera's channel id
   uint32_t m_channelno = 0;
@@ -17,9 +18,9 @@ class CFLCUConIntelliTraclerRequest final : public CFLFormRequest<CFLCUConIntell
   uint32_t m_bottom = 0;
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_id>("id"),     CFLFieldOf<&Self::m_channelno>("channelno"),
+      CFLFieldOf<&Self::m_id>("id"),         CFLFieldOf<&Self::m_channelno>("channelno"),
       CFLFieldOf<&Self::m_object>("object"), CFLFieldOf<&Self::m_left>("left"),
-      CFLFieldOf<&Self::m_top>("top"),   CFLFieldOf<&Self::m_right>("right"),
+      CFLFieldOf<&Self::m_top>("top"),       CFLFieldOf<&Self::m_right>("right"),
       CFLFieldOf<&Self::m_bottom>("bottom"),
   };
 };

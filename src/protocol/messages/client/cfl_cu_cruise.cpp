@@ -26,7 +26,8 @@ int CFLCULoadCruiseResponse::Decode(const char* text, int32_t length) {
     if (document == nullptr && key == "xml") document = value.data();
   });
   if (document != nullptr) {
-    protocol::CopyCut(m_xml, protocol::TrimBlanks(body.substr(static_cast<size_t>(document - body.data()))));
+    protocol::CopyCut(
+        m_xml, protocol::TrimBlanks(body.substr(static_cast<size_t>(document - body.data()))));
   }
   return used;
 }

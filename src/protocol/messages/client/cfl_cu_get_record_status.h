@@ -20,7 +20,8 @@ class CFLCUGetRecordStatusRequest final : public CFLFormRequest<CFLCUGetRecordSt
 };
 
 // "day" is optional: an answer without it leaves the text empty.
-class CFLCUGetRecordStatusResponse final : public CFLXmlResponse<CFLCUGetRecordStatusResponse, 157> {
+class CFLCUGetRecordStatusResponse final
+    : public CFLXmlResponse<CFLCUGetRecordStatusResponse, 157> {
  public:
   char m_day[128] = {};
 

@@ -5,7 +5,8 @@
 #include "protocol/cfl_message_shape.h"
 #include "protocol/messages/client/cfl_cu_start_play_back.h"
 
-class CFLCUIscsiPlaybackByTimeRequest final : public CFLFormRequest<CFLCUIscsiPlaybackByTimeRequest, 340> {
+class CFLCUIscsiPlaybackByTimeRequest final
+    : public CFLFormRequest<CFLCUIscsiPlaybackByTimeRequest, 340> {
  public:
   uint32_t m_id = 0;
   char m_cameraid[64] = {};

@@ -18,10 +18,10 @@ class CFLCUPtzRequest final : public CFLFormRequest<CFLCUPtzRequest, 65> {
   uint32_t m_extend = 0;
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_direct>("direct"),     CFLFieldOf<&Self::m_stepX>("stepX"),
-      CFLFieldOf<&Self::m_stepY>("stepY"),       CFLFieldOf<&Self::m_clientid>("clientid"),
+      CFLFieldOf<&Self::m_direct>("direct"),       CFLFieldOf<&Self::m_stepX>("stepX"),
+      CFLFieldOf<&Self::m_stepY>("stepY"),         CFLFieldOf<&Self::m_clientid>("clientid"),
       CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_id>("id"),
-      CFLFieldOf<&Self::m_extend>("extend"),     CFLFieldOf<&Self::m_stop>("stop"),
+      CFLFieldOf<&Self::m_extend>("extend"),       CFLFieldOf<&Self::m_stop>("stop"),
   };
 };
 

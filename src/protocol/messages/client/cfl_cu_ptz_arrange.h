@@ -15,10 +15,13 @@ class CFLCUPtzArrangeRequest final : public CFLFormRequest<CFLCUPtzArrangeReques
   uint32_t m_level = 0;
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_clientid>("clientid"), CFLFieldOf<&Self::m_channelno>("channelno"),
+      CFLFieldOf<&Self::m_clientid>("clientid"),
+      CFLFieldOf<&Self::m_channelno>("channelno"),
       CFLFieldOf<&Self::m_command>("command", kCFLFieldClearWhenAbsent),
-      CFLFieldOf<&Self::m_timelen>("timelen"),   CFLFieldOf<&Self::m_extend>("extend"),
-      CFLFieldOf<&Self::m_level>("level"),       CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_timelen>("timelen"),
+      CFLFieldOf<&Self::m_extend>("extend"),
+      CFLFieldOf<&Self::m_level>("level"),
+      CFLFieldOf<&Self::m_id>("id"),
   };
 };
 

@@ -9,9 +9,9 @@ class CFLCUPtzNotifyRequest final : public CFLFormRequest<CFLCUPtzNotifyRequest,
  public:
   char m_id[64] = {};  // the camera's channel id
   uint32_t m_channelno = 0;
-  uint32_t m_msgtype = 0;  // kind of notice; 0 when a received body has none
+  uint32_t m_msgtype = 0;      // kind of notice; 0 when a received body has none
   char m_clientname[64] = {};  // the client that caused it
-  uint8_t m_level = 0;  // that client's level
+  uint8_t m_level = 0;         // that client's level
 
   static constexpr CFLField kFields[] = {
       CFLFieldOf<&Self::m_msgtype>("msgtype", kCFLFieldClearWhenAbsent),

@@ -27,12 +27,12 @@ class CFLCUQueryAlarmRequest final : public CFLFormRequest<CFLCUQueryAlarmReques
   char m_planname[512] = {};  // travels empty too
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_userId>("userId"),         CFLFieldOf<&Self::m_devid>("devid"),
-      CFLFieldOf<&Self::m_channelno>("channelno"),   CFLFieldOf<&Self::m_startTime>("startTime"),
-      CFLFieldOf<&Self::m_endtime>("endtime"),       CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
-      CFLFieldOf<&Self::m_source>("source"),         CFLFieldOf<&Self::m_devtype>("devtype"),
-      CFLFieldOf<&Self::m_type>("type"),             CFLFieldOf<&Self::m_planname>("planname"),
-      CFLFieldOf<&Self::m_firstNo>("firstNo"),       CFLFieldOf<&Self::m_count>("count"),
+      CFLFieldOf<&Self::m_userId>("userId"),       CFLFieldOf<&Self::m_devid>("devid"),
+      CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_startTime>("startTime"),
+      CFLFieldOf<&Self::m_endtime>("endtime"),     CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
+      CFLFieldOf<&Self::m_source>("source"),       CFLFieldOf<&Self::m_devtype>("devtype"),
+      CFLFieldOf<&Self::m_type>("type"),           CFLFieldOf<&Self::m_planname>("planname"),
+      CFLFieldOf<&Self::m_firstNo>("firstNo"),     CFLFieldOf<&Self::m_count>("count"),
   };
 };
 

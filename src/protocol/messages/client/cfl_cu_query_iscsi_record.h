@@ -4,7 +4,8 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLCUQueryIscsiRecordRequest final : public CFLFormRequest<CFLCUQueryIscsiRecordRequest, 342> {
+class CFLCUQueryIscsiRecordRequest final
+    : public CFLFormRequest<CFLCUQueryIscsiRecordRequest, 342> {
  public:
   char m_id[64] = {};
   uint16_t m_channelno = 0;

@@ -21,7 +21,8 @@ int CFLCUQueryPointResponse::Decode(const char* text, int32_t length) {
   const HTTPResponse& http = Http();
   // A Content-Length of 8192 or more leaves the rest of the body to the
   // stream parser; only the bytes held here are read.
-  const size_t held = static_cast<size_t>(std::max(0, std::min(http.m_bodyLength, http.m_contentLength)));
+  const size_t held =
+      static_cast<size_t>(std::max(0, std::min(http.m_bodyLength, http.m_contentLength)));
   const size_t count = std::min(held / kRecordSize, kMaxPoints);
   std::memcpy(m_points, http.m_body, count * kRecordSize);
   for (size_t i = 0; i < count; ++i) {

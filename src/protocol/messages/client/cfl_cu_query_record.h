@@ -16,9 +16,12 @@ class CFLCUQueryRecordRequest final : public CFLFormRequest<CFLCUQueryRecordRequ
   char m_cardinfo[32] = {};
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_id>("id"),         CFLFieldOf<&Self::m_begintime>("begintime"),
-      CFLFieldOf<&Self::m_endtime>("endtime"), CFLFieldOf<&Self::m_cameraid>("cameraid"),
-      CFLFieldOf<&Self::m_source>("source"), CFLFieldOf<&Self::m_type>("type"),
+      CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_begintime>("begintime"),
+      CFLFieldOf<&Self::m_endtime>("endtime"),
+      CFLFieldOf<&Self::m_cameraid>("cameraid"),
+      CFLFieldOf<&Self::m_source>("source"),
+      CFLFieldOf<&Self::m_type>("type"),
       CFLFieldOf<&Self::m_cardinfo>("cardinfo"),
   };
 };

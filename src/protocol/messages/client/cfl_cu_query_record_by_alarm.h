@@ -5,7 +5,8 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLCUQueryRecordByAlarmRequest final : public CFLFormRequest<CFLCUQueryRecordByAlarmRequest, 114> {
+class CFLCUQueryRecordByAlarmRequest final
+    : public CFLFormRequest<CFLCUQueryRecordByAlarmRequest, 114> {
  public:
   uint32_t m_id = 0;
   uint32_t m_alarmTime = 0;

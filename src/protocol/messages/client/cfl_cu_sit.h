@@ -7,7 +7,7 @@
 class CFLCUSitRequest final : public CFLFormRequest<CFLCUSitRequest, 94> {
  public:
   uint32_t m_clientid = 0;
-  char m_devid[64] = {};  // the camera's channel id
+  char m_devid[64] = {};    // the camera's channel id
   uint8_t m_channelno = 0;  // one byte here, unlike the other requests
   char m_cameraid[64] = {};
   uint32_t m_pointX = 0;

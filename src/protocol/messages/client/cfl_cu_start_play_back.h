@@ -43,9 +43,12 @@ class CFLCUStartPlayBackRequest final : public CFLFormRequest<CFLCUStartPlayBack
   uint32_t m_handle = 0;
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_id>("id"),         CFLFieldOf<&Self::m_source>("source"),
-      CFLFieldOf<&Self::m_ssId>("ssId"),     CFLFieldOf<&Self::m_handle>("handle"),
-      CFLFieldOf<&Self::m_diskid>("diskid"), CFLFieldOf<&Self::m_cameraid>("cameraid"),
+      CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_source>("source"),
+      CFLFieldOf<&Self::m_ssId>("ssId"),
+      CFLFieldOf<&Self::m_handle>("handle"),
+      CFLFieldOf<&Self::m_diskid>("diskid"),
+      CFLFieldOf<&Self::m_cameraid>("cameraid"),
       CFLFieldOf<&Self::m_filename>("filename"),
   };
 };

@@ -59,12 +59,14 @@ int CFLGetServerInfoResponse::Decode(const char* text, int32_t length) {
       const std::string_view pair(value);
       const size_t colon = pair.find(':');
       if (colon == std::string_view::npos) continue;
-      addresses[std::string(pair.substr(0, colon))] = protocol::ParseSigned32(pair.substr(colon + 1));
+      addresses[std::string(pair.substr(0, colon))] =
+          protocol::ParseSigned32(pair.substr(colon + 1));
     }
     if (!addresses.empty()) m_unitAddresses[protocol::ParseSigned32(unitId)] = std::move(addresses);
   }
   if (const TiXmlElement* type = root->FirstChildElement("ServerType")) {
-    if (const char* value = TextOf(*type)) m_ServerType = static_cast<uint32_t>(protocol::ParseSigned32(value));
+    if (const char* value = TextOf(*type))
+      m_ServerType = static_cast<uint32_t>(protocol::ParseSigned32(value));
   }
   return used;
 }

@@ -10,7 +10,8 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLNotifyServerInfoChangeRequest final : public CFLFormRequest<CFLNotifyServerInfoChangeRequest, 319> {
+class CFLNotifyServerInfoChangeRequest final
+    : public CFLFormRequest<CFLNotifyServerInfoChangeRequest, 319> {
  public:
   uint32_t m_Type = 0;
 

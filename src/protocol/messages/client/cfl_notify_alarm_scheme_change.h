@@ -4,7 +4,8 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLNotifyAlarmSchemeChangeRequest final : public CFLFormRequest<CFLNotifyAlarmSchemeChangeRequest, 311> {
+class CFLNotifyAlarmSchemeChangeRequest final
+    : public CFLFormRequest<CFLNotifyAlarmSchemeChangeRequest, 311> {
  public:
   int64_t m_SchemeID = 0;
   uint32_t m_NotifyType = 0;

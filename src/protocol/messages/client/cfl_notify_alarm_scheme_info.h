@@ -6,7 +6,8 @@
 #include "protocol/cfl_message_shape.h"
 #include "protocol/messages/client/cfl_alarm_server_text.h"
 
-class CFLNotifyAlarmSchemeInfoRequest final : public CFLFormRequest<CFLNotifyAlarmSchemeInfoRequest, 310> {
+class CFLNotifyAlarmSchemeInfoRequest final
+    : public CFLFormRequest<CFLNotifyAlarmSchemeInfoRequest, 310> {
  public:
   uint32_t m_SchemeID = 0;
   char m_NotifyType[kCFLAlarmServerTextSize] = {};

@@ -36,22 +36,38 @@ int CFLReportAlarmRequest::DecodeBody(const char* body, uint32_t length) {
     if (eq == std::string_view::npos) return;
     const std::string_view key = protocol::TrimBlanks(pair.substr(0, eq));
     const std::string_view value = pair.substr(eq + 1);
-    if (key == "AlarmID") m_AlarmID.assign(value);
-    else if (key == "DeviceID") m_DeviceID.assign(value);
-    else if (key == "DeviceName") m_DeviceName.assign(value);
-    else if (key == "ChannelName") m_ChannelName.assign(value);
-    else if (key == "Coding") m_Coding.assign(value);
-    else if (key == "Message") m_Message.assign(value);
-    else if (key == "Channel") m_Channel = protocol::ParseUnsigned32(value);
-    else if (key == "Type") m_Type = protocol::ParseUnsigned32(value);
-    else if (key == "Status") m_Status = protocol::ParseUnsigned32(value);
-    else if (key == "DeviceType") m_DeviceType = protocol::ParseUnsigned32(value);
-    else if (key == "AlarmLevel") m_AlarmLevel = protocol::ParseUnsigned32(value);
-    else if (key == "Time") m_Time = protocol::ParseSigned64(value);
-    else if (key == "count") count = protocol::ParseUnsigned32(value);
-    else if (key == "data") data = value;
-    else if (key == "picDataLen") picDataLen = protocol::ParseUnsigned32(value);
-    else if (key == "picData") picData = value;
+    if (key == "AlarmID")
+      m_AlarmID.assign(value);
+    else if (key == "DeviceID")
+      m_DeviceID.assign(value);
+    else if (key == "DeviceName")
+      m_DeviceName.assign(value);
+    else if (key == "ChannelName")
+      m_ChannelName.assign(value);
+    else if (key == "Coding")
+      m_Coding.assign(value);
+    else if (key == "Message")
+      m_Message.assign(value);
+    else if (key == "Channel")
+      m_Channel = protocol::ParseUnsigned32(value);
+    else if (key == "Type")
+      m_Type = protocol::ParseUnsigned32(value);
+    else if (key == "Status")
+      m_Status = protocol::ParseUnsigned32(value);
+    else if (key == "DeviceType")
+      m_DeviceType = protocol::ParseUnsigned32(value);
+    else if (key == "AlarmLevel")
+      m_AlarmLevel = protocol::ParseUnsigned32(value);
+    else if (key == "Time")
+      m_Time = protocol::ParseSigned64(value);
+    else if (key == "count")
+      count = protocol::ParseUnsigned32(value);
+    else if (key == "data")
+      data = value;
+    else if (key == "picDataLen")
+      picDataLen = protocol::ParseUnsigned32(value);
+    else if (key == "picData")
+      picData = value;
   };
 
   size_t pos = 0;

@@ -29,6 +29,9 @@ int CFLSetAlarmEnableRequest::EncodeBody(const uint8_t* xml, uint32_t size) {
 }
 
 int CFLSetAlarmEnableRequest::Encode() {
+  // Without a document set (a received request sent on) the body goes as
+  // it stands.
+  if (m_bodyPrefix == nullptr) return EncodePresetBody();
   const uint64_t total = uint64_t{m_bodyPrefixLength} + m_size;
   if (total > static_cast<uint64_t>(INT32_MAX)) return kCFLFailed;
   HTTPRequest& http = Http();

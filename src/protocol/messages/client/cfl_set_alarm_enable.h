@@ -11,7 +11,8 @@
 #include "protocol/cfl_message_shape.h"
 
 class CFLSetAlarmEnableRequest final
-    : public CFLRoutineRequest<312, &CFLMessageRequest::EncodePresetBody, &CFLMessage::DecodeFramingOnly> {
+    : public CFLRoutineRequest<312, &CFLMessageRequest::EncodePresetBody,
+                               &CFLMessage::DecodeFramingOnly> {
  public:
   // The caller's document; it must stay alive until the message is sent.
   const uint8_t* m_xml = nullptr;
@@ -26,14 +27,17 @@ class CFLSetAlarmEnableRequest final
   // Request URI, content type 5, Content-Length = prefix + document. A body
   // below 8192 bytes goes into the message, so the output holds it whole;
   // a longer one the sender sends after the head: BodyPrefix(), then
-  // Document(). 0 or -1.
+  // Document(). Before any EncodeBody the body goes as the caller left it.
+  // 0 or -1.
   int Encode() override;
 
   std::string_view BodyPrefix() const {
-    return m_bodyPrefix ? std::string_view(m_bodyPrefix.get(), m_bodyPrefixLength) : std::string_view();
+    return m_bodyPrefix ? std::string_view(m_bodyPrefix.get(), m_bodyPrefixLength)
+                        : std::string_view();
   }
   std::string_view Document() const {
-    return m_xml != nullptr ? std::string_view(reinterpret_cast<const char*>(m_xml), m_size) : std::string_view();
+    return m_xml != nullptr ? std::string_view(reinterpret_cast<const char*>(m_xml), m_size)
+                            : std::string_view();
   }
 };
 
