@@ -1,5 +1,6 @@
 list(APPEND PROTOCOL_TEST_SOURCES
   messages/alarm_server_session_messages_test.cpp
+  messages/client_alarm_messages_test.cpp
   messages/client_dms_messages_test.cpp
   messages/client_media_messages_test.cpp
   messages/client_playback_messages_test.cpp
