@@ -1,4 +1,5 @@
 list(APPEND PROTOCOL_TEST_SOURCES
+  messages/alarm_server_query_messages_test.cpp
   messages/alarm_server_session_messages_test.cpp
   messages/client_alarm_messages_test.cpp
   messages/client_dms_messages_test.cpp
