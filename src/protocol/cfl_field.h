@@ -38,6 +38,12 @@ enum class CFLFieldKind : uint8_t {
 constexpr uint8_t kCFLFieldRequired = 1;
 // Form writers: an empty text is not written at all (no pair).
 constexpr uint8_t kCFLFieldOmitEmpty = 2;
+// Form writers: the pair keeps its "&" also when it is the last one (a few
+// peers write and expect the body so).
+constexpr uint8_t kCFLFieldKeepSeparator = 4;
+// Form readers: a key missing from the body clears the field (0 or empty)
+// instead of leaving it as it was.
+constexpr uint8_t kCFLFieldClearWhenAbsent = 8;
 
 struct CFLField {
   const char* key;  // a literal: the wire key or element name

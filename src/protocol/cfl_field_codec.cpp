@@ -113,14 +113,14 @@ int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
   message.WriteUri();
   HTTPCommon& http = message.Http();
   HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  bool first = true;
+  const CFLField* last = nullptr;
   for (const CFLField& field : fields) {
     if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
         TextOf(field, field.at(message)).empty()) {
       continue;
     }
-    if (!first) body.Append('&');
-    first = false;
+    if (last != nullptr) body.Append('&');
+    last = &field;
     body.Append(field.key).Append('=');
     if (!WriteValue(message, field, body, true)) {
       if (!body.Ok()) return kCFLFailed;
@@ -129,10 +129,14 @@ int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
       return kCFLBadArgument;
     }
   }
+  if (last != nullptr && (last->flags & kCFLFieldKeepSeparator) != 0) body.Append('&');
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 
 void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields) {
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldClearWhenAbsent) != 0) StoreValue(message, field, std::string_view());
+  }
   protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
     if (const CFLField* field = FindKey(fields, key)) {
       StoreValue(message, *field, value);

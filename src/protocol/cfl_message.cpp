@@ -1,5 +1,7 @@
 #include "protocol/cfl_message.h"
 
+#include <tinyxml.h>
+
 #include <utility>
 
 #include "protocol/cfl_asynch_header.h"
@@ -256,6 +258,15 @@ int CFLMessageResponse::DecodeResultOnly(const char* text, int32_t length) {
 
 int CFLMessageResponse::DecodeResultLenient(const char* text, int32_t length) {
   return CFLFieldCodec::DecodeXml(*this, text, length, kUselessOptional);
+}
+
+int CFLMessageResponse::DecodeResultAwaiting(const char* text, int32_t length) {
+  const int used = DecodeFramingOnly(text, length);
+  if (used < 0) return used;
+  TiXmlDocument doc;
+  const TiXmlElement* root = CFLFieldCodec::ParseXmlBody(*this, doc);
+  if (root == nullptr || !CFLFieldCodec::ReadXmlFields(*this, *root, kUselessRequired)) return kCFLFailed;
+  return used;
 }
 
 int CFLMessageResponse::EncodePresetBody() {

@@ -186,6 +186,10 @@ class CFLMessageResponse : public CFLMessage {
   int DecodeResultOnly(const char* text, int32_t length);
   // The same with "useless" optional.
   int DecodeResultLenient(const char* text, int32_t length);
+  // As DecodeResultOnly, but -2 while a body below 8192 bytes has not fully
+  // arrived; for a Content-Length of 8192 or more it reads the body bytes
+  // the message holds.
+  int DecodeResultAwaiting(const char* text, int32_t length);
   // Content type 1 and the framing of the body the caller set. 0 or -1.
   int EncodePresetBody();
 

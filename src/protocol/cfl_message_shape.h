@@ -161,6 +161,10 @@ using CFLStrictResultResponse = CFLRoutineResponse<Operation, &CFLMessageRespons
 template <uint32_t Operation, uint32_t AlsoServes = Operation>
 using CFLLenientResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
                                                     &CFLMessageResponse::DecodeResultLenient, AlsoServes>;
+// The strict reader that waits (-2) for the rest of a short body.
+template <uint32_t Operation, uint32_t AlsoServes = Operation>
+using CFLAwaitingResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
+                                                     &CFLMessageResponse::DecodeResultAwaiting, AlsoServes>;
 
 // The message as class T, or null when it is another class. Modules switch
 // on the operation code; they cast with this, never with a plain cast,
