@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/messages/client/cfl_check_grant.h"
+#include "protocol/messages/client/cfl_cu_area.h"
 #include "protocol/messages/client/cfl_cu_cancel_grant.h"
 #include "protocol/messages/client/cfl_cu_change_password.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
@@ -11,6 +12,7 @@
 #include "protocol/messages/client/cfl_cu_get_dev_dms.h"
 #include "protocol/messages/client/cfl_cu_get_domain_ads_by_id.h"
 #include "protocol/messages/client/cfl_cu_get_domain_info.h"
+#include "protocol/messages/client/cfl_cu_get_file.h"
 #include "protocol/messages/client/cfl_cu_get_group.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/client/cfl_cu_get_usergroup.h"
@@ -20,8 +22,11 @@
 #include "protocol/messages/client/cfl_cu_logout.h"
 #include "protocol/messages/client/cfl_cu_matrix_stop.h"
 #include "protocol/messages/client/cfl_cu_message.h"
+#include "protocol/messages/client/cfl_cu_operate_log.h"
 #include "protocol/messages/client/cfl_cu_point.h"
 #include "protocol/messages/client/cfl_cu_query_video_tag_type.h"
+#include "protocol/messages/client/cfl_cu_save_config.h"
+#include "protocol/messages/client/cfl_cu_save_data.h"
 #include "protocol/messages/client/cfl_cu_snap.h"
 #include "protocol/messages/client/cfl_cu_snap_bak.h"
 #include "protocol/messages/client/cfl_cu_start_talk.h"
