@@ -117,11 +117,6 @@ TEST(ClientDeviceMessages, GoldenRequestsAndAnswers) {
   for (const GoldenCase& c : cases) CheckGolden(c);
 }
 
-std::string ShortAnswer(const std::string& operation, int contentLength, const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nContent-Type: text/xml\r\n" +
-         AsynchLine(operation) + "\r\n" + body;
-}
-
 TEST(ClientDeviceMessages, ReadsAnswers) {
   const std::string longId(7200, 'i');
   const DecodeCase cases[] = {

@@ -197,6 +197,12 @@ inline void CheckDecode(const DecodeCase& c) {
 
 namespace msgtest {
 
+// An XML answer of which only body has arrived of its Content-Length.
+inline std::string ShortAnswer(const std::string& operation, int contentLength, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nContent-Type: text/xml\r\n" +
+         AsynchLine(operation) + "\r\n" + body;
+}
+
 // The body of a large message whose parameter document is params (the
 // elements under "Params", printed two blanks per level) and without data.
 inline std::string LargeBody(const std::string& params) {
