@@ -2,6 +2,7 @@ list(APPEND PROTOCOL_TEST_SOURCES
   messages/client_data_messages_test.cpp
   messages/client_device_messages_test.cpp
   messages/client_dms_messages_test.cpp
+  messages/client_ivs_messages_test.cpp
   messages/client_matrix_door_messages_test.cpp
   messages/client_media_messages_test.cpp
   messages/client_session_messages_test.cpp

@@ -24,6 +24,7 @@
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/client/cfl_cu_get_usergroup.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
+#include "protocol/messages/client/cfl_cu_ivs.h"
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
