@@ -45,6 +45,7 @@
 #include "protocol/messages/client/cfl_cu_stop_talk.h"
 #include "protocol/messages/client/cfl_cu_stop_video.h"
 #include "protocol/messages/client/cfl_cu_upload_monitor.h"
+#include "protocol/messages/client/cfl_cu_vehicle.h"
 #include "protocol/messages/client/cfl_cu_video.h"
 #include "protocol/messages/client/cfl_operation_answer.h"
 #include "protocol/messages/client/cfl_send_resource.h"
