@@ -1,4 +1,5 @@
 list(APPEND PROTOCOL_TEST_SOURCES
+  messages/client_alarm_notice_messages_test.cpp
   messages/client_data_messages_test.cpp
   messages/client_device_messages_test.cpp
   messages/client_dms_messages_test.cpp

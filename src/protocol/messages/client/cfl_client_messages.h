@@ -3,6 +3,8 @@
 #pragma once
 
 #include "protocol/messages/client/cfl_check_grant.h"
+#include "protocol/messages/client/cfl_cu_alarm_dictionary.h"
+#include "protocol/messages/client/cfl_cu_alarm_notice.h"
 #include "protocol/messages/client/cfl_cu_area.h"
 #include "protocol/messages/client/cfl_cu_cancel_grant.h"
 #include "protocol/messages/client/cfl_cu_change_password.h"
