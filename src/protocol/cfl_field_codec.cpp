@@ -109,27 +109,33 @@ void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::
   }
 }
 
-int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
-  message.WriteUri();
-  HTTPCommon& http = message.Http();
-  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+int CFLFieldCodec::WriteFormPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& out) {
   const CFLField* last = nullptr;
   for (const CFLField& field : fields) {
     if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
         TextOf(field, field.at(message)).empty()) {
       continue;
     }
-    if (last != nullptr) body.Append('&');
+    if (last != nullptr) out.Append('&');
     last = &field;
-    body.Append(field.key).Append('=');
-    if (!WriteValue(message, field, body, true)) {
-      if (!body.Ok()) return kCFLFailed;
-      http.m_bodyLength = 0;
-      http.m_body[0] = 0;
-      return kCFLBadArgument;
-    }
+    out.Append(field.key).Append('=');
+    if (!WriteValue(message, field, out, true)) return out.Ok() ? kCFLBadArgument : kCFLFailed;
   }
-  if (last != nullptr && (last->flags & kCFLFieldKeepSeparator) != 0) body.Append('&');
+  if (last != nullptr && (last->flags & kCFLFieldKeepSeparator) != 0) out.Append('&');
+  return out.Ok() ? kCFLOk : kCFLFailed;
+}
+
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
+  message.WriteUri();
+  HTTPCommon& http = message.Http();
+  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  const int written = WriteFormPairs(message, fields, body);
+  if (written == kCFLBadArgument) {
+    http.m_bodyLength = 0;
+    http.m_body[0] = 0;
+    return kCFLBadArgument;
+  }
+  if (written != kCFLOk) return kCFLFailed;
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 
@@ -202,6 +208,16 @@ bool CFLFieldCodec::ReadXmlFields(CFLMessage& message, const TiXmlElement& paren
 int CFLFieldCodec::DecodeXml(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
+  return ReadXmlBody(message, used, fields);
+}
+
+int CFLFieldCodec::DecodeXmlWaiting(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
+  const int used = message.DecodeFramingOnly(text, length);
+  if (used < 0) return used;
+  return ReadXmlBody(message, used, fields);
+}
+
+int CFLFieldCodec::ReadXmlBody(CFLMessage& message, int used, CFLFieldList fields) {
   TiXmlDocument doc;
   const TiXmlElement* root = ParseXmlBody(message, doc);
   if (root == nullptr || !ReadXmlFields(message, *root, fields)) return kCFLFailed;

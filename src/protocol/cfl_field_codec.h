@@ -34,6 +34,10 @@ class CFLFieldCodec {
   // field (or clears it, kCFLFieldClearWhenAbsent); "useless" always goes
   // to the useless text. The bytes used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
+  // The fields' pairs alone, as EncodeForm writes them, appended to out.
+  // 0; kCFLBadArgument for a text the form cannot carry; -1 when out
+  // overflows.
+  static int WriteFormPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& out);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.
   static void ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields);
@@ -50,6 +54,10 @@ class CFLFieldCodec {
   // required element gives -1 (fields read before keep their values). The
   // bytes used.
   static int DecodeXml(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
+  // As DecodeXml for the answers that wait for the rest of a short body:
+  // -2 while the body is shorter than a Content-Length below 8192; from
+  // 8192 on, the part of the body that arrived is read.
+  static int DecodeXmlWaiting(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
   // Parses the message's body as XML into doc. The root "body", or null
   // (after the error line for a parse error). For classes that decode
   // their framing first (DecodeRaw) and then read the document their way.
@@ -64,4 +72,8 @@ class CFLFieldCodec {
                          bool checkFormText);
   // Stores a received value text into the field by its kind.
   static void StoreValue(CFLMessage& message, const CFLField& field, std::string_view value);
+
+ private:
+  // The decoded body as XML into the fields; used, or -1.
+  static int ReadXmlBody(CFLMessage& message, int used, CFLFieldList fields);
 };

@@ -22,7 +22,7 @@ namespace {
 
 constexpr CFLField kUselessRequired[] = {CFLFieldOf<&CFLMessage::m_useless>("useless", kCFLFieldRequired)};
 constexpr CFLField kUselessOptional[] = {CFLFieldOf<&CFLMessage::m_useless>("useless")};
-// DecodeUselessOnly looks at this much of the text after the first "=".
+// FirstValueWhenBodyHolds looks at this much of the text after the first "=".
 constexpr size_t kUselessValueMax = 63;
 
 // Sanitizers see each message's own heap block, so that a use after
@@ -237,14 +237,19 @@ int CFLMessageRequest::EncodePresetBody() {
 
 int CFLMessageRequest::EncodeUselessOnly() { return CFLFieldCodec::EncodeForm(*this, kUselessOptional); }
 
+bool CFLMessageRequest::FirstValueWhenBodyHolds(std::string_view word, std::string_view* value) const {
+  const std::string_view body = m_http.BodyView();
+  const size_t eq = body.find('=');
+  if (body.find(word) == std::string_view::npos || eq == std::string_view::npos) return false;
+  *value = protocol::TrimBlanks(body.substr(eq + 1, kUselessValueMax));
+  return true;
+}
+
 int CFLMessageRequest::DecodeUselessOnly(const char* text, int32_t length) {
   const int used = DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
-  const std::string_view body = m_http.BodyView();
-  const size_t eq = body.find('=');
-  if (body.find("useless") != std::string_view::npos && eq != std::string_view::npos) {
-    CopyCut(m_useless, protocol::TrimBlanks(body.substr(eq + 1, kUselessValueMax)));
-  }
+  std::string_view value;
+  if (FirstValueWhenBodyHolds("useless", &value)) CopyCut(m_useless, value);
   return used;
 }
 

@@ -162,6 +162,10 @@ class CFLMessageRequest : public CFLMessage {
   // "useless" anywhere, the text after its first "=" (63 characters at
   // most), trimmed, gives the useless text. The bytes used.
   int DecodeUselessOnly(const char* text, int32_t length);
+  // The single-pair reading of those bodies: when the decoded body holds
+  // word anywhere, the text after its first "=" (63 characters at most),
+  // trimmed. False otherwise.
+  bool FirstValueWhenBodyHolds(std::string_view word, std::string_view* value) const;
 
   char m_host[64] = {};
   uint32_t m_port = 0;

@@ -104,8 +104,10 @@ class CFLFormRequest : public CFLMessageRequest {
   using Self = Derived;
 };
 
-// An answer whose body is the XML document of Derived::kFields.
-template <class Derived, uint32_t Operation, uint32_t AlsoServes = Operation>
+// An answer whose body is the XML document of Derived::kFields. Read by
+// CFLFieldCodec::DecodeXml, or by another reader of its signature.
+template <class Derived, uint32_t Operation, uint32_t AlsoServes = Operation,
+          auto DecodeRoutine = &CFLFieldCodec::DecodeXml>
 class CFLXmlResponse : public CFLMessageResponse {
  public:
   static constexpr uint32_t kOperation = Operation;
@@ -114,12 +116,18 @@ class CFLXmlResponse : public CFLMessageResponse {
   CFLXmlResponse() : CFLMessageResponse(Operation) {}
   int Encode() override { return CFLFieldCodec::EncodeXml(*this, Derived::kFields); }
   int Decode(const char* text, int32_t length) override {
-    return CFLFieldCodec::DecodeXml(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
+    return DecodeRoutine(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
   }
 
  protected:
   using Self = Derived;
 };
+
+// The same, for the answers whose reader waits for a short body: -2 while
+// it is shorter than a Content-Length below 8192 (see
+// CFLFieldCodec::DecodeXmlWaiting).
+template <class Derived, uint32_t Operation>
+using CFLWaitingXmlResponse = CFLXmlResponse<Derived, Operation, Operation, &CFLFieldCodec::DecodeXmlWaiting>;
 
 // A request without own fields, written and read by named shared routines
 // (member functions of CFLMessage or CFLMessageRequest).

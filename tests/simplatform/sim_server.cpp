@@ -373,7 +373,7 @@ void SimServer::Queue(int32_t connection, std::string bytes, After after) {
 }
 
 void SimServer::SendRaw(int32_t connection, std::string bytes) {
-  Queue(connection, std::move(bytes), false);
+  Queue(connection, std::move(bytes), After::kStayOpen);
 }
 
 void SimServer::CloseConnection(int32_t connection) {

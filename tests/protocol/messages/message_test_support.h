@@ -194,3 +194,33 @@ inline void CheckDecode(const DecodeCase& c) {
 }
 
 }  // namespace msgtest
+
+namespace msgtest {
+
+// An XML answer of which only body has arrived of its Content-Length.
+inline std::string ShortAnswer(const std::string& operation, int contentLength, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nContent-Type: text/xml\r\n" +
+         AsynchLine(operation) + "\r\n" + body;
+}
+
+// The body of a large message whose parameter document is params (the
+// elements under "Params", printed two blanks per level) and without data.
+inline std::string LargeBody(const std::string& params) {
+  const std::string xml = std::string(kXmlDeclaration) + params;
+  return "paramsLen=" + std::to_string(xml.size()) + "&paramsData=" + xml + "&size=0&data=";
+}
+
+// The parameters a large message reads from a body: its DecodeBody result.
+template <class T>
+int ReadLargeBody(T& message, const std::string& body) {
+  std::unique_ptr<char[]> exact(new char[body.size()]);
+  std::memcpy(exact.get(), body.data(), body.size());
+  return message.DecodeBody(exact.get(), static_cast<int32_t>(body.size()));
+}
+
+template <class T>
+std::string LargeBodyOf(const T& message) {
+  return std::string(message.m_largeBody.get(), message.m_largeBodyLength);
+}
+
+}  // namespace msgtest

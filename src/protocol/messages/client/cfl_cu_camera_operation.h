@@ -6,11 +6,14 @@
 
 #include "protocol/cfl_message_shape.h"
 
-// The answer of the camera-control requests: "clientname", "level", then
-// "useless", which a reader requires.
-template <uint32_t Operation, uint32_t AlsoServes = Operation>
+// The answer of the camera-control requests and of several device
+// operations: "clientname" and "level" of the user who holds the camera,
+// then "useless", which a reader requires. Each names its code and the
+// reader it uses.
+template <uint32_t Operation, uint32_t AlsoServes = Operation, auto DecodeRoutine = &CFLFieldCodec::DecodeXml>
 class CFLCameraControlAnswer
-    : public CFLXmlResponse<CFLCameraControlAnswer<Operation, AlsoServes>, Operation, AlsoServes> {
+    : public CFLXmlResponse<CFLCameraControlAnswer<Operation, AlsoServes, DecodeRoutine>, Operation, AlsoServes,
+                            DecodeRoutine> {
   using Answer = CFLCameraControlAnswer;
 
  public:
