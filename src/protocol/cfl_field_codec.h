@@ -24,8 +24,15 @@ class CFLFieldCodec {
   // kind's number format, joined by "&", none after the last), content type
   // 5, Content-Length = body length, framing. The body is rebuilt on every
   // call. 0; kCFLBadArgument for a text holding "&", CR or LF (nothing is
-  // sent); -1 when the message does not fit.
-  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields);
+  // sent); -1 when the message does not fit. Some peers end every pair,
+  // the last one too, with "&" (endsWithAmpersand).
+  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // The same without the request URI: for answers whose body is a form.
+  static int EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // Appends the fields' pairs to a form text being built ("&" before each
+  // pair when the text is not empty), for classes that write parts of
+  // their body themselves. 0, kCFLBadArgument or -1 as EncodeForm.
+  static int AppendPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& body);
   // Framing (-1 when it fails or the body is shorter than Content-Length),
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are

@@ -162,6 +162,12 @@ class CFLMessageRequest : public CFLMessage {
   // "useless" anywhere, the text after its first "=" (63 characters at
   // most), trimmed, gives the useless text. The bytes used.
   int DecodeUselessOnly(const char* text, int32_t length);
+  // A request written like a result-only answer: the XML "body" holding
+  // "useless", content type 1, no URI (the receiver goes by the correlation
+  // line). 0 or -1.
+  int EncodeResultOnly();
+  // Reads it; root "body" and "useless" required.
+  int DecodeResultOnly(const char* text, int32_t length);
 
   char m_host[64] = {};
   uint32_t m_port = 0;
