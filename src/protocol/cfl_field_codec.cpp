@@ -148,6 +148,15 @@ int CFLFieldCodec::EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 
+int CFLFieldCodec::FinishForm(CFLMessage& message, HTTPTextWriter& body) {
+  if (!body.Ok()) {
+    message.Http().m_bodyLength = 0;
+    message.Http().m_body[0] = 0;
+    return kCFLFailed;
+  }
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
 int CFLFieldCodec::AppendPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& body) {
   bool first = body.Length() == 0;
   for (const CFLField& field : fields) {

@@ -33,6 +33,10 @@ class CFLFieldCodec {
   // pair when the text is not empty), for classes that write parts of
   // their body themselves. 0, kCFLBadArgument or -1 as EncodeForm.
   static int AppendPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& body);
+  // Ends a form built in the message's body through body: Content-Length,
+  // content type 5, framing. 0; -1 when the form overflowed the body (the
+  // body is emptied) or the message does not fit.
+  static int FinishForm(CFLMessage& message, protocol::HTTPTextWriter& body);
   // Framing (-1 when it fails or the body is shorter than Content-Length),
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are

@@ -4,4 +4,7 @@ list(APPEND PROTOCOL_TEST_SOURCES
 list(APPEND PROTOCOL_TEST_SOURCES
   messages/scheme_rights_messages_test.cpp
   messages/tv_wall_messages_test.cpp
+  messages/record_tag_notice_messages_test.cpp
+  messages/change_notification_messages_test.cpp
+  messages/option_server_messages_test.cpp
 )
