@@ -4,6 +4,7 @@
 // walk that list (see cfl_message_shape.h for how a class is declared).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -66,6 +67,9 @@ class CFLFieldList {
   constexpr CFLFieldList() = default;
   template <size_t N>
   constexpr CFLFieldList(const CFLField (&fields)[N]) : m_data(fields), m_size(N) {}  // NOLINT: implicit
+  template <size_t N>
+  constexpr CFLFieldList(const std::array<CFLField, N>& fields)  // NOLINT: implicit
+      : m_data(fields.data()), m_size(N) {}
 
   constexpr const CFLField* begin() const { return m_data; }
   constexpr const CFLField* end() const { return m_data + m_size; }
@@ -138,4 +142,18 @@ constexpr CFLField CFLCutTextFieldOf(const char* key, uint8_t flags = 0) {
   static_assert(Keep > 0 && Keep < sizeof(Type), "a cut field keeps less than its array");
   return CFLField{key, CFLFieldKind::kText, flags, static_cast<uint32_t>(sizeof(Type)), &cfl_field_detail::At<Member>,
                   Keep};
+}
+
+// One table of several, in order: for classes whose form puts a shared run
+// of fields (declared once in a base) between their own.
+//   static constexpr auto kFields = CFLJoinFields(kHead, kShared, kTail);
+template <size_t... N>
+constexpr std::array<CFLField, (N + ...)> CFLJoinFields(const CFLField (&... parts)[N]) {
+  std::array<CFLField, (N + ...)> joined{};
+  size_t at = 0;
+  auto append = [&](const CFLField* part, size_t size) {
+    for (size_t i = 0; i < size; ++i) joined[at++] = part[i];
+  };
+  (append(parts, N), ...);
+  return joined;
 }

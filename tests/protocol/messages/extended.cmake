@@ -7,4 +7,6 @@ list(APPEND PROTOCOL_TEST_SOURCES
   messages/record_tag_notice_messages_test.cpp
   messages/change_notification_messages_test.cpp
   messages/option_server_messages_test.cpp
+  messages/traffic_messages_test.cpp
+  messages/fingerprint_interrogation_web_messages_test.cpp
 )
