@@ -31,8 +31,21 @@ void Put(void* at, T value) {
 }
 
 std::string_view TextOf(const CFLField& field, const void* at) {
+  switch (field.kind) {
+    case CFLFieldKind::kDStr: {
+      const orb::DStr& text = *static_cast<const orb::DStr*>(at);
+      return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case CFLFieldKind::kString: return *static_cast<const std::string*>(at);
+    default: break;
+  }
   const char* text = static_cast<const char*>(at);
   return std::string_view(text, strnlen(text, field.size));
+}
+
+bool IsText(const CFLField& field) {
+  return field.kind == CFLFieldKind::kText || field.kind == CFLFieldKind::kDStr ||
+         field.kind == CFLFieldKind::kString;
 }
 
 // What a form value must not hold: "&" would start another pair, CR or LF
@@ -70,7 +83,9 @@ bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPT
                                bool checkFormText) {
   const void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: {
+    case CFLFieldKind::kText:
+    case CFLFieldKind::kDStr:
+    case CFLFieldKind::kString: {
       const std::string_view text = TextOf(field, at);
       if (checkFormText && !FormCanCarry(text)) return false;
       out.Append(text);
@@ -94,7 +109,13 @@ bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPT
 void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::string_view value) {
   void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: protocol::CopyCut(static_cast<char*>(at), field.size, value); break;
+    case CFLFieldKind::kText:
+      protocol::CopyCut(static_cast<char*>(at), field.keep != 0 ? field.keep + 1 : field.size, value);
+      break;
+    case CFLFieldKind::kDStr:
+      static_cast<orb::DStr*>(at)->Assign(std::string(value).c_str());
+      break;
+    case CFLFieldKind::kString: static_cast<std::string*>(at)->assign(value.data(), value.size()); break;
     case CFLFieldKind::kU8: Put(at, static_cast<uint8_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU16: Put(at, static_cast<uint16_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU32: Put(at, protocol::ParseUnsigned32(value)); break;
@@ -109,34 +130,45 @@ void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::
   }
 }
 
-int CFLFieldCodec::WriteFormPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& out) {
-  const CFLField* last = nullptr;
-  for (const CFLField& field : fields) {
-    if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
-        TextOf(field, field.at(message)).empty()) {
-      continue;
-    }
-    if (last != nullptr) out.Append('&');
-    last = &field;
-    out.Append(field.key).Append('=');
-    if (!WriteValue(message, field, out, true)) return out.Ok() ? kCFLBadArgument : kCFLFailed;
-  }
-  if (last != nullptr && (last->flags & kCFLFieldKeepSeparator) != 0) out.Append('&');
-  return out.Ok() ? kCFLOk : kCFLFailed;
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand) {
+  message.WriteUri();
+  return EncodeFormBody(message, fields, endsWithAmpersand);
 }
 
-int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
-  message.WriteUri();
+int CFLFieldCodec::EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand) {
   HTTPCommon& http = message.Http();
   HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  const int written = WriteFormPairs(message, fields, body);
-  if (written == kCFLBadArgument) {
+  const int result = AppendPairs(message, fields, body);
+  if (result != kCFLOk) {
     http.m_bodyLength = 0;
     http.m_body[0] = 0;
-    return kCFLBadArgument;
+    return result;
   }
-  if (written != kCFLOk) return kCFLFailed;
+  if (endsWithAmpersand && body.Length() > 0) body.Append('&');
   return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+int CFLFieldCodec::FinishForm(CFLMessage& message, HTTPTextWriter& body) {
+  if (!body.Ok()) {
+    message.Http().m_bodyLength = 0;
+    message.Http().m_body[0] = 0;
+    return kCFLFailed;
+  }
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+int CFLFieldCodec::AppendPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& body) {
+  bool first = body.Length() == 0;
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldOmitEmpty) != 0 && IsText(field) && TextOf(field, field.at(message)).empty()) {
+      continue;
+    }
+    if (!first) body.Append('&');
+    first = false;
+    body.Append(field.key).Append('=');
+    if (!WriteValue(message, field, body, true)) return body.Ok() ? kCFLBadArgument : kCFLFailed;
+  }
+  return body.Ok() ? kCFLOk : kCFLFailed;
 }
 
 void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields) {

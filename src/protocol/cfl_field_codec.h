@@ -21,12 +21,22 @@ class HTTPTextWriter;
 class CFLFieldCodec {
  public:
   // Request URI, then the fields' pairs in table order ("%s=%s" and the
-  // kind's number format, joined by "&", none after the last unless it is
-  // marked kCFLFieldKeepSeparator), content type
+  // kind's number format, joined by "&", none after the last), content type
   // 5, Content-Length = body length, framing. The body is rebuilt on every
   // call. 0; kCFLBadArgument for a text holding "&", CR or LF (nothing is
-  // sent); -1 when the message does not fit.
-  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields);
+  // sent); -1 when the message does not fit. Some peers end every pair,
+  // the last one too, with "&" (endsWithAmpersand).
+  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // The same without the request URI: for answers whose body is a form.
+  static int EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // Appends the fields' pairs to a form text being built ("&" before each
+  // pair when the text is not empty), for classes that write parts of
+  // their body themselves. 0, kCFLBadArgument or -1 as EncodeForm.
+  static int AppendPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& body);
+  // Ends a form built in the message's body through body: Content-Length,
+  // content type 5, framing. 0; -1 when the form overflowed the body (the
+  // body is emptied) or the message does not fit.
+  static int FinishForm(CFLMessage& message, protocol::HTTPTextWriter& body);
   // Framing (-1 when it fails or the body is shorter than Content-Length),
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are
@@ -34,10 +44,6 @@ class CFLFieldCodec {
   // field (or clears it, kCFLFieldClearWhenAbsent); "useless" always goes
   // to the useless text. The bytes used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
-  // The fields' pairs alone, as EncodeForm writes them, appended to out.
-  // 0; kCFLBadArgument for a text the form cannot carry; -1 when out
-  // overflows.
-  static int WriteFormPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& out);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.
   static void ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields);

@@ -255,6 +255,12 @@ int CFLMessageRequest::DecodeUselessOnly(const char* text, int32_t length) {
 
 CFLMessageResponse::CFLMessageResponse(uint32_t operation) : CFLMessage(operation) { BindText(&m_http); }
 
+int CFLMessageRequest::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
+
+int CFLMessageRequest::DecodeResultOnly(const char* text, int32_t length) {
+  return CFLFieldCodec::DecodeXml(*this, text, length, kUselessRequired);
+}
+
 int CFLMessageResponse::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
 
 int CFLMessageResponse::DecodeResultOnly(const char* text, int32_t length) {

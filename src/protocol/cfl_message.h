@@ -166,6 +166,12 @@ class CFLMessageRequest : public CFLMessage {
   // word anywhere, the text after its first "=" (63 characters at most),
   // trimmed. False otherwise.
   bool FirstValueWhenBodyHolds(std::string_view word, std::string_view* value) const;
+  // A request written like a result-only answer: the XML "body" holding
+  // "useless", content type 1, no URI (the receiver goes by the correlation
+  // line). 0 or -1.
+  int EncodeResultOnly();
+  // Reads it; root "body" and "useless" required.
+  int DecodeResultOnly(const char* text, int32_t length);
 
   char m_host[64] = {};
   uint32_t m_port = 0;

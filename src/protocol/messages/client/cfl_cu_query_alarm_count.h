@@ -10,6 +10,8 @@
 
 class CFLCUQueryAlarmCountRequest final : public CFLFormRequest<CFLCUQueryAlarmCountRequest, 171> {
  public:
+  // The last pair ("planname") keeps its "&".
+  static constexpr bool kEndsWithAmpersand = true;
   uint32_t m_userId = 0;
   char m_devid[64] = {};
   uint32_t m_channelno = 0;
@@ -33,7 +35,7 @@ class CFLCUQueryAlarmCountRequest final : public CFLFormRequest<CFLCUQueryAlarmC
       CFLFieldOf<&Self::m_devtype>("devtype"),
       CFLFieldOf<&Self::m_alarmtype>("alarmtype"),
       CFLFieldOf<&Self::m_type>("type"),
-      CFLFieldOf<&Self::m_planname>("planname", kCFLFieldKeepSeparator),
+      CFLFieldOf<&Self::m_planname>("planname"),
   };
 };
 
