@@ -38,6 +38,13 @@ enum class CFLFieldKind : uint8_t {
 constexpr uint8_t kCFLFieldRequired = 1;
 // Form writers: an empty text is not written at all (no pair).
 constexpr uint8_t kCFLFieldOmitEmpty = 2;
+// Form writers: the pair is followed by "&" even as the last of the body
+// (a few peers send and expect their bodies so).
+constexpr uint8_t kCFLFieldTrailingSeparator = 4;
+// Form readers: the value must be decimal digits within the field's width;
+// anything else fails the reading before any field is stored. For values
+// that must never silently read as 0 (the clock values of time messages).
+constexpr uint8_t kCFLFieldStrictNumber = 8;
 
 struct CFLField {
   const char* key;  // a literal: the wire key or element name

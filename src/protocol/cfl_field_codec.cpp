@@ -114,6 +114,7 @@ int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
   HTTPCommon& http = message.Http();
   HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
   bool first = true;
+  bool trailing = false;
   for (const CFLField& field : fields) {
     if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
         TextOf(field, field.at(message)).empty()) {
@@ -121,6 +122,7 @@ int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
     }
     if (!first) body.Append('&');
     first = false;
+    trailing = (field.flags & kCFLFieldTrailingSeparator) != 0;
     body.Append(field.key).Append('=');
     if (!WriteValue(message, field, body, true)) {
       if (!body.Ok()) return kCFLFailed;
@@ -129,6 +131,7 @@ int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
       return kCFLBadArgument;
     }
   }
+  if (trailing) body.Append('&');
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 
@@ -142,9 +145,48 @@ void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CF
   });
 }
 
+namespace {
+
+// A value of a kCFLFieldStrictNumber field: 1 to 20 decimal digits and no
+// more than the field's width holds.
+bool IsStrictNumber(const CFLField& field, std::string_view value) {
+  if (value.empty() || value.size() > 20) return false;
+  uint64_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  switch (field.kind) {
+    case CFLFieldKind::kU8: return number <= UINT8_MAX;
+    case CFLFieldKind::kU16: return number <= UINT16_MAX;
+    case CFLFieldKind::kU32:
+    case CFLFieldKind::kTime: return number <= UINT32_MAX;
+    case CFLFieldKind::kI64: return number <= static_cast<uint64_t>(INT64_MAX);
+    case CFLFieldKind::kU64: return true;
+    default: return number <= static_cast<uint64_t>(INT32_MAX);
+  }
+}
+
+bool StrictNumbersParse(std::string_view form, CFLFieldList fields) {
+  bool any = false;
+  for (const CFLField& field : fields) any = any || (field.flags & kCFLFieldStrictNumber) != 0;
+  if (!any) return true;
+  bool ok = true;
+  protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
+    const CFLField* field = FindKey(fields, key);
+    if (field != nullptr && (field->flags & kCFLFieldStrictNumber) != 0 && !IsStrictNumber(*field, value)) ok = false;
+  });
+  return ok;
+}
+
+}  // namespace
+
 int CFLFieldCodec::DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
+  if (!StrictNumbersParse(message.Http().BodyView(), fields)) return kCFLFailed;
   ReadFormPairs(message, message.Http().BodyView(), fields);
   return used;
 }

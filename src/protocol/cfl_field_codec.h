@@ -21,7 +21,8 @@ class HTTPTextWriter;
 class CFLFieldCodec {
  public:
   // Request URI, then the fields' pairs in table order ("%s=%s" and the
-  // kind's number format, joined by "&", none after the last), content type
+  // kind's number format, joined by "&", none after the last unless it is
+  // marked kCFLFieldTrailingSeparator), content type
   // 5, Content-Length = body length, framing. The body is rebuilt on every
   // call. 0; kCFLBadArgument for a text holding "&", CR or LF (nothing is
   // sent); -1 when the message does not fit.
@@ -30,7 +31,9 @@ class CFLFieldCodec {
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are
   // skipped, a repeated key keeps the later value, a missing one leaves its
-  // field; "useless" always goes to the useless text. The bytes used.
+  // field; "useless" always goes to the useless text. -1, with no field
+  // stored, when a kCFLFieldStrictNumber value is not a number of its
+  // width. The bytes used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.

@@ -1,0 +1,4 @@
+list(APPEND PROTOCOL_TEST_SOURCES
+  messages/interserver_playback_messages_test.cpp
+  messages/interserver_time_messages_test.cpp
+)
