@@ -107,7 +107,12 @@ TEST(CFLOperationTable, SharedAnswerClasses) {
   EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(close.get()), nullptr);
   EXPECT_EQ(CFLMessageFactory::CreateResponse(3000), nullptr);
   // A row whose classes are not part of the library yet builds nothing.
-  EXPECT_EQ(CFLMessageFactory::CreateRequest(4), nullptr);
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    const CFLOperationEntry& entry = CFLOperationTable[row];
+    if (entry.createRequest == nullptr && CFLFindOperationByCode(entry.code) == &entry) {
+      EXPECT_EQ(CFLMessageFactory::CreateRequest(entry.code), nullptr) << entry.name;
+    }
+  }
 }
 
 }  // namespace

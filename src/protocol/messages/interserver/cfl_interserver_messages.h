@@ -2,12 +2,22 @@
 // binds its rows to the classes listed here; add each new class header.
 #pragma once
 
+#include "protocol/messages/interserver/cfl_add_camera.h"
+#include "protocol/messages/interserver/cfl_add_client.h"
+#include "protocol/messages/interserver/cfl_add_dvr.h"
 #include "protocol/messages/interserver/cfl_add_dvr_volume.h"
+#include "protocol/messages/interserver/cfl_ddns_config_notify.h"
+#include "protocol/messages/interserver/cfl_decoder_print.h"
 #include "protocol/messages/interserver/cfl_delete_dvr.h"
 #include "protocol/messages/interserver/cfl_device_status.h"
 #include "protocol/messages/interserver/cfl_domain_play.h"
 #include "protocol/messages/interserver/cfl_heart_beat.h"
+#include "protocol/messages/interserver/cfl_login_fun_server.h"
 #include "protocol/messages/interserver/cfl_logout_fun_server.h"
+#include "protocol/messages/interserver/cfl_message_notify.h"
+#include "protocol/messages/interserver/cfl_message_subscribe.h"
+#include "protocol/messages/interserver/cfl_register_to_bls.h"
+#include "protocol/messages/interserver/cfl_session_answer.h"
 #include "protocol/messages/interserver/cfl_snap.h"
 #include "protocol/messages/interserver/cfl_start_playback.h"
 #include "protocol/messages/interserver/cfl_start_talk.h"
@@ -17,4 +27,5 @@
 #include "protocol/messages/interserver/cfl_sync_time.h"
 #include "protocol/messages/interserver/cfl_time_play.h"
 #include "protocol/messages/interserver/cfl_time_sync.h"
+#include "protocol/messages/interserver/cfl_timing_dvr.h"
 #include "protocol/messages/interserver/cfl_unknown_packet.h"
