@@ -54,7 +54,9 @@ bool ValueText(CFLMessage& message, const CFLField& field, char* out, size_t siz
   return true;
 }
 
-int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
+}  // namespace
+
+int CFLFieldCodec::FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   HTTPCommon& http = message.Http();
   if (!body.Ok()) return kCFLFailed;
   http.m_bodyLength = static_cast<int32_t>(body.Length());
@@ -63,8 +65,6 @@ int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   http.m_contentType = contentType;
   return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
 }
-
-}  // namespace
 
 bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPTextWriter& out,
                                bool checkFormText) {
@@ -109,29 +109,32 @@ void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::
   }
 }
 
-int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
-  message.WriteUri();
-  HTTPCommon& http = message.Http();
-  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  bool first = true;
-  bool trailing = false;
+int CFLFieldCodec::AppendFormPairs(CFLMessage& message, HTTPTextWriter& body, CFLFieldList fields) {
   for (const CFLField& field : fields) {
     if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
         TextOf(field, field.at(message)).empty()) {
       continue;
     }
-    if (!first) body.Append('&');
-    first = false;
-    trailing = (field.flags & kCFLFieldTrailingSeparator) != 0;
+    // A separator already ends the body after a trailing one (values never
+    // hold "&").
+    if (body.Length() > 0 && body.Data()[body.Length() - 1] != '&') body.Append('&');
     body.Append(field.key).Append('=');
-    if (!WriteValue(message, field, body, true)) {
-      if (!body.Ok()) return kCFLFailed;
-      http.m_bodyLength = 0;
-      http.m_body[0] = 0;
-      return kCFLBadArgument;
-    }
+    if (!WriteValue(message, field, body, true)) return body.Ok() ? kCFLBadArgument : kCFLFailed;
+    if ((field.flags & kCFLFieldTrailingSeparator) != 0) body.Append('&');
   }
-  if (trailing) body.Append('&');
+  return body.Ok() ? kCFLOk : kCFLFailed;
+}
+
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
+  message.WriteUri();
+  HTTPCommon& http = message.Http();
+  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  const int result = AppendFormPairs(message, body, fields);
+  if (result == kCFLBadArgument) {
+    http.m_bodyLength = 0;
+    http.m_body[0] = 0;
+  }
+  if (result != kCFLOk) return result;
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 

@@ -59,6 +59,16 @@ class CFLFieldCodec {
   // required one is missing.
   static bool ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields);
 
+  // For classes that write their own bodies: appends the fields' pairs as
+  // EncodeForm writes them, with "&" before the first when the body already
+  // holds pairs. 0, kCFLBadArgument or -1.
+  static int AppendFormPairs(CFLMessage& message, protocol::HTTPTextWriter& body, CFLFieldList fields);
+  // For classes that write their own bodies: the body written so far
+  // becomes the message's body and Content-Length, with the content type,
+  // then the framing. 0, or -1 when the body overflowed or the framing
+  // fails.
+  static int FinishBody(CFLMessage& message, protocol::HTTPTextWriter& body, int32_t contentType);
+
   // One field's value as it travels. False for a text the form cannot carry
   // (when checked) or when out overflows.
   static bool WriteValue(CFLMessage& message, const CFLField& field, protocol::HTTPTextWriter& out,

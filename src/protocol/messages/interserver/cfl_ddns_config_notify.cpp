@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "protocol/http_text_writer.h"
 
 int CFLDdnsConfigNotifyRequest::Encode() {
   WriteUri();
   HTTPCommon& http = Http();
-  static_assert(sizeof(m_config) <= static_cast<size_t>(HTTPCommon::kBodySize), "the records fit the body");
-  std::memcpy(http.m_body, m_config, sizeof(m_config));
-  http.m_bodyLength = static_cast<int32_t>(sizeof(m_config));
-  http.m_contentLength = http.m_bodyLength;
-  http.m_contentType = kHTTPContentOctetStream;
-  return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
+  protocol::HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  body.Append(std::string_view(reinterpret_cast<const char*>(m_config), sizeof(m_config)));
+  return CFLFieldCodec::FinishBody(*this, body, kHTTPContentOctetStream);
 }
 
 int CFLDdnsConfigNotifyRequest::Decode(const char* text, int32_t length) {

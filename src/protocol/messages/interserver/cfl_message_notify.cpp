@@ -24,11 +24,7 @@ int CFLMessageNotifyRequest::Encode() {
   protocol::HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
   body.Append("msgtype=").AppendUnsigned(m_msgtype).Append("&size=").AppendUnsigned(size).Append("&data=");
   body.Append(std::string_view(reinterpret_cast<const char*>(m_data), size));
-  if (!body.Ok()) return kCFLFailed;
-  http.m_bodyLength = static_cast<int32_t>(body.Length());
-  http.m_contentLength = http.m_bodyLength;
-  http.m_contentType = kHTTPContentOctetStream;
-  return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
+  return CFLFieldCodec::FinishBody(*this, body, kHTTPContentOctetStream);
 }
 
 int CFLMessageNotifyRequest::Decode(const char* text, int32_t length) {
