@@ -27,16 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parsed->Encode();
   }
 
-  // One row per input keeps each run short; the first byte picks it.
+  // One row per input keeps each run short; the first byte picks it, and
+  // for the rows past 254 a first byte of 255 and the second byte.
   if (size == 0) return 0;
-  const CFLOperationEntry& row = CFLOperationTable[data[0] % kCFLOperationRowCount];
+  size_t rowIndex = data[0];
+  int32_t skip = 1;
+  if (data[0] == 0xFF) {
+    if (size < 2) return 0;
+    rowIndex = 0xFF + data[1] % (kCFLOperationRowCount - 0xFF);
+    skip = 2;
+  }
+  const CFLOperationEntry& row = CFLOperationTable[rowIndex % kCFLOperationRowCount];
   if (row.createRequest != nullptr) {
     CFLRef<CFLMessage> request(row.createRequest());
-    if (request && request->Decode(text + 1, length - 1) > 0) request->Encode();
+    if (request && request->Decode(text + skip, length - skip) > 0) request->Encode();
   }
   if (row.createResponse != nullptr) {
     CFLRef<CFLMessage> response(row.createResponse());
-    if (response && response->Decode(text + 1, length - 1) > 0) response->Encode();
+    if (response && response->Decode(text + skip, length - skip) > 0) response->Encode();
   }
   return 0;
 }
