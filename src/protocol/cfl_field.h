@@ -46,6 +46,10 @@ enum class CFLFieldKind : uint8_t {
 constexpr uint8_t kCFLFieldRequired = 1;
 // Form writers: an empty text is not written at all (no pair).
 constexpr uint8_t kCFLFieldOmitEmpty = 2;
+// Form readers: the value must be decimal digits within the field's width;
+// anything else fails the reading before any field is stored. For values
+// that must never silently read as 0 (the clock values of time messages).
+constexpr uint8_t kCFLFieldStrictNumber = 4;
 // Form readers: a key missing from the body clears the field (0 or empty)
 // instead of leaving it as it was.
 constexpr uint8_t kCFLFieldClearWhenAbsent = 8;

@@ -67,7 +67,9 @@ bool ValueText(CFLMessage& message, const CFLField& field, char* out, size_t siz
   return true;
 }
 
-int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
+}  // namespace
+
+int CFLFieldCodec::FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   HTTPCommon& http = message.Http();
   if (!body.Ok()) return kCFLFailed;
   http.m_bodyLength = static_cast<int32_t>(body.Length());
@@ -76,8 +78,6 @@ int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   http.m_contentType = contentType;
   return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
 }
-
-}  // namespace
 
 bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPTextWriter& out,
                                bool checkFormText) {
@@ -158,13 +158,11 @@ int CFLFieldCodec::FinishForm(CFLMessage& message, HTTPTextWriter& body) {
 }
 
 int CFLFieldCodec::AppendPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& body) {
-  bool first = body.Length() == 0;
   for (const CFLField& field : fields) {
     if ((field.flags & kCFLFieldOmitEmpty) != 0 && IsText(field) && TextOf(field, field.at(message)).empty()) {
       continue;
     }
-    if (!first) body.Append('&');
-    first = false;
+    if (body.Length() > 0) body.Append('&');
     body.Append(field.key).Append('=');
     if (!WriteValue(message, field, body, true)) return body.Ok() ? kCFLBadArgument : kCFLFailed;
   }
@@ -184,9 +182,48 @@ void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CF
   });
 }
 
+namespace {
+
+// A value of a kCFLFieldStrictNumber field: 1 to 20 decimal digits and no
+// more than the field's width holds.
+bool IsStrictNumber(const CFLField& field, std::string_view value) {
+  if (value.empty() || value.size() > 20) return false;
+  uint64_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  switch (field.kind) {
+    case CFLFieldKind::kU8: return number <= UINT8_MAX;
+    case CFLFieldKind::kU16: return number <= UINT16_MAX;
+    case CFLFieldKind::kU32:
+    case CFLFieldKind::kTime: return number <= UINT32_MAX;
+    case CFLFieldKind::kI64: return number <= static_cast<uint64_t>(INT64_MAX);
+    case CFLFieldKind::kU64: return true;
+    default: return number <= static_cast<uint64_t>(INT32_MAX);
+  }
+}
+
+bool StrictNumbersParse(std::string_view form, CFLFieldList fields) {
+  bool any = false;
+  for (const CFLField& field : fields) any = any || (field.flags & kCFLFieldStrictNumber) != 0;
+  if (!any) return true;
+  bool ok = true;
+  protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
+    const CFLField* field = FindKey(fields, key);
+    if (field != nullptr && (field->flags & kCFLFieldStrictNumber) != 0 && !IsStrictNumber(*field, value)) ok = false;
+  });
+  return ok;
+}
+
+}  // namespace
+
 int CFLFieldCodec::DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
+  if (!StrictNumbersParse(message.Http().BodyView(), fields)) return kCFLFailed;
   ReadFormPairs(message, message.Http().BodyView(), fields);
   return used;
 }

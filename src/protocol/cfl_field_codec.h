@@ -42,7 +42,9 @@ class CFLFieldCodec {
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are
   // skipped, a repeated key keeps the later value, a missing one leaves its
   // field (or clears it, kCFLFieldClearWhenAbsent); "useless" always goes
-  // to the useless text. The bytes used.
+  // to the useless text. -1, with no field stored, when a
+  // kCFLFieldStrictNumber value is not a number of its width. The bytes
+  // used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.
@@ -71,6 +73,16 @@ class CFLFieldCodec {
   // The fields of the table from the children of an element. False when a
   // required one is missing.
   static bool ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields);
+
+  // For classes that write their own bodies: appends the fields' pairs as
+  // EncodeForm writes them, with "&" before the first when the body already
+  // holds pairs. 0, kCFLBadArgument or -1.
+  static int AppendFormPairs(CFLMessage& message, protocol::HTTPTextWriter& body, CFLFieldList fields);
+  // For classes that write their own bodies: the body written so far
+  // becomes the message's body and Content-Length, with the content type,
+  // then the framing. 0, or -1 when the body overflowed or the framing
+  // fails.
+  static int FinishBody(CFLMessage& message, protocol::HTTPTextWriter& body, int32_t contentType);
 
   // One field's value as it travels. False for a text the form cannot carry
   // (when checked) or when out overflows.
