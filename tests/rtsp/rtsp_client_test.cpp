@@ -74,7 +74,6 @@ TEST(RtspClient, InterleavedConnectionCarriesAnswersRequestsAndChannelZero) {
   ASSERT_GE(client.Connect("127.0.0.1", server.Port()), 0);
   client.SetPollTimeout(0, 0);
   EXPECT_EQ(client.GetState(), RtspConnState::kConnected);
-  ASSERT_TRUE(server.Accept());
 
   CRTSPRequestPdu* pdu = Options(7);
   ASSERT_GT(client.SendPdu(0, pdu), 0);
@@ -82,6 +81,7 @@ TEST(RtspClient, InterleavedConnectionCarriesAnswersRequestsAndChannelZero) {
   tp_test::DriveUntil([&] { client.Poll(); }, [&] { return client.GetPendingCount() == 0; });
   EXPECT_EQ(pdu->GetRefCount(), 1);
   pdu->Release();
+  ASSERT_TRUE(server.Accept());
   EXPECT_EQ(server.ReadRequest(), "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 7\r\n\r\n");
   EXPECT_EQ(client.GetOpenTransactionCount(), 1);
 

@@ -11,11 +11,23 @@ namespace rtsp_test {
 class ScriptedServer {
  public:
   int Port() const { return m_listener.Port(); }
-  // Waits for the client's connection (bounded); false after the bound.
+  // Waits (bounded) for the client's connection that sends something;
+  // connections closed before sending (a reachability probe) are passed
+  // over. False after the bound.
   bool Accept() {
-    m_peer.reset(new tp_test::RawSocket(m_listener.Accept()));
     m_pending.clear();
-    return m_peer->get() >= 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      m_peer.reset(new tp_test::RawSocket(m_listener.Accept()));
+      if (m_peer->get() < 0) return false;
+      int r = -1;
+      tp_test::DriveUntil([] {}, [&] {
+        char byte;
+        r = platform::SocketRecv(m_peer->get(), &byte, 1, platform::kSocketPeek);
+        return r != -platform::kWsaEWouldBlock;
+      });
+      if (r > 0) return true;
+    }
+    return false;
   }
   // The next whole request head (bounded wait); "" after the bound.
   std::string ReadRequest() {
