@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_sess_std_tcp.h"
+#include "rtsp/rtsp_test_recorders.h"
 #include "rtsp/rtsp_test_server.h"
 
 namespace {
@@ -24,37 +25,9 @@ namespace {
 using Qovra::CRTSPClientCommMdl;
 using Qovra::QOVRAMessage;
 using Qovra::RtstMsg;
+using rtsp_test::RecordingMedia;
+using rtsp_test::RecordingQueue;
 using rtsp_test::ScriptedServer;
-
-// Keeps every envelope it is given, for the test to look at.
-class RecordingQueue : public orb::DMessageQueue {
- public:
-  RecordingQueue() : orb::DMessageQueue(1024) {}
-  int32_t OnMessage(orb::DMessage* msg) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_msgs.emplace_back(dynamic_cast<QOVRAMessage*>(msg));
-    m_cv.notify_all();
-    return 0;
-  }
-  // Waits (bounded) for n envelopes; the one of index n - 1, or null.
-  orb::DRef<QOVRAMessage> WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_msgs.size() >= n; })) return {};
-    return m_msgs[n - 1];
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_msgs.size();
-  }
-
- protected:
-  ~RecordingQueue() override { StopWorkers(); }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::vector<orb::DRef<QOVRAMessage>> m_msgs;
-};
 
 // Seconds since 1970 that the test moves; the other clocks run on.
 class SteppedClock : public platform::ClockSource {
@@ -234,24 +207,6 @@ TEST_F(RtspModule, KeepAliveGoesOutFortySecondsAfterTheConnection) {
   EXPECT_EQ(options, "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: " + std::to_string(m_env->m_seq.load()) +
                          "\r\n\r\n");
 }
-
-class RecordingMedia : public Qovra::IRTPCommListener {
- public:
-  int32_t OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTPPacket*) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-    return 0;
-  }
-  int32_t OnMediaClose(int32_t) override { return 0; }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bytes;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_bytes;
-};
 
 TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
   ScriptedServer server;

@@ -24,6 +24,7 @@
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_server_base.h"
 #include "rtp/rtp_session.h"
+#include "rtsp/rtsp_test_recorders.h"
 #include "tpsocket/tp_test_util.h"
 
 extern char** environ;
@@ -33,6 +34,8 @@ namespace {
 using Qovra::CRTSPClientCommMdl;
 using Qovra::QOVRAMessage;
 using Qovra::RtstMsg;
+using rtsp_test::RecordingMedia;
+using rtsp_test::RecordingQueue;
 
 constexpr size_t kTsPacket = 188;
 constexpr size_t kWantedBytes = 200 * kTsPacket;
@@ -95,30 +98,6 @@ class Child {
   int m_out = -1;
 };
 
-class RecordingQueue : public orb::DMessageQueue {
- public:
-  RecordingQueue() : orb::DMessageQueue(1024) {}
-  int32_t OnMessage(orb::DMessage* msg) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_msgs.emplace_back(dynamic_cast<QOVRAMessage*>(msg));
-    m_cv.notify_all();
-    return 0;
-  }
-  orb::DRef<QOVRAMessage> WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_msgs.size() >= n; })) return {};
-    return m_msgs[n - 1];
-  }
-
- protected:
-  ~RecordingQueue() override { StopWorkers(); }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::vector<orb::DRef<QOVRAMessage>> m_msgs;
-};
-
 class Env : public Qovra::RtspClientEnv {
  public:
   explicit Env(orb::DTimerMgr* timers) : m_timers(timers) {}
@@ -131,24 +110,6 @@ class Env : public Qovra::RtspClientEnv {
  private:
   orb::DTimerMgr* m_timers;
   std::atomic<int32_t> m_seq{0};
-};
-
-class Payloads : public Qovra::IRTPCommListener {
- public:
-  int32_t OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTPPacket*) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-    return 0;
-  }
-  int32_t OnMediaClose(int32_t) override { return 0; }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bytes;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_bytes;
 };
 
 // The server_port pair of a SETUP answer's Transport.
@@ -220,7 +181,7 @@ class GstRtspServer : public ::testing::Test {
 
 TEST_F(GstRtspServer, UdpSessionReceivesAStreamFfprobeAccepts) {
   MakeModule(0);
-  Payloads media;
+  RecordingMedia media;
   Qovra::CRTPCommUnit unit(1, &media);
   unit.CreateRtpSession(0);
   int localPort = -1;
@@ -259,7 +220,7 @@ TEST_F(GstRtspServer, UdpSessionReceivesAStreamFfprobeAccepts) {
 
 TEST_F(GstRtspServer, InterleavedSessionReceivesAStreamFfprobeAccepts) {
   MakeModule(2);
-  Payloads media;
+  RecordingMedia media;
   Qovra::CRTPCommUnit unit(1, &media);
   unit.CreateRtpSession(2);
   ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
