@@ -111,16 +111,26 @@ void CRTPServerBase::RebuildLocked() {
 int32_t CRTPServerBase::Poll() {
   platform::ScopedLock round(m_roundLock);
   AX_Guard<CNewMutex> lock(*m_lock);
-  return m_tcp ? PollTcp() : PollUdp();
+  return m_tcp ? PollTcp() : PollUdp(0);
 }
 
-int32_t CRTPServerBase::PollUdp() {
-  const int64_t now = AX_OS::GetTickMs();
+bool CRTPServerBase::PollOrWait(int32_t waitMs) {
+  platform::ScopedLock round(m_roundLock);
+  AX_Guard<CNewMutex> lock(*m_lock);
+  if (m_tcp) return PollTcp() != 0;
+  const bool waits = m_highestHandle >= 0 && m_pollSec == 0 && m_pollUsec == 0;
+  return PollUdp(waits ? waitMs : 0) != 0 && !waits;
+}
+
+int32_t CRTPServerBase::PollUdp(int32_t waitMs) {
   if (m_highestHandle < 0) return 1;
   platform::SocketSet ready = m_readSet;
-  const platform::SelectTimeout timeout{m_pollSec, m_pollUsec};
+  const platform::SelectTimeout timeout =
+      waitMs > 0 ? platform::SelectTimeout{0, waitMs * 1000} : platform::SelectTimeout{m_pollSec, m_pollUsec};
   int32_t n = platform::SocketSelect(&ready, nullptr, nullptr, &timeout);
   if (n < 0) n = 0;
+  // After the wait: paced sends and reports are due by the time it ended.
+  const int64_t now = AX_OS::GetTickMs();
   bool worked = false;
   for (int32_t slot = 0; slot <= m_highestIndex; ++slot) {
     CRTPSession* session = m_sessions[slot];
@@ -172,7 +182,7 @@ CRTPThread::~CRTPThread() { Stop(); }
 
 int CRTPThread::Run() {
   if (m_server == nullptr) return -1;
-  if (m_server->Poll() != 0) platform::SleepMs(kIdleSleepMs);
+  if (m_server->PollOrWait(static_cast<int32_t>(kIdleSleepMs))) platform::SleepMs(kIdleSleepMs);
   return 0;
 }
 

@@ -46,6 +46,11 @@ class CRTPServerBase {
   virtual int32_t Rebuild();
   // The serving thread. One round: 0 when it did something, 1 when idle.
   virtual int32_t Poll();
+  // The receive thread's round: as Poll, but a UDP round with no time-out
+  // of its own waits up to waitMs for a datagram, so the thread wakes at
+  // once for one instead of sleeping through. True when the round was idle
+  // without having waited (the thread then sleeps).
+  bool PollOrWait(int32_t waitMs);
   virtual int32_t SetTimeout(int32_t seconds, int32_t microseconds);
 
   int32_t GetSessionCount() const { return m_sessionCount; }
@@ -55,7 +60,7 @@ class CRTPServerBase {
  private:
   void RebuildLocked();
   void RemoveLocked(int32_t slot);
-  int32_t PollUdp();
+  int32_t PollUdp(int32_t waitMs);
   int32_t PollTcp();
   // The slot still holds session (a delivery may have removed it).
   bool StillServed(int32_t slot, const CRTPSession* session) const {
@@ -86,7 +91,8 @@ class CRTPThread : public ThreadBase {
   explicit CRTPThread(CRTPServerBase* server) : m_server(server) {}
   ~CRTPThread() override;
 
-  // One round; sleeps 5 ms when idle. -1 ends the thread (no server).
+  // One round; an idle thread sleeps (or waits for a datagram) 5 ms. -1
+  // ends the thread (no server).
   int Run();
   int Process() override { return Run(); }
 
