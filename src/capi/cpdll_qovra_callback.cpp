@@ -231,7 +231,7 @@ int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::ADSReportAlarmMsg& alarm) 
   } catch (const std::bad_alloc&) {
     return QOVRA_ERR_NO_MEMORY;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }
 
@@ -280,6 +280,6 @@ int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::OrgChangeMsg& change) {
     default:
       return 0;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }

@@ -6,7 +6,9 @@
 namespace orb {
 
 DRef<DBuffer> DNECopyBuffer(const void* data, int32_t length) {
-  return DRef<DBuffer>(new DBuffer(data, length));
+  DRef<DBuffer> copy(new DBuffer(data, length));
+  copy->WipeOnRelease();
+  return copy;
 }
 
 DNESocket::DNESocket(DRef<DSocketHandler> handler) : m_handler(std::move(handler)) {}

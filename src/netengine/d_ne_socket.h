@@ -104,7 +104,11 @@ class DNESocket {
   std::deque<DRef<DBuffer>> m_sendQueue;
 };
 
-// A new counted buffer holding a copy of length bytes.
+// A new counted buffer holding a copy of length bytes of a send, wiped when
+// it is released. The engine cannot tell which sends carry a secret (a
+// login's password), so every copy is wiped: a copy is made only for bytes
+// the socket cannot take at once (still connecting, or a partial send), and
+// zeroing it once more costs no more than the copy itself did.
 DRef<DBuffer> DNECopyBuffer(const void* data, int32_t length);
 
 }  // namespace orb

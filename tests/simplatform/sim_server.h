@@ -136,11 +136,13 @@ class SimServer {
  private:
   class Connection;
   using Clock = std::chrono::steady_clock;
+  // How a connection ends once its queued bytes are written.
+  enum class After { kStayOpen, kClose, kReset };
   struct Delayed {
     Clock::time_point due;
     int32_t connection;
     std::string bytes;
-    bool close_after;
+    After after;
   };
 
   void Run();
@@ -150,8 +152,11 @@ class SimServer {
   void Drop(int32_t connection);
   void RunPosted();
   void SendDueDelayed();
-  // Bytes to the connection's send buffer; close_after ends it once written.
-  void Queue(int32_t connection, std::string bytes, bool close_after);
+  // Bytes to the connection's send buffer; after says how it ends once
+  // they are written.
+  void Queue(int32_t connection, std::string bytes, After after);
+  // kAnswerRaw: the rule's bytes in place of the answer wire.
+  void QueueRaw(int32_t connection, const SimFaultRule& rule, std::string wire);
   // Called by a connection's parser listener.
   void Deliver(Connection& conn, CFLMessage& message, std::string_view body);
   // The first rule matching the operation, its count used up; kNone if none.
