@@ -88,7 +88,7 @@ std::unique_ptr<RtspClientEnv> MakeEntityRtspClientEnv(QOVRAEntityImpl* entity) 
 
 CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAEntityImpl* entity, int32_t moduleId, int32_t transport,
                                        bool oneSession, std::unique_ptr<RtspClientEnv> env)
-    : QOVRAModule(kModuleRtsp, entity, moduleId),
+    : QOVRAModule(kModuleRtsp, entity != nullptr ? entity->GetModuleEnv() : nullptr, moduleId),
       m_env(env ? std::move(env) : MakeEntityRtspClientEnv(entity)),
       m_oneSession(oneSession),
       m_transport(transport) {

@@ -220,18 +220,19 @@ TEST(CFLFormCodec, PairWalk) {
   }
 }
 
-// A separator kept after the last pair, and a key that reads as cleared
-// when the body lacks it.
+// A form whose pairs all end in a separator, and a key that reads as
+// cleared when the body lacks it.
 class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
  public:
   uint32_t m_code = 0;
   char m_name[8] = {};
   char m_last[8] = {};
 
+  static constexpr bool kEndsWithAmpersand = true;
   static constexpr CFLField kFields[] = {
       CFLFieldOf<&Self::m_code>("code", kCFLFieldClearWhenAbsent),
       CFLFieldOf<&Self::m_name>("name", kCFLFieldClearWhenAbsent),
-      CFLFieldOf<&Self::m_last>("last", kCFLFieldKeepSeparator | kCFLFieldOmitEmpty),
+      CFLFieldOf<&Self::m_last>("last", kCFLFieldOmitEmpty),
   };
 };
 
@@ -242,10 +243,11 @@ TEST(CFLFormCodec, KeptSeparatorAndClearedFields) {
   ASSERT_EQ(sent.Encode(), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength),
             "code=4&name=&last=z&");
-  // An omitted last pair leaves no separator behind.
+  // The separator belongs to the class: the pair written last ends in one
+  // when the declared last pair is omitted too.
   sent.m_last[0] = '\0';
   ASSERT_EQ(sent.Encode(), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=&");
 
   FlaggedRequest received;
   received.m_code = 9;
