@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orb::DRef<Qovra::QOVRAMessage> msg = Qovra::QOVRAMessage::Create(Qovra::kCmdOrgChange);
   auto* change = msg->GetBodyAs<Qovra::OrgChangeMsg>();
   change->m_changeType = data[0] & 0x0f;
-  Qovra::CopyText(change->m_text, items.c_str());
+  orb::DFieldCopy(change->m_text, items.c_str());
   // A refused send is the result of some change types: nothing to check.
   harness.module->Apply(msg.Get());
 

@@ -245,7 +245,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
   LogIn(30);
   // A load in flight when the connection goes is answered at once.
   const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-    Qovra::CopyText(b.m_coding, "001");
+    orb::DFieldCopy(b.m_coding, "001");
     b.m_level = -1;
   });
   ASSERT_TRUE(peer.WaitForRequests(2003, 1));
@@ -427,7 +427,7 @@ class CmsWatchdogTest : public CmsClientTest {
   // A load the server never answers, parked while the session lives.
   int32_t SendLoad() {
     const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-      Qovra::CopyText(b.m_coding, "001");
+      orb::DFieldCopy(b.m_coding, "001");
       b.m_level = -1;
     });
     EXPECT_TRUE(peer.WaitForRequests(2003, peer.Count(2003) + 1));
