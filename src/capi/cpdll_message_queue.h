@@ -122,7 +122,7 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   // flood of notices), the caller waiting for it is woken here instead of
   // being left to its time-out; a record page that cannot go on ends its
   // series with 1011. Only the status callback an unclaimed answer would
-  // have become is lost.
+  // have become is lost, and counted as a refused notice.
   void PostAnswer(PDLLCallbackInfo* info);
   // Any thread (the core callback): posts a notice (an alarm, a device
   // change) for the delivery thread. The queue keeps at most 1024 records;

@@ -378,6 +378,8 @@ TEST_F(DeliveryQueueTest, NoticesTheFullQueueRefusesAreCounted) {
   host.open.Set();
   // Everything the queue took reaches the host.
   EXPECT_TRUE(WaitUntil([&] { return host.calls.load() == 1 + 1024; }));
+  // The last call may still be returning: the host outlives the thread.
+  m_queue->Stop();
 }
 
 TEST(RefusedNotices, ALineAtMostOnceASecondWithTheCountSinceTheLast) {

@@ -364,6 +364,16 @@ struct BlockingChangeHost {
 // tree takes every change, the last one too.
 TEST_F(CmsRoadTest, TreeTakesEveryChangeWhileABlockedHostMissesNotices) {
   BlockingChangeHost host;
+  // The instance goes before the host it calls, however the test ends.
+  struct DestroyFirst {
+    BlockingChangeHost& host;
+    int32_t& handle;
+    ~DestroyFirst() {
+      host.Open();
+      if (handle > 0) QOVRA_Destroy(handle);
+      handle = -1;
+    }
+  } destroyFirst{host, handle};
   ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(handle, &BlockingChangeHost::Block, &host));
   ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
   ASSERT_FALSE(TreeText().empty());
