@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "protocol/cfl_message.h"
+#include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_ref.h"
+#include "protocol/messages/client/cfl_report_alarm.h"
 
 // The XML answer decoders report each parse error on the standard output;
 // thousands of them per second would drown the fuzzer's own report.
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed) {
     if (used <= 0 || used > length) __builtin_trap();
     parsed->Encode();
+    // Bodies read apart by the modules, from the bytes the message holds.
+    if (auto* report = CFLMessageCast<CFLReportAlarmRequest>(parsed.get())) {
+      const HTTPCommon& http = report->Http();
+      report->DecodeBody(reinterpret_cast<const char*>(http.m_body), static_cast<uint32_t>(http.m_bodyLength));
+    }
   }
 
   // One row per input keeps each run short. The first two bytes pick it

@@ -26,7 +26,8 @@ class CFLSetAlarmEnableRequest final
   int EncodeBody(const uint8_t* xml, uint32_t size);
   // Request URI, content type 5, Content-Length = prefix + document. A body
   // below 8192 bytes goes into the message, so the output holds it whole;
-  // a longer one the sender sends after the head: BodyPrefix(), then
+  // a longer one the sender sends after the head (the output holds the
+  // head only; its length less Content-Length): BodyPrefix(), then
   // Document(). Before any EncodeBody the body goes as the caller left it.
   // 0 or -1.
   int Encode() override;
