@@ -224,6 +224,7 @@ TEST(CFLFormCodec, PairWalk) {
 // when the body lacks it.
 class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
  public:
+  static constexpr bool kEndsWithAmpersand = true;
   uint32_t m_code = 0;
   char m_name[8] = {};
   char m_last[8] = {};
@@ -231,7 +232,7 @@ class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
   static constexpr CFLField kFields[] = {
       CFLFieldOf<&Self::m_code>("code", kCFLFieldClearWhenAbsent),
       CFLFieldOf<&Self::m_name>("name", kCFLFieldClearWhenAbsent),
-      CFLFieldOf<&Self::m_last>("last", kCFLFieldKeepSeparator | kCFLFieldOmitEmpty),
+      CFLFieldOf<&Self::m_last>("last", kCFLFieldOmitEmpty),
   };
 };
 
@@ -242,10 +243,10 @@ TEST(CFLFormCodec, KeptSeparatorAndClearedFields) {
   ASSERT_EQ(sent.Encode(), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength),
             "code=4&name=&last=z&");
-  // An omitted last pair leaves no separator behind.
+  // The separator ends the body also when the last pair is omitted.
   sent.m_last[0] = '\0';
   ASSERT_EQ(sent.Encode(), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=&");
 
   FlaggedRequest received;
   received.m_code = 9;
