@@ -14,12 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const char* text = reinterpret_cast<const char*>(data + 1);
   const int32_t length = static_cast<int32_t>(size - 1);
+  // The readers whose only outcome is their result.
+  const auto read = [&](auto answer) { answer.DecodeBody(text, length); };
   switch (data[0] % 8) {
-    case 0: {
-      CFLCuGetSchemeListResponse answer;
-      answer.DecodeBody(text, length);
-      break;
-    }
+    case 0: read(CFLCuGetSchemeListResponse()); break;
     case 1: {
       CFLCUGetSchemeInfoResponse answer;
       if (answer.DecodeBody(text, length) == 0 && answer.Xml().size() > static_cast<size_t>(length)) __builtin_trap();
@@ -30,21 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (answer.DecodeBody(text, length) == 0 && answer.Data().size() > static_cast<size_t>(length)) __builtin_trap();
       break;
     }
-    case 3: {
-      CFLCuGetTVWallListResponse answer;
-      answer.DecodeBody(text, length);
-      break;
-    }
-    case 4: {
-      CFLCUQueryTVWallTaskListResponse answer;
-      answer.DecodeBody(text, length);
-      break;
-    }
-    case 5: {
-      CFLCUQueryRecordTagResponse answer;
-      answer.DecodeBody(text, length);
-      break;
-    }
+    case 3: read(CFLCuGetTVWallListResponse()); break;
+    case 4: read(CFLCUQueryTVWallTaskListResponse()); break;
+    case 5: read(CFLCUQueryRecordTagResponse()); break;
     case 6: {
       CFLOption option;
       option.FromXml(text, static_cast<size_t>(length));
