@@ -175,6 +175,13 @@ int32_t CRTSPClientCommMdl::UnbindRtpSession() {
   return 0;
 }
 
+int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
+  if (!m_lock.TryEnter()) return kBusy;
+  const int32_t result = UnbindRtpSession();
+  m_lock.Leave();
+  return result;
+}
+
 int32_t CRTSPClientCommMdl::Start() {
   QOVRAModule::Start();
   orb::DTimerMgr* timers = m_env->GetTimerMgr();

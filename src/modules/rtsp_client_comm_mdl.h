@@ -75,6 +75,12 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // transport or a unit without an interleaved session.
   int32_t BindRtpSession(CRTPCommUnit* unit);
   int32_t UnbindRtpSession();
+  // As UnbindRtpSession without waiting: kBusy while the worker holds the
+  // module (it may be inside a delivery to the host, who may be waiting for
+  // the caller). A caller that a host data callback may wait on uses it and
+  // tries again later; once it returns 0 no delivery reaches the session.
+  static constexpr int32_t kBusy = 1;
+  int32_t TryUnbindRtpSession();
 
   // Owner. Starts the worker, then the 10 ms check timer. 0.
   int32_t Start() override;
