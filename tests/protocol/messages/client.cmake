@@ -6,6 +6,7 @@ list(APPEND PROTOCOL_TEST_SOURCES
   messages/client_ivs_messages_test.cpp
   messages/client_matrix_door_messages_test.cpp
   messages/client_media_messages_test.cpp
+  messages/client_record_dms_messages_test.cpp
   messages/client_session_messages_test.cpp
   messages/client_vehicle_messages_test.cpp
   messages/large_message_test.cpp
