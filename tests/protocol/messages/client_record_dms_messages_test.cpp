@@ -258,3 +258,20 @@ TEST(ClientRecordMessages, ReadsAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of these families build both sides through the table.
+TEST(ClientMessagesII, EveryRowHasBothCreators) {
+  const uint32_t codes[] = {44,  86,  87,  1004, 333,  63,   64,   1009, 80,  81,  115, 132, 133, 159, 353, 1025, 1010,
+                            1013, 1016, 1012, 1011, 1014, 1015, 147, 90,  89,  95,  135, 160, 164, 165, 166,  161,
+                            162, 148, 329, 330,  331,  155,  152,  149,  151, 1007, 1019, 1020, 62, 145, 1005, 168,
+                            169, 325, 326, 327,  328,  332,  59,   60,   1002, 1003, 138, 139, 140, 97,  1022, 1023};
+  for (uint32_t code : codes) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(Create(code, true));
+    EXPECT_TRUE(Create(code, false));
+  }
+}
+
+}  // namespace
