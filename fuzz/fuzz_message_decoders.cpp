@@ -12,6 +12,7 @@
 #include "protocol/messages/client/cfl_cu_ivs.h"
 #include "protocol/messages/client/cfl_document_answer.h"
 #include "protocol/messages/client/cfl_large_message.h"
+#include "protocol/messages/client/cfl_report_alarm.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+// The table holds more than 256 rows: one byte could not reach the last ones.
+constexpr size_t kRowPickBytes = 2;
+static_assert(kCFLOperationRowCount <= 65536, "two bytes pick every row");
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
   const int32_t length = static_cast<int32_t>(size);
@@ -48,18 +55,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed) {
     if (used <= 0 || used > length) __builtin_trap();
     parsed->Encode();
+    // Bodies read apart by the modules, from the bytes the message holds.
+    if (auto* report = CFLMessageCast<CFLReportAlarmRequest>(parsed.get())) {
+      const HTTPCommon& http = report->Http();
+      report->DecodeBody(reinterpret_cast<const char*>(http.m_body), static_cast<uint32_t>(http.m_bodyLength));
+    }
   }
 
-  // One row per input keeps each run short; the first byte picks it.
-  if (size == 0) return 0;
-  const CFLOperationEntry& row = CFLOperationTable[data[0] % kCFLOperationRowCount];
+  // One row per input keeps each run short. The first two bytes pick it
+  // (little-endian), so that every row of the table can be chosen, not only
+  // the first 256.
+  if (size < kRowPickBytes) return 0;
+  const size_t pick = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
+  const CFLOperationEntry& row = CFLOperationTable[pick % kCFLOperationRowCount];
+  const char* rest = text + kRowPickBytes;
+  const int32_t restLength = length - static_cast<int32_t>(kRowPickBytes);
   if (row.createRequest != nullptr) {
     CFLRef<CFLMessage> request(row.createRequest());
-    if (request && request->Decode(text + 1, length - 1) > 0) request->Encode();
+    if (request && request->Decode(rest, restLength) > 0) request->Encode();
   }
   if (row.createResponse != nullptr) {
     CFLRef<CFLMessage> response(row.createResponse());
-    if (response && response->Decode(text + 1, length - 1) > 0) {
+    if (response && response->Decode(rest, restLength) > 0) {
       ReadKeptBody(*response);
       response->Encode();
     }

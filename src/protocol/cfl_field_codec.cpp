@@ -31,8 +31,21 @@ void Put(void* at, T value) {
 }
 
 std::string_view TextOf(const CFLField& field, const void* at) {
+  switch (field.kind) {
+    case CFLFieldKind::kDStr: {
+      const orb::DStr& text = *static_cast<const orb::DStr*>(at);
+      return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case CFLFieldKind::kString: return *static_cast<const std::string*>(at);
+    default: break;
+  }
   const char* text = static_cast<const char*>(at);
   return std::string_view(text, strnlen(text, field.size));
+}
+
+bool IsText(const CFLField& field) {
+  return field.kind == CFLFieldKind::kText || field.kind == CFLFieldKind::kDStr ||
+         field.kind == CFLFieldKind::kString;
 }
 
 // What a form value must not hold: "&" would start another pair, CR or LF
@@ -54,7 +67,9 @@ bool ValueText(CFLMessage& message, const CFLField& field, char* out, size_t siz
   return true;
 }
 
-int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
+}  // namespace
+
+int CFLFieldCodec::FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   HTTPCommon& http = message.Http();
   if (!body.Ok()) return kCFLFailed;
   http.m_bodyLength = static_cast<int32_t>(body.Length());
@@ -64,13 +79,13 @@ int FinishBody(CFLMessage& message, HTTPTextWriter& body, int32_t contentType) {
   return http.Encode() != nullptr ? kCFLOk : kCFLFailed;
 }
 
-}  // namespace
-
 bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPTextWriter& out,
                                bool checkFormText) {
   const void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: {
+    case CFLFieldKind::kText:
+    case CFLFieldKind::kDStr:
+    case CFLFieldKind::kString: {
       const std::string_view text = TextOf(field, at);
       if (checkFormText && !FormCanCarry(text)) return false;
       out.Append(text);
@@ -94,7 +109,13 @@ bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPT
 void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::string_view value) {
   void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: protocol::CopyCut(static_cast<char*>(at), field.size, value); break;
+    case CFLFieldKind::kText:
+      protocol::CopyCut(static_cast<char*>(at), field.keep != 0 ? field.keep + 1 : field.size, value);
+      break;
+    case CFLFieldKind::kDStr:
+      static_cast<orb::DStr*>(at)->Assign(std::string(value).c_str());
+      break;
+    case CFLFieldKind::kString: static_cast<std::string*>(at)->assign(value.data(), value.size()); break;
     case CFLFieldKind::kU8: Put(at, static_cast<uint8_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU16: Put(at, static_cast<uint16_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU32: Put(at, protocol::ParseUnsigned32(value)); break;
@@ -109,36 +130,49 @@ void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::
   }
 }
 
-int CFLFieldCodec::WriteFormPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& out) {
-  bool first = true;
-  for (const CFLField& field : fields) {
-    if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
-        TextOf(field, field.at(message)).empty()) {
-      continue;
-    }
-    if (!first) out.Append('&');
-    first = false;
-    out.Append(field.key).Append('=');
-    if (!WriteValue(message, field, out, true)) return out.Ok() ? kCFLBadArgument : kCFLFailed;
-  }
-  return out.Ok() ? kCFLOk : kCFLFailed;
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand) {
+  message.WriteUri();
+  return EncodeFormBody(message, fields, endsWithAmpersand);
 }
 
-int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
-  message.WriteUri();
+int CFLFieldCodec::EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand) {
   HTTPCommon& http = message.Http();
   HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  const int written = WriteFormPairs(message, fields, body);
-  if (written == kCFLBadArgument) {
+  const int result = AppendPairs(message, fields, body);
+  if (result != kCFLOk) {
     http.m_bodyLength = 0;
     http.m_body[0] = 0;
-    return kCFLBadArgument;
+    return result;
   }
-  if (written != kCFLOk) return kCFLFailed;
+  if (endsWithAmpersand && body.Length() > 0) body.Append('&');
   return FinishBody(message, body, kHTTPContentOctetStream);
 }
 
+int CFLFieldCodec::FinishForm(CFLMessage& message, HTTPTextWriter& body) {
+  if (!body.Ok()) {
+    message.Http().m_bodyLength = 0;
+    message.Http().m_body[0] = 0;
+    return kCFLFailed;
+  }
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+int CFLFieldCodec::AppendPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& body) {
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldOmitEmpty) != 0 && IsText(field) && TextOf(field, field.at(message)).empty()) {
+      continue;
+    }
+    if (body.Length() > 0) body.Append('&');
+    body.Append(field.key).Append('=');
+    if (!WriteValue(message, field, body, true)) return body.Ok() ? kCFLBadArgument : kCFLFailed;
+  }
+  return body.Ok() ? kCFLOk : kCFLFailed;
+}
+
 void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields) {
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldClearWhenAbsent) != 0) StoreValue(message, field, std::string_view());
+  }
   protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
     if (const CFLField* field = FindKey(fields, key)) {
       StoreValue(message, *field, value);
@@ -148,9 +182,48 @@ void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CF
   });
 }
 
+namespace {
+
+// A value of a kCFLFieldStrictNumber field: 1 to 20 decimal digits and no
+// more than the field's width holds.
+bool IsStrictNumber(const CFLField& field, std::string_view value) {
+  if (value.empty() || value.size() > 20) return false;
+  uint64_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  switch (field.kind) {
+    case CFLFieldKind::kU8: return number <= UINT8_MAX;
+    case CFLFieldKind::kU16: return number <= UINT16_MAX;
+    case CFLFieldKind::kU32:
+    case CFLFieldKind::kTime: return number <= UINT32_MAX;
+    case CFLFieldKind::kI64: return number <= static_cast<uint64_t>(INT64_MAX);
+    case CFLFieldKind::kU64: return true;
+    default: return number <= static_cast<uint64_t>(INT32_MAX);
+  }
+}
+
+bool StrictNumbersParse(std::string_view form, CFLFieldList fields) {
+  bool any = false;
+  for (const CFLField& field : fields) any = any || (field.flags & kCFLFieldStrictNumber) != 0;
+  if (!any) return true;
+  bool ok = true;
+  protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
+    const CFLField* field = FindKey(fields, key);
+    if (field != nullptr && (field->flags & kCFLFieldStrictNumber) != 0 && !IsStrictNumber(*field, value)) ok = false;
+  });
+  return ok;
+}
+
+}  // namespace
+
 int CFLFieldCodec::DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
+  if (!StrictNumbersParse(message.Http().BodyView(), fields)) return kCFLFailed;
   ReadFormPairs(message, message.Http().BodyView(), fields);
   return used;
 }

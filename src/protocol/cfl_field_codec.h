@@ -24,18 +24,28 @@ class CFLFieldCodec {
   // kind's number format, joined by "&", none after the last), content type
   // 5, Content-Length = body length, framing. The body is rebuilt on every
   // call. 0; kCFLBadArgument for a text holding "&", CR or LF (nothing is
-  // sent); -1 when the message does not fit.
-  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields);
+  // sent); -1 when the message does not fit. Some peers end every pair,
+  // the last one too, with "&" (endsWithAmpersand).
+  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // The same without the request URI: for answers whose body is a form.
+  static int EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // Appends the fields' pairs to a form text being built ("&" before each
+  // pair when the text is not empty), for classes that write parts of
+  // their body themselves. 0, kCFLBadArgument or -1 as EncodeForm.
+  static int AppendPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& body);
+  // Ends a form built in the message's body through body: Content-Length,
+  // content type 5, framing. 0; -1 when the form overflowed the body (the
+  // body is emptied) or the message does not fit.
+  static int FinishForm(CFLMessage& message, protocol::HTTPTextWriter& body);
   // Framing (-1 when it fails or the body is shorter than Content-Length),
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are
   // skipped, a repeated key keeps the later value, a missing one leaves its
-  // field; "useless" always goes to the useless text. The bytes used.
+  // field (or clears it, kCFLFieldClearWhenAbsent); "useless" always goes
+  // to the useless text. -1, with no field stored, when a
+  // kCFLFieldStrictNumber value is not a number of its width. The bytes
+  // used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
-  // The fields' pairs alone, as EncodeForm writes them, appended to out.
-  // 0; kCFLBadArgument for a text the form cannot carry; -1 when out
-  // overflows.
-  static int WriteFormPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& out);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.
   static void ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields);
@@ -63,6 +73,12 @@ class CFLFieldCodec {
   // The fields of the table from the children of an element. False when a
   // required one is missing.
   static bool ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields);
+
+  // For classes that write their own bodies: the body written so far
+  // becomes the message's body and Content-Length, with the content type,
+  // then the framing. 0, or -1 when the body overflowed or the framing
+  // fails.
+  static int FinishBody(CFLMessage& message, protocol::HTTPTextWriter& body, int32_t contentType);
 
   // One field's value as it travels. False for a text the form cannot carry
   // (when checked) or when out overflows.

@@ -1,5 +1,7 @@
 #include "protocol/cfl_message.h"
 
+#include <tinyxml.h>
+
 #include <utility>
 
 #include "protocol/cfl_asynch_header.h"
@@ -253,6 +255,12 @@ int CFLMessageRequest::DecodeUselessOnly(const char* text, int32_t length) {
 
 CFLMessageResponse::CFLMessageResponse(uint32_t operation) : CFLMessage(operation) { BindText(&m_http); }
 
+int CFLMessageRequest::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
+
+int CFLMessageRequest::DecodeResultOnly(const char* text, int32_t length) {
+  return CFLFieldCodec::DecodeXml(*this, text, length, kUselessRequired);
+}
+
 int CFLMessageResponse::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
 
 int CFLMessageResponse::DecodeResultOnly(const char* text, int32_t length) {
@@ -261,6 +269,15 @@ int CFLMessageResponse::DecodeResultOnly(const char* text, int32_t length) {
 
 int CFLMessageResponse::DecodeResultLenient(const char* text, int32_t length) {
   return CFLFieldCodec::DecodeXml(*this, text, length, kUselessOptional);
+}
+
+int CFLMessageResponse::DecodeResultAwaiting(const char* text, int32_t length) {
+  const int used = DecodeFramingOnly(text, length);
+  if (used < 0) return used;
+  TiXmlDocument doc;
+  const TiXmlElement* root = CFLFieldCodec::ParseXmlBody(*this, doc);
+  if (root == nullptr || !CFLFieldCodec::ReadXmlFields(*this, *root, kUselessRequired)) return kCFLFailed;
+  return used;
 }
 
 int CFLMessageResponse::EncodePresetBody() {

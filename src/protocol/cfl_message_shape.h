@@ -31,7 +31,10 @@
 //
 //    When the reader looks its elements up in another order than the
 //    writer writes them, add kReadFields with the reading order. A table
-//    may end with CFLUselessField() for the base's "useless" text.
+//    may end with CFLUselessField() for the base's "useless" text. A form
+//    whose every pair, the last one too, ends in "&" declares
+//    static constexpr bool kEndsWithAmpersand = true. An answer whose body
+//    is a form derives from CFLFormResponse.
 //
 // 2. No own fields, one of the named shared routines: name the routines.
 //
@@ -85,6 +88,12 @@ template <class T>
 struct ReadFields<T, std::void_t<decltype(T::kReadFields)>> {
   static constexpr CFLFieldList Get() { return T::kReadFields; }
 };
+// True when the class declares kEndsWithAmpersand = true.
+template <class T, class = void>
+struct EndsWithAmpersand : std::false_type {};
+template <class T>
+struct EndsWithAmpersand<T, std::void_t<decltype(T::kEndsWithAmpersand)>>
+    : std::bool_constant<T::kEndsWithAmpersand> {};
 }  // namespace cfl_shape_detail
 
 // A request whose body is the form of Derived::kFields, both directions.
@@ -95,7 +104,9 @@ class CFLFormRequest : public CFLMessageRequest {
   static constexpr uint32_t kAlsoServes = Operation;
 
   CFLFormRequest() : CFLMessageRequest(Operation) {}
-  int Encode() override { return CFLFieldCodec::EncodeForm(*this, Derived::kFields); }
+  int Encode() override {
+    return CFLFieldCodec::EncodeForm(*this, Derived::kFields, cfl_shape_detail::EndsWithAmpersand<Derived>::value);
+  }
   int Decode(const char* text, int32_t length) override {
     return CFLFieldCodec::DecodeForm(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
   }
@@ -128,6 +139,24 @@ class CFLXmlResponse : public CFLMessageResponse {
 // CFLFieldCodec::DecodeXmlWaiting).
 template <class Derived, uint32_t Operation>
 using CFLWaitingXmlResponse = CFLXmlResponse<Derived, Operation, Operation, &CFLFieldCodec::DecodeXmlWaiting>;
+
+// An answer whose body is the form of Derived::kFields (content type 5, no
+// URI), both directions.
+template <class Derived, uint32_t Operation>
+class CFLFormResponse : public CFLMessageResponse {
+ public:
+  static constexpr uint32_t kOperation = Operation;
+  static constexpr uint32_t kAlsoServes = Operation;
+
+  CFLFormResponse() : CFLMessageResponse(Operation) {}
+  int Encode() override { return CFLFieldCodec::EncodeFormBody(*this, Derived::kFields); }
+  int Decode(const char* text, int32_t length) override {
+    return CFLFieldCodec::DecodeForm(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
+  }
+
+ protected:
+  using Self = Derived;
+};
 
 // A request without own fields, written and read by named shared routines
 // (member functions of CFLMessage or CFLMessageRequest).
@@ -169,6 +198,10 @@ using CFLStrictResultResponse = CFLRoutineResponse<Operation, &CFLMessageRespons
 template <uint32_t Operation, uint32_t AlsoServes = Operation>
 using CFLLenientResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
                                                     &CFLMessageResponse::DecodeResultLenient, AlsoServes>;
+// The strict reader that waits (-2) for the rest of a short body.
+template <uint32_t Operation, uint32_t AlsoServes = Operation>
+using CFLAwaitingResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
+                                                     &CFLMessageResponse::DecodeResultAwaiting, AlsoServes>;
 
 // The message as class T, or null when it is another class. Modules switch
 // on the operation code; they cast with this, never with a plain cast,

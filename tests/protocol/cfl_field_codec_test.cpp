@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -217,6 +218,50 @@ TEST(CFLFormCodec, PairWalk) {
     EXPECT_EQ(k.m_u32, c.u32) << c.body.substr(0, 40);
     EXPECT_STREQ(k.m_useless, c.useless) << c.body.substr(0, 40);
   }
+}
+
+// A separator kept after the last pair, and a key that reads as cleared
+// when the body lacks it.
+class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
+ public:
+  static constexpr bool kEndsWithAmpersand = true;
+  uint32_t m_code = 0;
+  char m_name[8] = {};
+  char m_last[8] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_code>("code", kCFLFieldClearWhenAbsent),
+      CFLFieldOf<&Self::m_name>("name", kCFLFieldClearWhenAbsent),
+      CFLFieldOf<&Self::m_last>("last", kCFLFieldOmitEmpty),
+  };
+};
+
+TEST(CFLFormCodec, KeptSeparatorAndClearedFields) {
+  FlaggedRequest sent;
+  sent.m_code = 4;
+  std::snprintf(sent.m_last, sizeof(sent.m_last), "z");
+  ASSERT_EQ(sent.Encode(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength),
+            "code=4&name=&last=z&");
+  // The separator ends the body also when the last pair is omitted.
+  sent.m_last[0] = '\0';
+  ASSERT_EQ(sent.Encode(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=&");
+
+  FlaggedRequest received;
+  received.m_code = 9;
+  std::snprintf(received.m_name, sizeof(received.m_name), "old");
+  std::snprintf(received.m_last, sizeof(received.m_last), "kept");
+  ASSERT_GT(DecodeText(received, Request("other=1")), 0);
+  EXPECT_EQ(received.m_code, 0u);
+  EXPECT_STREQ(received.m_name, "");
+  EXPECT_STREQ(received.m_last, "kept");
+  ASSERT_GT(DecodeText(received, Request("name=n&code=7")), 0);
+  EXPECT_EQ(received.m_code, 7u);
+  EXPECT_STREQ(received.m_name, "n");
+  // A message that does not decode clears nothing.
+  EXPECT_EQ(DecodeText(received, Request("code=1", 40)), -1);
+  EXPECT_EQ(received.m_code, 7u);
 }
 
 TEST(CFLFormCodec, RefusesTextsThatWouldRewriteTheForm) {

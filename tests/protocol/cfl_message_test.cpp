@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/cfl_message_factory.h"
 #include "protocol/cfl_operation_table.h"
@@ -375,7 +376,16 @@ TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
   EXPECT_STREQ(answer->Http().m_reason, "OK");
 
   // An operation without a response class: the fallback keeps the code.
-  for (uint32_t code : {4u, 3000u}) {
+  // Rows of the table whose classes are not part of the library yet are
+  // such operations too, as long as there are any.
+  std::vector<uint32_t> classless = {3000u};
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    if (CFLOperationTable[row].createResponse == nullptr) {
+      classless.push_back(CFLOperationTable[row].code);
+      break;
+    }
+  }
+  for (uint32_t code : classless) {
     CFLUnknownPacketRequest request;
     request.m_operation = code;
     request.m_sequence = 5;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -98,6 +99,54 @@ TEST(CFLOperationTable, EveryCreatorBuildsAnEmptyMessageOfItsRow) {
   std::printf("rows with a request creator: %zu, with a response creator: %zu\n", requests, responses);
 }
 
+// Every row's messages, as its creators build them: they carry the row's
+// code and name, encode within the output area and decode back from their
+// own bytes. Rows whose classes are not part of the library yet are named
+// and the test is skipped until there are none.
+TEST(CFLOperationTable, EveryRowWritesAndReadsItsOwnMessages) {
+  std::string missing;
+  for (size_t row = 0; row < kCFLOperationRowCount; ++row) {
+    const CFLOperationEntry& entry = CFLOperationTable[row];
+    SCOPED_TRACE(entry.name);
+    // The second row of a shared answer class builds the first row's code.
+    const uint32_t answerCode = entry.code == 79 ? 78 : entry.code == 95 ? 89 : entry.code;
+    const auto check = [&](CFLMessage* built, uint32_t code, bool request) {
+      CFLRef<CFLMessage> message(built);
+      ASSERT_TRUE(message);
+      EXPECT_EQ(message->m_operation, code);
+      EXPECT_STREQ(message->OperationName(), CFLOperationName(code));
+      if (request) {
+        auto* typed = static_cast<CFLMessageRequest*>(message.get());
+        std::snprintf(typed->m_host, sizeof(typed->m_host), "%s", "10.0.0.1");
+        typed->m_port = 9000;
+      }
+      ASSERT_EQ(message->Encode(), 0);
+      const int32_t length = message->Http().m_outputLength;
+      ASSERT_GT(length, 0);
+      ASSERT_LE(static_cast<size_t>(length), sizeof(message->Http().m_output));
+      // One byte more than the text: some readers terminate their input.
+      std::string text(message->Http().m_output, static_cast<size_t>(length));
+      text.push_back('\0');
+      CFLRef<CFLMessage> back(request ? static_cast<CFLMessage*>(entry.createRequest())
+                                      : static_cast<CFLMessage*>(entry.createResponse()));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->Decode(text.data(), length), length);
+      EXPECT_EQ(back->m_operation, code);
+    };
+    if (entry.createRequest != nullptr) {
+      check(entry.createRequest(), entry.code, true);
+    } else {
+      missing += std::string(" ") + entry.name;
+    }
+    if (entry.createResponse != nullptr) {
+      check(entry.createResponse(), answerCode, false);
+    } else {
+      missing += std::string(" ") + entry.name + "(answer)";
+    }
+  }
+  if (!missing.empty()) GTEST_SKIP() << "rows without classes yet:" << missing;
+}
+
 TEST(CFLOperationTable, SharedAnswerClasses) {
   CFLRef<CFLMessageResponse> a(CFLMessageFactory::CreateResponse(78));
   CFLRef<CFLMessageResponse> b(CFLMessageFactory::CreateResponse(79));
@@ -107,7 +156,12 @@ TEST(CFLOperationTable, SharedAnswerClasses) {
   EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(close.get()), nullptr);
   EXPECT_EQ(CFLMessageFactory::CreateResponse(3000), nullptr);
   // A row whose classes are not part of the library yet builds nothing.
-  EXPECT_EQ(CFLMessageFactory::CreateRequest(4), nullptr);
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    const CFLOperationEntry& entry = CFLOperationTable[row];
+    if (entry.createRequest == nullptr && CFLFindOperationByCode(entry.code) == &entry) {
+      EXPECT_EQ(CFLMessageFactory::CreateRequest(entry.code), nullptr) << entry.name;
+    }
+  }
 }
 
 }  // namespace

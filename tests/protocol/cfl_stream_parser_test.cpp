@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/cfl_operation_table.h"
 #include "protocol/messages/client/cfl_client_messages.h"
 #include "protocol/messages/interserver/cfl_interserver_messages.h"
 
@@ -308,9 +309,18 @@ TEST(CFLStreamParser, ClassComesFromTheCorrelationHeader) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
            "CFL_Asynch:operation=" + operation + "&sequence=" + std::to_string(sequence) + "\r\n\r\n" + body;
   };
+  // A row whose classes are not part of the library yet, while there is
+  // one; else another name that no row has.
+  const char* classless = "anotherOperation";
+  for (size_t row = 1; row < kCFLOperationRowCount; ++row) {
+    if (CFLOperationTable[row].createResponse == nullptr) {
+      classless = CFLOperationTable[row].name;
+      break;
+    }
+  }
   f.Feed(answer("Via: operation=cuLogin&x\r\nX-Note: operation=cuLogin&y\r\n", "cuHeartbeat", 1) +
          answer("CFL_Asynch:operation=cuLogin&sequence=9\r\n", "cuHeartbeat", 2) +
-         answer("", "addCamera", 3) +  // a row whose classes are not part of the library yet
+         answer("", classless, 3) +
          answer("", "noSuchOperation", 4));
   const std::vector<Event> got = f.listener.Messages();
   ASSERT_EQ(got.size(), 4u);

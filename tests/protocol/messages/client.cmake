@@ -1,4 +1,7 @@
 list(APPEND PROTOCOL_TEST_SOURCES
+  messages/alarm_server_query_messages_test.cpp
+  messages/alarm_server_session_messages_test.cpp
+  messages/client_alarm_messages_test.cpp
   messages/client_alarm_notice_messages_test.cpp
   messages/client_data_messages_test.cpp
   messages/client_device_messages_test.cpp
@@ -6,6 +9,8 @@ list(APPEND PROTOCOL_TEST_SOURCES
   messages/client_ivs_messages_test.cpp
   messages/client_matrix_door_messages_test.cpp
   messages/client_media_messages_test.cpp
+  messages/client_playback_messages_test.cpp
+  messages/client_ptz_messages_test.cpp
   messages/client_record_dms_messages_test.cpp
   messages/client_session_messages_test.cpp
   messages/client_vehicle_messages_test.cpp

@@ -147,7 +147,9 @@ T& As(CFLRef<CFLMessage>& message) {
 // Copies a text into a fixed char array (cut to fit).
 template <size_t N>
 void Set(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
+  const size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
 }
 
 }  // namespace msgtest

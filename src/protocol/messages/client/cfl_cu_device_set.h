@@ -3,7 +3,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
-#include "protocol/messages/client/cfl_operation_answer.h"
+#include "protocol/messages/client/cfl_cu_camera_operation.h"
 
 class CFLCUDeviceSetRequest final : public CFLFormRequest<CFLCUDeviceSetRequest, 80> {
  public:
@@ -26,7 +26,7 @@ class CFLCUDeviceSetRequest final : public CFLFormRequest<CFLCUDeviceSetRequest,
   };
 };
 
-class CFLCUDeviceSetResponse final : public CFLOperationAnswer<80, 80, &CFLFieldCodec::DecodeXmlWaiting> {};
+class CFLCUDeviceSetResponse final : public CFLCameraControlAnswer<80, 80, &CFLFieldCodec::DecodeXmlWaiting> {};
 
 class CFLCUQueryDeviceSettingRequest final : public CFLFormRequest<CFLCUQueryDeviceSettingRequest, 81> {
  public:

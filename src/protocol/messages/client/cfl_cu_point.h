@@ -3,7 +3,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
-#include "protocol/messages/client/cfl_operation_answer.h"
+#include "protocol/messages/client/cfl_cu_camera_operation.h"
 
 class CFLCUPointRequest final : public CFLFormRequest<CFLCUPointRequest, 78> {
  public:
@@ -40,4 +40,4 @@ class CFLPointRequest final : public CFLFormRequest<CFLPointRequest, 79> {
 };
 
 // Built with code 78; an answer to "prePoint" carries 79 from the request.
-class CFLCUPointResponse final : public CFLOperationAnswer<78, 79> {};
+class CFLCUPointResponse final : public CFLCameraControlAnswer<78, 79> {};

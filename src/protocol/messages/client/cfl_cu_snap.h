@@ -4,7 +4,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
-#include "protocol/messages/client/cfl_operation_answer.h"
+#include "protocol/messages/client/cfl_cu_camera_operation.h"
 
 class CFLCUSnapRequest final : public CFLFormRequest<CFLCUSnapRequest, 1000> {
  public:
@@ -17,4 +17,4 @@ class CFLCUSnapRequest final : public CFLFormRequest<CFLCUSnapRequest, 1000> {
   };
 };
 
-class CFLCUSnapResponse final : public CFLOperationAnswer<1000> {};
+class CFLCUSnapResponse final : public CFLCameraControlAnswer<1000> {};

@@ -25,7 +25,7 @@ int CFLDocumentForm::Build(CFLMessage& message, CFLFieldList fields, const char*
   // The pairs are bounded by the fields' widths; the document by its length.
   char pairs[HTTPCommon::kBodySize];
   protocol::HTTPTextWriter out(pairs, sizeof(pairs));
-  const int written = CFLFieldCodec::WriteFormPairs(message, fields, out);
+  const int written = CFLFieldCodec::AppendPairs(message, fields, out);
   if (written != kCFLOk) return written;
   if (fields.size() != 0) out.Append('&');
   out.Append(key).Append('=');

@@ -24,7 +24,7 @@ class CFLDocumentForm {
   static void SetData(CFLMessage& message, const char* text, uint32_t length);
   // Builds the body: the pairs, then key=document. 0; -1 when a document
   // length is set without a document (the previous body stays); or
-  // CFLFieldCodec::WriteFormPairs' negative result (a text the form cannot
+  // CFLFieldCodec::AppendPairs' negative result (a text the form cannot
   // carry, kCFLBadArgument).
   static int Build(CFLMessage& message, CFLFieldList fields, const char* key);
 };

@@ -3,12 +3,8 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/interserver/cfl_session_answer.h"
 
 class CFLAddDvrVolumeRequest final : public CFLFramingRequest<1008> {};
 
-class CFLAddDvrVolumeResponse final : public CFLXmlResponse<CFLAddDvrVolumeResponse, 1008> {
- public:
-  uint32_t m_session = 0;
-
-  static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_session>("session", kCFLFieldRequired)};
-};
+class CFLAddDvrVolumeResponse final : public CFLSessionOnlyResponse<1008> {};

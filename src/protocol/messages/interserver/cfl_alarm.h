@@ -1,0 +1,54 @@
+// Alarms between servers: "internalAlarm" (68), a device alarm (the same
+// form as the client's "cuAlarm"), and "funSystemAlarm" (144), a server's
+// own alarm with its disk capacities.
+#pragma once
+
+#include "protocol/cfl_message_shape.h"
+
+class CFLAlarmRequest final : public CFLFormRequest<CFLAlarmRequest, 68> {
+ public:
+  uint32_t m_channelno = 0;
+  char m_id[64] = {};
+  uint32_t m_type = 0;
+  uint8_t m_status = 0;
+  uint32_t m_alarmLevel = 0;
+  uint32_t m_alarmTime = 0;
+  uint32_t m_devtype = 0;
+  char m_message[4096] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_type>("type"),           CFLFieldOf<&Self::m_status>("status"),
+      CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
+      CFLFieldOf<&Self::m_alarmTime>("alarmTime"), CFLFieldOf<&Self::m_devtype>("devtype"),
+      CFLFieldOf<&Self::m_id>("id"),               CFLFieldOf<&Self::m_message>("message"),
+  };
+};
+
+class CFLAlarmResponse final : public CFLStrictResultResponse<68> {};
+
+class CFLFUNSystemAlarmRequest final : public CFLFormRequest<CFLFUNSystemAlarmRequest, 144> {
+ public:
+  uint32_t m_id = 0;
+  uint32_t m_type = 0;
+  uint32_t m_subType = 0;
+  uint32_t m_alarmLevel = 0;
+  uint32_t m_alarmTime = 0;
+  uint32_t m_status = 0;
+  uint64_t m_diskCapacity = 0;
+  uint64_t m_usedCapacity = 0;
+  char m_message[4096] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_id>("id"),
+      CFLFieldOf<&Self::m_type>("type"),
+      CFLFieldOf<&Self::m_status>("status"),
+      CFLFieldOf<&Self::m_subType>("subType"),
+      CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
+      CFLFieldOf<&Self::m_alarmTime>("alarmTime"),
+      CFLFieldOf<&Self::m_diskCapacity>("diskCapacity"),
+      CFLFieldOf<&Self::m_usedCapacity>("usedCapacity"),
+      CFLFieldOf<&Self::m_message>("message"),
+  };
+};
+
+class CFLFUNSystemAlarmResponse final : public CFLStrictResultResponse<144> {};
