@@ -8,6 +8,7 @@
 #include "core/alarm_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_module.h"
+#include "core/qovra_module_capabilities.h"
 #include "modules/qovra_entity_impl.h"
 #include "qovra/qovra.h"
 
@@ -31,9 +32,9 @@ void BM_DeliveryWake(benchmark::State& state) {
 BENCHMARK(BM_DeliveryWake);
 
 // A module that is logged in and answers every request at once.
-class AnsweringModule : public Qovra::QOVRAModule, public Qovra::QOVRAEntityImpl::CmsLoginState {
+class AnsweringModule : public Qovra::QOVRAModule, public Qovra::CmsLoginState {
  public:
-  AnsweringModule(int32_t type, Qovra::QOVRAEntityImpl* entity) : QOVRAModule(type, entity) {}
+  AnsweringModule(int32_t type, Qovra::QOVRAModuleEnv* env) : QOVRAModule(type, env) {}
   bool IsCmsLoggedIn() const override { return true; }
 
  protected:
@@ -43,8 +44,8 @@ class AnsweringModule : public Qovra::QOVRAModule, public Qovra::QOVRAEntityImpl
   }
 };
 
-orb::DRef<Qovra::QOVRAModule> MakeAnswering(int32_t type, Qovra::QOVRAEntityImpl* entity, void*) {
-  return orb::DRef<Qovra::QOVRAModule>(new AnsweringModule(type, entity));
+orb::DRef<Qovra::QOVRAModule> MakeAnswering(int32_t type, Qovra::QOVRAModuleEnv* env, void*) {
+  return orb::DRef<Qovra::QOVRAModule>(new AnsweringModule(type, env));
 }
 
 // One alarm count: export, interface, server manager, callback module, core

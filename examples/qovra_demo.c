@@ -4,9 +4,12 @@
  *   qovra-demo HOST PORT [USER [PASSWORD]]
  *
  * Logs in to the management server at HOST:PORT, loads the organisation and
- * device tree, prints every department with its devices and their channels,
- * logs out and exits. Every call's result is checked; a failure is printed
- * with what the result means and the demo exits with 1.
+ * device tree, prints every department with its devices and their encoder
+ * channels starting from the root department the tree names, then a count of
+ * what it printed, logs out and exits. Every call's result is checked; a
+ * failure is printed with what the result means and the demo exits with 1.
+ * Output is line-buffered and stdout is flushed before anything goes to
+ * stderr, so piped output keeps its order.
  *
  * Uses nothing but the public header.
  */
@@ -18,6 +21,15 @@
 
 #define DEMO_TIMEOUT_MS 15000
 #define DEMO_MAX_DEPTH 32
+
+/* What the walk printed, for the closing summary. */
+typedef struct DemoCounts {
+  int departments;
+  int devices;
+  int channels;
+} DemoCounts;
+
+static DemoCounts g_printed;
 
 /* What a result of the exported functions means. */
 static const char* ResultText(int32_t result) {
@@ -54,6 +66,7 @@ static const char* ResultText(int32_t result) {
 /* Prints a failure; returns 1 when the call failed. */
 static int Failed(const char* call, int32_t result) {
   if (result == QOVRA_OK) return 0;
+  fflush(stdout);
   if (result > 1000000 && result < 1001000) {
     fprintf(stderr, "qovra-demo: %s failed: %d (%s, HTTP status %d)\n", call, (int)result, ResultText(result),
             (int)(result - 1000000));
@@ -92,6 +105,7 @@ static int PrintChannels(int32_t handle, const QOVRADeviceInfo* device, int dept
   if (device->channel_count <= 0) return 0;
   channels = (QOVRAChannelInfo*)calloc((size_t)device->channel_count, sizeof(QOVRAChannelInfo));
   if (channels == NULL) {
+    fflush(stdout);
     fprintf(stderr, "qovra-demo: out of memory\n");
     return 1;
   }
@@ -107,6 +121,7 @@ static int PrintChannels(int32_t handle, const QOVRADeviceInfo* device, int dept
   for (i = 0; i < info.count; ++i) {
     Indent(depth);
     printf("channel %s \"%s\"\n", channels[i].id, channels[i].name);
+    ++g_printed.channels;
   }
   free(channels);
   return 0;
@@ -124,6 +139,7 @@ static int PrintDepartment(int32_t handle, const char* coding, const char* name,
 
   Indent(depth);
   printf("department %s \"%s\"\n", coding, name);
+  ++g_printed.departments;
   if (depth >= DEMO_MAX_DEPTH) return 0;
 
   memset(&count, 0, sizeof(count));
@@ -137,6 +153,7 @@ static int PrintDepartment(int32_t handle, const char* coding, const char* name,
     devices = (QOVRADeviceInfo*)calloc((size_t)count.device_count, sizeof(QOVRADeviceInfo));
   }
   if ((count.sub_dep_count > 0 && deps == NULL) || (count.device_count > 0 && devices == NULL)) {
+    fflush(stdout);
     fprintf(stderr, "qovra-demo: out of memory\n");
     free(deps);
     free(devices);
@@ -156,8 +173,9 @@ static int PrintDepartment(int32_t handle, const char* coding, const char* name,
   }
   for (i = 0; i < info.device_count && !failed; ++i) {
     Indent(depth + 1);
-    printf("device %s \"%s\" at %s:%d, %d channel(s)\n", devices[i].id, devices[i].name, devices[i].ip,
-           (int)devices[i].port, (int)devices[i].channel_count);
+    printf("device %s \"%s\" at %s:%d, %d encoder channel(s)\n", devices[i].id, devices[i].name,
+           devices[i].ip, (int)devices[i].port, (int)devices[i].channel_count);
+    ++g_printed.devices;
     failed = PrintChannels(handle, &devices[i], depth + 2);
   }
   for (i = 0; i < info.sub_dep_count && !failed; ++i) {
@@ -168,17 +186,44 @@ static int PrintDepartment(int32_t handle, const char* coding, const char* name,
   return failed;
 }
 
+/* The value of attribute name in the element that starts at element (a
+ * bounded copy into out); 0 when the element has none. */
+static int AttributeOf(const char* element, const char* name, char* out, size_t size) {
+  const char* end = strchr(element, '>');
+  size_t name_length = strlen(name);
+  const char* p = element;
+  while ((p = strstr(p, name)) != NULL && (end == NULL || p < end)) {
+    if (p[-1] == ' ' && p[name_length] == '=' && p[name_length + 1] == '"') {
+      const char* value = p + name_length + 2;
+      const char* close = strchr(value, '"');
+      size_t n;
+      if (close == NULL) return 0;
+      n = (size_t)(close - value);
+      if (n >= size) n = size - 1;
+      memcpy(out, value, n);
+      out[n] = '\0';
+      return 1;
+    }
+    p += name_length;
+  }
+  return 0;
+}
+
 /* Reads the tree back as one document (of the length the load reported)
- * and prints how many units and channels it holds. */
-static int PrintDocument(int32_t handle, int32_t length) {
+ * and takes the root department from it: the first "Department" element. */
+static int FindRoot(int32_t handle, int32_t length, char* coding, size_t coding_size, char* name,
+                    size_t name_size) {
   char* text;
+  const char* root;
   int32_t result;
-  const char* p;
-  int units = 0;
-  int channels = 0;
-  if (length <= 0) return 0;
+  if (length <= 0) {
+    fflush(stdout);
+    fprintf(stderr, "qovra-demo: the device tree is empty\n");
+    return 1;
+  }
   text = (char*)calloc((size_t)length + 1, 1);
   if (text == NULL) {
+    fflush(stdout);
     fprintf(stderr, "qovra-demo: out of memory\n");
     return 1;
   }
@@ -187,9 +232,15 @@ static int PrintDocument(int32_t handle, int32_t length) {
     free(text);
     return 1;
   }
-  for (p = strstr(text, "<UnitNodes"); p != NULL; p = strstr(p + 1, "<UnitNodes")) ++units;
-  for (p = strstr(text, "<Channel "); p != NULL; p = strstr(p + 1, "<Channel ")) ++channels;
-  printf("tree document read back: %d unit(s), %d channel element(s)\n", units, channels);
+  root = strstr(text, "<Department ");
+  if (root == NULL || !AttributeOf(root, "coding", coding, coding_size)) {
+    free(text);
+    fflush(stdout);
+    fprintf(stderr, "qovra-demo: the tree document names no department\n");
+    return 1;
+  }
+  if (!AttributeOf(root, "name", name, name_size)) name[0] = '\0';
+  printf("tree document read back: %d bytes, root department %s\n", (int)length, coding);
   free(text);
   return 0;
 }
@@ -205,7 +256,11 @@ int main(int argc, char** argv) {
   char* end = NULL;
   long port;
   int failed = 0;
+  char root_coding[sizeof(((QOVRAGroupCount*)0)->coding)];
+  char root_name[sizeof(((QOVRADepInfo*)0)->name)];
 
+  /* Lines reach a pipe as they are printed, in order with the callbacks'. */
+  setvbuf(stdout, NULL, _IOLBF, 0);
   if (argc < 3 || argc > 5) {
     Usage();
     return 2;
@@ -246,9 +301,13 @@ int main(int argc, char** argv) {
   }
   if (!failed) {
     printf("device tree loaded (%d bytes of document)\n", (int)length);
-    failed = PrintDocument(handle, length);
+    failed = FindRoot(handle, length, root_coding, sizeof(root_coding), root_name, sizeof(root_name));
   }
-  if (!failed) failed = PrintDepartment(handle, "001", "root", 0);
+  if (!failed) failed = PrintDepartment(handle, root_coding, root_name, 0);
+  if (!failed) {
+    printf("printed %d department(s), %d device(s), %d encoder channel(s)\n", g_printed.departments,
+           g_printed.devices, g_printed.channels);
+  }
 
   result = QOVRA_Logout(handle, DEMO_TIMEOUT_MS);
   if (Failed("QOVRA_Logout", result)) failed = 1;

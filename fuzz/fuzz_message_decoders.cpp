@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "protocol/cfl_message.h"
+#include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_ref.h"
+#include "protocol/messages/client/cfl_report_alarm.h"
 
 // The XML answer decoders report each parse error on the standard output;
 // thousands of them per second would drown the fuzzer's own report.
@@ -15,6 +17,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;
 }
+
+namespace {
+// The table holds more than 256 rows: one byte could not reach the last ones.
+constexpr size_t kRowPickBytes = 2;
+static_assert(kCFLOperationRowCount <= 65536, "two bytes pick every row");
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
@@ -25,26 +33,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed) {
     if (used <= 0 || used > length) __builtin_trap();
     parsed->Encode();
+    // Bodies read apart by the modules, from the bytes the message holds.
+    if (auto* report = CFLMessageCast<CFLReportAlarmRequest>(parsed.get())) {
+      const HTTPCommon& http = report->Http();
+      report->DecodeBody(reinterpret_cast<const char*>(http.m_body), static_cast<uint32_t>(http.m_bodyLength));
+    }
   }
 
-  // One row per input keeps each run short; the first byte picks it, and
-  // for the rows past 254 a first byte of 255 and the second byte.
-  if (size == 0) return 0;
-  size_t rowIndex = data[0];
-  int32_t skip = 1;
-  if (data[0] == 0xFF) {
-    if (size < 2) return 0;
-    rowIndex = 0xFF + data[1] % (kCFLOperationRowCount - 0xFF);
-    skip = 2;
-  }
-  const CFLOperationEntry& row = CFLOperationTable[rowIndex % kCFLOperationRowCount];
+  // One row per input keeps each run short. The first two bytes pick it
+  // (little-endian), so that every row of the table can be chosen, not only
+  // the first 256.
+  if (size < kRowPickBytes) return 0;
+  const size_t pick = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
+  const CFLOperationEntry& row = CFLOperationTable[pick % kCFLOperationRowCount];
+  const char* rest = text + kRowPickBytes;
+  const int32_t restLength = length - static_cast<int32_t>(kRowPickBytes);
   if (row.createRequest != nullptr) {
     CFLRef<CFLMessage> request(row.createRequest());
-    if (request && request->Decode(text + skip, length - skip) > 0) request->Encode();
+    if (request && request->Decode(rest, restLength) > 0) request->Encode();
   }
   if (row.createResponse != nullptr) {
     CFLRef<CFLMessage> response(row.createResponse());
-    if (response && response->Decode(text + skip, length - skip) > 0) response->Encode();
+    if (response && response->Decode(rest, restLength) > 0) response->Encode();
   }
   return 0;
 }

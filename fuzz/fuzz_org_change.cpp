@@ -21,7 +21,6 @@
 #include "core/qovra_message.h"
 #include "devicegroup/dgroup_parser.h"
 #include "fuzz_check.h"
-#include "modules/cms_client_env.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/org_change_item.h"
 
@@ -54,7 +53,7 @@ const char kTree[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The module's world for one input: fresh trees, no engine, no timers and no
 // other modules.
-class FuzzEnv : public Qovra::CMSClientEnv {
+class FuzzEnv : public Qovra::QOVRAModuleEnv {
  public:
   int32_t NextRequestSeq() override { return ++m_seq; }
   orb::DNetEngine* GetNetEngine() override { return nullptr; }
@@ -84,8 +83,7 @@ class FuzzEnv : public Qovra::CMSClientEnv {
 // The client with its request entry point open to the harness.
 class ChangeApplier : public Qovra::CMSClientMdl {
  public:
-  explicit ChangeApplier(std::unique_ptr<Qovra::CMSClientEnv> env)
-      : Qovra::CMSClientMdl(nullptr, std::move(env)) {}
+  explicit ChangeApplier(Qovra::QOVRAModuleEnv* env) : Qovra::CMSClientMdl(env) {}
   int32_t Apply(Qovra::QOVRAMessage* msg) { return DealWithOneRequest(msg); }
 
  protected:
@@ -133,11 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChangeApplier* applier;
     orb::DRef<orb::DMessageQueue> hold;
   };
+  // The environment lives as long as the process: the module keeps it.
   static Harness harness = [] {
-    auto env = std::make_unique<FuzzEnv>();
-    FuzzEnv* raw = env.get();
-    auto* applier = new ChangeApplier(std::move(env));
-    return Harness{raw, applier, orb::DRef<orb::DMessageQueue>(applier)};
+    auto* env = new FuzzEnv();
+    auto* applier = new ChangeApplier(env);
+    return Harness{env, applier, orb::DRef<orb::DMessageQueue>(applier)};
   }();
   FuzzEnv* env = harness.env;
 

@@ -1,6 +1,7 @@
 // The tool kit's documents on outside text: the alarm-scheme document (read
-// in place and from a copy, written back whole and into a short buffer) and
-// the preset-point document. Written text must read back to itself once the
+// in place and from a copy, written back whole and into a short buffer), the
+// preset-point and alarm-configuration documents, the area readers and the
+// linked-resource reader. Written text must read back to itself once the
 // first write has normalised what it could not keep.
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,10 @@
 #include "devicegroup/pugi_xml_writers.h"
 #include "fuzz_check.h"
 #include "toolkit/alarm_scheme.h"
+#include "toolkit/xml_alarm_config.h"
 #include "toolkit/xml_alarm_parser.h"
+#include "toolkit/xml_area.h"
+#include "toolkit/xml_link_resource.h"
 #include "toolkit/xml_pre_point.h"
 
 namespace {
@@ -89,6 +93,86 @@ void FuzzPrePoints(const char* data, size_t size) {
   Check(PresetText(third) == second);
 }
 
+// The whole text, sized from the count a cut write reports.
+std::string ConfigText(QovraToolKit::XMLAlarmConfigParser& doc) {
+  char probe[1];
+  int32_t needed = 0;
+  Check(doc.SaveBuffer(probe, 1, &needed) == QovraToolKit::kAlarmConfigBufferTooSmall);
+  Check(probe[0] == '\0');
+  std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+  int32_t count = -1;
+  Check(doc.SaveBuffer(buffer.data(), needed + 1, &count) == 0 && count == needed);
+  return std::string(buffer.data(), static_cast<size_t>(count));
+}
+
+void FuzzAlarmConfig(const char* data, size_t size) {
+  QovraToolKit::XMLAlarmConfigParser doc;
+  std::vector<char> buffer(data, data + size);
+  doc.LoadBuffer(buffer.data(), static_cast<int32_t>(buffer.size()));
+  // Whatever was read before a failure is written whole and reads back.
+  std::string first = ConfigText(doc);
+  QovraToolKit::XMLAlarmConfigParser again;
+  Check(again.LoadBuffer(first.data(), static_cast<int32_t>(first.size())) == 0);
+  const std::string second = ConfigText(again);
+  QovraToolKit::XMLAlarmConfigParser third;
+  std::string copy = second;
+  Check(third.LoadBuffer(copy.data(), static_cast<int32_t>(copy.size())) == 0);
+  Check(ConfigText(third) == second);
+}
+
+// Each reader on its own copy; points read are written and read back.
+void FuzzArea(const char* data, size_t size) {
+  QovraToolKit::XMLArea doc;
+  using Reader = int32_t (QovraToolKit::XMLArea::*)(char*, int32_t);
+  for (Reader reader : {&QovraToolKit::XMLArea::ParseAreaInfos,
+                        &QovraToolKit::XMLArea::ParseDeviceAreaRelations,
+                        &QovraToolKit::XMLArea::ParseRightConfig}) {
+    std::vector<char> buffer(data, data + size);
+    (doc.*reader)(buffer.data(), static_cast<int32_t>(buffer.size()));
+  }
+  std::vector<char> buffer(data, data + size);
+  doc.ParseAreaPosition(1, buffer.data(), static_cast<int32_t>(buffer.size()));
+  AreaInfo area;
+  Check(doc.GetAreaInfo(1, &area) == 0);
+  if (!area.points.empty()) {
+    int32_t needed = 0;
+    Check(doc.BuildAreaPosition(area.points, nullptr, 0, &needed) == QovraToolKit::kAreaBufferTooSmall);
+    std::vector<char> text(static_cast<size_t>(needed) + 1);
+    int32_t count = -1;
+    Check(doc.BuildAreaPosition(area.points, text.data(), needed + 1, &count) == 0 && count == needed);
+    Check(doc.ParseAreaPosition(2, text.data(), count) == 0);
+    AreaInfo reread;
+    Check(doc.GetAreaInfo(2, &reread) == 0 && reread.points.size() == area.points.size());
+  }
+  // Every device read is sent back with its areas of the type last set.
+  for (const auto& [device_id, areas] : doc.GetDeviceAreaRelations()) {
+    for (const auto& [area_id, type] : areas) doc.SetDeviceAreaRelation(device_id, area_id, type);
+  }
+  if (doc.GetRelationCount() > 0) {
+    int32_t needed = 0;
+    doc.BuildDeviceAreaRelations(nullptr, 0, &needed);
+    std::vector<char> text(static_cast<size_t>(needed) + 1);
+    int32_t count = -1;
+    Check(doc.BuildDeviceAreaRelations(text.data(), needed + 1, &count) == 0 && count == needed);
+    QovraToolKit::XMLArea reread;
+    Check(reread.ParseDeviceAreaRelations(text.data(), count) == 0);
+  }
+}
+
+void FuzzLinkResource(const char* data, size_t size) {
+  const std::string text(data, size);  // the reader takes a C text
+  QovraToolKit::XMLLinkResource doc;
+  std::vector<ResourceDeviceInfo> devices;
+  Check(doc.ParseLinkResource(text.c_str(), &devices) == 0);
+  orb::DStr first;
+  Check(doc.BuildLinkResource(&devices, &first) == 0);
+  std::vector<ResourceDeviceInfo> reread;
+  Check(doc.ParseLinkResource(first.c_str(), &reread) == 0 && reread.size() == devices.size());
+  orb::DStr second;
+  Check(doc.BuildLinkResource(&reread, &second) == 0);
+  Check(second == first);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,5 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t mask = size > 0 ? (data[size - 1] & kAlarmSectionAll) : kAlarmSectionAll;
   FuzzAlarmScheme(text, size, mask);
   FuzzPrePoints(text, size);
+  FuzzAlarmConfig(text, size);
+  FuzzArea(text, size);
+  FuzzLinkResource(text, size);
   return 0;
 }

@@ -20,8 +20,55 @@
  * that would wait for one, made from inside a host callback, returns 1011
  * at once instead of waiting for itself.
  *
+ * What a blocking callback costs: the delivery thread runs one host
+ * callback at a time, so while one blocks, everything else of the instance
+ * waits behind it. Answers to blocking calls are held up (a call may run
+ * into its time-out, 1010) until 1,024 records wait; from then on answers
+ * go to their callers directly, and alarms, device changes and status
+ * changes that arrive are dropped: never delivered later. The library
+ * counts them and logs the count, at most one line a second. Its own
+ * device tree takes every change all the same, so a host that may have
+ * missed device changes reads the tree again (QOVRA_GetDGroupCount,
+ * QOVRA_GetDGroupInfo, QOVRA_GetChannelInfo) rather than trusting the
+ * changes it saw. A callback should copy what it needs and return.
+ *
  * Every function may be called from any thread, for one instance from
  * several threads at once.
+ *
+ * Ownership: the host owns every record, buffer and text it passes; the
+ * library reads or fills them during the call and keeps no pointer to them
+ * afterwards (the user values given with callbacks are handed back as they
+ * are and never dereferenced). Out-pointers (handle, length, count, stream
+ * id, user id) must be valid; a null one is refused with 1009.
+ *
+ * Results, as listed for each function below: 0 success, a QOVRAResultCode
+ * of the library (1001 to 1021), or a positive reply code of the server
+ * connection passed through, among them:
+ *   3    the request could not be sent to the server
+ *   4    the management server could not be reached, or closed before the
+ *        login answer
+ *   8    the channel lacks the right the request needs
+ *   10   the channel is not in the device tree
+ *   11   the channel's device is not online
+ *   12   the media server could not be reached
+ *   13   no local RTP port could be opened
+ *   14   RTP reception could not be started
+ *   15   the media server's SETUP answer named no usable port
+ *   16, 17  the media session was not found
+ *   20   no device server serves the camera's device
+ *   50   no module of the library handles this request
+ *   51   the server's answer could not be read
+ *   1000000 + status  the management server answered with an HTTP-style
+ *        status outside 200..299 (1001000 + status: the device server;
+ *        1003000 + status: the media server's RTSP answer)
+ * "Blocking" below means: the call sends one request and waits for its
+ * answer with the caller's time-out (see above); 1010 when the time-out
+ * passes first, 1011 when the request could not be sent (not logged in, a
+ * null text) or the answer is negative. "Local" means the call reads what
+ * earlier answers stored and sends nothing.
+ *
+ * Times in records (begin_time, end_time, start_time, alarm_time) are
+ * seconds since 1970-01-01 00:00 UTC; the servers carry their low 32 bits.
  */
 #ifndef QOVRA_QOVRA_H_
 #define QOVRA_QOVRA_H_
@@ -94,15 +141,36 @@ typedef enum QOVRAStatus {
   QOVRA_STATUS_CMS_CLOSED = 2       /* the management-server connection closed */
 } QOVRAStatus;
 
-/* Host callbacks. */
+/* Host callbacks. The status, device-change and alarm callbacks run on the
+ * instance's delivery thread, one at a time; texts and blocks they receive
+ * belong to the library and are valid only during the call.
+ *
+ * Status: status is a QOVRAStatus value. */
 typedef void(QOVRA_CALL* QOVRAStatusCallback)(int32_t handle, int32_t status,
                                               void* user);
+/* Device change: the management server changed the organisation or device
+ * tree. change_type is the server's change code; its text is split at '$'
+ * into parts a, b and c (a part without a following '$' runs to the end):
+ *   1, 3     text1 = a, text2 = b, text3 = ""   (3: devices removed from
+ *            departments; the text lists "device id$coding" items)
+ *   2        text1 = a, text2 = c, text3 = b
+ *   4, 5, 6  text1 = "", text2 = a, text3 = ""
+ * Other change codes are not reported. text1 holds at most 63 characters,
+ * text2 and text3 at most 127. */
 typedef void(QOVRA_CALL* QOVRADeviceChangeCallback)(int32_t handle,
                                                     int32_t change_type,
                                                     const char* text1,
                                                     const char* text2,
                                                     const char* text3,
                                                     void* user);
+/* Alarm pushed by an alarm server (after QOVRA_EnableAlarm): alarm_id (at
+ * most 127 characters), device_type (the server's device type code),
+ * channel_id (63), device_name (255), channel_name (255), coding (the
+ * department coding, 63), message (4095), alarm_type (the server's alarm
+ * type code), status (the server's alarm status, 1 unless it says
+ * otherwise), alarm_level, alarm_time (seconds since 1970 UTC), then the
+ * alarm's data and picture blocks, decoded from the server's Base64 (null
+ * and 0 when absent). */
 typedef void(QOVRA_CALL* QOVRAAlarmCallback)(
     const char* alarm_id, int32_t device_type, const char* channel_id,
     const char* device_name, const char* channel_name, const char* coding,
@@ -111,7 +179,11 @@ typedef void(QOVRA_CALL* QOVRAAlarmCallback)(
     uint32_t data_length, const uint8_t* picture, uint32_t picture_length,
     void* user);
 /* Media payloads of one stream: session id (the stream id), media type
- * (1 live, 2 playback, 3 talk), camera id, stream type, data, length. */
+ * (1 live, 2 playback, 3 talk), camera id, stream type, data, length. It runs
+ * on the media transport's receive thread for that stream (not the delivery
+ * thread), with the stream's session lock held: a callback that blocks holds
+ * up that stream's reception. data belongs to the library and is valid only
+ * during the call. */
 typedef void(QOVRA_CALL* QOVRAMediaDataCallback)(int32_t session_id,
                                                  int32_t media_type,
                                                  const char* camera_id,
@@ -122,9 +194,9 @@ typedef void(QOVRA_CALL* QOVRAMediaDataCallback)(int32_t session_id,
 /* Caller-side records. */
 typedef struct QOVRALoginInfo {
   char ip[48];                      /*   0 at most 45 characters are used */
-  int32_t port;                     /*  48 */
-  char user[64];                    /*  52 */
-  char password[64];                /* 116 */
+  int32_t port;                     /*  48 the management server's TCP port */
+  char user[64];                    /*  52 at most 63 characters */
+  char password[64];                /* 116 at most 63; never logged */
 } QOVRALoginInfo;                   /* 180 */
 
 typedef struct QOVRAGroupRequest {
@@ -133,9 +205,9 @@ typedef struct QOVRAGroupRequest {
 } QOVRAGroupRequest;                /* 132 */
 
 typedef struct QOVRAGroupCount {
-  char coding[128];                 /*   0 in */
-  int32_t sub_dep_count;            /* 128 out */
-  int32_t device_count;             /* 132 out */
+  char coding[128];                 /*   0 in: department coding */
+  int32_t sub_dep_count;            /* 128 out: -1 for an unknown coding */
+  int32_t device_count;             /* 132 out: -1 for an unknown coding */
 } QOVRAGroupCount;                  /* 136 */
 
 typedef struct QOVRADepInfo {
@@ -151,11 +223,12 @@ typedef struct QOVRADeviceInfo {
   char ip[48];                      /* 448 */
   int32_t port;                     /* 496 */
   int32_t manufacturer;             /* 500 decimal value of the manufacturer text */
-  int32_t channel_count;            /* 504 added to the caller's value */
+  int32_t channel_count;            /* 504 encoder channels; added to the caller's
+                                     *     value, so pass it zero-filled */
 } QOVRADeviceInfo;                  /* 508 */
 
 typedef struct QOVRAGroupInfo {
-  char coding[128];                 /*   0 in */
+  char coding[128];                 /*   0 in: department coding */
   int32_t sub_dep_count;            /* 128 in: length of deps */
   QOVRADepInfo* deps;               /* 132 */
   int32_t device_count;             /* 136 in: length of devices */
@@ -163,7 +236,7 @@ typedef struct QOVRAGroupInfo {
 } QOVRAGroupInfo;                   /* 144 with 4-byte pointers */
 
 typedef struct QOVRAChannelInfo {
-  char id[64];                      /*   0 channel id */
+  char id[64];                      /*   0 channel id, a text such as "1001$1$0$0" */
   char name[256];                   /*  64 */
 } QOVRAChannelInfo;                 /* 320 */
 
@@ -174,28 +247,30 @@ typedef struct QOVRAChannelsInfo {
 } QOVRAChannelsInfo;                /*  72 with 4-byte pointers */
 
 typedef struct QOVRARealStreamInfo {
-  char camera_id[64];               /*   0 */
-  int32_t stream_type;              /*  64 */
-  int32_t media_type;               /*  68 */
-  int32_t transport;                /*  72 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t stream_type;              /*  64 sent to the server as is ("streamtype") */
+  int32_t media_type;               /*  68 sent to the server as is ("type") */
+  int32_t transport;                /*  72 RTP transport of the media transport:
+                                     *     1 is its default */
 } QOVRARealStreamInfo;              /*  76 */
 
 typedef struct QOVRARecordQuery {
-  char camera_id[64];               /*   0 */
-  int32_t source;                   /*  64 */
-  int32_t record_type;              /*  68 */
-  QOVRA_ALIGN8 int64_t begin_time;  /*  72 */
-  QOVRA_ALIGN8 int64_t end_time;    /*  80 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t source;                   /*  64 where recordings are kept: the server's
+                                     *     source code (the library's default 1) */
+  int32_t record_type;              /*  68 the server's record type code */
+  QOVRA_ALIGN8 int64_t begin_time;  /*  72 seconds since 1970 UTC */
+  QOVRA_ALIGN8 int64_t end_time;    /*  80 seconds since 1970 UTC */
 } QOVRARecordQuery;                 /*  88 */
 
 typedef struct QOVRARecordItem {
   int32_t index;                    /*   0 position in the stored list */
   int32_t source;                   /*   4 */
-  int32_t value2;                   /*   8 */
+  int32_t value2;                   /*   8 the recording's second value */
   int32_t reserved;                 /*  12 not written */
-  QOVRA_ALIGN8 int64_t begin_time;  /*  16 */
-  QOVRA_ALIGN8 int64_t end_time;    /*  24 */
-  QOVRA_ALIGN8 int64_t value3;      /*  32 */
+  QOVRA_ALIGN8 int64_t begin_time;  /*  16 seconds since 1970 UTC */
+  QOVRA_ALIGN8 int64_t end_time;    /*  24 seconds since 1970 UTC */
+  QOVRA_ALIGN8 int64_t value3;      /*  32 the recording's third value */
 } QOVRARecordItem;                  /*  40 */
 
 typedef struct QOVRARecordList {
@@ -207,72 +282,76 @@ typedef struct QOVRARecordList {
 } QOVRARecordList;                  /*  80 with 4-byte pointers */
 
 typedef struct QOVRAFileStreamInfo {
-  char camera_id[64];               /*   0 */
-  int32_t transport;                /*  64 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t transport;                /*  64 as in QOVRARealStreamInfo */
   int32_t record_index;             /*  68 position in the last stored list */
 } QOVRAFileStreamInfo;              /*  72 */
 
 typedef struct QOVRATimeStreamInfo {
-  char camera_id[64];               /*   0 */
-  int32_t transport;                /*  64 */
-  int32_t source;                   /*  68 */
-  QOVRA_ALIGN8 int64_t begin_time;  /*  72 */
-  QOVRA_ALIGN8 int64_t end_time;    /*  80 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t transport;                /*  64 as in QOVRARealStreamInfo */
+  int32_t source;                   /*  68 as in QOVRARecordQuery */
+  QOVRA_ALIGN8 int64_t begin_time;  /*  72 seconds since 1970 UTC */
+  QOVRA_ALIGN8 int64_t end_time;    /*  80 seconds since 1970 UTC */
 } QOVRATimeStreamInfo;              /*  88 */
 
 typedef struct QOVRAPtzDirectionInfo {
-  char camera_id[64];               /*   0 */
-  int32_t command;                  /*  64 direction, or camera operation 0..5 */
-  int32_t step;                     /*  68 */
-  uint8_t stop;                     /*  72 read as a flag */
+  char camera_id[64];               /*   0 channel id */
+  int32_t command;                  /*  64 direction (the device server's direction
+                                     *     code), or camera operation 0..5 (see
+                                     *     QOVRA_PtzCameraOperation) */
+  int32_t step;                     /*  68 speed step; a direction sends it as both
+                                     *     horizontal and vertical step */
+  uint8_t stop;                     /*  72 read as a flag: non-zero stops the move */
 } QOVRAPtzDirectionInfo;            /*  76 */
 
 typedef struct QOVRAPtzSitInfo {
-  char camera_id[64];               /*   0 */
-  int32_t x;                        /*  64 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t x;                        /*  64 absolute position, in the device's units */
   int32_t y;                        /*  68 */
   int32_t z;                        /*  72 */
 } QOVRAPtzSitInfo;                  /*  76 */
 
 typedef struct QOVRAPtzLockInfo {
-  char camera_id[64];               /*   0 */
-  int32_t command;                  /*  64 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t command;                  /*  64 the device server's lock command code */
 } QOVRAPtzLockInfo;                 /*  68 */
 
 typedef struct QOVRAPtzSwitchInfo {
-  char camera_id[64];               /*   0 */
-  uint8_t on;                       /*  64 */
+  char camera_id[64];               /*   0 channel id */
+  uint8_t on;                       /*  64 non-zero switches on, 0 off */
 } QOVRAPtzSwitchInfo;               /*  65 */
 
 typedef struct QOVRAPrePoint {
   int32_t number;                   /*   0 1..80 */
-  char name[32];                    /*   4 */
+  char name[32];                    /*   4 at most 31 characters and a NUL */
 } QOVRAPrePoint;                    /*  36 */
 
 #define QOVRA_MAX_PRESETS 80
 
 typedef struct QOVRAPrePointList {
   char camera_id[64];               /*   0 in; the stored camera id on success */
-  int32_t count;                    /*  64 out */
+  int32_t count;                    /*  64 out: entries of points used */
   QOVRAPrePoint points[QOVRA_MAX_PRESETS]; /* 68 */
 } QOVRAPrePointList;                /* 2948 */
 
 typedef struct QOVRAPrePointOperation {
-  char camera_id[64];               /*   0 */
-  int32_t operation;                /*  64 */
+  char camera_id[64];               /*   0 channel id */
+  int32_t operation;                /*  64 the device server's preset operation
+                                     *     code, sent as one byte */
   int32_t number;                   /*  68 1..80 */
   const char* name;                 /*  72 at most 255 characters are used */
 } QOVRAPrePointOperation;           /*  76 with 4-byte pointers */
 
 typedef struct QOVRAAlarmEnableItem {
   char id[64];                      /*   0 device id or department coding */
-  int32_t channel;                  /*  64 */
-  int32_t input;                    /*  68 */
-  int32_t alarm_type;               /*  72 */
+  int32_t channel;                  /*  64 channel number watched */
+  int32_t input;                    /*  68 alarm-input number watched */
+  int32_t alarm_type;               /*  72 the alarm server's alarm type code */
 } QOVRAAlarmEnableItem;             /*  76 */
 
 typedef struct QOVRAAlarmEnableInfo {
-  uint32_t count;                   /*   0 */
+  uint32_t count;                   /*   0 length of items */
   QOVRAAlarmEnableItem* items;      /*   4 */
 } QOVRAAlarmEnableInfo;             /*   8 with 4-byte pointers */
 
@@ -280,11 +359,12 @@ typedef struct QOVRAAlarmEnableInfo {
  * to 88 bytes. The library reads the fields only. */
 typedef struct QOVRAAlarmQuery {
   char channel_id[64];              /*   0 */
-  QOVRA_ALIGN8 int64_t start_time;  /*  64 */
-  QOVRA_ALIGN8 int64_t end_time;    /*  72 */
-  int32_t alarm_type;               /*  80 */
+  QOVRA_ALIGN8 int64_t start_time;  /*  64 seconds since 1970 UTC */
+  QOVRA_ALIGN8 int64_t end_time;    /*  72 seconds since 1970 UTC */
+  int32_t alarm_type;               /*  80 the alarm server's alarm type code */
 } QOVRAAlarmQuery;
 
+/* One stored alarm: the alarm server's item fields, in its own order. */
 typedef struct QOVRAAlarmItem {
   int32_t value0;                   /*   0 */
   int32_t value4;                   /*   4 */
@@ -307,12 +387,30 @@ typedef struct QOVRAAlarmList {
  * never reused. Destroy wakes callers still blocked on the instance (they
  * return 1011) and returns once their calls are out; called from inside one
  * of the instance's own host callbacks it refuses with 1011. */
+
+/* Creates an instance (its own threads and connections, nothing connected
+ * yet) and writes its handle. Does not block on the network.
+ * 0; 1001 type is not 1; 1002 no memory; 1005 initialisation failed;
+ * 1009 handle is null. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Create(int32_t type, int32_t* handle);
+/* Stops the instance's threads and connections and frees it; the handle is
+ * unknown from then on. Blocks until the instance's calls and callbacks in
+ * progress are out. 0; 1008 unknown handle; 1011 called from one of the
+ * instance's own callbacks. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Destroy(int32_t handle);
 
 /* Host callbacks of an instance (fn must not be null; a later call replaces
  * the pair). A setter called while that callback runs on another thread
- * waits until it returns; inside the callback itself it may be called. */
+ * waits until it returns; inside the callback itself it may be called.
+ * fn is called on the instance's delivery thread with user passed back as
+ * given. 0; 1007 the instance has no delivery queue; 1008 unknown handle;
+ * 1009 fn is null.
+ *
+ * Status: QOVRA_STATUS_LOGIN when a login answer arrives that no caller
+ * waits for any more, QOVRA_STATUS_CMS_CLOSED when the management-server
+ * connection closes. Device change: changes the management server reports
+ * to the tree. Alarm: alarms the alarm servers push once QOVRA_EnableAlarm
+ * has named what to watch. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAStatusCallback(
     int32_t handle, QOVRAStatusCallback fn, void* user);
 QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRADeviceChangeCallback(
@@ -321,9 +419,19 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAAlarmCallback(
     int32_t handle, QOVRAAlarmCallback fn, void* user);
 
 /* Session. */
+
+/* Connects to the management server and logs in. Blocking; the time-out
+ * covers the connect and the login answer. The library then keeps the
+ * connection alive with heartbeats and logs in again after a loss.
+ * 0; 1008; 1009 info is null; 1010; 1011 the request was refused (also when
+ * already logged in); 4 the server could not be reached or closed before
+ * answering; 5 already logged in; 1000000 + status the server refused the
+ * login (a wrong user or password among them). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Login(int32_t handle,
                                          const QOVRALoginInfo* info,
                                          int32_t timeout_ms);
+/* Logs out and closes the management-server connection. Blocking.
+ * 0; 1008; 1009; 1010; 1011 not logged in; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Logout(int32_t handle, int32_t timeout_ms);
 
 /* Device tree. A load writes the length in bytes of the whole tree's
@@ -331,45 +439,114 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_Logout(int32_t handle, int32_t timeout_ms);
  * that many bytes (1012 for any other length) and writes no NUL, so a host
  * that wants a C string passes a buffer one byte longer and ends it itself.
  * The group and channel readers always terminate the texts they write. */
+
+/* Loads the whole organisation and device tree from the root department
+ * "001", all levels, into the instance's tree, and writes the length of the
+ * tree's document. Blocking; the time-out covers every part of the answer.
+ * 0; 1008; 1009 length is null; 1010; 1011 not logged in or refused; a
+ * reply code (1000000 + status: the server refused). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfo(int32_t handle,
                                                   int32_t* length,
                                                   int32_t timeout_ms);
+/* The same from request->coding, request->level levels down (-1 all). The
+ * length written is that of the whole tree held, not only of this part.
+ * Results as QOVRA_LoadDGroupInfo; 1009 also for a null request. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfoLayered(
     int32_t handle, const QOVRAGroupRequest* request, int32_t* length,
     int32_t timeout_ms);
+/* Copies the tree's document (XML) into buffer; length must be the length
+ * the last load reported. Local; timeout_ms is not read.
+ * 0; 1008; 1009 buffer is null or length 0; 1012 length differs from the
+ * document's (the tree changed since: load again); 1019 no tree loaded. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupStr(int32_t handle, char* buffer,
                                                 int32_t length,
                                                 int32_t timeout_ms);
+/* The numbers of sub-departments and devices directly under a department,
+ * to size the arrays of QOVRA_GetDGroupInfo. Local.
+ * 0 (both -1 for an unknown coding); 1008; 1009 count is null; 1019 no
+ * tree loaded. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupCount(int32_t handle,
                                                   QOVRAGroupCount* count);
+/* Fills the caller's sub-department and device arrays of a department; the
+ * counts must be those QOVRA_GetDGroupCount gave (pass the arrays
+ * zero-filled: texts are cut to their fields and channel counts add up).
+ * Local. 0; 1008; 1009 info is null, or an array is null with a count
+ * above 0; 1019 no tree loaded; 1020 the counts differ from the tree's
+ * (nothing written). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupInfo(int32_t handle,
                                                  QOVRAGroupInfo* info);
+/* Fills the caller's array with the encoder channels of a device (as many
+ * as its channel_count in QOVRA_GetDGroupInfo). Local.
+ * 0; 1008; 1009 info is null, or channels is null with a count above 0;
+ * 1019 no tree loaded, or the device is unknown; 1020 the device has more
+ * channels than count (the first count entries are written). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetChannelInfo(int32_t handle,
                                                   QOVRAChannelsInfo* info);
 
 /* Live video. */
+
+/* Opens a live stream of a camera and writes its stream id. Blocking; the
+ * time-out covers the media URL, the RTSP set-up and the start of play.
+ * Media data then reaches fn on the stream's receive thread (see
+ * QOVRAMediaDataCallback) until the stream is closed; user is passed back as
+ * given. When the open fails the library closes what it started.
+ * 0; 1008; 1009 info or stream_id is null; 1010; 1011; reply codes of the
+ * stream set-up (8, 10, 11, 12, 13, 14, 15, 1000000 + status, 1003000 +
+ * status among them). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRealStream(
     int32_t handle, int32_t* stream_id, const QOVRARealStreamInfo* info,
     QOVRAMediaDataCallback fn, void* user, int32_t timeout_ms);
+/* Closes a live stream. Blocking.
+ * 0; 1008; 1009; 1010; 1011; 1013 no open stream has that id; 1014 no live
+ * stream is open; a reply code (16, 17: the media session is gone). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_CloseRealStreamBySeq(int32_t handle,
                                                         int32_t stream_id,
                                                         int32_t timeout_ms);
+/* Closes every live stream opened for the camera, one after the other; the
+ * time-out applies to each close. 0 when all closed, else the first failed
+ * close's result; 1011 when no stream of that camera is open; 1008; 1009
+ * camera_id is null. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_CloseRealStreamByCameraId(
     int32_t handle, const char* camera_id, int32_t timeout_ms);
 
 /* Recordings and playback. */
+
+/* Asks the management server for the recordings of a camera in a time span
+ * and stores them (at most 5000; a later query of the same camera replaces
+ * them); writes how many are stored. Blocking; the server answers in pages
+ * of up to 500 and the time-out covers all of them. Queries of one camera
+ * from several threads take turns, the time-out counting the wait for the
+ * turn. 0; 1008; 1009 query or count is null; 1010; 1011; 1013 nothing was
+ * stored; a reply code (1000000 + status: the server refused). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryRecord(int32_t handle,
                                                const QOVRARecordQuery* query,
                                                int32_t* count,
                                                int32_t timeout_ms);
+/* Copies stored recordings list->first onwards, at most list->count, into
+ * list->items and writes how many as list->returned (0 when first is past
+ * the end). Local. 0; 1008; 1009 list is null, first is negative, or items
+ * is null with a count; 1013 nothing stored for the camera. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRecordInfo(int32_t handle,
                                                  QOVRARecordList* list);
+/* Plays one stored recording (info->record_index in the list the last
+ * QOVRA_QueryRecord of that camera stored) and writes the stream id;
+ * otherwise as QOVRA_GetRealStream (media type 2 in fn).
+ * 0; 1008; 1009 info, fn or stream_id is null, or record_index is
+ * negative; 1010; 1011; 1013 record_index is past the stored list's end;
+ * 1014 no list stored for the camera (nothing is sent for 1013 and 1014);
+ * reply codes of the stream set-up. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRecordStreamByFile(
     int32_t handle, int32_t* stream_id, const QOVRAFileStreamInfo* info,
     QOVRAMediaDataCallback fn, void* user, int32_t timeout_ms);
+/* Plays a camera's recordings over a time span and writes the stream id;
+ * otherwise as QOVRA_GetRealStream (media type 2 in fn).
+ * 0; 1008; 1009 info, fn or stream_id is null; 1010; 1011; reply codes of
+ * the stream set-up. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRecordStreamByTime(
     int32_t handle, int32_t* stream_id, const QOVRATimeStreamInfo* info,
     QOVRAMediaDataCallback fn, void* user, int32_t timeout_ms);
+/* Pause, resume (at normal speed) and speed of a playback. Blocking.
+ * 0; 1008; 1009; 1010; 1011; a reply code (16, 17: no such session). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PauseRecordStreamBySeq(int32_t handle,
                                                           int32_t stream_id,
                                                           int32_t timeout_ms);
@@ -381,49 +558,100 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_SetRecordStreamSpeed(int32_t handle,
                                                         int32_t stream_id,
                                                         int32_t speed,
                                                         int32_t timeout_ms);
+/* Stops a playback. Blocking.
+ * 0; 1008; 1009; 1010; 1011; 1013 no playback has that id; 1014 no playback
+ * is open; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_CloseRecordStreamBySeq(int32_t handle,
                                                           int32_t stream_id,
                                                           int32_t timeout_ms);
+/* Stops every playback opened for the camera, one after the other; the
+ * time-out applies to each. 0 (also when none was open); 1008; 1009
+ * camera_id is null; 1011 a stop did not succeed. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_CloseRecordStreamByCameraId(
     int32_t handle, const char* camera_id, int32_t timeout_ms);
 
-/* PTZ. */
+/* PTZ. Each call sends one command to the device server of the camera's
+ * device (through the management server, which names it) and blocks for its
+ * answer. Results: 0; 1007 the instance has no PTZ interface or queue;
+ * 1008; 1009 the record is null; 1010; 1011 not logged in or refused;
+ * 20 no device server serves the device; 1001000 + status the device server
+ * refused (for a lock: another user holds the camera). */
+
+/* Moves the camera in info->command's direction at info->step, or stops
+ * (info->stop). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzDirection(
     int32_t handle, const QOVRAPtzDirectionInfo* info, int32_t timeout_ms);
+/* Lens operation info->command: 0, 1, 2 send the device's operations 1, 2,
+ * 3 with type 1, and 3, 4, 5 the same operations with type 2; any other
+ * value sends operation 0. info->step and info->stop as for a direction. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzCameraOperation(
     int32_t handle, const QOVRAPtzDirectionInfo* info, int32_t timeout_ms);
+/* Moves the camera to the absolute position x, y, z. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzSit(int32_t handle,
                                           const QOVRAPtzSitInfo* info,
                                           int32_t timeout_ms);
+/* Sends the lock command info->command for the camera's PTZ. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzLockCamera(int32_t handle,
                                                  const QOVRAPtzLockInfo* info,
                                                  int32_t timeout_ms);
+/* Light, wiper and infrared switches of the camera. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzLightControl(
     int32_t handle, const QOVRAPtzSwitchInfo* info, int32_t timeout_ms);
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzRainBrushControl(
     int32_t handle, const QOVRAPtzSwitchInfo* info, int32_t timeout_ms);
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzInfraredControl(
     int32_t handle, const QOVRAPtzSwitchInfo* info, int32_t timeout_ms);
+/* Asks the management server for the camera's presets and copies them into
+ * list (numbers 1..80 only). When the answer holds none, list stays as it
+ * was and the result is still 0. Blocking. Results as above; 1009 list is
+ * null; 1000000 + status the server refused. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryPrePoint(int32_t handle,
                                                  QOVRAPrePointList* list,
                                                  int32_t timeout_ms);
+/* Sends preset operation operation->operation for preset
+ * operation->number with at most 31 characters of operation->name (may be
+ * null). Results as above; 1021 the number is outside 1..80 (nothing
+ * sent). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_PtzPrePointOperation(
     int32_t handle, const QOVRAPrePointOperation* operation,
     int32_t timeout_ms);
 
-/* Alarms. */
+/* Alarms. Results common to these calls: 1007 the instance has no alarm
+ * interface or queue; 1008; 1010; 1011 not logged in, refused, or called
+ * from a host callback. */
+
+/* Adds the entries (devices or departments, channel and alarm-input numbers,
+ * alarm types, watched all day) to the instance's alarm scheme and hands the
+ * whole scheme to the alarm servers; alarms then reach the alarm callback.
+ * Each call adds to what earlier calls built, until QOVRA_DisableAlarm.
+ * Blocking. 0; 1009 info is null, or items is null with a count; 1015 the
+ * scheme document could not be built; a reply code (21, 22: no alarm
+ * server session, or not logged in there). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_EnableAlarm(
     int32_t handle, const QOVRAAlarmEnableInfo* info, int32_t timeout_ms);
+/* Drops the instance's alarm scheme (at once, whatever the answer) and tells
+ * the servers it is no longer valid. Blocking. 0; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_DisableAlarm(int32_t handle,
                                                 int32_t timeout_ms);
+/* Counts the stored alarms of a channel in a time span and writes the count
+ * (left as it was when the answer carried none). Blocking; queries of one
+ * channel from several threads take turns, the time-out counting the wait.
+ * 0; 1009 query or count is null; a reply code (1000556: the alarm server's
+ * query failed). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmCount(
     int32_t handle, const QOVRAAlarmQuery* query, int32_t* count,
     int32_t timeout_ms);
+/* Lists count stored alarms of a channel from the first-th on and copies at
+ * most list->capacity of them into list->items, writing list->returned (the
+ * list is left as it was when the answer carried none). Blocking; turns as
+ * for the count. 0; 1009 query or list is null, first or capacity is
+ * negative, or items is null with a capacity; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmInfo(
     int32_t handle, const QOVRAAlarmQuery* query, QOVRAAlarmList* list,
     int32_t first, int32_t count, int32_t timeout_ms);
 
-/* The user id the management server gave at login (1018 before it). */
+/* The user id the management server gave at login. Local.
+ * 0; 1008; 1009 user_id is null; 1018 not logged in yet. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetUserID(int32_t handle, int32_t* user_id);
 
 #ifdef __cplusplus

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/d_wipe.h"
+
 namespace orb {
 
 DBuffer::DBuffer(int32_t n)
@@ -12,6 +14,11 @@ DBuffer::DBuffer(int32_t n)
 DBuffer::DBuffer(const void* data, int32_t n) : DBuffer(n) {
   if (m_capacity > 0 && data != nullptr)
     std::memcpy(m_data.get(), data, static_cast<size_t>(m_capacity));
+}
+
+DBuffer::~DBuffer() {
+  if (m_wipeOnRelease) DWipe(m_data.get(), static_cast<size_t>(m_capacity));
+  DProbeRelease(m_data.get(), static_cast<size_t>(m_capacity));
 }
 
 int32_t DBuffer::SetSize(int32_t size) {

@@ -1,5 +1,7 @@
 // A counted byte buffer: the unit of the socket engine's send and receive
-// paths. The buffer owns its array; size is the part in use.
+// paths. The buffer owns its array; size is the part in use. A buffer marked
+// to be wiped (a copy of bytes that may carry a secret) is zeroed before its
+// array is freed.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +24,18 @@ class DBuffer : public DRefObj {
   int32_t GetSize() const { return m_size; }
   // 0, or -1 when size is outside 0..capacity (the size is then unchanged).
   int32_t SetSize(int32_t size);
+  // The owner, before the buffer is shared: the whole array is wiped when
+  // the buffer is released.
+  void WipeOnRelease() { m_wipeOnRelease = true; }
 
  protected:
-  ~DBuffer() override = default;
+  ~DBuffer() override;
 
  private:
   std::unique_ptr<uint8_t[]> m_data;
   int32_t m_capacity;
   int32_t m_size;
+  bool m_wipeOnRelease = false;
 };
 
 }  // namespace orb

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/d_wipe.h"
+
 namespace orb {
 namespace {
 
@@ -49,8 +51,16 @@ DStr& DStr::operator=(const DStr& other) {
   return *this;
 }
 
+DStr::~DStr() { ReleaseBuffer(); }
+
+void DStr::ReleaseBuffer() {
+  if (m_buf) DProbeRelease(m_buf.get(), static_cast<size_t>(m_capacity));
+  m_buf.reset();
+}
+
 DStr& DStr::operator=(DStr&& other) noexcept {
   if (this != &other) {
+    ReleaseBuffer();
     m_buf = std::move(other.m_buf);
     m_length = other.m_length;
     m_capacity = other.m_capacity;
@@ -63,7 +73,7 @@ DStr& DStr::operator=(DStr&& other) noexcept {
 DStr& DStr::operator=(const char* text) { return Assign(text); }
 
 int32_t DStr::Clear() {
-  m_buf.reset();
+  ReleaseBuffer();
   m_length = 0;
   m_capacity = 0;
   return 0;
@@ -76,6 +86,7 @@ int32_t DStr::Reserve(int32_t n) {
   const int32_t room = static_cast<int32_t>(doubled > n ? std::min(doubled, kMaxRoom) : n);
   auto grown = std::make_unique<char[]>(static_cast<size_t>(room));
   if (m_buf) std::memcpy(grown.get(), m_buf.get(), static_cast<size_t>(m_length) + 1);
+  ReleaseBuffer();
   m_buf = std::move(grown);
   m_capacity = room;
   return m_capacity;
@@ -89,6 +100,7 @@ void DStr::Put(int32_t pos, const char* src, int32_t len, int32_t room) {
     auto grown = std::make_unique<char[]>(static_cast<size_t>(cap));
     if (pos > 0) std::memcpy(grown.get(), m_buf.get(), static_cast<size_t>(pos));
     if (len > 0) std::memcpy(grown.get() + pos, src, static_cast<size_t>(len));
+    ReleaseBuffer();
     m_buf = std::move(grown);
     m_capacity = cap;
   } else if (len > 0) {

@@ -20,7 +20,7 @@ class DStr {
   // A copy; an empty source gives the default one-byte empty string.
   DStr(const DStr& other);
   DStr(DStr&& other) noexcept;
-  ~DStr() = default;
+  ~DStr();
 
   DStr& operator=(const DStr& other);
   DStr& operator=(DStr&& other) noexcept;
@@ -86,6 +86,8 @@ class DStr {
   // may point into the current buffer: it is read before the old buffer is
   // freed, and moved with memmove.
   void Put(int32_t pos, const char* src, int32_t len, int32_t room);
+  // Frees the buffer, shown to the release probe first (d_wipe.h).
+  void ReleaseBuffer();
   int32_t PrintAt(int32_t pos, const char* format, va_list args);
 
   std::unique_ptr<char[]> m_buf;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/d_wipe.h"
+
 template <size_t N>
 class CallerText {
  public:
@@ -19,6 +21,17 @@ class CallerText {
   const char* c_str() const { return m_text; }
   bool empty() const { return m_text[0] == '\0'; }
 
- private:
+ protected:
   char m_text[N];
+};
+
+// A caller's secret (a password) read the same way; the copy is wiped when
+// it goes out of scope.
+template <size_t N>
+class CallerSecret : public CallerText<N> {
+ public:
+  using CallerText<N>::CallerText;
+  ~CallerSecret() { orb::DWipeReleased(this->m_text); }
+  CallerSecret(const CallerSecret&) = delete;
+  CallerSecret& operator=(const CallerSecret&) = delete;
 };

@@ -1,14 +1,32 @@
 #include "capi/cpdll_message_queue.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "base/d_logger.h"
 #include "base/d_str.h"
 #include "capi/caller_text.h"
+#include "platform/clock.h"
 
 namespace {
+
+constexpr char kLogModule[] = "CPDLLMessageQueue";
+
+// A monotonic clock in milliseconds, for the refusal log's rate limit.
+int64_t MonotonicMs() {
+  const int64_t perMs = std::max<int64_t>(1, platform::PerfFrequency() / 1000);
+  return platform::PerfCounter() / perMs;
+}
+
+void LogRefused(const RefusedNotices::Report& report) {
+  ORB_LOG_ERROR(kLogModule,
+                "delivery queue full: %" PRIu64 " notices refused since the last report, %" PRIu64
+                " in all",
+                report.since, report.total);
+}
 
 // Command ids whose unclaimed answers become status callbacks.
 constexpr int32_t kCmdLogin = 2;
@@ -60,6 +78,9 @@ CPDLLMessageQueue::~CPDLLMessageQueue() {
   // The worker ends before the stores go; blocked callers hold the instance,
   // which holds this queue, so none can be waiting here any more.
   StopWorkers();
+  // The refusals of the last second, which no line told of yet.
+  RefusedNotices::Report report;
+  if (m_refused.TakeUnreported(&report)) LogRefused(report);
 }
 
 void CPDLLMessageQueue::SetHandle(int32_t handle) {
@@ -136,7 +157,9 @@ void CPDLLMessageQueue::EndRegistrationLocked(
 void CPDLLMessageQueue::RepostUnclaimed(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed) {
   for (auto& info : *unclaimed) {
     info->m_deferred = true;
-    PostMessage(info.Get());  // a refused post drops an answer nobody waits for
+    // A refused post drops an answer nobody waits for: only its status
+    // callback is lost.
+    if (PostMessage(info.Get()) != kOk && StatusOf(*info) != 0) CountRefused();
   }
   unclaimed->clear();
 }
@@ -250,7 +273,26 @@ void CPDLLMessageQueue::PostAnswer(PDLLCallbackInfo* info) {
     }
   }
   bool held = false;
-  WakeWaiter(info, &held);
+  if (!WakeWaiter(info, &held) && !held && StatusOf(*info) != 0) CountRefused();
+}
+
+int32_t CPDLLMessageQueue::PostNotice(orb::DMessage* notice) {
+  if (notice == nullptr) return kOk;
+  const int32_t rc = PostMessage(notice);
+  if (rc != kOk) CountRefused();
+  return rc;
+}
+
+void CPDLLMessageQueue::CountRefused() {
+  RefusedNotices::Report report;
+  if (m_refused.Count(MonotonicMs(), &report)) LogRefused(report);
+}
+
+int32_t CPDLLMessageQueue::StatusOf(const PDLLCallbackInfo& info) {
+  if (info.GetMsgId() != kPDLLCallbackInfo || info.m_result != 0) return 0;
+  if (info.m_cmdId == kCmdLogin) return QOVRA_STATUS_LOGIN;
+  if (info.m_cmdId == kCmdCmsClose) return QOVRA_STATUS_CMS_CLOSED;
+  return 0;
 }
 
 // ---- handlers ----
@@ -260,9 +302,7 @@ int32_t CPDLLMessageQueue::OnCallbackInfo(orb::DMessage* msg) {
   bool held = false;
   if (WakeWaiter(info, &held) || held) return 0;
 
-  int32_t status = 0;
-  if (info->m_cmdId == kCmdLogin && info->m_result == 0) status = QOVRA_STATUS_LOGIN;
-  if (info->m_cmdId == kCmdCmsClose && info->m_result == 0) status = QOVRA_STATUS_CMS_CLOSED;
+  const int32_t status = StatusOf(*info);
   if (status == 0) return 0;
   platform::ScopedLock lock(m_status.lock);
   if (m_status.fn != nullptr) m_status.fn(m_handle.load(std::memory_order_acquire), status,

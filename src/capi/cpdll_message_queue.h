@@ -18,6 +18,7 @@
 #include "base/d_message_queue_tpl.h"
 #include "base/d_ref_obj.h"
 #include "capi/pdll_callback_info.h"
+#include "capi/refused_notices.h"
 #include "platform/critical_section.h"
 #include "platform/event.h"
 #include "qovra/qovra.h"
@@ -121,8 +122,19 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   // flood of notices), the caller waiting for it is woken here instead of
   // being left to its time-out; a record page that cannot go on ends its
   // series with 1011. Only the status callback an unclaimed answer would
-  // have become is lost.
+  // have become is lost, and counted as a refused notice.
   void PostAnswer(PDLLCallbackInfo* info);
+  // Any thread (the core callback): posts a notice (an alarm, a device
+  // change) for the delivery thread. The queue keeps at most 1024 records;
+  // a notice it refuses is counted and logged (at most one line a second,
+  // with the count), never retried. The library's own device tree does not
+  // depend on it: the modules apply every change whether or not its notice
+  // reaches the host.
+  // 0, or the queue's refusal.
+  int32_t PostNotice(orb::DMessage* notice);
+  // Notices refused so far (a status change an unclaimed answer would have
+  // become counts as one).
+  uint64_t GetRefusedNotices() const { return m_refused.Total(); }
   // Any thread: wakes every waiter with 1011 and makes later waits return
   // 1011 at once. For the shut-down of the instance.
   void CancelWaits();
@@ -239,6 +251,10 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   void EndRegistrationLocked(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
   // Posts answers that nobody claimed back to the queue as unclaimed.
   void RepostUnclaimed(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
+  // The status callback an answer nobody waits for becomes, or 0 for none.
+  static int32_t StatusOf(const PDLLCallbackInfo& info);
+  // A notice the full queue refused: counted, and logged when a line is due.
+  void CountRefused();
   // Record lock held: the series of a page answer, forgetting the page.
   int32_t TakeSeriesLocked(int32_t pageSequence);
 
@@ -285,4 +301,5 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   platform::CriticalSection m_ownerLock;
   RecordPageRequester* m_owner = nullptr;  // guarded by m_ownerLock
   std::atomic<int32_t> m_handle{-1};
+  RefusedNotices m_refused;
 };

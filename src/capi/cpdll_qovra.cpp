@@ -215,7 +215,7 @@ int32_t CPDLLQovra::Login(const QOVRALoginInfo& info, int32_t timeoutMs) {
   if (m_general == nullptr || !m_queue) return QOVRA_ERR_PARAM;
   const CallerText<sizeof info.ip> ip(info.ip);
   const CallerText<sizeof info.user> user(info.user);
-  const CallerText<sizeof info.password> password(info.password);
+  const CallerSecret<sizeof info.password> password(info.password);
   return Request(timeoutMs, [&] {
     return m_general->Login(ip.c_str(), info.port, user.c_str(), password.c_str());
   });

@@ -28,6 +28,12 @@ class IQOVRAPlayback;
 class IQOVRAPtz;
 class IQOVRAAlarm;
 class QOVRACBMessage;
+class ADSReportAlarmMsg;
+class OrgChangeMsg;
+class PtzPointQueryMsg;
+class QueryAlarmCountMsg;
+class QueryAlarmMsg;
+class QueryRecordMsg;
 }  // namespace Qovra
 
 // Counted so that every exported call holds its instance for the length of
@@ -158,11 +164,12 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
 
   // Core-callback translations (cpdll_qovra_callback.cpp).
   int32_t PostCallbackInfo(const Qovra::QOVRACBMessage& body);
-  int32_t TranslateRecordPage(const Qovra::QOVRACBMessage& body);
-  int32_t TranslatePresets(const Qovra::QOVRACBMessage& body);
-  int32_t TranslateAlarmList(const Qovra::QOVRACBMessage& body);
-  int32_t TranslateReportAlarm(const Qovra::QOVRACBMessage& body);
-  int32_t TranslateDeviceChange(const Qovra::QOVRACBMessage& body);
+  int32_t TranslateRecordPage(const Qovra::QueryRecordMsg& answer);
+  int32_t TranslatePresets(const Qovra::PtzPointQueryMsg& answer);
+  int32_t TranslateAlarmCount(const Qovra::QueryAlarmCountMsg& answer);
+  int32_t TranslateAlarmList(const Qovra::QueryAlarmMsg& answer);
+  int32_t TranslateReportAlarm(const Qovra::ADSReportAlarmMsg& alarm);
+  int32_t TranslateDeviceChange(const Qovra::OrgChangeMsg& change);
 
   const int32_t m_createType;
   std::unique_ptr<Qovra::IQOVRAEntity> m_entity;  // destroyed by Uninit

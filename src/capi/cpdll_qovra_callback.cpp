@@ -10,35 +10,12 @@
 #include "base/d_str.h"
 #include "capi/cpdll_qovra.h"
 #include "core/alarm_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
 #include "core/general_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/ptz_msgs.h"
 
 namespace {
-
-// Command ids the translator acts on.
-enum : int32_t {
-  kCmdLogin = 2,
-  kCmdLogout = 3,
-  kCmdOrgChange = 5,
-  kCmdPresetQuery = 204,
-  kCmdRecordQuery = 302,
-  kCmdReportAlarm = 459,
-  kCmdAlarmCount = 461,
-  kCmdAlarmList = 462,
-};
-
-// Answers that only wake their caller (or become a status callback).
-bool IsPlainAnswer(int32_t cmd) {
-  switch (cmd) {
-    case 4: case 6: case 102: case 103: case 203: case 206: case 207: case 208:
-    case 209: case 210: case 211: case 212: case 304: case 305: case 306: case 308:
-    case 309: case 310: case 460: case 463:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // A record-query answer of fewer records than this is the last page.
 constexpr size_t kRecordPageSize = 500;
@@ -58,43 +35,68 @@ size_t FieldLength(const char (&field)[N]) {
 
 }  // namespace
 
+namespace {
+
+// The body as the class of its command's row; a body of another class is
+// not delivered.
+template <class T, class Translate>
+int32_t Deliver(const Qovra::QOVRACBMessage& body, Translate&& translate) {
+  const T* typed = Qovra::CmdBodyAs<T>(body);
+  return typed != nullptr ? translate(*typed) : -1;
+}
+
+}  // namespace
+
 int32_t QOVRA_CALL CPDLLQovra::OnCoreCallback(int32_t /*reserved*/,
                                               Qovra::QOVRACBMessage* body, void* user) {
   if (user == nullptr || body == nullptr) return -1;
   auto* self = static_cast<CPDLLQovra*>(user);
   if (!self->m_queue) return -1;
   try {
-    switch (body->m_cmdId) {
-      case kCmdLogin:
-        self->m_queue->SetUserId(static_cast<const Qovra::LoginMsg*>(body)->m_userId);
+    switch (Qovra::HostDeliveryOf(body->m_cmdId)) {
+      case Qovra::kDeliveryWake:
         return self->PostCallbackInfo(*body);
-      case kCmdLogout:
+      case Qovra::kDeliveryLogin:
+        return Deliver<Qovra::LoginMsg>(*body, [self](const Qovra::LoginMsg& login) {
+          self->m_queue->SetUserId(login.m_userId);
+          return self->PostCallbackInfo(login);
+        });
+      case Qovra::kDeliveryLogout:
         self->m_queue->SetUserId(0);
         return self->PostCallbackInfo(*body);
-      case kCmdOrgChange:
-        return self->TranslateDeviceChange(*body);
-      case kCmdPresetQuery:
-        return self->TranslatePresets(*body);
-      case kCmdRecordQuery:
-        return self->TranslateRecordPage(*body);
-      case kCmdReportAlarm:
-        return self->TranslateReportAlarm(*body);
-      case kCmdAlarmCount: {
-        const auto& count = static_cast<const Qovra::QueryAlarmCountMsg&>(*body);
-        const CallerText<sizeof count.m_query.m_channelId> channel(count.m_query.m_channelId);
-        // A caller that gave up leaves the store to the next query.
-        if (!self->m_queue->IsAbandoned(body->m_seq))
-          self->m_queue->SetAlarmCount(channel.c_str(), count.m_count);
-        return self->PostCallbackInfo(*body);
-      }
-      case kCmdAlarmList:
-        return self->TranslateAlarmList(*body);
+      case Qovra::kDeliveryDeviceChange:
+        return Deliver<Qovra::OrgChangeMsg>(
+            *body, [self](const Qovra::OrgChangeMsg& b) { return self->TranslateDeviceChange(b); });
+      case Qovra::kDeliveryPresets:
+        return Deliver<Qovra::PtzPointQueryMsg>(
+            *body, [self](const Qovra::PtzPointQueryMsg& b) { return self->TranslatePresets(b); });
+      case Qovra::kDeliveryRecordPage:
+        return Deliver<Qovra::QueryRecordMsg>(
+            *body, [self](const Qovra::QueryRecordMsg& b) { return self->TranslateRecordPage(b); });
+      case Qovra::kDeliveryReportAlarm:
+        return Deliver<Qovra::ADSReportAlarmMsg>(*body, [self](const Qovra::ADSReportAlarmMsg& b) {
+          return self->TranslateReportAlarm(b);
+        });
+      case Qovra::kDeliveryAlarmCount:
+        return Deliver<Qovra::QueryAlarmCountMsg>(*body, [self](const Qovra::QueryAlarmCountMsg& b) {
+          return self->TranslateAlarmCount(b);
+        });
+      case Qovra::kDeliveryAlarmList:
+        return Deliver<Qovra::QueryAlarmMsg>(
+            *body, [self](const Qovra::QueryAlarmMsg& b) { return self->TranslateAlarmList(b); });
       default:
-        return IsPlainAnswer(body->m_cmdId) ? self->PostCallbackInfo(*body) : 0;
+        return 0;
     }
   } catch (const std::bad_alloc&) {
     return QOVRA_ERR_NO_MEMORY;
   }
+}
+
+int32_t CPDLLQovra::TranslateAlarmCount(const Qovra::QueryAlarmCountMsg& count) {
+  const CallerText<sizeof count.m_query.m_channelId> channel(count.m_query.m_channelId);
+  // A caller that gave up leaves the store to the next query.
+  if (!m_queue->IsAbandoned(count.m_seq)) m_queue->SetAlarmCount(channel.c_str(), count.m_count);
+  return PostCallbackInfo(count);
 }
 
 int32_t CPDLLQovra::PostCallbackInfo(const Qovra::QOVRACBMessage& body) {
@@ -106,8 +108,8 @@ int32_t CPDLLQovra::PostCallbackInfo(const Qovra::QOVRACBMessage& body) {
   return 0;
 }
 
-int32_t CPDLLQovra::TranslatePresets(const Qovra::QOVRACBMessage& body) {
-  const auto& answer = static_cast<const Qovra::PtzPointQueryMsg&>(body);
+int32_t CPDLLQovra::TranslatePresets(const Qovra::PtzPointQueryMsg& answer) {
+  const Qovra::QOVRACBMessage& body = answer;
   const CallerText<sizeof answer.m_cameraId> camera(answer.m_cameraId);
   if (answer.m_result == 0) {
     PrePointList list{};
@@ -135,8 +137,8 @@ int32_t CPDLLQovra::TranslatePresets(const Qovra::QOVRACBMessage& body) {
   return 0;
 }
 
-int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
-  const auto& answer = static_cast<const Qovra::QueryRecordMsg&>(body);
+int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QueryRecordMsg& answer) {
+  const Qovra::QOVRACBMessage& body = answer;
   const CallerText<sizeof answer.m_cameraId> camera(answer.m_cameraId);
   orb::DRef<PDLLCallbackPlaybackInfo> info(new PDLLCallbackPlaybackInfo());
   info->m_sequence = body.m_seq;
@@ -187,8 +189,8 @@ int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QOVRACBMessage& body) {
   return 0;
 }
 
-int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QOVRACBMessage& body) {
-  const auto& answer = static_cast<const Qovra::QueryAlarmMsg&>(body);
+int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QueryAlarmMsg& answer) {
+  const Qovra::QOVRACBMessage& body = answer;
   AlarmList list;
   list.items.reserve(answer.m_items.size());
   for (const Qovra::AlarmInfoItem& item : answer.m_items) {
@@ -208,8 +210,7 @@ int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QOVRACBMessage& body) {
   return PostCallbackInfo(body);
 }
 
-int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::QOVRACBMessage& body) {
-  const auto& alarm = static_cast<const Qovra::ADSReportAlarmMsg&>(body);
+int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::ADSReportAlarmMsg& alarm) {
   orb::DRef<PDLLReportAlarmInfo> info(new PDLLReportAlarmInfo());
   PutText(info->m_channelId, alarm.m_channelId, FieldLength(alarm.m_channelId));
   PutText(info->m_deviceName, alarm.m_deviceName, FieldLength(alarm.m_deviceName));
@@ -230,7 +231,7 @@ int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::QOVRACBMessage& body) {
   } catch (const std::bad_alloc&) {
     return QOVRA_ERR_NO_MEMORY;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }
 
@@ -253,8 +254,7 @@ std::pair<const char*, size_t> DollarPart(const char* text, size_t length, int n
 
 }  // namespace
 
-int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::QOVRACBMessage& body) {
-  const auto& change = static_cast<const Qovra::OrgChangeMsg&>(body);
+int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::OrgChangeMsg& change) {
   const size_t length = FieldLength(change.m_text);
   const auto a = DollarPart(change.m_text, length, 0);
   const auto b = DollarPart(change.m_text, length, 1);
@@ -280,6 +280,6 @@ int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::QOVRACBMessage& body) {
     default:
       return 0;
   }
-  m_queue->PostMessage(info.Get());
+  m_queue->PostNotice(info.Get());
   return 0;
 }

@@ -12,7 +12,7 @@ namespace Qovra {
 
 class LoginMsg : public QOVRACBMessage {
  public:
-  ~LoginMsg() override { orb::DWipe(m_password); }
+  ~LoginMsg() override { orb::DWipeReleased(m_password); }
   int32_t m_userId = 0;  // out: the management server's id of the user
   char m_serverIp[46] = {};
   int32_t m_port = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <typeinfo>
 
 #include "core/alarm_msgs.h"
 #include "core/bay_msgs.h"
@@ -34,9 +35,15 @@ std::unique_ptr<QOVRACBMessage> MakeBody() {
   return std::make_unique<T>();
 }
 
+// The exact class: a body of a class derived from T is not T's.
+template <class T>
+bool IsOfClass(const QOVRACBMessage& body) {
+  return typeid(body) == typeid(T);
+}
+
 constexpr QOVRACmdEntry kCatalogue[] = {
-#define QOVRA_CMD_ROW(id, name, cls, kind, category) \
-  {id, #cls, kKind##kind, kCategory##category, &MakeBody<cls>},
+#define QOVRA_CMD_ROW(id, name, cls, kind, category, delivery) \
+  {id, #cls, kKind##kind, kCategory##category, kDelivery##delivery, &MakeBody<cls>, &IsOfClass<cls>},
     QOVRA_CMD_CATALOGUE(QOVRA_CMD_ROW)
 #undef QOVRA_CMD_ROW
 };
@@ -90,6 +97,11 @@ int32_t CallbackCategoryOf(const QOVRACBMessage& body) {
   if (entry->category != kCategoryByMediaType) return entry->category;
   const auto* event = dynamic_cast<const SessionNotfiyMsg*>(&body);
   return event != nullptr ? CallbackCategoryOfMediaType(event->m_mediaType) : kCategoryNone;
+}
+
+int32_t HostDeliveryOf(int32_t id) {
+  const QOVRACmdEntry* entry = FindCmdEntry(id);
+  return entry != nullptr ? entry->delivery : kDeliveryNone;
 }
 
 }  // namespace Qovra

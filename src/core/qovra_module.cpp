@@ -4,12 +4,12 @@
 
 namespace Qovra {
 
-QOVRAModule::QOVRAModule(int32_t moduleType, QOVRAEntityImpl* entity, int32_t extraValue)
+QOVRAModule::QOVRAModule(int32_t moduleType, QOVRAModuleEnv* env, int32_t extraValue)
     : orb::DMessageQueue(kMaxQueueLength),
       orb::DTimerHandler(static_cast<orb::DRefObj*>(this)),
       m_extraValue(extraValue),
       m_moduleType(moduleType),
-      m_entity(entity) {}
+      m_env(env) {}
 
 QOVRAModule::~QOVRAModule() {
   StopWorkers();
@@ -64,15 +64,23 @@ int32_t QOVRAModule::DealWithOneRequest(QOVRAMessage*) { return kReplyNotHandled
 int32_t QOVRAModule::DealWithOneResponse(QOVRAMessage*) { return 0; }
 int32_t QOVRAModule::DealWithOneNotify(QOVRAMessage*) { return 0; }
 
-int32_t QOVRAModule::AddWaitingMsg(int32_t seq, QOVRAMessage* msg) {
+int32_t QOVRAModule::AddWaitingMsg(int32_t seq, QOVRAMessage* msg, uint32_t operation,
+                                   int32_t connection) {
   // The old entry is released when it is overwritten.
-  m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), false};
+  m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), operation, connection, false};
   return 0;
 }
 
-int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out) {
+int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out,
+                                   uint32_t operation) {
   auto it = m_waitingMsgs.find(seq);
   if (it == m_waitingMsgs.end()) return -1;
+  // An answer of another operation under this sequence would be copied into
+  // a body of the wrong kind.
+  if (operation != kAnyOperation && it->second.operation != kAnyOperation &&
+      it->second.operation != operation) {
+    return -2;
+  }
   out = std::move(it->second.msg);
   m_waitingMsgs.erase(it);
   return 0;
@@ -83,7 +91,7 @@ int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQue
   // waited under seq is kept aside until the post is known to go through.
   WaitingEntry& entry = m_waitingMsgs[seq];
   WaitingEntry earlier = std::move(entry);
-  entry = WaitingEntry{orb::DRef<QOVRAMessage>(msg), true};
+  entry = WaitingEntry{orb::DRef<QOVRAMessage>(msg), kAnyOperation, kAnyConnection, true};
   const int32_t result = QOVRAMessage::Post(msg, target, this, false);
   if (result != kOk) {
     if (earlier.msg)
@@ -94,11 +102,12 @@ int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQue
   return result;
 }
 
-void QOVRAModule::AnswerWaitingMsgs(int32_t result) {
+void QOVRAModule::AnswerWaitingMsgs(int32_t result, int32_t connection) {
   // Taken off the table first: an answer may come straight back here.
   std::map<int32_t, WaitingEntry> waiting;
   for (auto it = m_waitingMsgs.begin(); it != m_waitingMsgs.end();) {
-    if (it->second.forwarded) {
+    if (it->second.forwarded ||
+        (connection != kAnyConnection && it->second.connection != connection)) {
       ++it;
       continue;
     }

@@ -12,18 +12,23 @@
 #include "base/d_timer_handler.h"
 #include "core/qovra_codes.h"
 #include "core/qovra_message.h"
+#include "core/qovra_module_env.h"
 
 namespace Qovra {
-
-class QOVRAEntityImpl;
 
 class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
  public:
   // The most messages a module's queue holds.
   static constexpr int32_t kMaxQueueLength = 65536;
 
-  // The worker does not run until Start; the entity names it first.
-  QOVRAModule(int32_t moduleType, QOVRAEntityImpl* entity, int32_t extraValue = 0);
+  // A waiting entry of no particular connection, and an entry that any
+  // answer under its sequence takes.
+  static constexpr int32_t kAnyConnection = -1;
+  static constexpr uint32_t kAnyOperation = 0;
+
+  // The worker does not run until Start; the entity names it first. env is
+  // not owned and outlives the module (null for a module that needs none).
+  QOVRAModule(int32_t moduleType, QOVRAModuleEnv* env, int32_t extraValue = 0);
 
   // Owner (not the worker). As the queue's Start; waits for a stop that
   // another thread has under way.
@@ -47,7 +52,7 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
 
   int32_t GetModuleType() const { return m_moduleType; }
   int32_t GetExtraValue() const { return m_extraValue; }
-  QOVRAEntityImpl* GetEntity() const { return m_entity; }
+  QOVRAModuleEnv* GetEnv() const { return m_env; }
   // Worker only (or while stopped): the number of parked requests.
   int32_t GetWaitingCount() const { return static_cast<int32_t>(m_waitingMsgs.size()); }
 
@@ -67,29 +72,38 @@ class QOVRAModule : public orb::DMessageQueue, public orb::DTimerHandler {
   virtual int32_t DealWithOneNotify(QOVRAMessage* msg);
 
   // Worker only. Parks msg (with a reference) under seq until its server
-  // answers; an entry already under seq is replaced and released. Returns 0.
-  int32_t AddWaitingMsg(int32_t seq, QOVRAMessage* msg);
+  // answers with an answer of operation, on connection (the socket id the
+  // request went out on); an entry already under seq is replaced and
+  // released. Returns 0.
+  int32_t AddWaitingMsg(int32_t seq, QOVRAMessage* msg, uint32_t operation = kAnyOperation,
+                        int32_t connection = kAnyConnection);
   // Worker only. Hands the envelope parked under seq to out and removes the
-  // entry: 0; -1 (out unchanged) when nothing waits under seq.
-  int32_t PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out);
+  // entry: 0; -1 (out unchanged) when nothing waits under seq; -2 when what
+  // waits was sent with another operation than an answer of operation
+  // carries (it stays parked: its own answer may still come).
+  int32_t PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out,
+                        uint32_t operation = kAnyOperation);
   // Worker only. Passes msg on to target with this module as reply queue and
   // parks it under seq until the answer comes back. While it is away it
   // belongs to target, so a stop here leaves it alone. Returns the post's
   // result; a refused msg is not parked, and what waited under seq stays.
   int32_t ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target);
   // Worker only (or while stopped). Answers every request parked by
-  // AddWaitingMsg with result and takes it off the table: for a lost
-  // connection or a stop. Those parked by ForwardMsg stay: they are still
-  // at the module they went to, and their answers come back here.
-  void AnswerWaitingMsgs(int32_t result);
+  // AddWaitingMsg on connection (kAnyConnection: on any) with result and
+  // takes it off the table: for a lost connection or a stop. Those parked by
+  // ForwardMsg stay: they are still at the module they went to, and their
+  // answers come back here.
+  void AnswerWaitingMsgs(int32_t result, int32_t connection = kAnyConnection);
 
   const int32_t m_extraValue;
-  const int32_t m_moduleType;       // QOVRAModuleType
-  QOVRAEntityImpl* const m_entity;  // not counted: the entity outlives its modules
+  const int32_t m_moduleType;   // QOVRAModuleType
+  QOVRAModuleEnv* const m_env;  // not owned: the entity outlives its modules
 
  private:
   struct WaitingEntry {
     orb::DRef<QOVRAMessage> msg;
+    uint32_t operation = kAnyOperation;
+    int32_t connection = kAnyConnection;
     bool forwarded = false;
   };
 

@@ -12,7 +12,7 @@
 #include "core/ptz_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/cms_client_mdl.h"
+#include "modules/cms_server_requests.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
 
@@ -44,23 +44,19 @@ constexpr int32_t kChangeDeviceTrees = 7;
 
 }  // namespace
 
-int32_t CMSClientMdl::OnServerRequest(CFLMessage* request, const char* body, int32_t length) {
-  switch (request->m_operation) {
+int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessage& request) {
+  switch (request.message->m_operation) {
     case CFLCUMessageRequest::kOperation:
-      return OnFunMessage(request);
+      return OnFunMessage(request.message);
     case CFLNotifyRequest::kOperation:
-      if (body == nullptr) {
-        body = reinterpret_cast<const char*>(request->Http().m_body);
-        length = request->Http().m_bodyLength;
-      }
-      return OnNotifyRequest(body, length);
+      return OnNotifyRequest(request.body, request.length);
     default:
       // Served elsewhere, or not at all; none is answered here.
       return 0;
   }
 }
 
-int32_t CMSClientMdl::OnFunMessage(CFLMessage* request) {
+int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
   auto* fun = CFLMessageCast<CFLCUMessageRequest>(request);
   if (fun == nullptr) return -1;
   const auto code = static_cast<uint16_t>(fun->m_code);
@@ -71,7 +67,7 @@ int32_t CMSClientMdl::OnFunMessage(CFLMessage* request) {
     fun->m_msg1[sizeof(fun->m_msg1) - 1] = '\0';
     CopyText(status->m_deviceId, fun->m_msg1);
     status->m_status = static_cast<uint8_t>(fun->m_param2 & 0xff);
-    QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
+    QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     return 0;
   }
   const FunTreeChange* change =
@@ -83,29 +79,29 @@ int32_t CMSClientMdl::OnFunMessage(CFLMessage* request) {
                        fun->m_msg2, sizeof(fun->m_msg2));
 }
 
-int32_t CMSClientMdl::PostOrgChange(int32_t changeType, bool notify, const char* first,
+int32_t CmsServerRequests::PostOrgChange(int32_t changeType, bool notify, const char* first,
                                     size_t firstSize, const char* second, size_t secondSize) {
   orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdOrgChange);
   auto* body = msg ? msg->GetBodyAs<OrgChangeMsg>() : nullptr;
-  if (body == nullptr || !m_env) return -1;
+  if (body == nullptr || m_module.Env() == nullptr) return -1;
   body->m_changeType = changeType;
   body->m_notify = notify;
   // The items are msg1 followed by msg2, cut to the field.
   std::string items(first, strnlen(first, firstSize));
   items.append(second, strnlen(second, secondSize));
   CopyText(body->m_text, items.c_str());
-  body->m_seq = m_env->NextRequestSeq();
+  body->m_seq = m_module.Env()->NextRequestSeq();
   // Applied by this module; its answer reaches the host as a device change.
-  return QOVRAMessage::Post(msg.Get(), this, ModuleOf(kModuleCallback), true);
+  return QOVRAMessage::Post(msg.Get(), &m_module, m_module.ModuleOf(kModuleCallback), true);
 }
 
-int32_t CMSClientMdl::OnNotifyRequest(const char* body, int32_t length) {
-  if (body == nullptr || length <= 0 || !m_env) return -1;
+int32_t CmsServerRequests::OnNotifyRequest(const char* body, int32_t length) {
+  if (body == nullptr || length <= 0 || m_module.Env() == nullptr) return -1;
   std::vector<char> copy(body, body + length);
   copy.push_back('\0');
-  if (m_env->GetMainTree()->GetImp()->ParseXml(copy.data(), static_cast<size_t>(length), false) !=
+  if (m_module.Env()->GetMainTree()->GetImp()->ParseXml(copy.data(), static_cast<size_t>(length), false) !=
       0) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl tree fragment not merged");
+    ORB_LOG_ERROR(m_module.LogName(), "CMSClientMdl tree fragment not merged");
     return -1;
   }
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdOrgChange);
@@ -113,8 +109,8 @@ int32_t CMSClientMdl::OnNotifyRequest(const char* body, int32_t length) {
   if (change == nullptr) return -1;
   change->m_changeType = kChangeDeviceTrees;
   change->m_notify = true;
-  change->m_seq = m_env->NextRequestSeq();
-  QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
+  change->m_seq = m_module.Env()->NextRequestSeq();
+  QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
   return 0;
 }
 

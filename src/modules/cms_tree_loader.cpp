@@ -7,9 +7,6 @@
 // body's pending count holds the organisation and device-tree answers still
 // awaited. A failure answers at once; the rest of the load still merges.
 //
-// Also the user's owner file, the area-rights document and the
-// electronic-map server's address, the other data the host fetches from the
-// server.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -17,24 +14,24 @@
 #include <vector>
 
 #include "base/d_logger.h"
-#include "core/extra_msgs.h"
 #include "core/general_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/cms_client_mdl.h"
+#include "core/qovra_module_capabilities.h"
+#include "modules/cms_tree_loader.h"
 #include "modules/org_change_item.h"
 #include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_ref.h"
-#include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
-#include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_device_tree_document.h"
 
 namespace Qovra {
 
 namespace {
+
+constexpr const char* kLogName = "CMSClientMdl";
 
 // The root department, and the depth of a department's own level.
 constexpr const char* kRootCoding = "001";
@@ -49,9 +46,6 @@ constexpr int32_t kMemberChannel = 2;
 // Entity states: the form of the device-tree requests.
 constexpr int32_t kStateDevTreeParts = 0;
 constexpr int32_t kStateDevTreeEx = 1;
-
-// The server's name of the document of the user's rights on map areas.
-constexpr const char* kAreaRightsFile = "rightconfig-m.xml";
 
 // Room for the pairs of a "cuGetDevTree" body besides the ids: "id",
 // "compresstype" and "count" with ten digits each, and "devid=".
@@ -116,7 +110,7 @@ std::vector<std::string> DeviceIdsOf(DGP::DGroupParser* tree) {
   for (const orb::DStr& id : snapshot) {
     const std::string_view text(id.c_str(), static_cast<size_t>(id.GetLength()));
     if (text.empty() || text.find_first_of("$&\r\n") != std::string_view::npos) {
-      ORB_LOG_ERROR(CMSClientMdl::kLogModule, "CMSClientMdl device id not requestable: %s",
+      ORB_LOG_ERROR(kLogName, "CMSClientMdl device id not requestable: %s",
                     id.c_str());
       continue;
     }
@@ -139,7 +133,7 @@ void MoveDepMember(DGP::DGPImp* main, const OrgChangeItem& fields, int32_t type,
 
 // ------------------------------------------------------------ requests
 
-int32_t CMSClientMdl::HandleGetGroup(QOVRAMessage* msg) {
+int32_t CmsTreeLoader::HandleGetGroup(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<GetGroupMsg>();
   if (body == nullptr) return kReplyNoBody;
   body->m_pendingParts = 0;
@@ -147,30 +141,28 @@ int32_t CMSClientMdl::HandleGetGroup(QOVRAMessage* msg) {
   return SendOrgTreeRequest(msg, body->m_coding, body->m_level);
 }
 
-int32_t CMSClientMdl::SendOrgTreeRequest(QOVRAMessage* waiting, const char* coding,
-                                         int32_t level) {
-  if (!m_env) return ServerSession::kSendFailed;
-  const int32_t seq = m_env->NextRequestSeq();
-  auto* request = new (std::nothrow) CFLCUGetOrgTreeRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  AddressRequest(request, seq);
-  request->m_id = m_id;
-  request->m_type = kOrgTreeType;
-  request->m_subType = level;
-  CopyText(request->m_code, coding);
-  request->m_time = ModifyTimeOf(m_env->GetMainTree(), coding);
-  const int32_t sent = SendPdu(request);
+int32_t CmsTreeLoader::SendOrgTreeRequest(QOVRAMessage* waiting, const char* coding,
+                                          int32_t level) {
+  QOVRAModuleEnv* env = m_module.Env();
+  if (env == nullptr) return ServerSession::kSendFailed;
+  const uint32_t id = m_module.GetSessionId();
+  const int32_t sent = m_module.SendRequest<CFLCUGetOrgTreeRequest>(
+      waiting, [&](CFLCUGetOrgTreeRequest& request) {
+        request.m_id = id;
+        request.m_type = kOrgTreeType;
+        request.m_subType = level;
+        CopyText(request.m_code, coding);
+        request.m_time = ModifyTimeOf(env->GetMainTree(), coding);
+      });
   if (sent != 0) return sent;
-  Park(seq, kOpGetOrgTree, waiting);
   if (int32_t* pending = PendingOf(waiting)) ++*pending;
   return 0;
 }
 
-int32_t CMSClientMdl::SendDevTreeRequests(QOVRAMessage* waiting, DGP::DGroupParser* tree) {
+int32_t CmsTreeLoader::SendDevTreeRequests(QOVRAMessage* waiting, DGP::DGroupParser* tree) {
   const std::vector<std::string> ids = DeviceIdsOf(tree);
   if (ids.empty()) return 0;
-  const int32_t state = m_env->GetState();
+  const int32_t state = m_module.Env()->GetState();
   if (state == kStateDevTreeEx) return SendDevTreeEx(waiting, ids);
   if (state != kStateDevTreeParts) return ServerSession::kSendFailed;
   // Parts of at most 500 ids whose list also fits in one request body.
@@ -198,46 +190,38 @@ int32_t CMSClientMdl::SendDevTreeRequests(QOVRAMessage* waiting, DGP::DGroupPars
   return failure;
 }
 
-int32_t CMSClientMdl::SendDevTreePart(QOVRAMessage* waiting, const std::vector<std::string>& ids,
-                                      size_t begin, size_t end) {
-  const int32_t seq = m_env->NextRequestSeq();
-  auto* request = new (std::nothrow) CFLCUGetDeviceTreeRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  AddressRequest(request, seq);
-  request->m_id = m_id;
-  request->m_count = static_cast<int32_t>(end - begin);
-  for (size_t i = begin; i < end; ++i) CopyText(request->m_devid[i - begin], ids[i].c_str());
-  const int32_t sent = SendPdu(request);
+int32_t CmsTreeLoader::SendDevTreePart(QOVRAMessage* waiting, const std::vector<std::string>& ids,
+                                       size_t begin, size_t end) {
+  const uint32_t id = m_module.GetSessionId();
+  const int32_t sent = m_module.SendRequest<CFLCUGetDeviceTreeRequest>(
+      waiting, [&](CFLCUGetDeviceTreeRequest& request) {
+        request.m_id = id;
+        request.m_count = static_cast<int32_t>(end - begin);
+        for (size_t i = begin; i < end; ++i) CopyText(request.m_devid[i - begin], ids[i].c_str());
+      });
   if (sent != 0) return sent;
-  Park(seq, kOpGetDevTree, waiting);
   if (int32_t* pending = PendingOf(waiting)) ++*pending;
   return 0;
 }
 
-int32_t CMSClientMdl::SendDevTreeEx(QOVRAMessage* waiting, const std::vector<std::string>& ids) {
-  const std::string document = CFLDeviceTreeDocument::Build(m_id, 0, ids);
-  const int32_t seq = m_env->NextRequestSeq();
-  auto* request = new (std::nothrow) CFLCUGetDeviceTreeExRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  AddressRequest(request, seq);
-  const int32_t sent =
-      SendPduWithBody(static_cast<int32_t>(document.size()), request, document.data());
+int32_t CmsTreeLoader::SendDevTreeEx(QOVRAMessage* waiting, const std::vector<std::string>& ids) {
+  const std::string document = CFLDeviceTreeDocument::Build(m_module.GetSessionId(), 0, ids);
+  const int32_t sent = m_module.SendRequest<CFLCUGetDeviceTreeExRequest>(
+      waiting, [](CFLCUGetDeviceTreeExRequest&) {}, document.data(),
+      static_cast<int32_t>(document.size()));
   if (sent != 0) return sent;
-  Park(seq, kOpGetDevTreeEx, waiting);
   if (int32_t* pending = PendingOf(waiting)) ++*pending;
   return 0;
 }
 
-int32_t CMSClientMdl::HandleOrgChange(QOVRAMessage* msg) {
+int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
   auto* change = msg->GetBodyAs<OrgChangeMsg>();
-  if (change == nullptr || !m_env) return kReplyNoBody;
+  if (change == nullptr || m_module.Env() == nullptr) return kReplyNoBody;
   change->m_text[sizeof(change->m_text) - 1] = '\0';
   change->m_pendingParts = 0;
   change->m_orgRequests = 0;
-  DGP::DGroupParser* mainTree = m_env->GetMainTree();
-  DGP::DGroupParser* orgTree = m_env->GetOrgTree();
+  DGP::DGroupParser* mainTree = m_module.Env()->GetMainTree();
+  DGP::DGroupParser* orgTree = m_module.Env()->GetOrgTree();
   DGP::DGPImp* main = mainTree->GetImp();
   DGP::DGPImp* snapshot = orgTree->GetImp();
   const std::vector<std::string_view> items = SplitOrgChangeItems(change->m_text);
@@ -282,7 +266,7 @@ int32_t CMSClientMdl::HandleOrgChange(QOVRAMessage* msg) {
         if (forget == nullptr) continue;
         forget->m_changeType = kOrgChangeDevicesRemoved;
         CopyText(forget->m_text, ToString(fields.first).c_str());
-        QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleServerMgr), nullptr, false);
+        QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleServerMgr), nullptr, false);
       }
       break;
     case 4:  // departments added
@@ -354,7 +338,7 @@ int32_t CMSClientMdl::HandleOrgChange(QOVRAMessage* msg) {
 
 // ------------------------------------------------------------- answers
 
-void CMSClientMdl::OnGetTreeResponse(QOVRAMessage* waiting, uint32_t operation, const char* body,
+void CmsTreeLoader::OnGetTreeResponse(QOVRAMessage* waiting, uint32_t operation, const char* body,
                                      int32_t length) {
   if (PendingOf(waiting) == nullptr) {
     QOVRAMessage::Response(waiting, kReplyOk);
@@ -366,7 +350,7 @@ void CMSClientMdl::OnGetTreeResponse(QOVRAMessage* waiting, uint32_t operation, 
     OnLoadPartDone(waiting);
     return;
   }
-  if (operation == kOpGetOrgTree) {
+  if (operation == CFLCUGetOrgTreeRequest::kOperation) {
     if (!MergeOrgTree(waiting, body, length)) {
       QOVRAMessage::Response(waiting, kReplyTreeNotMerged);
       OnLoadPartDone(waiting);
@@ -374,21 +358,21 @@ void CMSClientMdl::OnGetTreeResponse(QOVRAMessage* waiting, uint32_t operation, 
     }
     // The devices of the subtree just loaded; their answers are awaited
     // before this one counts as done.
-    const int32_t sent = SendDevTreeRequests(waiting, m_env->GetOrgTree());
+    const int32_t sent = SendDevTreeRequests(waiting, m_module.Env()->GetOrgTree());
     if (sent != 0) QOVRAMessage::Response(waiting, sent);
     OnLoadPartDone(waiting);
     return;
   }
-  if (ParseInto(m_env->GetMainTree()->GetImp(), body, length, false) != 0) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl device tree not merged (operation %u)", operation);
+  if (ParseInto(m_module.Env()->GetMainTree()->GetImp(), body, length, false) != 0) {
+    ORB_LOG_ERROR(m_module.LogName(), "CMSClientMdl device tree not merged (operation %u)", operation);
     QOVRAMessage::Response(waiting, kReplyTreeNotMerged);
   }
   OnLoadPartDone(waiting, true);
 }
 
-bool CMSClientMdl::MergeOrgTree(QOVRAMessage* waiting, const char* body, int32_t length) {
+bool CmsTreeLoader::MergeOrgTree(QOVRAMessage* waiting, const char* body, int32_t length) {
   if (waiting->GetBodyAs<GetGroupMsg>() != nullptr) PostOrgReceivedNotice(waiting);
-  DGP::DGPImp* main = m_env->GetMainTree()->GetImp();
+  DGP::DGPImp* main = m_module.Env()->GetMainTree()->GetImp();
   const auto* change = waiting->GetBodyAs<OrgChangeMsg>();
   if (change != nullptr && change->m_changeType == 9) {
     // A reload replaces the tree: parsed on the side first, so that a bad
@@ -400,18 +384,18 @@ bool CMSClientMdl::MergeOrgTree(QOVRAMessage* waiting, const char* body, int32_t
     main->Clear();
     if (ParseInto(main, body, length, false) != 0) return false;
   } else if (ParseInto(main, body, length, false) != 0) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl organisation tree not merged");
+    ORB_LOG_ERROR(m_module.LogName(), "CMSClientMdl organisation tree not merged");
     return false;
   }
   // The snapshot holds just this answer; it names the devices to fetch.
-  DGP::DGPImp* snapshot = m_env->GetOrgTree()->GetImp();
+  DGP::DGPImp* snapshot = m_module.Env()->GetOrgTree()->GetImp();
   platform::ScopedLock lock(snapshot->GetLock());
   snapshot->Clear();
   ParseInto(snapshot, body, length, true);
   return true;
 }
 
-void CMSClientMdl::PostOrgReceivedNotice(QOVRAMessage* waiting) {
+void CmsTreeLoader::PostOrgReceivedNotice(QOVRAMessage* waiting) {
   auto* load = waiting->GetBodyAs<GetGroupMsg>();
   load->m_orgReceived = 1;
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdGetGroup);
@@ -423,17 +407,17 @@ void CMSClientMdl::PostOrgReceivedNotice(QOVRAMessage* waiting) {
   body->m_orgReceived = 1;
   // Not the load's sequence: a caller waiting on the load must not take the
   // notice for its answer.
-  QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
+  QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
 }
 
-void CMSClientMdl::OnLoadPartDone(QOVRAMessage* waiting, bool devicesArrived) {
+void CmsTreeLoader::OnLoadPartDone(QOVRAMessage* waiting, bool devicesArrived) {
   int32_t* pending = PendingOf(waiting);
   if (pending == nullptr) return;
   if (*pending > 0) --*pending;
   FinishLoadIfIdle(waiting, devicesArrived);
 }
 
-void CMSClientMdl::FinishLoadIfIdle(QOVRAMessage* waiting, bool devicesArrived) {
+void CmsTreeLoader::FinishLoadIfIdle(QOVRAMessage* waiting, bool devicesArrived) {
   const int32_t* pending = PendingOf(waiting);
   if (pending != nullptr && *pending > 0) return;
   if (IsAnswered(waiting)) return;
@@ -441,8 +425,8 @@ void CMSClientMdl::FinishLoadIfIdle(QOVRAMessage* waiting, bool devicesArrived) 
   QOVRAMessage::Response(waiting, kReplyOk);
 }
 
-void CMSClientMdl::PassLoadToPcs(QOVRAMessage* waiting) {
-  QOVRAModule* pcs = ModuleOf(kModulePcs);
+void CmsTreeLoader::PassLoadToPcs(QOVRAMessage* waiting) {
+  QOVRAModule* pcs = m_module.ModuleOf(kModulePcs);
   const auto* state = dynamic_cast<const PcsPlatformState*>(pcs);
   if (state == nullptr || !state->PlatformHasPcs()) return;
   orb::DRef<QOVRAMessage> copy;
@@ -467,93 +451,5 @@ void CMSClientMdl::PassLoadToPcs(QOVRAMessage* waiting) {
   QOVRAMessage::Post(copy.Get(), pcs, pcs, false);
 }
 
-// ------------------------------------------------- owner file and e-map
-
-int32_t CMSClientMdl::HandleGetOwnerFile(QOVRAMessage* msg) {
-  auto* body = msg->GetBodyAs<GetOwnerFileMsg>();
-  if (body == nullptr) return kReplyNoBody;
-  return SendLoadData(msg, body->m_fileName);
-}
-
-int32_t CMSClientMdl::HandleAskForAreaRights(QOVRAMessage* msg) {
-  if (msg->GetBodyAs<AskForAreaRightsMsg>() == nullptr) return kReplyNoBody;
-  return SendLoadData(msg, kAreaRightsFile);
-}
-
-int32_t CMSClientMdl::SendLoadData(QOVRAMessage* msg, const char* fileName) {
-  if (!m_env) return ServerSession::kSendFailed;
-  const int32_t seq = m_env->NextRequestSeq();
-  auto* request = new (std::nothrow) CFLCULoadDataRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  AddressRequest(request, seq);
-  request->m_clientid = m_id;
-  CopyText(request->m_filename, fileName);
-  // A name holding "&", CR or LF would rewrite the form: the encoder
-  // refuses it, and so the request is answered 2 at once.
-  const int32_t sent = SendPdu(request);
-  if (sent != 0) return sent;
-  Park(seq, kOpLoadData, msg);
-  return 0;
-}
-
-int32_t CMSClientMdl::HandleGetConfigInfo(QOVRAMessage* msg) {
-  auto* body = msg->GetBodyAs<GetConfigInfoMsg>();
-  if (body == nullptr) return kReplyNoBody;
-  // The server keeps only the electronic-map server's address.
-  if (body->m_configType != 0) return kReplyConfigTypeNotServed;
-  if (!m_env) return ServerSession::kSendFailed;
-  const int32_t seq = m_env->NextRequestSeq();
-  auto* request = new (std::nothrow) CFLCUGetEmapInfoRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  AddressRequest(request, seq);
-  const int32_t sent = SendPdu(request);
-  if (sent != 0) return sent;
-  Park(seq, kOpGetEmapInfo, msg);
-  return 0;
-}
-
-void CMSClientMdl::OnLoadDataResponse(QOVRAMessage* waiting, const char* body, int32_t length) {
-  DataBlock* target = nullptr;
-  if (auto* file = waiting->GetBodyAs<GetOwnerFileMsg>()) {
-    target = &file->m_data;
-  } else if (auto* rights = waiting->GetBodyAs<AskForAreaRightsMsg>()) {
-    target = &rights->m_data;
-  }
-  CFLCULoadDataResponse answer;
-  if (target == nullptr || CFLCULoadDataResponse::DecodeBody(body, &answer, length) != 0) {
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  // The size is the server's word; the copy never reaches past the data
-  // that came.
-  const std::string_view data = answer.Xml();
-  if (answer.m_size > data.size()) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl loaded data of %u bytes holds only %zu", answer.m_size,
-                  data.size());
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  // The block keeps a NUL after the data, so a text file reads as a string.
-  if (!target->Assign(data.data(), answer.m_size)) {
-    ORB_LOG_ERROR(kLogModule, "CMSClientMdl loaded data of %u bytes: no memory", answer.m_size);
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  QOVRAMessage::Response(waiting, kReplyOk);
-}
-
-void CMSClientMdl::OnEmapInfoResponse(QOVRAMessage* waiting, CFLMessage* response) {
-  auto* config = waiting->GetBodyAs<GetConfigInfoMsg>();
-  const auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(response);
-  if (config == nullptr || emap == nullptr) {
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  CopyText(config->m_address, emap->m_ip);
-  config->m_port = static_cast<int32_t>(emap->m_port);
-  QOVRAMessage::Response(waiting, kReplyOk);
-}
 
 }  // namespace Qovra

@@ -26,9 +26,9 @@ void CopyPart(char* out, int32_t size, const char* begin, const char* end) {
 
 }  // namespace
 
-MsgCallbackModule::MsgCallbackModule(QOVRAEntityImpl* entity, DGP::DGroupParser* orgTree,
+MsgCallbackModule::MsgCallbackModule(QOVRAModuleEnv* env, DGP::DGroupParser* orgTree,
                                      DGP::DGroupParser* mainTree)
-    : QOVRAModule(kModuleCallback, entity), m_orgTree(orgTree), m_mainTree(mainTree) {}
+    : QOVRAModule(kModuleCallback, env), m_orgTree(orgTree), m_mainTree(mainTree) {}
 
 MsgCallbackModule::~MsgCallbackModule() { StopWorkers(); }
 

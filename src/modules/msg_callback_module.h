@@ -32,7 +32,7 @@ class MsgCallbackModule : public QOVRAModule {
   // orgTree is the organisation snapshot, emptied by a device-removal
   // notice; mainTree is the tree every lookup uses. Both belong to the
   // entity and outlive the module; either may be null (nothing to update).
-  MsgCallbackModule(QOVRAEntityImpl* entity, DGP::DGroupParser* orgTree,
+  MsgCallbackModule(QOVRAModuleEnv* env, DGP::DGroupParser* orgTree,
                     DGP::DGroupParser* mainTree);
 
   // Any thread. Adds (cb, user) to the category of interface type type:

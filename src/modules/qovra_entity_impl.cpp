@@ -1,5 +1,7 @@
 #include "modules/qovra_entity_impl.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -11,6 +13,7 @@
 #include "base/d_timer_mgr.h"
 #include "core/qovra_alarm_impl.h"
 #include "core/qovra_general_impl.h"
+#include "core/qovra_module_capabilities.h"
 #include "core/qovra_playback_impl.h"
 #include "core/qovra_ptz_impl.h"
 #include "core/qovra_real_impl.h"
@@ -26,11 +29,7 @@ namespace {
 
 constexpr char kLogModule[] = "QOVRAEntity";
 
-// Worker names of the modules (the extra module's worker has none).
-constexpr char kTransitName[] = "transitMdl";
-constexpr char kCmsName[] = "cmsClient";
-constexpr char kPcsName[] = "pcsClient";
-constexpr char kServerMgrName[] = "serverMgr";
+// Worker name of the process-wide FTP module.
 constexpr char kFtpName[] = "FtpCommMdl";
 
 // Unit types of the device tree.
@@ -96,29 +95,127 @@ class FtpModuleHolder {
   int32_t m_users = 0;              // guarded by m_lock
 };
 
-// The library's own module of a type: a module on the base, which answers
-// every request "not handled" until the module of that type is built.
-orb::DRef<QOVRAModule> MakeBaseModule(int32_t moduleType, QOVRAEntityImpl* entity) {
+// The test's module of a type, or the library's own: the module of that
+// type where it is built, else a module on the base, which answers every
+// request "not handled" until the module of that type is built.
+orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
   {
     std::lock_guard<std::mutex> guard(Factory().lock);
     if (Factory().factory != nullptr) {
-      orb::DRef<QOVRAModule> made = Factory().factory(moduleType, entity, Factory().user);
+      orb::DRef<QOVRAModule> made = Factory().factory(moduleType, env, Factory().user);
       if (made) return made;
     }
   }
-  if (moduleType == kModuleCms && entity != nullptr) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(entity));
+  if (moduleType == kModuleCms && env != nullptr) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
   }
-  return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, entity));
+  return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
 }
 
 orb::DRef<QOVRAModule> MakeFtpModule(int32_t moduleType) {
-  return MakeBaseModule(moduleType, nullptr);
+  return MakeLibraryModule(moduleType, nullptr);
 }
 
-void StopModule(QOVRAModule* module) {
-  if (module != nullptr) module->Stop();
+// What the modules get of their entity; the entity outlives its modules.
+class EntityModuleEnv final : public QOVRAModuleEnv {
+ public:
+  explicit EntityModuleEnv(QOVRAEntityImpl* entity) : m_entity(entity) {}
+
+  int32_t NextRequestSeq() override { return m_entity->NextRequestSeq(); }
+  orb::DNetEngine* GetNetEngine() override { return m_entity->GetNetEngine(); }
+  orb::DTimerMgr* GetTimerMgr() override { return m_entity->GetTimerMgr(); }
+  DGP::DGroupParser* GetMainTree() override { return m_entity->GetMainGroupParser(); }
+  DGP::DGroupParser* GetOrgTree() override { return m_entity->GetOrgTree(); }
+  int32_t GetState() override { return m_entity->GetState(); }
+  QOVRAModule* GetModule(int32_t moduleType) override { return m_entity->GetModule(moduleType); }
+
+ private:
+  QOVRAEntityImpl* const m_entity;
+};
+
+// One module of the entity: its worker's name (null: the worker's own), its
+// place in Init's starts and Uninit's stops, and how it is built.
+struct ModuleRow {
+  int32_t type;
+  const char* workerName;
+  int32_t startOrder;
+  int32_t stopOrder;
+  orb::DRef<QOVRAModule> (*make)(QOVRAEntityImpl& entity);
+};
+
+orb::DRef<QOVRAModule> MakeCallbackModule(QOVRAEntityImpl& entity) {
+  return orb::DRef<QOVRAModule>(new (std::nothrow) MsgCallbackModule(
+      entity.GetModuleEnv(), entity.GetOrgTree(), entity.GetMainGroupParser()));
 }
+
+orb::DRef<QOVRAModule> MakeTableModule(int32_t type, QOVRAEntityImpl& entity) {
+  return MakeLibraryModule(type, entity.GetModuleEnv());
+}
+
+template <int32_t kType>
+orb::DRef<QOVRAModule> MakeModuleOf(QOVRAEntityImpl& entity) {
+  return MakeTableModule(kType, entity);
+}
+
+// The stops run in stopOrder; between kFtpAndEngineStopOrder - 1 and it the
+// entity lets go of the FTP module and stops the socket engine, so that the
+// modules stopped before see their sockets end and the ones after none.
+constexpr int32_t kFtpAndEngineStopOrder = 6;
+
+constexpr ModuleRow kModuleRows[] = {
+    // type, worker, start, stop, factory
+    {kModuleCallback, MsgCallbackModule::kQueueName, 1, 3, &MakeCallbackModule},
+    {kModuleTransit, "transitMdl", 2, 4, &MakeModuleOf<kModuleTransit>},
+    {kModuleCms, CMSClientMdl::kQueueName, 3, 5, &MakeModuleOf<kModuleCms>},
+    {kModulePcs, "pcsClient", 4, 1, &MakeModuleOf<kModulePcs>},
+    {kModuleServerMgr, "serverMgr", 5, 2, &MakeModuleOf<kModuleServerMgr>},
+    {kModuleExtra, nullptr, 6, 7, &MakeModuleOf<kModuleExtra>},
+};
+static_assert(sizeof(kModuleRows) / sizeof(kModuleRows[0]) == QOVRAEntityImpl::kModuleCount,
+              "one row per module");
+
+constexpr bool OrdersArePermutations() {
+  for (const ModuleRow& a : kModuleRows) {
+    int32_t sameStart = 0;
+    int32_t sameStop = 0;
+    for (const ModuleRow& b : kModuleRows) {
+      sameStart += a.startOrder == b.startOrder;
+      sameStop += a.stopOrder == b.stopOrder;
+    }
+    if (sameStart != 1 || sameStop != 1 || a.stopOrder == kFtpAndEngineStopOrder) return false;
+  }
+  return true;
+}
+static_assert(OrdersArePermutations(), "each start and stop step names one module");
+
+// The row indices in start or stop order.
+template <class Key>
+std::array<size_t, QOVRAEntityImpl::kModuleCount> RowsBy(Key key) {
+  std::array<size_t, QOVRAEntityImpl::kModuleCount> order{};
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return key(kModuleRows[a]) < key(kModuleRows[b]); });
+  return order;
+}
+
+// The functional interfaces this build has, and how each is created.
+struct InterfaceRow {
+  int32_t type;
+  IQOVRAFuncBase* (*create)(IQOVRAInterfaceEntity* entity);
+};
+
+template <class Interface>
+IQOVRAFuncBase* CreateInterface(IQOVRAInterfaceEntity* entity) {
+  return new (std::nothrow) Interface(entity);
+}
+
+constexpr InterfaceRow kInterfaceRows[] = {
+    {kFuncGeneral, &CreateInterface<QOVRAGeneral>},
+    {kFuncReal, &CreateInterface<QOVRAReal>},
+    {kFuncPtz, &CreateInterface<QOVRAPtz>},
+    {kFuncPlayback, &CreateInterface<QOVRAPlayback>},
+    {kFuncAlarm, &CreateInterface<QOVRAAlarm>},
+};
 
 // The channel record class of a unit type, for the channel check.
 std::unique_ptr<DGP::ChannelInfo> RecordOfUnitType(int32_t unitType, bool checkpoint) {
@@ -167,15 +264,16 @@ void QOVRAEntityImpl::SetModuleFactory(ModuleFactory factory, void* user) {
 }
 
 QOVRAEntityImpl::QOVRAEntityImpl(int32_t createType)
-    : m_engine(std::make_unique<orb::DNetEngine>(orb::DNetEngine::kModeIocp)),
+    : m_moduleEnv(std::make_unique<EntityModuleEnv>(this)),
+      m_engine(std::make_unique<orb::DNetEngine>(orb::DNetEngine::kModeIocp)),
       m_timerMgr(std::make_unique<orb::DTimerMgr>()),
       m_createType(createType) {
-  m_cms = MakeModule(kModuleCms);
-  m_pcs = MakeModule(kModulePcs);
-  m_serverMgr = MakeModule(kModuleServerMgr);
-  m_transit = MakeModule(kModuleTransit);
-  m_callback = new (std::nothrow) MsgCallbackModule(this, &m_orgTree, &m_mainTree);
-  m_extra = MakeModule(kModuleExtra);
+  for (size_t i = 0; i < kModuleCount; ++i) m_modules[i] = kModuleRows[i].make(*this);
+  for (size_t i = 0; i < kModuleCount; ++i) {
+    if (kModuleRows[i].type == kModuleCallback) {
+      m_callback = static_cast<MsgCallbackModule*>(m_modules[i].Get());
+    }
+  }
   for (int32_t type : {kFuncGeneral, kFuncReal, kFuncPtz, kFuncPlayback, kFuncTalk,
                        kFuncIntelligent, kFuncAlarm, kFuncTvWall, kFuncExtra_M, kFuncPec,
                        kFuncGbt28181, kFuncServerInfo}) {
@@ -188,29 +286,13 @@ QOVRAEntityImpl::~QOVRAEntityImpl() {
   for (auto& slot : m_interfaces) slot.store(nullptr);
   for (auto& owned : m_ownedInterfaces) owned.reset();
   // Messages still listed may hold references to other modules.
-  for (QOVRAModule* module : {m_pcs.Get(), m_serverMgr.Get(),
-                              static_cast<QOVRAModule*>(m_callback.Get()), m_transit.Get(),
-                              m_cms.Get(), m_extra.Get()}) {
-    if (module != nullptr) module->ClearMessages();
+  for (const auto& module : m_modules) {
+    if (module) module->ClearMessages();
   }
-  m_cms = nullptr;
-  m_pcs = nullptr;
-  m_serverMgr = nullptr;
-  m_transit = nullptr;
   m_callback = nullptr;
-  m_extra = nullptr;
+  for (auto& module : m_modules) module = nullptr;
   m_engine.reset();
   m_timerMgr.reset();  // joins the timer thread
-}
-
-orb::DRef<QOVRAModule> QOVRAEntityImpl::MakeModule(int32_t moduleType) {
-  return MakeBaseModule(moduleType, this);
-}
-
-bool QOVRAEntityImpl::StartModule(QOVRAModule* module, const char* name) {
-  if (module == nullptr) return false;
-  if (name != nullptr) module->SetThreadName(name);
-  return module->Start() == orb::DMessageQueue::kOk;
 }
 
 int32_t QOVRAEntityImpl::Init() {
@@ -223,12 +305,17 @@ int32_t QOVRAEntityImpl::Init() {
     ORB_LOG_ERROR(kLogModule, "socket engine failed to start");
     return -1;
   }
-  if (!StartModule(m_callback.Get(), MsgCallbackModule::kQueueName) ||
-      !StartModule(m_transit.Get(), kTransitName) || !StartModule(m_cms.Get(), kCmsName) ||
-      !StartModule(m_pcs.Get(), kPcsName) || !StartModule(m_serverMgr.Get(), kServerMgrName) ||
-      !StartModule(m_extra.Get(), nullptr)) {
-    ORB_LOG_ERROR(kLogModule, "a module failed to start");
-    return -1;
+  for (size_t i : RowsBy([](const ModuleRow& row) { return row.startOrder; })) {
+    QOVRAModule* module = m_modules[i].Get();
+    if (module == nullptr) {
+      ORB_LOG_ERROR(kLogModule, "a module failed to start");
+      return -1;
+    }
+    if (kModuleRows[i].workerName != nullptr) module->SetThreadName(kModuleRows[i].workerName);
+    if (module->Start() != orb::DMessageQueue::kOk) {
+      ORB_LOG_ERROR(kLogModule, "a module failed to start");
+      return -1;
+    }
   }
   if (!m_ftpUser) {
     if (!FtpModuleHolder::Get().Acquire(&MakeFtpModule)) return -1;
@@ -241,24 +328,32 @@ int32_t QOVRAEntityImpl::Uninit() {
   if (m_uninitDone) return 0;
   m_uninitDone = true;
   ORB_LOG_INFO(kLogModule, "uninit");
-  // From here on the CMS client restarts none of the modules stopped next.
-  if (auto* cms = dynamic_cast<CMSClientMdl*>(m_cms.Get())) cms->BeginShutdown();
-  StopModule(m_pcs.Get());
-  StopModule(m_serverMgr.Get());
-  StopModule(m_callback.Get());
-  StopModule(m_transit.Get());
-  StopModule(m_cms.Get());
-  if (m_ftpUser) {
-    FtpModuleHolder::Get().Release();
-    m_ftpUser = false;
+  // From here on no module stops or restarts another by itself.
+  for (const auto& module : m_modules) {
+    if (auto* notice = dynamic_cast<ModuleShutdownNotice*>(module.Get())) notice->BeginShutdown();
   }
-  m_engine->Stop();
-  StopModule(m_extra.Get());
+  bool engineStopped = false;
+  for (size_t i : RowsBy([](const ModuleRow& row) { return row.stopOrder; })) {
+    if (!engineStopped && kModuleRows[i].stopOrder > kFtpAndEngineStopOrder) {
+      ReleaseFtpAndStopEngine();
+      engineStopped = true;
+    }
+    if (m_modules[i]) m_modules[i]->Stop();
+  }
+  if (!engineStopped) ReleaseFtpAndStopEngine();
   if (m_toolKit) {
     m_toolKit->Uninit();
     m_toolKit.reset();
   }
   return 0;
+}
+
+void QOVRAEntityImpl::ReleaseFtpAndStopEngine() {
+  if (m_ftpUser) {
+    FtpModuleHolder::Get().Release();
+    m_ftpUser = false;
+  }
+  m_engine->Stop();
 }
 
 IQOVRAFuncBase* QOVRAEntityImpl::GetFuncInterface(int32_t type) {
@@ -267,27 +362,12 @@ IQOVRAFuncBase* QOVRAEntityImpl::GetFuncInterface(int32_t type) {
   if (IQOVRAFuncBase* existing = slot.load(std::memory_order_acquire)) return existing;
   orb::DScopedLock lock(m_interfaceLock);
   if (IQOVRAFuncBase* existing = slot.load(std::memory_order_acquire)) return existing;
-  std::unique_ptr<IQOVRAFuncBase> made;
-  switch (type) {
-    case kFuncGeneral:
-      made.reset(new (std::nothrow) QOVRAGeneral(this));
-      break;
-    case kFuncReal:
-      made.reset(new (std::nothrow) QOVRAReal(this));
-      break;
-    case kFuncPtz:
-      made.reset(new (std::nothrow) QOVRAPtz(this));
-      break;
-    case kFuncPlayback:
-      made.reset(new (std::nothrow) QOVRAPlayback(this));
-      break;
-    case kFuncAlarm:
-      made.reset(new (std::nothrow) QOVRAAlarm(this));
-      break;
-    default:
-      // The other interfaces are not part of this build.
-      return nullptr;
-  }
+  const InterfaceRow* row =
+      std::find_if(std::begin(kInterfaceRows), std::end(kInterfaceRows),
+                   [type](const InterfaceRow& r) { return r.type == type; });
+  // The other interfaces are not part of this build.
+  if (row == std::end(kInterfaceRows)) return nullptr;
+  std::unique_ptr<IQOVRAFuncBase> made(row->create(this));
   if (!made) return nullptr;
   m_ownedInterfaces[static_cast<size_t>(type - 1)] = std::move(made);
   slot.store(m_ownedInterfaces[static_cast<size_t>(type - 1)].get(), std::memory_order_release);
@@ -334,11 +414,11 @@ int32_t QOVRAEntityImpl::NextRequestSeq() {
 }
 
 bool QOVRAEntityImpl::IsCmsLoggedIn() const {
-  const auto* state = dynamic_cast<const CmsLoginState*>(m_cms.Get());
+  const auto* state = m_moduleEnv->GetCapability<CmsLoginState>(kModuleCms);
   return state != nullptr && state->IsCmsLoggedIn();
 }
 
-orb::DMessageQueue* QOVRAEntityImpl::GetCallbackQueue() { return m_callback.Get(); }
+orb::DMessageQueue* QOVRAEntityImpl::GetCallbackQueue() { return m_callback; }
 
 int32_t QOVRAEntityImpl::RegisterCallback(int32_t type, QOVRACoreCallback cb, void* user) {
   return m_callback ? m_callback->RegisterCallback(type, cb, user) : -1;
@@ -349,24 +429,11 @@ int32_t QOVRAEntityImpl::UnregisterCallback(int32_t type, QOVRACoreCallback cb, 
 }
 
 QOVRAModule* QOVRAEntityImpl::GetModule(int32_t moduleType) const {
-  switch (moduleType) {
-    case kModuleCallback:
-      return m_callback.Get();
-    case kModuleCms:
-      return m_cms.Get();
-    case kModulePcs:
-      return m_pcs.Get();
-    case kModuleTransit:
-      return m_transit.Get();
-    case kModuleServerMgr:
-      return m_serverMgr.Get();
-    case kModuleExtra:
-      return m_extra.Get();
-    case kModuleFtp:
-      return FtpModuleHolder::Get().Module();
-    default:
-      return nullptr;
+  if (moduleType == kModuleFtp) return FtpModuleHolder::Get().Module();
+  for (size_t i = 0; i < kModuleCount; ++i) {
+    if (kModuleRows[i].type == moduleType) return m_modules[i].Get();
   }
+  return nullptr;
 }
 
 orb::DMessageQueue* QOVRAEntityImpl::GetModuleQueue(int32_t moduleType) {
@@ -382,7 +449,7 @@ bool QOVRAEntityImpl::GetEncoderChannelRights(const char* channelId, uint64_t* r
 }
 
 bool QOVRAEntityImpl::SetMediaSessionState(int32_t kind, int32_t sessionId, int32_t state) {
-  auto* marker = dynamic_cast<MediaSessionMarker*>(m_transit.Get());
+  auto* marker = m_moduleEnv->GetCapability<MediaSessionMarker>(kModuleTransit);
   return marker != nullptr && marker->SetSessionState(kind, sessionId, state);
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "core/qovra_entity.h"
 #include "core/qovra_interface_entity.h"
 #include "core/qovra_module.h"
+#include "core/qovra_module_env.h"
 #include "devicegroup/dgroup_parser.h"
 
 namespace orb {
@@ -37,28 +39,14 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   static constexpr int32_t kEngineSockets = 2048;
   static constexpr int32_t kEngineWorkers = 4;
 
-  // What a management-server module tells of its login.
-  class CmsLoginState {
-   public:
-    virtual bool IsCmsLoggedIn() const = 0;
-
-   protected:
-    ~CmsLoginState() = default;
-  };
-  // What a transit module offers for marking its media sessions.
-  class MediaSessionMarker {
-   public:
-    // Sets the delivery state under the session's lock; false when none.
-    virtual bool SetSessionState(int32_t kind, int32_t sessionId, int32_t state) = 0;
-
-   protected:
-    ~MediaSessionMarker() = default;
-  };
   // Builds the module of a QOVRAModuleType (1 CMS, 2 PCS, 5 transit, 7 FTP,
   // 9 server manager, 10 extra) in place of the library's own, or returns
-  // null to keep the library's. For tests; set before any entity exists.
-  using ModuleFactory = orb::DRef<QOVRAModule> (*)(int32_t moduleType, QOVRAEntityImpl* entity,
+  // null to keep the library's. env is null for the process-wide FTP
+  // module. For tests; set before any entity exists.
+  using ModuleFactory = orb::DRef<QOVRAModule> (*)(int32_t moduleType, QOVRAModuleEnv* env,
                                                     void* user);
+  // The entity's modules: one row each, in start order.
+  static constexpr size_t kModuleCount = 6;
   static void SetModuleFactory(ModuleFactory factory, void* user);
 
   explicit QOVRAEntityImpl(int32_t createType);
@@ -103,24 +91,23 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   // The module of a type (the FTP module is the process-wide one); null
   // when there is none.
   QOVRAModule* GetModule(int32_t moduleType) const;
+  // What the modules get of the entity.
+  QOVRAModuleEnv* GetModuleEnv() const { return m_moduleEnv.get(); }
 
  private:
   static constexpr int32_t kFuncTypeCount = 13;
 
-  // The library's module of a type, or the factory's.
-  orb::DRef<QOVRAModule> MakeModule(int32_t moduleType);
-  // Names and starts a module; false when it could not start.
-  static bool StartModule(QOVRAModule* module, const char* name);
+  // Uninit's step between the modules that stop before the socket engine
+  // and those that stop after it.
+  void ReleaseFtpAndStopEngine();
 
   DGP::DGroupParser m_orgTree;
   std::atomic<int32_t> m_ptzLockValue{kPtzLockValue};
   std::unique_ptr<QovraToolKit::ToolKitImpl> m_toolKit;
-  orb::DRef<QOVRAModule> m_cms;
-  orb::DRef<QOVRAModule> m_pcs;
-  orb::DRef<QOVRAModule> m_serverMgr;
-  orb::DRef<QOVRAModule> m_transit;
-  orb::DRef<MsgCallbackModule> m_callback;
-  orb::DRef<QOVRAModule> m_extra;
+  std::unique_ptr<QOVRAModuleEnv> m_moduleEnv;
+  // The modules in the order of the module table.
+  std::array<orb::DRef<QOVRAModule>, kModuleCount> m_modules;
+  MsgCallbackModule* m_callback = nullptr;  // one of m_modules
   // The interfaces in QOVRAFuncType order (index type - 1), published once.
   std::array<std::atomic<IQOVRAFuncBase*>, kFuncTypeCount> m_interfaces{};
   std::array<std::unique_ptr<IQOVRAFuncBase>, kFuncTypeCount> m_ownedInterfaces;

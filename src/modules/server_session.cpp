@@ -46,6 +46,8 @@ int32_t ServerSession::Connect(const char* ip, int32_t port) {
     return m_engine->GetBackend() != nullptr ? sid : orb::kNEWrongState;
   }
   m_engine->SetSendBufferLimit(sid, static_cast<int32_t>(m_sendChunkSize));
+  // A server whose host is gone is noticed below the protocol too.
+  m_engine->SetKeepAlive(sid, true);
   // Bytes of an earlier connection must not run into this one.
   m_parser->Reset();
   m_releasedSid.store(-1, std::memory_order_release);

@@ -59,7 +59,8 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   // connection is up, and a failure shows later as DealWithNetClose of the
   // new sid); 0 without doing anything while still connected; -1 without
   // engine; otherwise the engine's negative code, and no socket is kept. A
-  // new connection starts with an empty parser.
+  // new connection starts with an empty parser. Its socket has TCP
+  // keep-alive on.
   int32_t Connect(const char* ip, int32_t port);
   // Owning worker. Stamps id, the client unit and session into msg, encodes it and
   // sends it. Takes and drops a reference of its own, so a message built
@@ -145,8 +146,6 @@ class ServerSession : public ICmdListener, public orb::DRefInterface {
   std::unique_ptr<CFLStreamParser> m_parser;
   orb::DNetEngine* m_engine = nullptr;
   orb::DRef<ZUNKSocketHandler> m_handler;
-  // Written by the worker, read by the timer thread.
-  std::atomic<int32_t> m_heartbeatTimerId{0};
   int64_t m_loginTime = 0;  // seconds since 1970
   uint32_t m_sendChunkSize = kSendChunkSize;
 

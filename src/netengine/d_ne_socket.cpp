@@ -6,7 +6,9 @@
 namespace orb {
 
 DRef<DBuffer> DNECopyBuffer(const void* data, int32_t length) {
-  return DRef<DBuffer>(new DBuffer(data, length));
+  DRef<DBuffer> copy(new DBuffer(data, length));
+  copy->WipeOnRelease();
+  return copy;
 }
 
 DNESocket::DNESocket(DRef<DSocketHandler> handler) : m_handler(std::move(handler)) {}
@@ -39,7 +41,16 @@ int32_t DNESocket::CreateOsSocket(int32_t protocol, int32_t family) {
   if (s < 0) return s;
   m_socket = s;
   m_family = family;
+  if (protocol == kNEProtoTcp && m_keepAlive) ApplyKeepAlive();
   return 0;
+}
+
+void DNESocket::ApplyKeepAlive() {
+  // Without it a dead peer is noticed only by what the protocol above
+  // notices; a refusal leaves the socket usable.
+  if (m_socket != platform::kInvalidSocket) {
+    platform::SocketSetOption(m_socket, platform::kSocketKeepAlive, m_keepAlive ? 1 : 0);
+  }
 }
 
 int32_t DNESocket::Listen(const char* host, int32_t port) {

@@ -48,6 +48,9 @@ class DNESocket {
   // (2 or 23), non-blocking. 0, -1 for another protocol, or the negated
   // error (no OS socket kept). The state is not changed.
   int32_t CreateOsSocket(int32_t protocol, int32_t family);
+  // Id lock held. Sets the OS socket's keep-alive to m_keepAlive, when there
+  // is one.
+  void ApplyKeepAlive();
   // State 1 only: resolve, create, bind, listen (backlog 16); state 2. -1
   // (wrong state, or the address does not resolve) or the negated error of
   // the failing call; on failure no OS socket is kept and the state stays 1.
@@ -91,6 +94,8 @@ class DNESocket {
   platform::SocketHandle m_socket = platform::kInvalidSocket;
   int32_t m_sid = -1;
   int32_t m_family = platform::kFamilyInet;
+  // TCP keep-alive on the stream socket, now or when it is created.
+  bool m_keepAlive = false;
   std::unique_ptr<platform::SocketAddress> m_udpDestination;  // set by OpenUdp
   int32_t m_udpDestinationLength = 0;
   int32_t m_sendRoom = kNEDefaultSendLimit;
@@ -99,7 +104,11 @@ class DNESocket {
   std::deque<DRef<DBuffer>> m_sendQueue;
 };
 
-// A new counted buffer holding a copy of length bytes.
+// A new counted buffer holding a copy of length bytes of a send, wiped when
+// it is released. The engine cannot tell which sends carry a secret (a
+// login's password), so every copy is wiped: a copy is made only for bytes
+// the socket cannot take at once (still connecting, or a partial send), and
+// zeroing it once more costs no more than the copy itself did.
 DRef<DBuffer> DNECopyBuffer(const void* data, int32_t length);
 
 }  // namespace orb

@@ -90,6 +90,11 @@ int32_t DNetEngine::SetSendBufferLimit(int32_t sid, int32_t bytes) {
   return backend != nullptr ? backend->SetSendBufferLimit(sid, bytes) : kNEFailed;
 }
 
+int32_t DNetEngine::SetKeepAlive(int32_t sid, bool on) {
+  DNetEngineBackend* backend = GetBackend();
+  return backend != nullptr ? backend->SetKeepAlive(sid, on) : kNEFailed;
+}
+
 int32_t DNetEngine::GetSocketAddress(int32_t sid, char* localHost, int32_t localHostSize,
                                      int32_t* localPort, char* peerHost, int32_t peerHostSize,
                                      int32_t* peerPort) {

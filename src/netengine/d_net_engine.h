@@ -49,6 +49,7 @@ class DNetEngine {
   int32_t Send(int32_t sid, const char* data, int32_t length);
   int32_t SendTo(int32_t sid, const char* data, int32_t length, const char* host, int32_t port);
   int32_t SetSendBufferLimit(int32_t sid, int32_t bytes);
+  int32_t SetKeepAlive(int32_t sid, bool on);
   int32_t GetSocketAddress(int32_t sid, char* localHost, int32_t localHostSize,
                            int32_t* localPort, char* peerHost, int32_t peerHostSize,
                            int32_t* peerPort);

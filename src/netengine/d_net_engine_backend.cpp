@@ -81,6 +81,19 @@ int32_t DNetEngineBackend::Close(int32_t sid) {
   return 0;
 }
 
+int32_t DNetEngineBackend::SetKeepAlive(int32_t sid, bool on) {
+  DNESocket* record = LockSid(sid);
+  int32_t rc = 0;
+  if (record == nullptr || record->IsUdp()) {
+    rc = kNENoSocket;
+  } else {
+    record->m_keepAlive = on;
+    record->ApplyKeepAlive();
+  }
+  UnlockSid(sid);
+  return rc;
+}
+
 int32_t DNetEngineBackend::SetSendBufferLimit(int32_t sid, int32_t bytes) {
   DNESocket* record = LockSid(sid);
   int32_t rc = 0;

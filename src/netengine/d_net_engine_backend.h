@@ -67,6 +67,9 @@ class DNetEngineBackend {
   // 4194304. -14000000 without a record; -1 out of range, or below the
   // bytes held now (nothing changes then); 0.
   virtual int32_t SetSendBufferLimit(int32_t sid, int32_t bytes);
+  // Any thread. TCP keep-alive of a stream socket, from now on or from its
+  // creation by Connect. -14000000 without a record; 0.
+  int32_t SetKeepAlive(int32_t sid, bool on);
   // Any thread. Local and peer address of a socket as numeric text (buffers
   // of hostSize bytes; 46 hold any) and ports. -14000000 without a record,
   // -1 when an address cannot be read.

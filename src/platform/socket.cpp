@@ -111,6 +111,13 @@ int32_t SocketClose(SocketHandle s) {
   return r == -EINTR ? 0 : FromSystem(r);
 }
 
+int32_t SocketCloseWithReset(SocketHandle s) {
+  if (s < 0) return -kWsaENotSock;
+  const struct linger abort_on_close = {1, 0};
+  CurrentSocketOps().SetSockOpt(s, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof(abort_on_close));
+  return SocketClose(s);
+}
+
 int32_t SocketSetNonBlocking(SocketHandle s, bool on) {
   return FromSystem(CurrentSocketOps().SetNonBlocking(s, on));
 }

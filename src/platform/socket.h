@@ -29,6 +29,9 @@ int32_t SocketStartupCount();
 // the negated error; on failure no socket is left open.
 int32_t SocketCreate(int32_t family, int32_t type, bool non_blocking = true);
 int32_t SocketClose(SocketHandle s);
+// Closes a stream socket so that the peer sees a reset (a zero linger time)
+// rather than an orderly end; unsent bytes are dropped.
+int32_t SocketCloseWithReset(SocketHandle s);
 int32_t SocketSetNonBlocking(SocketHandle s, bool on);
 
 int32_t SocketBind(SocketHandle s, const SocketAddress& addr);

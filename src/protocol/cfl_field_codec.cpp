@@ -31,8 +31,21 @@ void Put(void* at, T value) {
 }
 
 std::string_view TextOf(const CFLField& field, const void* at) {
+  switch (field.kind) {
+    case CFLFieldKind::kDStr: {
+      const orb::DStr& text = *static_cast<const orb::DStr*>(at);
+      return std::string_view(text.c_str(), static_cast<size_t>(text.GetLength()));
+    }
+    case CFLFieldKind::kString: return *static_cast<const std::string*>(at);
+    default: break;
+  }
   const char* text = static_cast<const char*>(at);
   return std::string_view(text, strnlen(text, field.size));
+}
+
+bool IsText(const CFLField& field) {
+  return field.kind == CFLFieldKind::kText || field.kind == CFLFieldKind::kDStr ||
+         field.kind == CFLFieldKind::kString;
 }
 
 // What a form value must not hold: "&" would start another pair, CR or LF
@@ -70,7 +83,9 @@ bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPT
                                bool checkFormText) {
   const void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: {
+    case CFLFieldKind::kText:
+    case CFLFieldKind::kDStr:
+    case CFLFieldKind::kString: {
       const std::string_view text = TextOf(field, at);
       if (checkFormText && !FormCanCarry(text)) return false;
       out.Append(text);
@@ -94,7 +109,13 @@ bool CFLFieldCodec::WriteValue(CFLMessage& message, const CFLField& field, HTTPT
 void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::string_view value) {
   void* at = field.at(message);
   switch (field.kind) {
-    case CFLFieldKind::kText: protocol::CopyCut(static_cast<char*>(at), field.size, value); break;
+    case CFLFieldKind::kText:
+      protocol::CopyCut(static_cast<char*>(at), field.keep != 0 ? field.keep + 1 : field.size, value);
+      break;
+    case CFLFieldKind::kDStr:
+      static_cast<orb::DStr*>(at)->Assign(std::string(value).c_str());
+      break;
+    case CFLFieldKind::kString: static_cast<std::string*>(at)->assign(value.data(), value.size()); break;
     case CFLFieldKind::kU8: Put(at, static_cast<uint8_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU16: Put(at, static_cast<uint16_t>(protocol::ParseUnsigned32(value))); break;
     case CFLFieldKind::kU32: Put(at, protocol::ParseUnsigned32(value)); break;
@@ -109,36 +130,49 @@ void CFLFieldCodec::StoreValue(CFLMessage& message, const CFLField& field, std::
   }
 }
 
-int CFLFieldCodec::AppendFormPairs(CFLMessage& message, HTTPTextWriter& body, CFLFieldList fields) {
+int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand) {
+  message.WriteUri();
+  return EncodeFormBody(message, fields, endsWithAmpersand);
+}
+
+int CFLFieldCodec::EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand) {
+  HTTPCommon& http = message.Http();
+  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
+  const int result = AppendPairs(message, fields, body);
+  if (result != kCFLOk) {
+    http.m_bodyLength = 0;
+    http.m_body[0] = 0;
+    return result;
+  }
+  if (endsWithAmpersand && body.Length() > 0) body.Append('&');
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+int CFLFieldCodec::FinishForm(CFLMessage& message, HTTPTextWriter& body) {
+  if (!body.Ok()) {
+    message.Http().m_bodyLength = 0;
+    message.Http().m_body[0] = 0;
+    return kCFLFailed;
+  }
+  return FinishBody(message, body, kHTTPContentOctetStream);
+}
+
+int CFLFieldCodec::AppendPairs(CFLMessage& message, CFLFieldList fields, HTTPTextWriter& body) {
   for (const CFLField& field : fields) {
-    if ((field.flags & kCFLFieldOmitEmpty) != 0 && field.kind == CFLFieldKind::kText &&
-        TextOf(field, field.at(message)).empty()) {
+    if ((field.flags & kCFLFieldOmitEmpty) != 0 && IsText(field) && TextOf(field, field.at(message)).empty()) {
       continue;
     }
-    // A separator already ends the body after a trailing one (values never
-    // hold "&").
-    if (body.Length() > 0 && body.Data()[body.Length() - 1] != '&') body.Append('&');
+    if (body.Length() > 0) body.Append('&');
     body.Append(field.key).Append('=');
     if (!WriteValue(message, field, body, true)) return body.Ok() ? kCFLBadArgument : kCFLFailed;
-    if ((field.flags & kCFLFieldTrailingSeparator) != 0) body.Append('&');
   }
   return body.Ok() ? kCFLOk : kCFLFailed;
 }
 
-int CFLFieldCodec::EncodeForm(CFLMessageRequest& message, CFLFieldList fields) {
-  message.WriteUri();
-  HTTPCommon& http = message.Http();
-  HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  const int result = AppendFormPairs(message, body, fields);
-  if (result == kCFLBadArgument) {
-    http.m_bodyLength = 0;
-    http.m_body[0] = 0;
-  }
-  if (result != kCFLOk) return result;
-  return FinishBody(message, body, kHTTPContentOctetStream);
-}
-
 void CFLFieldCodec::ReadFormPairs(CFLMessage& message, std::string_view form, CFLFieldList fields) {
+  for (const CFLField& field : fields) {
+    if ((field.flags & kCFLFieldClearWhenAbsent) != 0) StoreValue(message, field, std::string_view());
+  }
   protocol::ForEachFormPair(form, [&](std::string_view key, std::string_view value) {
     if (const CFLField* field = FindKey(fields, key)) {
       StoreValue(message, *field, value);
@@ -243,6 +277,16 @@ bool CFLFieldCodec::ReadXmlFields(CFLMessage& message, const TiXmlElement& paren
 int CFLFieldCodec::DecodeXml(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
   const int used = message.DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
+  return ReadXmlBody(message, used, fields);
+}
+
+int CFLFieldCodec::DecodeXmlWaiting(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields) {
+  const int used = message.DecodeFramingOnly(text, length);
+  if (used < 0) return used;
+  return ReadXmlBody(message, used, fields);
+}
+
+int CFLFieldCodec::ReadXmlBody(CFLMessage& message, int used, CFLFieldList fields) {
   TiXmlDocument doc;
   const TiXmlElement* root = ParseXmlBody(message, doc);
   if (root == nullptr || !ReadXmlFields(message, *root, fields)) return kCFLFailed;

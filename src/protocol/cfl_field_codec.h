@@ -21,19 +21,30 @@ class HTTPTextWriter;
 class CFLFieldCodec {
  public:
   // Request URI, then the fields' pairs in table order ("%s=%s" and the
-  // kind's number format, joined by "&", none after the last unless it is
-  // marked kCFLFieldTrailingSeparator), content type
+  // kind's number format, joined by "&", none after the last), content type
   // 5, Content-Length = body length, framing. The body is rebuilt on every
   // call. 0; kCFLBadArgument for a text holding "&", CR or LF (nothing is
-  // sent); -1 when the message does not fit.
-  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields);
+  // sent); -1 when the message does not fit. Some peers end every pair,
+  // the last one too, with "&" (endsWithAmpersand).
+  static int EncodeForm(CFLMessageRequest& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // The same without the request URI: for answers whose body is a form.
+  static int EncodeFormBody(CFLMessage& message, CFLFieldList fields, bool endsWithAmpersand = false);
+  // Appends the fields' pairs to a form text being built ("&" before each
+  // pair when the text is not empty), for classes that write parts of
+  // their body themselves. 0, kCFLBadArgument or -1 as EncodeForm.
+  static int AppendPairs(CFLMessage& message, CFLFieldList fields, protocol::HTTPTextWriter& body);
+  // Ends a form built in the message's body through body: Content-Length,
+  // content type 5, framing. 0; -1 when the form overflowed the body (the
+  // body is emptied) or the message does not fit.
+  static int FinishForm(CFLMessage& message, protocol::HTTPTextWriter& body);
   // Framing (-1 when it fails or the body is shorter than Content-Length),
   // then the body's pairs: cut at "&", split at the first "=", key and value
   // trimmed, keys matched exactly; unknown keys and pieces without "=" are
   // skipped, a repeated key keeps the later value, a missing one leaves its
-  // field; "useless" always goes to the useless text. -1, with no field
-  // stored, when a kCFLFieldStrictNumber value is not a number of its
-  // width. The bytes used.
+  // field (or clears it, kCFLFieldClearWhenAbsent); "useless" always goes
+  // to the useless text. -1, with no field stored, when a
+  // kCFLFieldStrictNumber value is not a number of its width. The bytes
+  // used.
   static int DecodeForm(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
   // Reads the pairs of a form text into the fields (as DecodeForm does with
   // the body), for classes that cut their own bodies.
@@ -51,6 +62,10 @@ class CFLFieldCodec {
   // required element gives -1 (fields read before keep their values). The
   // bytes used.
   static int DecodeXml(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
+  // As DecodeXml for the answers that wait for the rest of a short body:
+  // -2 while the body is shorter than a Content-Length below 8192; from
+  // 8192 on, the part of the body that arrived is read.
+  static int DecodeXmlWaiting(CFLMessage& message, const char* text, int32_t length, CFLFieldList fields);
   // Parses the message's body as XML into doc. The root "body", or null
   // (after the error line for a parse error). For classes that decode
   // their framing first (DecodeRaw) and then read the document their way.
@@ -59,10 +74,6 @@ class CFLFieldCodec {
   // required one is missing.
   static bool ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields);
 
-  // For classes that write their own bodies: appends the fields' pairs as
-  // EncodeForm writes them, with "&" before the first when the body already
-  // holds pairs. 0, kCFLBadArgument or -1.
-  static int AppendFormPairs(CFLMessage& message, protocol::HTTPTextWriter& body, CFLFieldList fields);
   // For classes that write their own bodies: the body written so far
   // becomes the message's body and Content-Length, with the content type,
   // then the framing. 0, or -1 when the body overflowed or the framing
@@ -75,4 +86,8 @@ class CFLFieldCodec {
                          bool checkFormText);
   // Stores a received value text into the field by its kind.
   static void StoreValue(CFLMessage& message, const CFLField& field, std::string_view value);
+
+ private:
+  // The decoded body as XML into the fields; used, or -1.
+  static int ReadXmlBody(CFLMessage& message, int used, CFLFieldList fields);
 };

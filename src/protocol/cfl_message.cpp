@@ -1,5 +1,7 @@
 #include "protocol/cfl_message.h"
 
+#include <tinyxml.h>
+
 #include <utility>
 
 #include "protocol/cfl_asynch_header.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr CFLField kUselessRequired[] = {CFLFieldOf<&CFLMessage::m_useless>("useless", kCFLFieldRequired)};
 constexpr CFLField kUselessOptional[] = {CFLFieldOf<&CFLMessage::m_useless>("useless")};
-// DecodeUselessOnly looks at this much of the text after the first "=".
+// FirstValueWhenBodyHolds looks at this much of the text after the first "=".
 constexpr size_t kUselessValueMax = 63;
 
 // Sanitizers see each message's own heap block, so that a use after
@@ -235,18 +237,29 @@ int CFLMessageRequest::EncodePresetBody() {
 
 int CFLMessageRequest::EncodeUselessOnly() { return CFLFieldCodec::EncodeForm(*this, kUselessOptional); }
 
+bool CFLMessageRequest::FirstValueWhenBodyHolds(std::string_view word, std::string_view* value) const {
+  const std::string_view body = m_http.BodyView();
+  const size_t eq = body.find('=');
+  if (body.find(word) == std::string_view::npos || eq == std::string_view::npos) return false;
+  *value = protocol::TrimBlanks(body.substr(eq + 1, kUselessValueMax));
+  return true;
+}
+
 int CFLMessageRequest::DecodeUselessOnly(const char* text, int32_t length) {
   const int used = DecodeRaw(text, length);
   if (used < 0) return kCFLFailed;
-  const std::string_view body = m_http.BodyView();
-  const size_t eq = body.find('=');
-  if (body.find("useless") != std::string_view::npos && eq != std::string_view::npos) {
-    CopyCut(m_useless, protocol::TrimBlanks(body.substr(eq + 1, kUselessValueMax)));
-  }
+  std::string_view value;
+  if (FirstValueWhenBodyHolds("useless", &value)) CopyCut(m_useless, value);
   return used;
 }
 
 CFLMessageResponse::CFLMessageResponse(uint32_t operation) : CFLMessage(operation) { BindText(&m_http); }
+
+int CFLMessageRequest::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
+
+int CFLMessageRequest::DecodeResultOnly(const char* text, int32_t length) {
+  return CFLFieldCodec::DecodeXml(*this, text, length, kUselessRequired);
+}
 
 int CFLMessageResponse::EncodeResultOnly() { return CFLFieldCodec::EncodeXml(*this, kUselessOptional); }
 
@@ -256,6 +269,15 @@ int CFLMessageResponse::DecodeResultOnly(const char* text, int32_t length) {
 
 int CFLMessageResponse::DecodeResultLenient(const char* text, int32_t length) {
   return CFLFieldCodec::DecodeXml(*this, text, length, kUselessOptional);
+}
+
+int CFLMessageResponse::DecodeResultAwaiting(const char* text, int32_t length) {
+  const int used = DecodeFramingOnly(text, length);
+  if (used < 0) return used;
+  TiXmlDocument doc;
+  const TiXmlElement* root = CFLFieldCodec::ParseXmlBody(*this, doc);
+  if (root == nullptr || !CFLFieldCodec::ReadXmlFields(*this, *root, kUselessRequired)) return kCFLFailed;
+  return used;
 }
 
 int CFLMessageResponse::EncodePresetBody() {

@@ -162,6 +162,16 @@ class CFLMessageRequest : public CFLMessage {
   // "useless" anywhere, the text after its first "=" (63 characters at
   // most), trimmed, gives the useless text. The bytes used.
   int DecodeUselessOnly(const char* text, int32_t length);
+  // The single-pair reading of those bodies: when the decoded body holds
+  // word anywhere, the text after its first "=" (63 characters at most),
+  // trimmed. False otherwise.
+  bool FirstValueWhenBodyHolds(std::string_view word, std::string_view* value) const;
+  // A request written like a result-only answer: the XML "body" holding
+  // "useless", content type 1, no URI (the receiver goes by the correlation
+  // line). 0 or -1.
+  int EncodeResultOnly();
+  // Reads it; root "body" and "useless" required.
+  int DecodeResultOnly(const char* text, int32_t length);
 
   char m_host[64] = {};
   uint32_t m_port = 0;
@@ -186,6 +196,10 @@ class CFLMessageResponse : public CFLMessage {
   int DecodeResultOnly(const char* text, int32_t length);
   // The same with "useless" optional.
   int DecodeResultLenient(const char* text, int32_t length);
+  // As DecodeResultOnly, but -2 while a body below 8192 bytes has not fully
+  // arrived; for a Content-Length of 8192 or more it reads the body bytes
+  // the message holds.
+  int DecodeResultAwaiting(const char* text, int32_t length);
   // Content type 1 and the framing of the body the caller set. 0 or -1.
   int EncodePresetBody();
 

@@ -31,7 +31,13 @@
 //
 //    When the reader looks its elements up in another order than the
 //    writer writes them, add kReadFields with the reading order. A table
-//    may end with CFLUselessField() for the base's "useless" text.
+//    may end with CFLUselessField() for the base's "useless" text. A form
+//    whose every pair, the last one too, ends in "&" declares
+//    static constexpr bool kEndsWithAmpersand = true. An answer whose body
+//    is a form derives from CFLFormResponse. A run of fields that several
+//    classes share is declared once in a base and joined with the class's
+//    own (CFLJoinFields); a text that readers keep shorter than its array
+//    is a CFLCutTextFieldOf.
 //
 // 2. No own fields, one of the named shared routines: name the routines.
 //
@@ -85,6 +91,12 @@ template <class T>
 struct ReadFields<T, std::void_t<decltype(T::kReadFields)>> {
   static constexpr CFLFieldList Get() { return T::kReadFields; }
 };
+// True when the class declares kEndsWithAmpersand = true.
+template <class T, class = void>
+struct EndsWithAmpersand : std::false_type {};
+template <class T>
+struct EndsWithAmpersand<T, std::void_t<decltype(T::kEndsWithAmpersand)>>
+    : std::bool_constant<T::kEndsWithAmpersand> {};
 }  // namespace cfl_shape_detail
 
 // A request whose body is the form of Derived::kFields, both directions.
@@ -95,7 +107,9 @@ class CFLFormRequest : public CFLMessageRequest {
   static constexpr uint32_t kAlsoServes = Operation;
 
   CFLFormRequest() : CFLMessageRequest(Operation) {}
-  int Encode() override { return CFLFieldCodec::EncodeForm(*this, Derived::kFields); }
+  int Encode() override {
+    return CFLFieldCodec::EncodeForm(*this, Derived::kFields, cfl_shape_detail::EndsWithAmpersand<Derived>::value);
+  }
   int Decode(const char* text, int32_t length) override {
     return CFLFieldCodec::DecodeForm(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
   }
@@ -104,8 +118,10 @@ class CFLFormRequest : public CFLMessageRequest {
   using Self = Derived;
 };
 
-// An answer whose body is the XML document of Derived::kFields.
-template <class Derived, uint32_t Operation, uint32_t AlsoServes = Operation>
+// An answer whose body is the XML document of Derived::kFields. Read by
+// CFLFieldCodec::DecodeXml, or by another reader of its signature.
+template <class Derived, uint32_t Operation, uint32_t AlsoServes = Operation,
+          auto DecodeRoutine = &CFLFieldCodec::DecodeXml>
 class CFLXmlResponse : public CFLMessageResponse {
  public:
   static constexpr uint32_t kOperation = Operation;
@@ -114,7 +130,31 @@ class CFLXmlResponse : public CFLMessageResponse {
   CFLXmlResponse() : CFLMessageResponse(Operation) {}
   int Encode() override { return CFLFieldCodec::EncodeXml(*this, Derived::kFields); }
   int Decode(const char* text, int32_t length) override {
-    return CFLFieldCodec::DecodeXml(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
+    return DecodeRoutine(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
+  }
+
+ protected:
+  using Self = Derived;
+};
+
+// The same, for the answers whose reader waits for a short body: -2 while
+// it is shorter than a Content-Length below 8192 (see
+// CFLFieldCodec::DecodeXmlWaiting).
+template <class Derived, uint32_t Operation>
+using CFLWaitingXmlResponse = CFLXmlResponse<Derived, Operation, Operation, &CFLFieldCodec::DecodeXmlWaiting>;
+
+// An answer whose body is the form of Derived::kFields (content type 5, no
+// URI), both directions.
+template <class Derived, uint32_t Operation>
+class CFLFormResponse : public CFLMessageResponse {
+ public:
+  static constexpr uint32_t kOperation = Operation;
+  static constexpr uint32_t kAlsoServes = Operation;
+
+  CFLFormResponse() : CFLMessageResponse(Operation) {}
+  int Encode() override { return CFLFieldCodec::EncodeFormBody(*this, Derived::kFields); }
+  int Decode(const char* text, int32_t length) override {
+    return CFLFieldCodec::DecodeForm(*this, text, length, cfl_shape_detail::ReadFields<Derived>::Get());
   }
 
  protected:
@@ -161,6 +201,10 @@ using CFLStrictResultResponse = CFLRoutineResponse<Operation, &CFLMessageRespons
 template <uint32_t Operation, uint32_t AlsoServes = Operation>
 using CFLLenientResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
                                                     &CFLMessageResponse::DecodeResultLenient, AlsoServes>;
+// The strict reader that waits (-2) for the rest of a short body.
+template <uint32_t Operation, uint32_t AlsoServes = Operation>
+using CFLAwaitingResultResponse = CFLRoutineResponse<Operation, &CFLMessageResponse::EncodeResultOnly,
+                                                     &CFLMessageResponse::DecodeResultAwaiting, AlsoServes>;
 
 // The message as class T, or null when it is another class. Modules switch
 // on the operation code; they cast with this, never with a plain cast,

@@ -1,8 +1,10 @@
 #include "protocol/cfl_number.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 #include "protocol/text_scan.h"
 
@@ -82,9 +84,21 @@ int32_t ParseSigned32(std::string_view text) { return ParseSigned<int32_t>(text)
 int64_t ParseSigned64(std::string_view text) { return ParseSigned<int64_t>(text); }
 
 double ParseDouble(std::string_view text) {
-  char buf[64];
-  CopyCut(buf, text);
-  return std::strtod(buf, nullptr);
+  // As strtod reads a decimal text in the C locale, whatever locale the
+  // host set: blanks and a "+" before the digits; 0 without digits.
+  text = text.substr(0, 63);
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  if (at < text.size() && text[at] == '+') ++at;
+  double value = 0;
+  const std::from_chars_result read = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond a double either way: strtod's infinity or denormal/0.
+    char buf[64];
+    CopyCut(buf, text.substr(at));
+    return std::strtod(buf, nullptr);
+  }
+  return read.ec == std::errc() ? value : 0.0;
 }
 
 bool ParseStrictLength(std::string_view text, int64_t limit, int32_t* out) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "base/d_wipe.h"
 #include "protocol/cfl_number.h"
 #include "protocol/http_text_writer.h"
 #include "protocol/text_scan.h"
@@ -222,6 +223,11 @@ std::string_view HTTPProtocolText(int32_t code) {
 }
 
 HTTPCommon::HTTPCommon(int32_t kind) : m_kind(kind) { Reset(); }
+
+HTTPCommon::~HTTPCommon() {
+  orb::DProbeRelease(m_body, sizeof(m_body));
+  orb::DProbeRelease(m_output, sizeof(m_output));
+}
 
 void HTTPCommon::Reset() {
 #define HTTP_RESET_TEXT(member, wire, width) member[0] = '\0';

@@ -38,6 +38,10 @@ class HTTPCommon : public AX_IAddRefAble, public HTTPHeaderFields {
   // ParseHead of a request whose method is not known.
   static constexpr int kParseUnknownMethod = -101;
 
+  // Shows the body and output areas to the release probe (base/d_wipe.h):
+  // the messages that carry secrets wipe them before this runs.
+  ~HTTPCommon() override;
+
   // Every field to its reset value (kind, status and reason untouched).
   void Reset();
   // Copies length bytes into the body and sets the body length; a NUL

@@ -1,7 +1,8 @@
 #include "protocol/http_text_writer.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace protocol {
 
@@ -41,13 +42,16 @@ HTTPTextWriter& HTTPTextWriter::AppendSigned(int64_t value) {
 }
 
 HTTPTextWriter& HTTPTextWriter::AppendFixed(double value) {
+  // "%f" as the C locale prints it, whatever locale the host set: the
+  // peers read a "." for the decimal point.
   char text[64];
-  const int n = std::snprintf(text, sizeof(text), "%f", value);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) {
+  const std::to_chars_result printed =
+      std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+  if (printed.ec != std::errc()) {
     m_ok = false;
     return *this;
   }
-  return Append(std::string_view(text, static_cast<size_t>(n)));
+  return Append(std::string_view(text, static_cast<size_t>(printed.ptr - text)));
 }
 
 }  // namespace protocol

@@ -19,7 +19,7 @@ class HTTPTextWriter {
   HTTPTextWriter& Append(char c);
   HTTPTextWriter& AppendUnsigned(uint64_t value);
   HTTPTextWriter& AppendSigned(int64_t value);
-  // "%f": six decimals.
+  // "%f": six decimals, a "." for the decimal point in any locale.
   HTTPTextWriter& AppendFixed(double value);
 
   bool Ok() const { return m_ok; }

@@ -1,6 +1,10 @@
 #include "toolkit/tool_kit_impl.h"
 
 #include "base/d_logger.h"
+#include "toolkit/xml_alarm_config.h"
+#include "toolkit/xml_area.h"
+#include "toolkit/xml_cruise.h"
+#include "toolkit/xml_link_resource.h"
 #include "toolkit/xml_pre_point.h"
 
 namespace QovraToolKit {
@@ -8,10 +12,13 @@ namespace {
 
 constexpr const char* kLogTag = "QOVRATOOLKIT";
 
-// The documents this build provides; null for the others.
 std::unique_ptr<IXMLBase> CreateDocument(int32_t type) {
   switch (type) {
     case kXMLPrePoint: return std::make_unique<XMLPrePoint>();
+    case kXMLAlarmConfig: return std::make_unique<XMLAlarmConfigParser>();
+    case kXMLCruise: return std::make_unique<XMLCruise>();
+    case kXMLArea: return std::make_unique<XMLArea>();
+    case kXMLLinkResource: return std::make_unique<XMLLinkResource>();
     default: return nullptr;
   }
 }

@@ -35,8 +35,7 @@ class ToolKitImpl : public IToolKitEntity {
   // A debug line; releases nothing. 0.
   int32_t Uninit() override;
   // Any thread. An existing document is returned without the lock; creation
-  // runs under the creation lock (a leaf). Null for a type outside 1..5 or a
-  // type this build has no document class for.
+  // runs under the creation lock (a leaf). Null for a type outside 1..5.
   IXMLBase* GetXMLObject(int32_t type) override;
 
   static constexpr int32_t kTypeCount = 5;

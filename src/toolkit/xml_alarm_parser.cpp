@@ -7,8 +7,8 @@
 
 #include "base/d_str.h"
 #include "devicegroup/dgp_xml_value.h"
-#include "devicegroup/pugi_xml_writers.h"
 #include "toolkit/alarm_scheme.h"
+#include "toolkit/xml_text_io.h"
 
 namespace {
 
@@ -227,10 +227,6 @@ void WriteEnable(pugi::xml_node root, const AlarmEnable& enable) {
   }
 }
 
-pugi::xml_encoding EncodingFor(size_t length) {
-  return length < 4 ? pugi::encoding_utf8 : pugi::encoding_auto;
-}
-
 }  // namespace
 
 void ParseAlarmTime(const char* text, int32_t& hour, int32_t& minute, int32_t& second) {
@@ -305,7 +301,7 @@ int32_t XMLAlarmParser::ParseBuffer(char* text, size_t length, bool in_place) {
   // holding a NUL is therefore read from a copy in both modes.
   if (in_place && std::memchr(text, '\0', length) != nullptr) in_place = false;
   pugi::xml_document doc;
-  const pugi::xml_encoding encoding = EncodingFor(length);
+  const pugi::xml_encoding encoding = QovraToolKit::EncodingFor(length);
   const pugi::xml_parse_result parsed =
       in_place ? doc.load_buffer_inplace(text, length, pugi::parse_default, encoding)
                : doc.load_buffer(text, length, pugi::parse_default, encoding);
@@ -323,9 +319,8 @@ int32_t XMLAlarmParser::WriteBuffer(char* buffer, int32_t size, int32_t& length,
   if (buffer == nullptr) return kAlarmNoDocument;
   pugi::xml_document doc;
   BuildDocument(doc, mask);
-  pugi::xml_memory_writer writer(buffer, size > 0 ? static_cast<size_t>(size) : 0);
-  doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-  writer.PutTerminator();
-  length = static_cast<int32_t>(writer.written);
-  return writer.written >= writer.capacity ? kAlarmBufferTooSmall : 0;
+  const size_t capacity = size > 0 ? static_cast<size_t>(size) : 0;
+  const size_t written = QovraToolKit::PrintInto(doc, buffer, capacity);
+  length = static_cast<int32_t>(written);
+  return written >= capacity ? kAlarmBufferTooSmall : 0;
 }

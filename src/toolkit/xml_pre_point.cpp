@@ -5,25 +5,10 @@
 #include <pugixml.hpp>
 
 #include "devicegroup/dgp_xml_value.h"
+#include "toolkit/xml_text_io.h"
 
 namespace QovraToolKit {
 namespace {
-
-// Copies at most size - 1 bytes of text and a NUL, stepping back so that a
-// UTF-8 character is never cut in two.
-void CopyCut(char* dest, size_t size, const char* text) {
-  size_t n = strnlen(text, size - 1);
-  if (text[n] != '\0') {
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(dest, text, n);
-  dest[n] = '\0';
-}
-
-// A caller's text field, read no further than its array.
-std::string FieldText(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size - 1));
-}
 
 PrePointInfo ReadPreset(const pugi::xml_node& element) {
   PrePointInfo info{};

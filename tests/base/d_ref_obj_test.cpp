@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/d_buffer.h"
 #include "base/d_message.h"
+#include "base/d_str.h"
+#include "base/d_wipe.h"
 
 namespace {
 
@@ -180,6 +183,44 @@ TEST(DBuffer, ConstructorsSetCapacityAndSize) {
   EXPECT_EQ(-1, sized->SetSize(65));
   EXPECT_EQ(-1, sized->SetSize(-1));
   EXPECT_EQ(10, sized->GetSize());
+}
+
+
+// What the release probe saw: each released buffer's bytes.
+std::vector<std::string> g_released;
+
+void KeepReleased(const void* data, size_t size) {
+  g_released.emplace_back(static_cast<const char*>(data), size);
+}
+
+TEST(DBuffer, ABufferMarkedToBeWipedIsZeroWhenReleased) {
+  g_released.clear();
+  orb::DSetReleaseProbe(&KeepReleased);
+  {
+    orb::DRef<orb::DBuffer> secret(new orb::DBuffer("pass1234", 8));
+    secret->WipeOnRelease();
+    orb::DRef<orb::DBuffer> plain(new orb::DBuffer("data5678", 8));
+  }
+  orb::DSetReleaseProbe(nullptr);
+  ASSERT_EQ(2u, g_released.size());
+  EXPECT_EQ("data5678", g_released[0]);  // released first: declared last
+  EXPECT_EQ(std::string(8, '\0'), g_released[1]);
+}
+
+TEST(DStr, EveryBufferItLetsGoIsShownToTheReleaseProbe) {
+  g_released.clear();
+  orb::DSetReleaseProbe(&KeepReleased);
+  {
+    orb::DStr text("abc");
+    text.Append(std::string(100, 'x').c_str());  // grows: the old buffer goes
+    orb::DWipe(text);                            // wiped, then let go
+    text = "later";
+  }
+  orb::DSetReleaseProbe(nullptr);
+  ASSERT_EQ(3u, g_released.size());
+  EXPECT_EQ(0, std::strncmp(g_released[0].c_str(), "abc", 3));
+  EXPECT_EQ(std::string(g_released[1].size(), '\0'), g_released[1]);
+  EXPECT_EQ(0, std::strncmp(g_released[2].c_str(), "later", 5));
 }
 
 }  // namespace

@@ -336,6 +336,86 @@ TEST_F(DeliveryQueueTest, RefusedAnswerStillWakesItsCaller) {
   EXPECT_EQ(0, m_nextPageRequests.load());
 }
 
+// A device-change callback that blocks until opened, counting its calls.
+struct BlockingHost {
+  platform::Event entered{true, false};
+  platform::Event open{true, false};
+  std::atomic<int32_t> calls{0};
+};
+
+void QOVRA_CALL BlockOnChange(int32_t, int32_t, const char*, const char*, const char*,
+                              void* user) {
+  auto* host = static_cast<BlockingHost*>(user);
+  ++host->calls;
+  host->entered.Set();
+  host->open.Wait(kLongMs);
+}
+
+// A host callback that blocks makes the queue fill (1024 records); every
+// notice it refuses then is counted, as is a status change an unclaimed
+// answer would have become. Answers somebody waits for are not notices.
+TEST_F(DeliveryQueueTest, NoticesTheFullQueueRefusesAreCounted) {
+  BlockingHost host;
+  ASSERT_EQ(0, m_queue->SetDeviceChangeCallback(BlockOnChange, &host));
+  orb::DRef<PDLLDeviceChangeInfo> first(new PDLLDeviceChangeInfo());
+  ASSERT_EQ(0, m_queue->PostNotice(first.Get()));
+  ASSERT_EQ(platform::Event::kSignalled, host.entered.Wait(kLongMs));
+
+  constexpr int32_t kPushed = 3000;
+  int32_t refused = 0;
+  for (int32_t i = 0; i < kPushed; ++i) {
+    orb::DRef<PDLLDeviceChangeInfo> change(new PDLLDeviceChangeInfo());
+    change->m_changeType = 1;
+    if (m_queue->PostNotice(change.Get()) != 0) ++refused;
+  }
+  EXPECT_EQ(kPushed - 1024, refused);
+  EXPECT_EQ(static_cast<uint64_t>(refused), m_queue->GetRefusedNotices());
+
+  m_queue->PostAnswer(Answer(900, 0, 2).Get());    // a login status nobody waits for
+  m_queue->PostAnswer(Answer(901, 0, 102).Get());  // dropped anyway: no status
+  EXPECT_EQ(static_cast<uint64_t>(refused) + 1, m_queue->GetRefusedNotices());
+
+  host.open.Set();
+  // Everything the queue took reaches the host.
+  EXPECT_TRUE(WaitUntil([&] { return host.calls.load() == 1 + 1024; }));
+  // The last call may still be returning: the host outlives the thread.
+  m_queue->Stop();
+}
+
+TEST(RefusedNotices, ALineAtMostOnceASecondWithTheCountSinceTheLast) {
+  RefusedNotices refused;
+  struct Step {
+    int64_t nowMs;
+    bool line;
+    uint64_t total;
+    uint64_t since;
+  } steps[] = {
+      {5000, true, 1, 1},      // the first refusal is told at once
+      {5001, false, 0, 0},     // then at most one line a second
+      {5999, false, 0, 0},
+      {6000, true, 4, 3},      // the three since the first line
+      {6500, false, 0, 0},
+      {9000, true, 6, 2},
+  };
+  for (const Step& step : steps) {
+    RefusedNotices::Report report;
+    EXPECT_EQ(step.line, refused.Count(step.nowMs, &report)) << step.nowMs;
+    if (step.line) {
+      EXPECT_EQ(step.total, report.total) << step.nowMs;
+      EXPECT_EQ(step.since, report.since) << step.nowMs;
+    }
+  }
+  EXPECT_EQ(6u, refused.Total());
+  RefusedNotices::Report report;
+  EXPECT_FALSE(refused.TakeUnreported(&report));
+  EXPECT_FALSE(refused.Count(9100, &report));
+  // What no line told of is told at shut-down, once.
+  ASSERT_TRUE(refused.TakeUnreported(&report));
+  EXPECT_EQ(7u, report.total);
+  EXPECT_EQ(1u, report.since);
+  EXPECT_FALSE(refused.TakeUnreported(&report));
+}
+
 TEST_F(DeliveryQueueTest, AlarmListIsReadOnce) {
   AlarmList list;
   list.items.resize(2);

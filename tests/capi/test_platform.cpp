@@ -10,8 +10,8 @@
 
 namespace capi_test {
 
-TestModule::TestModule(int32_t moduleType, Qovra::QOVRAEntityImpl* entity)
-    : Qovra::QOVRAModule(moduleType, entity) {}
+TestModule::TestModule(int32_t moduleType, Qovra::QOVRAModuleEnv* env)
+    : Qovra::QOVRAModule(moduleType, env) {}
 
 void TestModule::ThrowOnNextPost() { m_throwOnPost = true; }
 
@@ -135,8 +135,8 @@ TestPlatform::~TestPlatform() {
   FailStartOf(-1); Qovra::QOVRAEntityImpl::SetModuleFactory(nullptr, nullptr); }
 
 orb::DRef<Qovra::QOVRAModule> TestPlatform::Make(int32_t moduleType,
-                                                 Qovra::QOVRAEntityImpl* entity, void*) {
-  return orb::DRef<Qovra::QOVRAModule>(new TestModule(moduleType, entity));
+                                                 Qovra::QOVRAModuleEnv* env, void*) {
+  return orb::DRef<Qovra::QOVRAModule>(new TestModule(moduleType, env));
 }
 
 Qovra::QOVRAEntityImpl* TestPlatform::Entity(int32_t handle) {

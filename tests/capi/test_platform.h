@@ -15,6 +15,7 @@
 #include "core/qovra_cb_message.h"
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
+#include "core/qovra_module_capabilities.h"
 #include "modules/qovra_entity_impl.h"
 
 namespace capi_test {
@@ -32,10 +33,10 @@ struct Reply {
 };
 
 class TestModule : public Qovra::QOVRAModule,
-                   public Qovra::QOVRAEntityImpl::CmsLoginState,
-                   public Qovra::QOVRAEntityImpl::MediaSessionMarker {
+                   public Qovra::CmsLoginState,
+                   public Qovra::MediaSessionMarker {
  public:
-  TestModule(int32_t moduleType, Qovra::QOVRAEntityImpl* entity);
+  TestModule(int32_t moduleType, Qovra::QOVRAModuleEnv* env);
 
   // Any thread. The reply to requests of cmdId from now on; without one a
   // request is answered 50 (not handled).
@@ -98,7 +99,7 @@ class TestPlatform {
   Qovra::QOVRAEntityImpl* Entity(int32_t handle);
 
  private:
-  static orb::DRef<Qovra::QOVRAModule> Make(int32_t moduleType, Qovra::QOVRAEntityImpl* entity,
+  static orb::DRef<Qovra::QOVRAModule> Make(int32_t moduleType, Qovra::QOVRAModuleEnv* env,
                                             void* user);
 };
 

@@ -364,5 +364,52 @@ TEST(NetPduMsg, KeepsOnlyTheLastCopyAndNothingForAnEmptyOne) {
   EXPECT_STREQ(pdu->GetData(), "tail");
 }
 
+TEST(CommandCatalogue, HostDeliveryOfTheTranslatedCommands) {
+  const struct {
+    int32_t id;
+    int32_t delivery;
+  } cases[] = {
+      {kCmdLogin, kDeliveryLogin},
+      {kCmdLogout, kDeliveryLogout},
+      {kCmdGetGroup, kDeliveryWake},
+      {kCmdOrgChange, kDeliveryDeviceChange},
+      {kCmdCmsClose, kDeliveryWake},
+      {kCmdPtzPointQuery, kDeliveryPresets},
+      {kCmdPtzDirection, kDeliveryWake},
+      {kCmdQueryRecord, kDeliveryRecordPage},
+      {kCmdStopPlayback, kDeliveryWake},
+      {kCmdADSReportAlarm, kDeliveryReportAlarm},
+      {kCmdQueryAlarmCount, kDeliveryAlarmCount},
+      {kCmdQueryAlarm, kDeliveryAlarmList},
+      {kCmdNotifySchemeInvalidate, kDeliveryWake},
+      // Answers the C interface does not hand on.
+      {kCmdGetOwnerFile, kDeliveryNone},
+      {kCmdPtzCruiseQuery, kDeliveryNone},
+      {kCmdNetPdu, kDeliveryNone},
+      {99999, kDeliveryNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.delivery, HostDeliveryOf(c.id)) << c.id;
+}
+
+TEST(CommandCatalogue, TypedBodyReadOnlyAsTheClassOfItsRow) {
+  orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdLogin);
+  ASSERT_TRUE(login);
+  const QOVRACBMessage& body = *login->GetBody();
+  EXPECT_EQ(login->GetBody(), CmdBodyAs<LoginMsg>(body));
+  EXPECT_EQ(nullptr, CmdBodyAs<LogoutMsg>(body));
+  // A body whose id names another row is not read as either class.
+  login->GetBody()->m_cmdId = kCmdLogout;
+  EXPECT_EQ(nullptr, CmdBodyAs<LoginMsg>(body));
+  EXPECT_EQ(nullptr, CmdBodyAs<LogoutMsg>(body));
+  login->GetBody()->m_cmdId = 99999;
+  EXPECT_EQ(nullptr, CmdBodyAs<LoginMsg>(body));
+  // Two ids of one class read as it.
+  for (int32_t id : {kCmdTvWallSignalAdjust, kCmdTvWallSignalAdjustEx}) {
+    orb::DRef<QOVRAMessage> adjust = QOVRAMessage::Create(id);
+    ASSERT_TRUE(adjust);
+    EXPECT_NE(nullptr, CmdBodyAs<TvWallSignalAdjustMsg>(*adjust->GetBody())) << id;
+  }
+}
+
 }  // namespace
 }  // namespace Qovra

@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "modules/cms_fake_clock.h"
+#include "support/fake_clock.h"
 #include "qovra/qovra.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
@@ -115,7 +117,7 @@ TEST_F(CmsRoadTest, LoginFailures) {
 }
 
 TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   simplatform::SimCmsAccount account = cms.Account();
   account.keep_alive = 30;
   cms.SetAccount(account);
@@ -131,7 +133,7 @@ constexpr int64_t kReloginPeriodMs = 10000;
 constexpr int32_t kNoReloginWaitMs = 3000;
 
 TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
   cms.CloseConnections();
   ASSERT_TRUE(Wait([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) == 1; }));
@@ -169,7 +171,7 @@ TEST_F(CmsRoadTest, ServerCloseThenReloginThenLogoutEndsIt) {
 // answered "not logged in", and no login reaches the server any more, be
 // the logout before the next attempt or while one waits for its answer.
 TEST_F(CmsRoadTest, LogoutDuringReloginEndsTheCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   for (const bool attemptInFlight : {false, true}) {
     SCOPED_TRACE(attemptInFlight ? "attempt in flight" : "between attempts");
     ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
@@ -331,6 +333,70 @@ TEST_F(CmsRoadTest, PushedTreeChangesReachTheTreeWhileTheHostReads) {
   stop = true;
   reader.join();
   EXPECT_GT(reads.load(), 0);
+}
+
+// A device-change callback that blocks until opened.
+struct BlockingChangeHost {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<int32_t> calls{0};
+
+  static void QOVRA_CALL Block(int32_t, int32_t, const char*, const char*, const char*,
+                               void* user) {
+    auto* host = static_cast<BlockingChangeHost*>(user);
+    ++host->calls;
+    std::unique_lock<std::mutex> guard(host->lock);
+    host->opened.wait_for(guard, std::chrono::milliseconds(kTimeoutMs * 6),
+                          [host] { return host->open; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+};
+
+// A host whose device-change callback blocks misses the notices the full
+// delivery queue refuses (1024 records wait at most), but the library's own
+// tree takes every change, the last one too.
+TEST_F(CmsRoadTest, TreeTakesEveryChangeWhileABlockedHostMissesNotices) {
+  BlockingChangeHost host;
+  // The instance goes before the host it calls, however the test ends.
+  struct DestroyFirst {
+    BlockingChangeHost& host;
+    int32_t& handle;
+    ~DestroyFirst() {
+      host.Open();
+      if (handle > 0) QOVRA_Destroy(handle);
+      handle = -1;
+    }
+  } destroyFirst{host, handle};
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(handle, &BlockingChangeHost::Block, &host));
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  ASSERT_FALSE(TreeText().empty());
+  QOVRAGroupCount count{};
+  std::snprintf(count.coding, sizeof(count.coding), "%s", "001");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &count));
+  ASSERT_EQ(2, count.sub_dep_count);
+
+  // Removals of a department the tree does not have: each one a notice.
+  ASSERT_EQ(1, cms.PushFunMessage(SimCms::kFunDepartmentRemoved, 0, 0, "999"));
+  ASSERT_TRUE(Wait([&] { return host.calls.load() == 1; }));
+  constexpr int kFlood = 1100;
+  for (int i = 0; i < kFlood; ++i) cms.PushFunMessage(SimCms::kFunDepartmentRemoved, 0, 0, "999");
+  ASSERT_EQ(1, cms.PushFunMessage(SimCms::kFunDepartmentRemoved, 0, 0, "001002"));
+
+  EXPECT_TRUE(Wait([&] {
+    return QOVRA_GetDGroupCount(handle, &count) == QOVRA_OK && count.sub_dep_count == 1;
+  }));
+  EXPECT_EQ(1, host.calls.load());  // still held in its first call
+  host.Open();
+  // What the queue took reaches the host; the rest was refused.
+  EXPECT_TRUE(Wait([&] { return host.calls.load() >= 1 + 1024; }));
+  EXPECT_LT(host.calls.load(), 1 + kFlood + 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "base/d_timer_handler.h"
 #include "base/d_timer_mgr.h"
-#include "cms_fake_clock.h"
+#include "support/fake_clock.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/ptz_msgs.h"
@@ -84,7 +84,7 @@ class CmsClientTest : public CmsFixture {
   // then have fired and the worker has handled what they posted (a request
   // of a configuration that is not served queues behind it and changes
   // nothing).
-  void AdvanceAndSettle(cmstest::FakeClock& clock, int32_t ms) {
+  void AdvanceAndSettle(qovra_test::OffsetClock& clock, int32_t ms) {
     orb::DRef<TimerProbe> probe(new TimerProbe());
     const int32_t id = world.timers.RegisterHandler(probe.Get());
     ASSERT_GT(id, 0);
@@ -187,7 +187,7 @@ class SendRefusingCmsClient : public Qovra::CMSClientMdl {
 
 TEST_F(CmsClientTest, LoginThatCannotBeSentClosesItsConnection) {
   module->Stop();
-  module = new SendRefusingCmsClient(nullptr, std::make_unique<cmstest::TestEnv>(&world));
+  module = new SendRefusingCmsClient(&env);
   holder = module;
   ASSERT_EQ(0, module->Start());
   EXPECT_EQ(4, ResultOf(kCmdLogin, SendLogin(peer.Port())));
@@ -215,12 +215,12 @@ TEST(CmsHeartbeatPeriod, TwoThirdsOfTheKeepAliveWithinBounds) {
       {2147484, 86400000}, {4294967295u, 86400000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.period, Qovra::CMSClientMdl::HeartbeatPeriodMs(c.expires)) << c.expires;
+    EXPECT_EQ(c.period, Qovra::CmsSession::HeartbeatPeriodMs(c.expires)) << c.expires;
   }
 }
 
 TEST_F(CmsClientTest, HeartbeatsCarryTheUserAndTheLoginAge) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn(30);
   // 125 s on: the 20 s timer is late and fires once.
   clock.Advance(125000);
@@ -241,7 +241,7 @@ TEST_F(CmsClientTest, NoHeartbeatForAKeepAliveOfZero) {
 }
 
 TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn(30);
   // A load in flight when the connection goes is answered at once.
   const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
@@ -287,7 +287,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
 }
 
 TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn();
   EXPECT_EQ(0, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
   EXPECT_FALSE(module->IsLoggedIn());
@@ -301,7 +301,7 @@ TEST_F(CmsClientTest, LogoutStopsTheReloginCycle) {
 }
 
 TEST_F(CmsClientTest, LogoutWhileReconnectingEndsTheCycle) {
-  cmstest::FakeClock clock;
+  qovra_test::OffsetClock clock;
   LogIn();
   peer.CloseConnection();
   ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
@@ -414,6 +414,98 @@ TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
   EXPECT_STREQ("dev9", notice->GetBodyAs<Qovra::DevStatusNotifyMsg>()->m_deviceId);
   EXPECT_EQ(2, notice->GetBodyAs<Qovra::DevStatusNotifyMsg>()->m_status);
   EXPECT_EQ(expected, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
+}
+
+// The watchdog: a heartbeat tick (a 20 s period for a keep-alive of 30)
+// moved forward by the clock, once the previous tick's heartbeat is out.
+class CmsWatchdogTest : public CmsClientTest {
+ protected:
+  void Tick(qovra_test::OffsetClock& clock, size_t heartbeats) {
+    clock.Advance(20000);
+    ASSERT_TRUE(peer.WaitForRequests(43, heartbeats)) << heartbeats;
+  }
+  // A load the server never answers, parked while the session lives.
+  int32_t SendLoad() {
+    const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
+      Qovra::CopyText(b.m_coding, "001");
+      b.m_level = -1;
+    });
+    EXPECT_TRUE(peer.WaitForRequests(2003, peer.Count(2003) + 1));
+    return seq;
+  }
+  // The session was taken for lost: as a closed connection, and a re-login
+  // follows on a new connection.
+  void ExpectLostThenRelogin(qovra_test::OffsetClock& clock, int32_t load) {
+    ASSERT_TRUE(world.callback->WaitFor(kCmdCmsClose, kMsgKindNotify));
+    EXPECT_EQ(4, ResultOf(kCmdGetGroup, load));
+    EXPECT_FALSE(module->IsLoggedIn());
+    EXPECT_EQ(0, module->GetHeartbeatTimerId());
+    EXPECT_GT(module->GetReconnectTimerId(), 0);
+    EXPECT_TRUE(peer.WaitForClientCloses(1));
+    peer.SetResponder(PlatformResponder());
+    clock.Advance(10000);
+    ASSERT_TRUE(peer.WaitForRequests(41, 2));
+    EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
+    EXPECT_EQ(2, peer.Connections());
+    EXPECT_EQ(1u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  }
+};
+
+TEST_F(CmsWatchdogTest, HeartbeatAnswersKeepTheSession) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  for (size_t n = 1; n <= 5; ++n) Tick(clock, n);
+  // The fifth heartbeat was sent after four silent periods would have ended
+  // a stalled session.
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  EXPECT_EQ(1, peer.Connections());
+}
+
+TEST_F(CmsWatchdogTest, StalledServerAfterLoginIsLostAfterThreeSilentPeriods) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  // The server stops answering; the connection stays up.
+  peer.SetResponder(nullptr);
+  const int32_t load = SendLoad();
+  Tick(clock, 1);
+  Tick(clock, 2);
+  EXPECT_TRUE(module->IsLoggedIn());
+  EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
+  // The third silent period ends the session instead of a third heartbeat.
+  clock.Advance(20000);
+  ExpectLostThenRelogin(clock, load);
+  EXPECT_EQ(2u, peer.Count(43));
+}
+
+TEST_F(CmsWatchdogTest, BodyThatNeverCompletesIsALostSession) {
+  qovra_test::OffsetClock clock;
+  LogIn(30);
+  // The answer's head promises more than ever comes: every later answer
+  // (the heartbeats') runs into its body.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    switch (request.m_operation) {
+      case 2003: {
+        const std::string whole = cmstest::BodyAnswer(request, std::string(100000, 'x'));
+        return whole.substr(0, whole.size() - 100000 + 7);
+      }
+      case 43:
+        return Answer<CFLCUHeartBeatResponse>(request);
+      default:
+        return std::string();
+    }
+  });
+  const int32_t load = SendLoad();
+  Tick(clock, 1);
+  Tick(clock, 2);
+  clock.Advance(20000);
+  ExpectLostThenRelogin(clock, load);
+  // The new connection frames its stream afresh.
+  peer.SetResponder([](CFLMessage& request) -> std::string {
+    if (request.m_operation == 2003) return cmstest::BodyAnswer(request, "<Organization/>");
+    return PlatformResponder()(request);
+  });
+  EXPECT_EQ(0, ResultOf(kCmdGetGroup, SendLoad()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pieces, retries and the broken-stream rule, the large-body path, the
 // heartbeat request on the wire, and the close report of its socket.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "netengine/d_net_engine.h"
 #include "netengine/d_net_engine_backend.h"
 #include "platform/clock.h"
+#include "platform/socket_ops.h"
 #include "protocol/cfl_result.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
@@ -110,6 +112,34 @@ class ServerSessionTest : public ::testing::Test {
   orb::DNetEngine engine;
   TestSession session;
 };
+
+// Records the keep-alive options set on stream sockets.
+class KeepAliveRecorder : public platform::SocketOps {
+ public:
+  int SetSockOpt(int fd, int level, int name, const void* value, uint32_t len) override {
+    if (level == SOL_SOCKET && name == SO_KEEPALIVE && len == sizeof(int)) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_on.push_back(*static_cast<const int*>(value));
+    }
+    return SocketOps::SetSockOpt(fd, level, name, value, len);
+  }
+  std::vector<int> On() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_on;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<int> m_on;
+};
+
+TEST_F(ServerSessionTest, ConnectionsUseTcpKeepAlive) {
+  KeepAliveRecorder recorder;
+  platform::ScopedSocketOps installed(&recorder);
+  ConnectToPeer();
+  // Set once, on, for the one socket the session opened.
+  EXPECT_EQ(std::vector<int>{1}, recorder.On());
+}
 
 struct SendCase {
   const char* name;

@@ -1,7 +1,5 @@
-// The world of a management-client test: a running socket engine and timer
-// manager, the two device trees, a recording callback queue and stand-ins
-// for the picture-server client and the server manager, handed to the
-// module through its services interface.
+// The management-client test: the module on the generic module world, and
+// the requests a host sends it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,151 +23,16 @@
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/cms_client_env.h"
 #include "modules/cms_client_mdl.h"
 #include "netengine/d_net_engine.h"
+#include "support/module_test_env.h"
 
 namespace cmstest {
 
 using Qovra::QOVRAMessage;
-
-// Records every envelope its worker takes: the answers and notices that
-// reach the callback module.
-class RecordingQueue : public Qovra::QOVRAModule {
- public:
-  explicit RecordingQueue(int32_t type) : Qovra::QOVRAModule(type, nullptr) {}
-
-  int32_t OnMessage(orb::DMessage* msg) override {
-    auto* envelope = dynamic_cast<QOVRAMessage*>(msg);
-    if (envelope == nullptr || envelope->GetBody() == nullptr) return 0;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.emplace_back(envelope);
-    m_cv.notify_all();
-    return 0;
-  }
-
-  // Waits (at most 10 s) for a message of cmd and kind whose sequence is seq
-  // (any sequence for seq < 0); null when none comes.
-  orb::DRef<QOVRAMessage> WaitFor(int32_t cmd, int32_t kind, int32_t seq = -1,
-                                  int32_t seconds = 10) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    orb::DRef<QOVRAMessage> found;
-    m_cv.wait_for(lock, std::chrono::seconds(seconds), [&] {
-      found = FindLocked(cmd, kind, seq);
-      return found != nullptr;
-    });
-    return found;
-  }
-  size_t Count(int32_t cmd, int32_t kind) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    size_t n = 0;
-    for (const auto& m : m_messages) {
-      n += m->GetBody()->m_cmdId == cmd && m->GetBody()->m_kind == kind;
-    }
-    return n;
-  }
-  // Drops what was recorded: a message routed back here would keep the
-  // queue alive.
-  void Forget() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.clear();
-  }
-  size_t CountSeq(int32_t cmd, int32_t kind, int32_t seq) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    size_t n = 0;
-    for (const auto& m : m_messages) {
-      const Qovra::QOVRACBMessage* body = m->GetBody();
-      n += body->m_cmdId == cmd && body->m_kind == kind && body->m_seq == seq;
-    }
-    return n;
-  }
-  // The n-th message (0-based) of cmd and kind, waiting for it.
-  orb::DRef<QOVRAMessage> WaitForNth(int32_t cmd, int32_t kind, size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    orb::DRef<QOVRAMessage> found;
-    m_cv.wait_for(lock, std::chrono::seconds(10), [&] {
-      size_t seen = 0;
-      for (const auto& m : m_messages) {
-        if (m->GetBody()->m_cmdId == cmd && m->GetBody()->m_kind == kind && seen++ == n) {
-          found = m;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
- protected:
-  ~RecordingQueue() override { StopWorkers(); }
-
- private:
-  orb::DRef<QOVRAMessage> FindLocked(int32_t cmd, int32_t kind, int32_t seq) {
-    for (const auto& m : m_messages) {
-      const Qovra::QOVRACBMessage* body = m->GetBody();
-      if (body->m_cmdId == cmd && body->m_kind == kind && (seq < 0 || body->m_seq == seq)) {
-        return m;
-      }
-    }
-    return nullptr;
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::vector<orb::DRef<QOVRAMessage>> m_messages;
-};
-
-// The picture-server client as the management client sees it: started and
-// stopped around a lost connection, and told of completed loads when the
-// platform has a picture server.
-class FakePcsModule : public RecordingQueue, public Qovra::PcsPlatformState {
- public:
-  FakePcsModule() : RecordingQueue(Qovra::kModulePcs) {}
-  bool PlatformHasPcs() const override { return m_hasPcs.load(); }
-  void SetHasPcs(bool has) { m_hasPcs.store(has); }
-
- private:
-  std::atomic<bool> m_hasPcs{false};
-};
-
-class TestEnv : public Qovra::CMSClientEnv {
- public:
-  struct World {
-    orb::DNetEngine engine;
-    orb::DTimerMgr timers;
-    DGP::DGroupParser mainTree;
-    DGP::DGroupParser orgTree;
-    std::atomic<int32_t> seq{100};
-    std::atomic<int32_t> state{0};
-    orb::DRef<RecordingQueue> callback{new RecordingQueue(Qovra::kModuleCallback)};
-    orb::DRef<FakePcsModule> pcs{new FakePcsModule()};
-    orb::DRef<RecordingQueue> serverMgr{new RecordingQueue(Qovra::kModuleServerMgr)};
-  };
-
-  explicit TestEnv(World* world) : m_world(world) {}
-
-  int32_t NextRequestSeq() override { return ++m_world->seq; }
-  orb::DNetEngine* GetNetEngine() override { return &m_world->engine; }
-  orb::DTimerMgr* GetTimerMgr() override { return &m_world->timers; }
-  DGP::DGroupParser* GetMainTree() override { return &m_world->mainTree; }
-  DGP::DGroupParser* GetOrgTree() override { return &m_world->orgTree; }
-  int32_t GetState() override { return m_world->state.load(); }
-  Qovra::QOVRAModule* GetModule(int32_t moduleType) override {
-    switch (moduleType) {
-      case Qovra::kModuleCallback:
-        return m_world->callback.Get();
-      case Qovra::kModulePcs:
-        return m_world->pcs.Get();
-      case Qovra::kModuleServerMgr:
-        return m_world->serverMgr.Get();
-      default:
-        return nullptr;
-    }
-  }
-
- private:
-  World* m_world;
-};
+using qovra_test::FakePcsModule;
+using qovra_test::RecordingQueue;
+using TestEnv = qovra_test::TestModuleEnv;
 
 // A started module on a fresh world, and the requests a host sends it.
 class CmsFixture : public ::testing::Test {
@@ -179,7 +42,7 @@ class CmsFixture : public ::testing::Test {
     world.callback->Start();
     world.pcs->Start();
     world.serverMgr->Start();
-    module = new Qovra::CMSClientMdl(nullptr, std::make_unique<TestEnv>(&world));
+    module = new Qovra::CMSClientMdl(&env);
     holder = module;
     ASSERT_EQ(0, module->Start());
   }
@@ -234,6 +97,8 @@ class CmsFixture : public ::testing::Test {
   }
 
   TestEnv::World world;
+  // Outlives the module.
+  TestEnv env{&world};
   // The module holds two interface bases: it is held as a module.
   orb::DRef<Qovra::QOVRAModule> holder;
   Qovra::CMSClientMdl* module = nullptr;

@@ -18,17 +18,13 @@
 #include "netengine/d_socket_handler.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
+#include "support/wait.h"
 
 namespace netest {
 
-// Polls pred until it holds or the bound passes; the result says which.
+// Polls pred until it holds or the bound (ms) passes; the result says which.
 inline bool WaitUntil(const std::function<bool()>& pred, int ms = 10000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return qovra_test::WaitUntilMs(pred, ms);
 }
 
 // Records every call. Hooks, set before the handler is used, add behaviour.

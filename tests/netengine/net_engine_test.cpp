@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/d_wipe.h"
 #include "engine_fixture.h"
 #include "netengine/d_net_engine_iocp.h"
 #include "netengine/d_net_engine_select.h"
@@ -280,6 +283,51 @@ TEST_P(NetEngineTest, PeerThatStopsReadingFillsTheQueueAndTheStreamStaysExact) {
   EXPECT_TRUE(EngineSendAll(sid, stream.substr(accepted), 8192));
   reader.join();
   platform::SocketClose(peer);
+}
+
+// What the release probe saw: buffers released, and those still holding the
+// secret.
+std::atomic<int32_t> g_releasedBuffers{0};
+std::atomic<int32_t> g_releasedSecrets{0};
+constexpr std::string_view kSecret = "s3cret-Pa55word";
+
+void CountSecrets(const void* data, size_t size) {
+  ++g_releasedBuffers;
+  if (std::string_view(static_cast<const char*>(data), size).find(kSecret) != std::string_view::npos) {
+    ++g_releasedSecrets;
+  }
+}
+
+// The engine copies what the socket cannot take at once (while connecting,
+// the rest of a partial send, everything behind it); each copy is wiped
+// before it is freed, since any send may carry a password.
+TEST_P(NetEngineTest, SendCopiesAreWipedBeforeTheyAreFreed) {
+  g_releasedBuffers = 0;
+  g_releasedSecrets = 0;
+  orb::DSetReleaseProbe(&CountSecrets);
+  Listener raw;
+  const int32_t sid = engine->CreateSocket(handler);
+  ASSERT_EQ(0, engine->Connect(sid, "127.0.0.1", raw.Port(), 5000));
+  std::string chunk(8192, 'x');
+  chunk.replace(0, kSecret.size(), kSecret);
+  ASSERT_EQ(0, engine->Send(sid, chunk.data(), static_cast<int32_t>(chunk.size())));
+  platform::SocketHandle peer = AcceptRaw(raw);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(0, engine->SetSendBufferLimit(sid, 65536));
+  // Nobody reads: the kernel buffers fill, then the engine holds copies.
+  int32_t rc = 0;
+  for (int i = 0; i < 4096 && rc == 0; ++i) {
+    rc = engine->Send(sid, chunk.data(), static_cast<int32_t>(chunk.size()));
+  }
+  ASSERT_EQ(QueueFull(), rc);
+  ASSERT_EQ(0, engine->Close(sid));
+  ASSERT_TRUE(handler->WaitClosed(sid));
+  engine->Stop();
+  engine.reset();
+  orb::DSetReleaseProbe(nullptr);
+  platform::SocketClose(peer);
+  EXPECT_GT(g_releasedBuffers.load(), 0);
+  EXPECT_EQ(0, g_releasedSecrets.load());
 }
 
 TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {

@@ -172,6 +172,23 @@ TEST_P(SocketFamilyTest, TcpRoundTripPeekAndOrderlyClose) {
   SocketClose(s);
 }
 
+TEST_P(SocketFamilyTest, CloseWithResetIsAResetAtThePeer) {
+  const int32_t family = GetParam();
+  Listener l(family);
+  SocketHandle c = kInvalidSocket, s = kInvalidSocket;
+  ConnectPair(l, family, &c, &s);
+  EXPECT_EQ(5, SocketSend(s, "hello", 5));
+  EXPECT_EQ(0, SocketCloseWithReset(s));
+  ASSERT_TRUE(WaitFor(c, kPollIn) & (kPollIn | kPollHup | kPollErr));
+  char buf[16] = {0};
+  // Not the orderly end (0): the bytes the peer has not read are dropped too.
+  int32_t rc = SocketRecv(c, buf, sizeof(buf));
+  if (rc > 0) rc = SocketRecv(c, buf, sizeof(buf));
+  EXPECT_EQ(-kWsaEConnReset, rc);
+  EXPECT_EQ(-kWsaENotSock, SocketCloseWithReset(kInvalidSocket));
+  SocketClose(c);
+}
+
 TEST_P(SocketFamilyTest, UdpDatagramsAndOversizeIsReportedWithItsLength) {
   const int32_t family = GetParam();
   const char* host = family == kFamilyInet6 ? "::1" : "127.0.0.1";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -63,10 +64,12 @@ class BigTextResponse final : public CFLXmlResponse<BigTextResponse, 0> {
   static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_text>("text")};
 };
 
-// Fields whose values must be numbers of their width, and a body that
-// ends with a separator.
+// Fields whose values must be numbers of their width, in a body that ends
+// with a separator.
 class StrictRequest final : public CFLFormRequest<StrictRequest, 0> {
  public:
+  static constexpr bool kEndsWithAmpersand = true;
+
   uint8_t m_u8 = 0;
   uint32_t m_u32 = 0;
   uint64_t m_u64 = 0;
@@ -78,7 +81,7 @@ class StrictRequest final : public CFLFormRequest<StrictRequest, 0> {
       CFLFieldOf<&Self::m_u32>("u32", kCFLFieldStrictNumber),
       CFLFieldOf<&Self::m_u64>("u64", kCFLFieldStrictNumber),
       CFLFieldOf<&Self::m_i64>("i64", kCFLFieldStrictNumber),
-      CFLFieldOf<&Self::m_text>("text", kCFLFieldTrailingSeparator),
+      CFLFieldOf<&Self::m_text>("text"),
   };
 };
 
@@ -238,6 +241,50 @@ TEST(CFLFormCodec, PairWalk) {
   }
 }
 
+// A separator kept after the last pair, and a key that reads as cleared
+// when the body lacks it.
+class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
+ public:
+  static constexpr bool kEndsWithAmpersand = true;
+  uint32_t m_code = 0;
+  char m_name[8] = {};
+  char m_last[8] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_code>("code", kCFLFieldClearWhenAbsent),
+      CFLFieldOf<&Self::m_name>("name", kCFLFieldClearWhenAbsent),
+      CFLFieldOf<&Self::m_last>("last", kCFLFieldOmitEmpty),
+  };
+};
+
+TEST(CFLFormCodec, KeptSeparatorAndClearedFields) {
+  FlaggedRequest sent;
+  sent.m_code = 4;
+  std::snprintf(sent.m_last, sizeof(sent.m_last), "z");
+  ASSERT_EQ(sent.Encode(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength),
+            "code=4&name=&last=z&");
+  // The separator ends the body also when the last pair is omitted.
+  sent.m_last[0] = '\0';
+  ASSERT_EQ(sent.Encode(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.Http().m_body), sent.Http().m_bodyLength), "code=4&name=&");
+
+  FlaggedRequest received;
+  received.m_code = 9;
+  std::snprintf(received.m_name, sizeof(received.m_name), "old");
+  std::snprintf(received.m_last, sizeof(received.m_last), "kept");
+  ASSERT_GT(DecodeText(received, Request("other=1")), 0);
+  EXPECT_EQ(received.m_code, 0u);
+  EXPECT_STREQ(received.m_name, "");
+  EXPECT_STREQ(received.m_last, "kept");
+  ASSERT_GT(DecodeText(received, Request("name=n&code=7")), 0);
+  EXPECT_EQ(received.m_code, 7u);
+  EXPECT_STREQ(received.m_name, "n");
+  // A message that does not decode clears nothing.
+  EXPECT_EQ(DecodeText(received, Request("code=1", 40)), -1);
+  EXPECT_EQ(received.m_code, 7u);
+}
+
 TEST(CFLFormCodec, RefusesTextsThatWouldRewriteTheForm) {
   for (const char* value : {"a&u32=9", "a\r", "b\nc"}) {
     KindsRequest k;
@@ -264,7 +311,7 @@ TEST(CFLFormCodec, BodyThatDoesNotFitFails) {
   EXPECT_EQ(big.Http().m_contentLength, 8192);
 }
 
-TEST(CFLFormCodec, StrictNumbersAndTrailingSeparator) {
+TEST(CFLFormCodec, StrictNumbersWithinTheirWidth) {
   StrictRequest sent;
   sent.m_u64 = std::numeric_limits<uint64_t>::max();
   std::snprintf(sent.m_text, sizeof(sent.m_text), "t");
@@ -513,6 +560,62 @@ TEST(CFLSharedRoutines, UselessOnly) {
   CFLLogoutFunServerRequest none;
   EXPECT_GT(DecodeText(none, Request("other=1")), 0);
   EXPECT_STREQ(none.m_useless, "");
+}
+
+// A shared run of fields in a base, joined between the class's own; a
+// growable text of each kind; a text its readers keep shorter than its
+// array; every pair ending in "&".
+template <class Derived>
+class SharedRun : public CFLFormRequest<Derived, 0> {
+  using Run = SharedRun;
+
+ public:
+  char m_path[16] = {};
+  orb::DStr m_note;
+
+  static constexpr CFLField kRun[] = {
+      CFLCutTextFieldOf<&Run::m_path, 4>("path"),
+      CFLFieldOf<&Run::m_note>("note"),
+  };
+};
+
+class JoinedRequest final : public SharedRun<JoinedRequest> {
+ public:
+  uint32_t m_first = 0;
+  std::string m_last;
+
+  static constexpr bool kEndsWithAmpersand = true;
+  static constexpr CFLField kHead[] = {CFLFieldOf<&Self::m_first>("first")};
+  static constexpr CFLField kTail[] = {CFLFieldOf<&Self::m_last>("last")};
+  static constexpr auto kFields = CFLJoinFields(kHead, kRun, kTail);
+};
+
+TEST(CFLFormCodec, JoinedTablesGrowableAndKeptTexts) {
+  static_assert(JoinedRequest::kFields.size() == 4, "the three tables in one");
+  JoinedRequest request;
+  request.m_first = 1;
+  std::snprintf(request.m_path, sizeof(request.m_path), "/a/b/c/d");
+  request.m_note = std::string(8000, 'n').c_str();
+  request.m_last = "end";
+  ASSERT_EQ(request.Encode(), 0);
+  const std::string body = "first=1&path=/a/b/c/d&note=" + std::string(8000, 'n') + "&last=end&";
+  EXPECT_EQ(request.Http().BodyView(), body);
+
+  JoinedRequest back;
+  const std::string text = Request(body);
+  ASSERT_EQ(DecodeText(back, text), static_cast<int>(text.size()));
+  EXPECT_EQ(back.m_first, 1u);
+  EXPECT_STREQ(back.m_path, "/a/b");  // written whole, read cut
+  EXPECT_EQ(back.m_note.GetLength(), 8000);
+  EXPECT_EQ(back.m_last, "end");
+
+  // Growable texts are bounded by the body alone, and checked like any text.
+  JoinedRequest tooLong;
+  tooLong.m_last.assign(8200, 'x');
+  EXPECT_EQ(tooLong.Encode(), kCFLFailed);
+  JoinedRequest injected;
+  injected.m_note = "a&first=2";
+  EXPECT_EQ(injected.Encode(), kCFLBadArgument);
 }
 
 }  // namespace

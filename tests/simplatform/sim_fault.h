@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace simplatform {
 
@@ -28,6 +31,12 @@ enum class SimFault {
   kAnswerWrongSequence,
   // Answers with the HTTP status `status` (reason "Error").
   kAnswerStatus,
+  // Sends raw bytes in place of the answer: what `rewrite` makes of the
+  // answer's own bytes (head and body as they would have gone out, the
+  // request's sequence in them; a null rewrite keeps them). They go
+  // `trickle_bytes` at a time with delay_ms between pieces (0: at once);
+  // with reset_after the connection then ends with a reset.
+  kAnswerRaw,
 };
 
 struct SimFaultRule {
@@ -40,6 +49,10 @@ struct SimFaultRule {
   int32_t delay_ms = 0;                // kAnswerLate
   int32_t status = 500;                // kAnswerStatus
   uint32_t sequence_of = 0;            // kAnswerWrongSequence
+  // kAnswerRaw.
+  std::function<std::string(std::string_view answer)> rewrite{};
+  int32_t trickle_bytes = 0;
+  bool reset_after = false;
 };
 
 }  // namespace simplatform

@@ -32,7 +32,13 @@ class SimServer::Connection final : public ICmdListener {
  public:
   Connection(SimServer& server, int32_t id, platform::SocketHandle socket)
       : m_server(server), m_id(id), m_socket(socket), m_parser(new CFLStreamParser(0, id, this)) {}
-  ~Connection() override { platform::SocketClose(m_socket); }
+  ~Connection() override {
+    if (m_resetAtEnd) {
+      platform::SocketCloseWithReset(m_socket);
+    } else {
+      platform::SocketClose(m_socket);
+    }
+  }
 
   void OnPdu(int32_t, int32_t, CFLMessage* message) override {
     if (message != nullptr) m_server.Deliver(*this, *message, message->Http().BodyView());
@@ -52,6 +58,8 @@ class SimServer::Connection final : public ICmdListener {
   std::string m_out;
   size_t m_outSent = 0;
   bool m_closeAfterWrite = false;
+  // Ends with a reset rather than an orderly close.
+  bool m_resetAtEnd = false;
   // Set to end the connection at the end of the loop round (never while its
   // parser is running).
   bool m_closing = false;
@@ -276,6 +284,7 @@ void SimServer::AcceptAll() {
       ++m_open;
       ++m_accepted;
     }
+    OnConnectionOpened(id);
     Notify();
   }
 }
@@ -287,8 +296,10 @@ void SimServer::ReadFrom(Connection& conn) {
     if (n == -platform::kWsaEWouldBlock) return;
     if (n <= 0) {
       conn.m_closing = true;
+      OnClientClosed(conn.m_id);
       return;
     }
+    OnBytes(conn.m_id, buffer, n);
     conn.m_parser->InputData(buffer, n);
   }
 }
@@ -317,10 +328,12 @@ void SimServer::Drop(int32_t connection) {
   // an answer it has not read yet: read it away and end the sending side
   // first.
   const platform::SocketHandle s = it->second->m_socket;
-  char scrap[4096];
-  for (int i = 0; i < 256 && platform::SocketRecv(s, scrap, sizeof(scrap)) > 0; ++i) {
+  if (!it->second->m_resetAtEnd) {
+    char scrap[4096];
+    for (int i = 0; i < 256 && platform::SocketRecv(s, scrap, sizeof(scrap)) > 0; ++i) {
+    }
+    platform::SocketShutdown(s, 1);
   }
-  platform::SocketShutdown(s, 1);
   m_connections.erase(it);  // closes the socket
   {
     std::lock_guard<std::mutex> lock(m_recordLock);
@@ -345,17 +358,27 @@ void SimServer::SendDueDelayed() {
   auto split = std::stable_partition(m_delayed.begin(), m_delayed.end(), [&](const Delayed& d) { return d.due > now; });
   std::move(split, m_delayed.end(), std::back_inserter(due));
   m_delayed.erase(split, m_delayed.end());
-  for (Delayed& d : due) Queue(d.connection, std::move(d.bytes), d.close_after);
+  for (Delayed& d : due) Queue(d.connection, std::move(d.bytes), d.after);
 }
 
-void SimServer::Queue(int32_t connection, std::string bytes, bool close_after) {
+void SimServer::Queue(int32_t connection, std::string bytes, After after) {
   auto it = m_connections.find(connection);
   if (it == m_connections.end() || it->second->m_closing) return;
   Connection& conn = *it->second;
   conn.m_out += bytes;
-  if (close_after) conn.m_closeAfterWrite = true;
+  if (after != After::kStayOpen) conn.m_closeAfterWrite = true;
+  if (after == After::kReset) conn.m_resetAtEnd = true;
   // Write what the socket takes now; the rest goes when it is writable.
   WriteTo(conn);
+}
+
+void SimServer::SendRaw(int32_t connection, std::string bytes) {
+  Queue(connection, std::move(bytes), After::kStayOpen);
+}
+
+void SimServer::CloseConnection(int32_t connection) {
+  auto it = m_connections.find(connection);
+  if (it != m_connections.end()) it->second->m_closing = true;
 }
 
 void SimServer::Deliver(Connection& conn, CFLMessage& message, std::string_view body) {
@@ -434,7 +457,7 @@ void SimServer::Answer(int32_t connection, const CFLMessage& request, CFLMessage
     case SimFault::kStall:
       return;
     case SimFault::kAnswerGarbage:
-      Queue(connection, std::string(kGarbage), false);
+      Queue(connection, std::string(kGarbage), After::kStayOpen);
       return;
     case SimFault::kAnswerBadBody:
       body = kBadBody;
@@ -457,16 +480,38 @@ void SimServer::Answer(int32_t connection, const CFLMessage& request, CFLMessage
       closeAfter = true;
       break;
     case SimFault::kAnswerLate:
+    case SimFault::kAnswerRaw:
     case SimFault::kNone:
       break;
   }
   std::string wire = Wire(response, body, contentType);
   if (wire.empty()) return;
   if (rule.fault == SimFault::kAnswerLate) {
-    m_delayed.push_back({Clock::now() + std::chrono::milliseconds(rule.delay_ms), connection, std::move(wire), false});
+    m_delayed.push_back({Clock::now() + std::chrono::milliseconds(rule.delay_ms), connection, std::move(wire),
+                         After::kStayOpen});
     return;
   }
-  Queue(connection, std::move(wire), closeAfter);
+  if (rule.fault == SimFault::kAnswerRaw) {
+    QueueRaw(connection, rule, std::move(wire));
+    return;
+  }
+  Queue(connection, std::move(wire), closeAfter ? After::kClose : After::kStayOpen);
+}
+
+void SimServer::QueueRaw(int32_t connection, const SimFaultRule& rule, std::string wire) {
+  std::string bytes = rule.rewrite ? rule.rewrite(wire) : std::move(wire);
+  const After after = rule.reset_after ? After::kReset : After::kStayOpen;
+  if (rule.trickle_bytes <= 0 || bytes.empty()) {
+    Queue(connection, std::move(bytes), after);
+    return;
+  }
+  const size_t piece = static_cast<size_t>(rule.trickle_bytes);
+  const auto start = Clock::now();
+  for (size_t at = 0, n = 0; at < bytes.size(); at += piece, ++n) {
+    const bool last = at + piece >= bytes.size();
+    m_delayed.push_back({start + std::chrono::milliseconds(rule.delay_ms * static_cast<int64_t>(n)), connection,
+                         bytes.substr(at, piece), last ? after : After::kStayOpen});
+  }
 }
 
 int SimServer::Send(int32_t connection, CFLMessage& message, std::string_view body, int32_t contentType) {
@@ -475,7 +520,7 @@ int SimServer::Send(int32_t connection, CFLMessage& message, std::string_view bo
   if (message.GetMsgType() == CFLMessage::kMsgTypeRequest) static_cast<CFLMessageRequest&>(message).WriteUri();
   std::string wire = Wire(message, body, contentType);
   if (wire.empty()) return -1;
-  Queue(connection, std::move(wire), false);
+  Queue(connection, std::move(wire), After::kStayOpen);
   return 0;
 }
 

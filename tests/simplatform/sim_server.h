@@ -94,6 +94,12 @@ class SimServer {
   virtual void OnRequest(int32_t connection, CFLMessage& request, std::string_view body) = 0;
   // A connection ended (either side), on the server thread.
   virtual void OnConnectionClosed(int32_t /*connection*/) {}
+  // Server thread. A connection was accepted; bytes arrived on it (before
+  // they are parsed); its client ended it (end of stream or a failed read,
+  // before OnConnectionClosed).
+  virtual void OnConnectionOpened(int32_t /*connection*/) {}
+  virtual void OnBytes(int32_t /*connection*/, const char* /*data*/, int32_t /*length*/) {}
+  virtual void OnClientClosed(int32_t /*connection*/) {}
 
   // Server thread. Answers request on its connection after the fault rules.
   // body: for answers whose class does not write its own body, the body to
@@ -106,6 +112,12 @@ class SimServer {
   // that does not encode.
   int Send(int32_t connection, CFLMessage& message, std::string_view body = {},
            int32_t contentType = 5);
+  // Server thread. Bytes as they stand, with no framing and no fault: for a
+  // scripted peer's answers and for broken streams. Unknown connection: none.
+  void SendRaw(int32_t connection, std::string bytes);
+  // Server thread. Ends a connection from the server's side at the end of
+  // the loop round.
+  void CloseConnection(int32_t connection);
   // Runs work on the server thread (at once when called on it); a stopped
   // server drops it. Any thread.
   void Post(std::function<void()> work);
@@ -124,11 +136,13 @@ class SimServer {
  private:
   class Connection;
   using Clock = std::chrono::steady_clock;
+  // How a connection ends once its queued bytes are written.
+  enum class After { kStayOpen, kClose, kReset };
   struct Delayed {
     Clock::time_point due;
     int32_t connection;
     std::string bytes;
-    bool close_after;
+    After after;
   };
 
   void Run();
@@ -138,8 +152,11 @@ class SimServer {
   void Drop(int32_t connection);
   void RunPosted();
   void SendDueDelayed();
-  // Bytes to the connection's send buffer; close_after ends it once written.
-  void Queue(int32_t connection, std::string bytes, bool close_after);
+  // Bytes to the connection's send buffer; after says how it ends once
+  // they are written.
+  void Queue(int32_t connection, std::string bytes, After after);
+  // kAnswerRaw: the rule's bytes in place of the answer wire.
+  void QueueRaw(int32_t connection, const SimFaultRule& rule, std::string wire);
   // Called by a connection's parser listener.
   void Deliver(Connection& conn, CFLMessage& message, std::string_view body);
   // The first rule matching the operation, its count used up; kNone if none.

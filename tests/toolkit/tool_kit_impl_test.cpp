@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/tool_kit_impl.h"
+#include "toolkit/xml_alarm_config.h"
+#include "toolkit/xml_area.h"
+#include "toolkit/xml_cruise.h"
+#include "toolkit/xml_link_resource.h"
 #include "toolkit/xml_pre_point.h"
 
 namespace {
@@ -24,6 +28,24 @@ TEST(ToolKit, DocumentsByType) {
   EXPECT_EQ(kit.GetXMLObject(QovraToolKit::kXMLPrePoint), pre_point);
   EXPECT_EQ(kit.Uninit(), 0);
   EXPECT_EQ(kit.GetXMLObject(QovraToolKit::kXMLPrePoint), pre_point);  // only destruction releases
+}
+
+// Every type has its document, behind its own interface.
+TEST(ToolKit, EveryTypeHasItsDocument) {
+  ToolKitImpl kit;
+  std::set<IXMLBase*> documents;
+  for (int32_t type = 1; type <= ToolKitImpl::kTypeCount; ++type) {
+    IXMLBase* document = kit.GetXMLObject(type);
+    ASSERT_NE(document, nullptr) << type;
+    EXPECT_EQ(document->GetType(), type);
+    documents.insert(document);
+  }
+  EXPECT_EQ(documents.size(), 5u);
+  EXPECT_NE(dynamic_cast<QovraToolKit::IXMLAlarmConfig*>(kit.GetXMLObject(QovraToolKit::kXMLAlarmConfig)), nullptr);
+  EXPECT_NE(dynamic_cast<QovraToolKit::IXMLCruise*>(kit.GetXMLObject(QovraToolKit::kXMLCruise)), nullptr);
+  EXPECT_NE(dynamic_cast<QovraToolKit::IXMLArea*>(kit.GetXMLObject(QovraToolKit::kXMLArea)), nullptr);
+  EXPECT_NE(dynamic_cast<QovraToolKit::IXMLinkResource*>(kit.GetXMLObject(QovraToolKit::kXMLLinkResource)),
+            nullptr);
 }
 
 TEST(ToolKit, DestroyWithoutRequests) {

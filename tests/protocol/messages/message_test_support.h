@@ -147,7 +147,9 @@ T& As(CFLRef<CFLMessage>& message) {
 // Copies a text into a fixed char array (cut to fit).
 template <size_t N>
 void Set(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
+  const size_t length = text.size() < N - 1 ? text.size() : N - 1;
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
 }
 
 }  // namespace msgtest
@@ -191,6 +193,36 @@ inline void CheckDecode(const DecodeCase& c) {
   ASSERT_TRUE(message) << "no creator for the row";
   EXPECT_EQ(Decode(*message, c.wire), c.result == 0 ? static_cast<int>(c.wire.size()) : c.result);
   if (c.check) c.check(message);
+}
+
+}  // namespace msgtest
+
+namespace msgtest {
+
+// An XML answer of which only body has arrived of its Content-Length.
+inline std::string ShortAnswer(const std::string& operation, int contentLength, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nContent-Type: text/xml\r\n" +
+         AsynchLine(operation) + "\r\n" + body;
+}
+
+// The body of a large message whose parameter document is params (the
+// elements under "Params", printed two blanks per level) and without data.
+inline std::string LargeBody(const std::string& params) {
+  const std::string xml = std::string(kXmlDeclaration) + params;
+  return "paramsLen=" + std::to_string(xml.size()) + "&paramsData=" + xml + "&size=0&data=";
+}
+
+// The parameters a large message reads from a body: its DecodeBody result.
+template <class T>
+int ReadLargeBody(T& message, const std::string& body) {
+  std::unique_ptr<char[]> exact(new char[body.size()]);
+  std::memcpy(exact.get(), body.data(), body.size());
+  return message.DecodeBody(exact.get(), static_cast<int32_t>(body.size()));
+}
+
+template <class T>
+std::string LargeBodyOf(const T& message) {
+  return std::string(message.m_largeBody.get(), message.m_largeBodyLength);
 }
 
 }  // namespace msgtest

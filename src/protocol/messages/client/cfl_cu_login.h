@@ -23,7 +23,7 @@ class CFLCULoginRequest final : public CFLFormRequest<CFLCULoginRequest, 41> {
   };
 
   ~CFLCULoginRequest() override {
-    orb::DWipe(m_password);
+    orb::DWipeReleased(m_password);
     CFLWipeText(Http());
   }
 

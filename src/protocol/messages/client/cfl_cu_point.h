@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_cu_camera_operation.h"
 
 class CFLCUPointRequest final : public CFLFormRequest<CFLCUPointRequest, 78> {
  public:
@@ -39,14 +40,4 @@ class CFLPointRequest final : public CFLFormRequest<CFLPointRequest, 79> {
 };
 
 // Built with code 78; an answer to "prePoint" carries 79 from the request.
-class CFLCUPointResponse final : public CFLXmlResponse<CFLCUPointResponse, 78, 79> {
- public:
-  char m_clientname[64] = {};
-  uint8_t m_level = 0;
-
-  static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_clientname>("clientname"),
-      CFLFieldOf<&Self::m_level>("level"),
-      CFLUselessField(kCFLFieldRequired),
-  };
-};
+class CFLCUPointResponse final : public CFLCameraControlAnswer<78, 79> {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_cu_camera_operation.h"
 
 class CFLCUSnapRequest final : public CFLFormRequest<CFLCUSnapRequest, 1000> {
  public:
@@ -16,14 +17,4 @@ class CFLCUSnapRequest final : public CFLFormRequest<CFLCUSnapRequest, 1000> {
   };
 };
 
-class CFLCUSnapResponse final : public CFLXmlResponse<CFLCUSnapResponse, 1000> {
- public:
-  char m_clientname[64] = {};
-  uint8_t m_level = 0;
-
-  static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_clientname>("clientname"),
-      CFLFieldOf<&Self::m_level>("level"),
-      CFLUselessField(kCFLFieldRequired),
-  };
-};
+class CFLCUSnapResponse final : public CFLCameraControlAnswer<1000> {};

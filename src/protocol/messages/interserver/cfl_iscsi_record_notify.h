@@ -7,6 +7,8 @@
 
 class CFLDelISCSIRecordNotifyRequest final : public CFLFormRequest<CFLDelISCSIRecordNotifyRequest, 336> {
  public:
+  // Peers end the body with "&" after the last pair too.
+  static constexpr bool kEndsWithAmpersand = true;
   uint32_t m_streamid = 0;
   uint32_t m_begintime = 0;
   uint32_t m_endtime = 0;
@@ -14,7 +16,7 @@ class CFLDelISCSIRecordNotifyRequest final : public CFLFormRequest<CFLDelISCSIRe
   static constexpr CFLField kFields[] = {
       CFLFieldOf<&Self::m_streamid>("streamid"),
       CFLFieldOf<&Self::m_begintime>("begintime"),
-      CFLFieldOf<&Self::m_endtime>("endtime", kCFLFieldTrailingSeparator),
+      CFLFieldOf<&Self::m_endtime>("endtime"),
   };
 };
 

@@ -19,14 +19,14 @@ int CFLFunRecordFileNotifyRequest::Encode() {
   WriteUri();
   HTTPCommon& http = Http();
   protocol::HTTPTextWriter body(reinterpret_cast<char*>(http.m_body), HTTPCommon::kBodySize);
-  int result = CFLFieldCodec::AppendFormPairs(*this, body, kFields);
+  int result = CFLFieldCodec::AppendPairs(*this, kFields, body);
   for (const std::string& id : m_AlarmID) {
     if (result != kCFLOk) break;
     const std::string_view cut = AlarmIdView(id);
     if (cut.find_first_of("&\r\n") != std::string_view::npos) result = kCFLBadArgument;
     body.Append('&').Append(kAlarmIdKey).Append('=').Append(cut);
   }
-  if (result == kCFLOk) result = CFLFieldCodec::AppendFormPairs(*this, body, kLastField);
+  if (result == kCFLOk) result = CFLFieldCodec::AppendPairs(*this, kLastField, body);
   if (result != kCFLOk) {
     http.m_bodyLength = 0;
     http.m_body[0] = 0;

@@ -9,6 +9,8 @@
 
 class CFLAddRecordPlanRequest final : public CFLFormRequest<CFLAddRecordPlanRequest, 105> {
  public:
+  // Peers end the body with "&" after the last pair too.
+  static constexpr bool kEndsWithAmpersand = true;
   uint64_t m_id = 0;
   char m_cameraid[64] = {};
   uint32_t m_rectype = 0;
@@ -40,7 +42,7 @@ class CFLAddRecordPlanRequest final : public CFLFormRequest<CFLAddRecordPlanRequ
       CFLFieldOf<&Self::m_model>("model"),
       CFLFieldOf<&Self::m_mtsIp>("mtsIp"),
       CFLFieldOf<&Self::m_mtsPort>("mtsPort"),
-      CFLFieldOf<&Self::m_begintime>("begintime", kCFLFieldTrailingSeparator),
+      CFLFieldOf<&Self::m_begintime>("begintime"),
   };
 
   ~CFLAddRecordPlanRequest() override {
@@ -53,9 +55,11 @@ class CFLAddRecordPlanResponse final : public CFLStrictResultResponse<105> {};
 
 class CFLStopRecordPlanRequest final : public CFLFormRequest<CFLStopRecordPlanRequest, 117> {
  public:
+  // Peers end the body with "&" after the last pair too.
+  static constexpr bool kEndsWithAmpersand = true;
   uint64_t m_id = 0;
 
-  static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_id>("id", kCFLFieldTrailingSeparator)};
+  static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_id>("id")};
 };
 
 class CFLStopRecordPlanResponse final : public CFLStrictResultResponse<117> {};

@@ -23,6 +23,8 @@ class CFLPlanStorageResponse final : public CFLStrictResultResponse<212> {};
 
 class CFLUpdatePlanStorageRequest final : public CFLFormRequest<CFLUpdatePlanStorageRequest, 214> {
  public:
+  // Peers end the body with "&" after the last pair too.
+  static constexpr bool kEndsWithAmpersand = true;
   char m_id[64] = {};
   uint32_t m_channelno = 0;
   uint32_t m_planId = 0;
@@ -40,7 +42,7 @@ class CFLUpdatePlanStorageRequest final : public CFLFormRequest<CFLUpdatePlanSto
       CFLFieldOf<&Self::m_type>("type"),
       CFLFieldOf<&Self::m_weekday>("weekday"),
       CFLFieldOf<&Self::m_startTime>("startTime"),
-      CFLFieldOf<&Self::m_endtime>("endtime", kCFLFieldTrailingSeparator),
+      CFLFieldOf<&Self::m_endtime>("endtime"),
   };
 };
 

@@ -1,14 +1,12 @@
-// What the management-server client uses of its entity: the request
-// sequence counter, the socket engine, the timer manager, the two device
-// trees, the entity state and the other modules. Behind an interface so the
-// module can run against a test's own set.
+// What every module gets from the entity it runs in: the request sequence
+// counter, the socket engine, the timer manager, the two device trees, the
+// entity state and the other modules. Behind an interface, so that a module
+// never includes the entity's header and runs against a test's own set.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace orb {
-class DMessageQueue;
 class DNetEngine;
 class DTimerMgr;
 }  // namespace orb
@@ -19,15 +17,15 @@ class DGroupParser;
 
 namespace Qovra {
 
-class QOVRAEntityImpl;
 class QOVRAModule;
 
-class CMSClientEnv {
+class QOVRAModuleEnv {
  public:
-  virtual ~CMSClientEnv() = default;
+  virtual ~QOVRAModuleEnv() = default;
 
   // Any thread. The next value of the request sequence counter.
   virtual int32_t NextRequestSeq() = 0;
+  // Not owned; they outlive every module of the entity.
   virtual orb::DNetEngine* GetNetEngine() = 0;
   virtual orb::DTimerMgr* GetTimerMgr() = 0;
   // The main tree (every lookup) and the organisation snapshot; never null.
@@ -35,11 +33,15 @@ class CMSClientEnv {
   virtual DGP::DGroupParser* GetOrgTree() = 0;
   // 0: device trees in parts of 500 ids; 1: one "DeviceTree" request.
   virtual int32_t GetState() = 0;
-  // The module of a QOVRAModuleType, or null when there is none.
+  // Any thread. The module of a QOVRAModuleType, or null when there is none.
   virtual QOVRAModule* GetModule(int32_t moduleType) = 0;
-};
 
-// The set of an entity; the entity outlives the module.
-std::unique_ptr<CMSClientEnv> MakeEntityCMSClientEnv(QOVRAEntityImpl* entity);
+  // The capability C that the module of moduleType offers, or null when it
+  // has none (or there is no such module).
+  template <class C>
+  C* GetCapability(int32_t moduleType) {
+    return dynamic_cast<C*>(GetModule(moduleType));
+  }
+};
 
 }  // namespace Qovra

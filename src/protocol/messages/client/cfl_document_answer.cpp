@@ -1,4 +1,4 @@
-#include "protocol/messages/client/cfl_cu_load_data.h"
+#include "protocol/messages/client/cfl_document_answer.h"
 
 #include <cstring>
 #include <new>
@@ -6,7 +6,7 @@
 #include "protocol/cfl_number.h"
 #include "protocol/text_scan.h"
 
-int CFLCULoadDataResponse::DecodeBody(const char* text, CFLCULoadDataResponse* answer, int length) {
+int CFLDocumentAnswer::DecodeBody(const char* text, CFLDocumentAnswer* answer, int length) {
   if (text == nullptr || answer == nullptr || length < 0) return -1;
   std::string_view xml;
   bool hasXml = false;

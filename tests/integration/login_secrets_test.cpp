@@ -1,0 +1,83 @@
+// No copy of the login password outlives its use: every library buffer that
+// held it (the caller's copy, the login bodies, the encoded request, the
+// socket engine's send copies, the kept credentials) is wiped before it is
+// released. The release probe shows each such buffer to the test as it goes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "base/d_wipe.h"
+#include "qovra/qovra.h"
+#include "simplatform/sim_cms.h"
+#include "simplatform/sim_fixtures.h"
+
+namespace {
+
+constexpr int32_t kTimeoutMs = 10000;
+// A password no other byte string of the test contains.
+constexpr char kCanary[] = "Canary7f3e9b2cPw";
+
+std::atomic<int64_t> g_released{0};
+std::atomic<int64_t> g_leaks{0};
+
+void LookForCanary(const void* data, size_t size) {
+  g_released.fetch_add(1, std::memory_order_relaxed);
+  const std::string_view bytes(static_cast<const char*>(data), size);
+  if (bytes.find(kCanary) != std::string_view::npos) g_leaks.fetch_add(1, std::memory_order_relaxed);
+}
+
+class LoginSecretsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simplatform::SimCmsAccount account = cms.Account();
+    account.password = kCanary;
+    cms.SetAccount(account);
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, cms.Start());
+    g_released = 0;
+    g_leaks = 0;
+    orb::DSetReleaseProbe(&LookForCanary);
+  }
+  void TearDown() override {
+    orb::DSetReleaseProbe(nullptr);
+    if (handle > 0) QOVRA_Destroy(handle);
+    cms.Stop();
+  }
+
+  int32_t Login() {
+    QOVRALoginInfo info{};
+    std::snprintf(info.ip, sizeof(info.ip), "%s", simplatform::SimServer::kHost);
+    info.port = cms.Port();
+    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
+    std::snprintf(info.password, sizeof(info.password), "%s", kCanary);
+    const int32_t result = QOVRA_Login(handle, &info, kTimeoutMs);
+    // The host's own record is the host's to wipe.
+    std::memset(info.password, 0, sizeof(info.password));
+    return result;
+  }
+
+  simplatform::SimCms cms;
+  int32_t handle = -1;
+};
+
+TEST_F(LoginSecretsTest, NoReleasedBufferHoldsThePasswordAfterLogoutOrDestroy) {
+  ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(QOVRA_OK, Login());
+    ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+    EXPECT_EQ(0, g_leaks.load()) << "after logout " << round;
+  }
+  ASSERT_EQ(2u, cms.Logins().size());
+  EXPECT_TRUE(cms.Logins()[0].accepted);
+
+  ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+  handle = -1;
+  EXPECT_EQ(0, g_leaks.load()) << "after destroy";
+  // The probe saw the library's buffers go.
+  EXPECT_GT(g_released.load(), 0);
+}
+
+}  // namespace
