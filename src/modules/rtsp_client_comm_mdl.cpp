@@ -9,7 +9,7 @@
 #include "core/playback_msgs.h"
 #include "core/qovra_codes.h"
 #include "core/stream_event_msgs.h"
-#include "modules/qovra_entity_impl.h"
+#include "core/qovra_module_env.h"
 #include "netengine/d_net_address.h"
 #include "platform/clock.h"
 #include "protocol/http_common.h"
@@ -34,19 +34,21 @@ static_assert(SameOperation(kRtspSetup, kRtspFormSetup) && SameOperation(kRtspPl
 
 namespace {
 
-class EntityRtspClientEnv : public RtspClientEnv {
+class ModuleRtspClientEnv : public RtspClientEnv {
  public:
-  explicit EntityRtspClientEnv(QOVRAEntityImpl* entity) : m_entity(entity) {}
-  int32_t NextRequestSeq() override { return m_entity->NextRequestSeq(); }
-  orb::DTimerMgr* GetTimerMgr() override { return m_entity->GetTimerMgr(); }
-  orb::DMessageQueue* GetTransitQueue() override { return m_entity->GetModuleQueue(kModuleTransit); }
-  orb::DMessageQueue* GetCallbackQueue() override { return m_entity->GetCallbackQueue(); }
-  // The entity does not publish the management server's address; ranking
-  // then counts every candidate as close, in index order.
+  explicit ModuleRtspClientEnv(QOVRAModuleEnv* env) : m_env(env) {}
+  int32_t NextRequestSeq() override { return m_env != nullptr ? m_env->NextRequestSeq() : 0; }
+  orb::DTimerMgr* GetTimerMgr() override { return m_env != nullptr ? m_env->GetTimerMgr() : nullptr; }
+  orb::DMessageQueue* GetTransitQueue() override { return ModuleOf(kModuleTransit); }
+  orb::DMessageQueue* GetCallbackQueue() override { return ModuleOf(kModuleCallback); }
+  // The environment does not publish the management server's address;
+  // ranking then counts every candidate as close, in index order.
   const char* GetCmsHost() override { return ""; }
 
  private:
-  QOVRAEntityImpl* const m_entity;
+  orb::DMessageQueue* ModuleOf(int32_t type) { return m_env != nullptr ? m_env->GetModule(type) : nullptr; }
+
+  QOVRAModuleEnv* const m_env;
 };
 
 int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
@@ -82,14 +84,14 @@ int32_t AddressDistance(const char* a, const char* b) {
 
 }  // namespace
 
-std::unique_ptr<RtspClientEnv> MakeEntityRtspClientEnv(QOVRAEntityImpl* entity) {
-  return std::unique_ptr<RtspClientEnv>(new EntityRtspClientEnv(entity));
+std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env) {
+  return std::unique_ptr<RtspClientEnv>(new ModuleRtspClientEnv(env));
 }
 
-CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAEntityImpl* entity, int32_t moduleId, int32_t transport,
+CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t moduleId, int32_t transport,
                                        bool oneSession, std::unique_ptr<RtspClientEnv> env)
-    : QOVRAModule(kModuleRtsp, entity != nullptr ? entity->GetModuleEnv() : nullptr, moduleId),
-      m_env(env ? std::move(env) : MakeEntityRtspClientEnv(entity)),
+    : QOVRAModule(kModuleRtsp, moduleEnv, moduleId),
+      m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
       m_oneSession(oneSession),
       m_transport(transport) {
   if (transport == kRtpInterleaved) {
@@ -173,6 +175,13 @@ int32_t CRTSPClientCommMdl::UnbindRtpSession() {
   client->BindRtpSession(nullptr);
   m_sessionBound = false;
   return 0;
+}
+
+int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
+  if (!m_lock.TryEnter()) return kBusy;
+  const int32_t result = UnbindRtpSession();
+  m_lock.Leave();
+  return result;
 }
 
 int32_t CRTSPClientCommMdl::Start() {

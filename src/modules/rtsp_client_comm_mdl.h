@@ -28,7 +28,7 @@ class CRTSPBase;
 namespace Qovra {
 
 class CRTPCommUnit;
-class QOVRAEntityImpl;
+class QOVRAModuleEnv;
 
 // What the module uses of its entity, behind an interface so that it can run
 // against a test's own set.
@@ -46,7 +46,8 @@ class RtspClientEnv {
   virtual const char* GetCmsHost() = 0;
 };
 
-std::unique_ptr<RtspClientEnv> MakeEntityRtspClientEnv(QOVRAEntityImpl* entity);
+// The environment over the module environment the entity gives its modules.
+std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env);
 
 class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
  public:
@@ -57,8 +58,8 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   static constexpr int32_t kConnectTimeoutSec = 5;
 
   // transport: 0 RTP over UDP, 1 RTP over TCP with the private framing, 2
-  // RTP interleaved in this connection. env null: the entity's own.
-  CRTSPClientCommMdl(QOVRAEntityImpl* entity, int32_t moduleId, int32_t transport, bool oneSession,
+  // RTP interleaved in this connection. env null: one over moduleEnv.
+  CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t moduleId, int32_t transport, bool oneSession,
                      std::unique_ptr<RtspClientEnv> env = nullptr);
 
   // Transit module's thread. Copies the four candidates (hosts cut to 45
@@ -75,6 +76,12 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // transport or a unit without an interleaved session.
   int32_t BindRtpSession(CRTPCommUnit* unit);
   int32_t UnbindRtpSession();
+  // As UnbindRtpSession without waiting: kBusy while the worker holds the
+  // module (it may be inside a delivery to the host, who may be waiting for
+  // the caller). A caller that a host data callback may wait on uses it and
+  // tries again later; once it returns 0 no delivery reaches the session.
+  static constexpr int32_t kBusy = 1;
+  int32_t TryUnbindRtpSession();
 
   // Owner. Starts the worker, then the 10 ms check timer. 0.
   int32_t Start() override;

@@ -74,10 +74,6 @@ class CFLFieldCodec {
   // required one is missing.
   static bool ReadXmlFields(CFLMessage& message, const TiXmlElement& parent, CFLFieldList fields);
 
-  // For classes that write their own bodies: appends the fields' pairs as
-  // EncodeForm writes them, with "&" before the first when the body already
-  // holds pairs. 0, kCFLBadArgument or -1.
-  static int AppendFormPairs(CFLMessage& message, protocol::HTTPTextWriter& body, CFLFieldList fields);
   // For classes that write their own bodies: the body written so far
   // becomes the message's body and Content-Length, with the content type,
   // then the framing. 0, or -1 when the body overflowed or the framing

@@ -111,25 +111,34 @@ void CRTPServerBase::RebuildLocked() {
 int32_t CRTPServerBase::Poll() {
   platform::ScopedLock round(m_roundLock);
   AX_Guard<CNewMutex> lock(*m_lock);
-  return m_tcp ? PollTcp() : PollUdp(0);
+  return m_tcp ? PollTcp() : PollUdp();
 }
 
 bool CRTPServerBase::PollOrWait(int32_t waitMs) {
-  platform::ScopedLock round(m_roundLock);
-  AX_Guard<CNewMutex> lock(*m_lock);
-  if (m_tcp) return PollTcp() != 0;
-  const bool waits = m_highestHandle >= 0 && m_pollSec == 0 && m_pollUsec == 0;
-  return PollUdp(waits ? waitMs : 0) != 0 && !waits;
+  if (m_tcp) return Poll() != 0;
+  // The wait runs outside the locks, on a copy of the set, so that adding
+  // and removing sessions never waits for it; the round that follows reads.
+  platform::SocketSet wait;
+  bool waits;
+  {
+    platform::ScopedLock round(m_roundLock);
+    AX_Guard<CNewMutex> lock(*m_lock);
+    waits = m_highestHandle >= 0 && m_pollSec == 0 && m_pollUsec == 0;
+    if (waits) wait = m_readSet;
+  }
+  if (waits) {
+    const platform::SelectTimeout timeout{0, waitMs * 1000};
+    platform::SocketSelect(&wait, nullptr, nullptr, &timeout);
+  }
+  return Poll() != 0 && !waits;
 }
 
-int32_t CRTPServerBase::PollUdp(int32_t waitMs) {
+int32_t CRTPServerBase::PollUdp() {
   if (m_highestHandle < 0) return 1;
   platform::SocketSet ready = m_readSet;
-  const platform::SelectTimeout timeout =
-      waitMs > 0 ? platform::SelectTimeout{0, waitMs * 1000} : platform::SelectTimeout{m_pollSec, m_pollUsec};
+  const platform::SelectTimeout timeout{m_pollSec, m_pollUsec};
   int32_t n = platform::SocketSelect(&ready, nullptr, nullptr, &timeout);
   if (n < 0) n = 0;
-  // After the wait: paced sends and reports are due by the time it ended.
   const int64_t now = AX_OS::GetTickMs();
   bool worked = false;
   for (int32_t slot = 0; slot <= m_highestIndex; ++slot) {

@@ -60,7 +60,7 @@ class CRTPServerBase {
  private:
   void RebuildLocked();
   void RemoveLocked(int32_t slot);
-  int32_t PollUdp(int32_t waitMs);
+  int32_t PollUdp();
   int32_t PollTcp();
   // The slot still holds session (a delivery may have removed it).
   bool StillServed(int32_t slot, const CRTPSession* session) const {

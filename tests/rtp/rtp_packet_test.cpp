@@ -149,6 +149,23 @@ TEST_F(PooledPackets, ReleasedRtcpPacketKeepsItsBytesUntilRefilled) {
   again->Release();
 }
 
+TEST(PacketPool, LastUserLeavingPurgesFreePacketsAndALateReleaseIsSafe) {
+  CRTPPacket* late = nullptr;
+  {
+    CPacketPoolUser user;
+    CRTPPacket* p = CPacketPool::GetRTPPacket();
+    p->AddRef();
+    p->Release();
+    EXPECT_GE(CPacketPool::RtpPool().FreeCount(), 1);
+    late = CPacketPool::GetRTPPacket();
+    late->AddRef();
+  }
+  EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), 0);
+  late->Release();  // the pool outlives its users: the packet is kept, not lost
+  EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), 1);
+  CPacketPool::RtpPool().Purge();
+}
+
 // The receiver report and source description the RTP session sends.
 const char* const kReportHex =
     "81 c9 00 07  00 00 00 00"           // RR, one block, length 7, sender SSRC 0

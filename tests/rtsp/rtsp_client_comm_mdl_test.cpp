@@ -230,8 +230,9 @@ TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
   auto* session = static_cast<CRTPSessStdTcp*>(unit.GetRtpSession());
   ASSERT_EQ(session->SendRtp(talk, 2), 0);
   EXPECT_EQ(server.ReadBytes(18).substr(16), "hi");
-  EXPECT_EQ(m_module->UnbindRtpSession(), 0);
+  EXPECT_EQ(m_module->TryUnbindRtpSession(), 0);
   EXPECT_FALSE(session->HasSender());
+  EXPECT_EQ(m_module->UnbindRtpSession(), 0);
 }
 
 TEST(RtspModuleRanking, CandidatesRankByAddressCloseness) {
