@@ -71,6 +71,8 @@ class UploadRelationMsg : public QOVRACBMessage {
   DataBlock m_data;  // the relation document of the changed devices
 };
 
+// 1012 and 1013 change the relation table at once; the extra module answers
+// 0 once applied, so that a waiting caller hears of it.
 class AddAreaInDevMsg : public QOVRACBMessage {
  public:
   orb::DStr m_deviceId;

@@ -126,13 +126,13 @@ class ContractModule : public QOVRAModule,
   ~ContractModule() override { StopWorkers(); }
 
   int32_t DealWithOneRequest(QOVRAMessage* msg) override {
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_cv.wait(lock, [&] { return !m_hold; });
-      m_requests.emplace_back(msg);
-      m_cv.notify_all();
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [&] { return !m_hold; });
+    m_requests.emplace_back(msg);
+    // Answered under the lock, so that a test that found the request reads
+    // it after the answer's writes.
     QOVRAMessage::Response(msg, m_answer);
+    m_cv.notify_all();
     return 0;
   }
 
