@@ -116,9 +116,7 @@ int32_t QOVRAPec::SavePicUrl(int32_t ftpOperation, const char* remotePath,
   return Send<SavePicUrlMsg>(
       kCmdSavePicUrl, kModuleFtp,
       [&](SavePicUrlMsg& b) {
-        b.m_operation = ftpOperation;
-        CopyText(b.m_remotePath, remotePath);
-        CopyText(b.m_localPath, localPath);
+        b.SetTransfer(ftpOperation, remotePath, localPath);
         return true;
       },
       kAnyCreateType);
