@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/d_field_text.h"
 #include "base/d_str.h"
 
 namespace Qovra {
@@ -45,8 +46,8 @@ struct FtpTransferFields {
   // The caller's transfer; null paths are left empty, long ones cut.
   void SetTransfer(int32_t operation, const char* remotePath, const char* localPath) {
     m_operation = operation;
-    orb::DStrCopy(m_remotePath, remotePath, static_cast<int32_t>(sizeof m_remotePath));
-    orb::DStrCopy(m_localPath, localPath, static_cast<int32_t>(sizeof m_localPath));
+    orb::DFieldCopy(m_remotePath, remotePath);
+    orb::DFieldCopy(m_localPath, localPath);
   }
 
   int32_t m_operation = 0;  // FtpOperation

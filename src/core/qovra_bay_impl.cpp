@@ -22,7 +22,7 @@ int32_t QOVRABay::StartPicMonitor(const char* cameraId, QOVRABayPicCallback fn, 
   return Send<StartPicMonitorExMsg>(
       kCmdStartPicMonitor, kModulePcs,
       [&](StartPicMonitorExMsg& b) {
-        CopyText(b.m_cameraId, cameraId);  // a null id leaves it empty
+        orb::DFieldCopy(b.m_cameraId, cameraId);  // a null id leaves it empty
         b.m_callback = fn;
         b.m_user = user;
         return true;

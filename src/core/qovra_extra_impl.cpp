@@ -11,8 +11,8 @@ namespace {
 // The area's attributes, as both area requests carry them.
 void FillArea(AddAreaMsg& b, const AreaInfo& area) {
   b.m_areaType = area.areatype;
-  CopyField(b.m_attr, area.areaattr);
-  CopyField(b.m_name, area.areaname);
+  orb::DFieldCopy(b.m_attr, area.areaattr);
+  orb::DFieldCopy(b.m_name, area.areaname);
   b.m_maxSpeed = area.maxspeed;
   b.m_carLimit = area.carlimit;
 }

@@ -12,8 +12,8 @@ int32_t QOVRAGbt28181::SendWithText(int32_t cmdId, const char* deviceId,
   return Send<Body>(
       cmdId, kModuleServerMgr,
       [&](Body& b) {
-        CopyText(b.m_deviceId, deviceId);
-        CopyText(b.*field, text);  // a null text leaves it empty
+        orb::DFieldCopy(b.m_deviceId, deviceId);
+        orb::DFieldCopy(b.*field, text);  // a null text leaves it empty
         return true;
       },
       kAnyCreateType);

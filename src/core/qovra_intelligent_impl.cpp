@@ -22,7 +22,7 @@ template <class Body, class Fill>
 int32_t QOVRAIntelligent::SendForCamera(int32_t cmdId, const char* cameraId, Fill&& fill) {
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   return Send<Body>(cmdId, kModuleServerMgr, [&](Body& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     fill(b);
     return true;
   });

@@ -35,7 +35,7 @@ int32_t QOVRAPec::SendToPes(int32_t cmdId, const char* id, Fill&& fill) {
   return Send<Body>(
       cmdId, kModuleServerMgr,
       [&](Body& b) {
-        CopyText(b.m_id, id);
+        orb::DFieldCopy(b.m_id, id);
         fill(b);
         return true;
       },
@@ -91,7 +91,7 @@ int32_t QOVRAPec::SaveDoorInfo(DoorAccessInfo info) {
 
 int32_t QOVRAPec::QueryCardInfo(const char* cameraId) {
   return SendToCms<QueryCardInfoMsg>(kCmdQueryCardInfo, [&](QueryCardInfoMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     return true;
   });
 }

@@ -33,8 +33,8 @@ const ServerTypeRow* FindServerType(int32_t serverType) {
 // The server both requests name.
 template <class Body>
 bool FillServer(Body& b, const char* domainId, const char* serverCode, int32_t serverType) {
-  CopyText(b.m_domainId, domainId);
-  CopyText(b.m_serverCode, serverCode);
+  orb::DFieldCopy(b.m_domainId, domainId);
+  orb::DFieldCopy(b.m_serverCode, serverCode);
   b.m_serverType = serverType;
   return true;
 }
@@ -46,7 +46,7 @@ int32_t QOVRAServerInfo::QueryServerList(const char* domainId, int32_t level) {
   return Send<QueryServerListMsg>(
       kCmdQueryServerList, kModuleTransit,
       [&](QueryServerListMsg& b) {
-        CopyText(b.m_domainId, domainId);
+        orb::DFieldCopy(b.m_domainId, domainId);
         b.m_level = level;
         return true;
       },

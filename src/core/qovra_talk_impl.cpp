@@ -75,7 +75,7 @@ int32_t QOVRATalk::StartTalk(const char* cameraId, int32_t talkType, int32_t aud
   ORB_LOG_INFO(kLogModule, "start talk begin");
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   return Send<StartTalkExMsg>(kCmdStartTalk, kModuleTransit, [&](StartTalkExMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_talkType = talkType;
     b.m_audioType = audioType;
     b.m_audioBits = audioBits;

@@ -43,7 +43,7 @@ int32_t QOVRATvWall::GetTvWallSchemeInfo(int32_t wallId, int32_t type, const cha
                                            [&](GetTvWallSchemeInfoMsg& b) {
                                              b.m_wallId = wallId;
                                              b.m_type = type;
-                                             CopyText(b.m_deviceCode, deviceCode);
+                                             orb::DFieldCopy(b.m_deviceCode, deviceCode);
                                              b.m_taskId = taskId;
                                              return true;
                                            });
@@ -55,8 +55,8 @@ int32_t QOVRATvWall::ModifySchemeBaseInfo(int32_t wallId, int32_t taskId, const 
                                             [&](ModifySchemeBaseInfoMsg& b) {
                                               b.m_wallId = wallId;
                                               b.m_taskId = taskId;
-                                              CopyText(b.m_name, name);
-                                              CopyText(b.m_description, description);
+                                              orb::DFieldCopy(b.m_name, name);
+                                              orb::DFieldCopy(b.m_description, description);
                                               return true;
                                             });
 }
@@ -73,7 +73,7 @@ int32_t QOVRATvWall::MapToTvWall(const MapToTvWallInfo* info) {
   if (info == nullptr || info->m_taskDataLength < 0) return -1;
   return SendToCms<MapToTvWallMsg>(kCmdMapToTvWall, [&](MapToTvWallMsg& b) {
     b.m_type = info->m_type;
-    CopyField(b.m_matrixId, info->m_matrixId);
+    orb::DFieldCopy(b.m_matrixId, info->m_matrixId);
     b.m_tvIndex = info->m_tvIndex;
     b.m_subTvIndex = info->m_subTvIndex;
     b.m_tvType = info->m_tvType;
@@ -93,7 +93,7 @@ int32_t QOVRATvWall::TvWallPowerControl(const char* matrixId, int32_t tvIndex,
                                         int32_t subTvIndex, bool on) {
   return SendToCms<TvWallPowerControlMsg>(kCmdTvWallPowerControl,
                                           [&](TvWallPowerControlMsg& b) {
-                                            CopyText(b.m_matrixId, matrixId);
+                                            orb::DFieldCopy(b.m_matrixId, matrixId);
                                             b.m_tvIndex = tvIndex;
                                             b.m_subTvIndex = subTvIndex;
                                             b.m_powerOn = on ? 1 : 0;

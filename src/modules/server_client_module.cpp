@@ -124,6 +124,7 @@ void ServerClientModule::onError(int32_t, int32_t, int32_t code) {
 
 void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, int32_t length,
                                          bool decoded) {
+  ORB_DCHECK_ON_WORKER(this);
   if (message == nullptr) return;
   // The server is alive, whatever the message says.
   m_silentPeriods = 0;
@@ -181,6 +182,7 @@ int32_t ServerClientModule::OnServerRequest(const ServerMessage&) { return 0; }
 int32_t ServerClientModule::SendAndPark(CFLMessageRequest* request, int32_t seq,
                                         QOVRAMessage* waiting, const char* body,
                                         int32_t bodyLength) {
+  ORB_DCHECK_ON_WORKER(this);
   const int32_t sent =
       body != nullptr ? SendPduWithBody(bodyLength, request, body) : SendPdu(request);
   if (sent != 0) return sent;
@@ -262,6 +264,7 @@ int32_t ServerClientModule::OnTimer(int32_t id) {
 }
 
 void ServerClientModule::OnHeartbeatTick() {
+  ORB_DCHECK_ON_WORKER(this);
   if (!IsLoggedIn() || GetSid() < 0) return;
   // A server that stops answering while the connection stays up, or a
   // message whose body never completes, shows as silence: the session is

@@ -60,30 +60,26 @@ int32_t DNetEngineIOCP::CreateSocket(DRef<DSocketHandler> handler, int32_t* erro
 }
 
 int32_t DNetEngineIOCP::Listen(int32_t sid, const char* host, int32_t port) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->Listen(host, port);
-    if (rc == 0) {
-      rc = AsIocp(record)->Associate(false);
-      if (rc != 0) {
-        record->CloseOsSocket();
-        record->m_state = kNESockIdle;
-      } else {
-        rc = PostAccept(AsIocp(record), sid);
-      }
-    }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  int32_t rc = record->Listen(host, port);
+  if (rc != 0) return rc;
+  rc = AsIocp(record)->Associate(false);
+  if (rc != 0) {
+    record->CloseOsSocket();
+    record->m_state = kNESockIdle;
+    return rc;
   }
-  UnlockSid(sid);
-  return rc;
+  return PostAccept(AsIocp(record), sid);
 }
 
 int32_t DNetEngineIOCP::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
-  DNESocket* record = LockSid(sid);
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
   platform::SocketAddress remote;
   if (record == nullptr || record->m_state != kNESockIdle ||
       DNetResolveAddress(host, port, &remote) != 0) {
-    UnlockSid(sid);
     return kNEWrongState;
   }
   const int32_t family = platform::AddressFamily(remote);
@@ -103,48 +99,43 @@ int32_t DNetEngineIOCP::Connect(int32_t sid, const char* host, int32_t port, int
       AddDelayedClose(sid, timeoutMs);
     }
   }
-  UnlockSid(sid);
   return rc;
 }
 
 int32_t DNetEngineIOCP::OpenUdp(int32_t sid, const char* localHost, int32_t localPort,
                                 const char* remoteHost, int32_t remotePort) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
-    // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
-    if (rc == 0 && (AsIocp(record)->Associate(true) != 0 ||
-                    AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0)) {
-      CloseLocked(record, sid);  // as after a failed receive; OnClose follows
-    }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  const int32_t rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
+  // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
+  if (rc == 0 && (AsIocp(record)->Associate(true) != 0 ||
+                  AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0)) {
+    CloseLocked(record, sid);  // as after a failed receive; OnClose follows
   }
-  UnlockSid(sid);
   return rc;
 }
 
 int32_t DNetEngineIOCP::Send(int32_t sid, const char* data, int32_t length) {
-  DNESocket* record = LockSid(sid);
-  const int32_t rc = record == nullptr ? kNENoSocket : AsIocp(record)->Send(data, length);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  return lock.Record() == nullptr ? kNENoSocket : AsIocp(lock.Record())->Send(data, length);
 }
 
 int32_t DNetEngineIOCP::SendTo(int32_t sid, const char* data, int32_t length, const char* host,
                                int32_t port) {
-  DNESocket* record = LockSid(sid);
-  const int32_t rc =
-      record == nullptr ? kNENoSocket : AsIocp(record)->SendTo(data, length, host, port);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  return lock.Record() == nullptr ? kNENoSocket
+                                  : AsIocp(lock.Record())->SendTo(data, length, host, port);
 }
 
 int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
   int32_t error = 0;
   const int32_t reserved = CreateSocket(nullptr, &error);
   if (reserved < 0) return error;
-  if (DNESocket* record = LockSid(reserved)) record->m_family = listener->m_family;
-  UnlockSid(reserved);
+  {
+    SidLock lock(*this, reserved);
+    if (DNESocket* record = lock.Record()) record->m_family = listener->m_family;
+  }
   // Linux makes the accepted socket in accept itself: nothing to create for
   // the reserved id until the accept completes.
   auto op = std::make_unique<DNEOperationIOCP>(kNEOpAccept);
@@ -159,10 +150,8 @@ int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
 }
 
 bool DNetEngineIOCP::IsIdle(int32_t sid) {
-  DNESocket* record = LockSid(sid);
-  const bool idle = record != nullptr && record->m_state == kNESockIdle;
-  UnlockSid(sid);
-  return idle;
+  SidLock lock(*this, sid);
+  return lock.Record() != nullptr && lock.Record()->m_state == kNESockIdle;
 }
 
 void DNetEngineIOCP::ContinueListener(DNESocket* listener, int32_t listenSid) {

@@ -245,7 +245,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
   LogIn(30);
   // A load in flight when the connection goes is answered at once.
   const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-    Qovra::CopyText(b.m_coding, "001");
+    orb::DFieldCopy(b.m_coding, "001");
     b.m_level = -1;
   });
   ASSERT_TRUE(peer.WaitForRequests(2003, 1));
@@ -430,7 +430,7 @@ class CmsWatchdogTest : public CmsClientTest {
     // send returns.
     const size_t loads = peer.Count(2003);
     const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-      Qovra::CopyText(b.m_coding, "001");
+      orb::DFieldCopy(b.m_coding, "001");
       b.m_level = -1;
     });
     EXPECT_TRUE(peer.WaitForRequests(2003, loads + 1));

@@ -317,7 +317,7 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
   static const char kTask[] = "task-data";
   MapToTvWallInfo map{};
   map.m_type = 3;
-  orb::DStrCopy(map.m_matrixId, "matrix-1", sizeof map.m_matrixId);
+  orb::DFieldCopy(map.m_matrixId, "matrix-1");
   map.m_tvIndex = 4;
   map.m_subTvIndex = 5;
   map.m_tvType = 6;
@@ -328,14 +328,14 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
   map.m_height = 0.5f;
   AreaInfo area;
   area.areatype = 2;
-  orb::DStrCopy(area.areaattr, "attr", sizeof area.areaattr);
-  orb::DStrCopy(area.areaname, "north", sizeof area.areaname);
+  orb::DFieldCopy(area.areaattr, "attr");
+  orb::DFieldCopy(area.areaname, "north");
   area.maxspeed = 60;
   area.carlimit = 7;
   area.points = {{9, 9}};  // not what AddArea sends
   const AreaPoint points[] = {{1.5, 2.5}, {3.5, 4.5}};
   DoorAccessInfo door{};
-  orb::DStrCopy(door.m_doorId, "door-1", sizeof door.m_doorId);
+  orb::DFieldCopy(door.m_doorId, "door-1");
   door.m_time = 77;
   const std::string longName = Repeat('n', 100), longDesc = Repeat('d', 300);
 
@@ -838,8 +838,8 @@ TEST_F(FuncInterfacesTest, TalkSenderReachesTheTransitModuleWhileItsInterfaceLiv
 
 TEST_F(FuncInterfacesTest, TwoQuickAreaRequestsEachCarryTheirOwnArea) {
   AreaInfo first, second;
-  orb::DStrCopy(first.areaname, "first", sizeof first.areaname);
-  orb::DStrCopy(second.areaname, "second", sizeof second.areaname);
+  orb::DFieldCopy(first.areaname, "first");
+  orb::DFieldCopy(second.areaname, "second");
   const AreaPoint one[] = {{1, 1}};
   const AreaPoint two[] = {{2, 2}, {3, 3}};
   // The extra module is held up, so both requests are posted before it
@@ -865,7 +865,7 @@ TEST_F(FuncInterfacesTest, AreaReadsGoToTheExtraModule) {
   AreaInfo area;
   area.areaid = 5;
   area.areatype = 3;
-  orb::DStrCopy(area.areaname, "lake", sizeof area.areaname);
+  orb::DFieldCopy(area.areaname, "lake");
   area.points = {{1, 2}};
   extra.m_areas[5] = area;
   extra.m_relations["dev"][5] = 3;
