@@ -11,11 +11,19 @@
 #include "base/d_str.h"
 #include "base/d_timer_mgr.h"
 #include "core/qovra_alarm_impl.h"
+#include "core/qovra_bay_impl.h"
+#include "core/qovra_extra_impl.h"
+#include "core/qovra_gbt28181_impl.h"
 #include "core/qovra_general_impl.h"
+#include "core/qovra_intelligent_impl.h"
 #include "core/qovra_module_capabilities.h"
+#include "core/qovra_pec_impl.h"
 #include "core/qovra_playback_impl.h"
 #include "core/qovra_ptz_impl.h"
 #include "core/qovra_real_impl.h"
+#include "core/qovra_server_info_impl.h"
+#include "core/qovra_talk_impl.h"
+#include "core/qovra_tv_wall_impl.h"
 #include "devicegroup/channel_info.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/msg_callback_module.h"
@@ -215,6 +223,14 @@ constexpr InterfaceRow kInterfaceRows[] = {
     {kFuncPtz, &CreateInterface<QOVRAPtz>},
     {kFuncPlayback, &CreateInterface<QOVRAPlayback>},
     {kFuncAlarm, &CreateInterface<QOVRAAlarm>},
+    {kFuncTalk, &CreateInterface<QOVRATalk>},
+    {kFuncIntelligent, &CreateInterface<QOVRAIntelligent>},
+    {kFuncBay, &CreateInterface<QOVRABay>},
+    {kFuncTvWall, &CreateInterface<QOVRATvWall>},
+    {kFuncExtra_M, &CreateInterface<QOVRAExtra_M>},
+    {kFuncPec, &CreateInterface<QOVRAPec>},
+    {kFuncGbt28181, &CreateInterface<QOVRAGbt28181>},
+    {kFuncServerInfo, &CreateInterface<QOVRAServerInfo>},
 };
 
 // The channel record class of a unit type, for the channel check.
@@ -365,7 +381,6 @@ IQOVRAFuncBase* QOVRAEntityImpl::GetFuncInterface(int32_t type) {
   const InterfaceRow* row =
       std::find_if(std::begin(kInterfaceRows), std::end(kInterfaceRows),
                    [type](const InterfaceRow& r) { return r.type == type; });
-  // The other interfaces are not part of this build.
   if (row == std::end(kInterfaceRows)) return nullptr;
   std::unique_ptr<IQOVRAFuncBase> made(row->create(this));
   if (!made) return nullptr;
