@@ -64,12 +64,9 @@ void CopyOptionValue(char (&field)[N], const CFLOption& option, const char* key)
 
 DMSClientMdl::DMSClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t userId,
                            const char* userName)
-    : ServerClientModule(kDmsShape, env),
-      m_userName(userName != nullptr ? userName : ""),
-      m_link(*this, serverId, kReplyNoDmsSession,
-             {[this] { return SendLogin(); }, [this](bool on) { Announce(on); }}) {
+    : ServerLinkModule(kDmsShape, env, serverId, kReplyNoDmsSession, userId),
+      m_userName(userName != nullptr ? userName : "") {
   SetThreadName(kQueueName);
-  SetSessionIds(userId, 0);
   const uint32_t option = CFLOptionRequest::kOperation;
   SetRows(
       {
@@ -154,15 +151,6 @@ ServerClientModule::RequestRow DMSClientMdl::RoutedOption(int32_t cmdId, const c
             if (!ServesCommand(msg)) return static_cast<int32_t>(kReplyNoDmsSession);
             return m_commands.HandleDeviceOption(msg, name, valueKey);
           }};
-}
-
-int32_t DMSClientMdl::DealWithOneNotify(QOVRAMessage* msg) {
-  if (msg != nullptr && msg->GetBody() != nullptr &&
-      msg->GetBody()->m_cmdId == kCmdSeverChangeNotify) {
-    if (auto* change = msg->GetBodyAs<SeverChangeNotifyMsg>()) m_link.OnServerChange(*change);
-    return 0;
-  }
-  return ServerClientModule::DealWithOneNotify(msg);
 }
 
 void DMSClientMdl::Notify(QOVRAMessage* notice) {

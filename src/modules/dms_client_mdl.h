@@ -19,7 +19,7 @@ class CFLOption;
 
 namespace Qovra {
 
-class DMSClientMdl : public ServerClientModule {
+class DMSClientMdl : public ServerLinkModule {
  public:
   static constexpr const char* kQueueName = "pDmsMdl";
   static constexpr const char* kLogModule = "DMSClientMdl";
@@ -30,19 +30,12 @@ class DMSClientMdl : public ServerClientModule {
   // env is not owned and outlives the module.
   DMSClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t userId, const char* userName);
 
-  // Owner, before Start.
-  void SetPeriods(int32_t reconnectMs, int32_t heartbeatMs) {
-    m_link.SetPeriods(reconnectMs, heartbeatMs);
-  }
-  const char* ServerId() const { return m_link.ServerId(); }
-
  protected:
   ~DMSClientMdl() override;
 
-  int32_t DealWithOneNotify(QOVRAMessage* msg) override;
   int32_t OnServerRequest(const ServerMessage& request) override;
-  void OnReconnectTick() override { m_link.OnReconnectTick(); }
-  void OnConnectionLost(int32_t sid) override { m_link.OnConnectionLost(sid); }
+  int32_t SendLogin() override;
+  void Announce(bool loggedIn) override;
 
  private:
   // A command for this module's server while it is logged in goes to its
@@ -51,8 +44,6 @@ class DMSClientMdl : public ServerClientModule {
   RequestRow RoutedOption(int32_t cmdId, const char* name, const char* valueKey);
   bool ServesCommand(QOVRAMessage* msg) const;
 
-  int32_t SendLogin();
-  void Announce(bool loggedIn);
   void OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   void OnIvsRuleAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   void OnStartPersonCountAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
@@ -69,7 +60,6 @@ class DMSClientMdl : public ServerClientModule {
   void Notify(QOVRAMessage* notice);
 
   orb::DStr m_userName;
-  ServerLink m_link;
   DmsCommands m_commands{*this};
 };
 

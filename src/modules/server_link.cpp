@@ -5,6 +5,7 @@
 
 #include "base/d_logger.h"
 #include "base/d_str.h"
+#include "core/qovra_cmd_catalogue.h"
 #include "netengine/d_net_address.h"
 #include "platform/clock.h"
 
@@ -137,6 +138,23 @@ void ServerLink::Drop() {
   m_module.AnswerAllParked(m_lostReply);
   m_module.SetLoggedIn(false);
   if (hadSession && m_hooks.announce) m_hooks.announce(false);
+}
+
+ServerLinkModule::ServerLinkModule(const Shape& shape, QOVRAModuleEnv* env, const char* serverId,
+                                   int32_t lostReply, uint32_t userId)
+    : ServerClientModule(shape, env),
+      m_link(*this, serverId, lostReply,
+             {[this] { return SendLogin(); }, [this](bool on) { Announce(on); }}) {
+  SetSessionIds(userId, 0);
+}
+
+int32_t ServerLinkModule::DealWithOneNotify(QOVRAMessage* msg) {
+  if (msg != nullptr && msg->GetBody() != nullptr &&
+      msg->GetBody()->m_cmdId == kCmdSeverChangeNotify) {
+    if (auto* change = msg->GetBodyAs<SeverChangeNotifyMsg>()) m_link.OnServerChange(*change);
+    return 0;
+  }
+  return ServerClientModule::DealWithOneNotify(msg);
 }
 
 }  // namespace Qovra

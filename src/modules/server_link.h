@@ -84,4 +84,33 @@ class ServerLink : public ServerClientFamily {
   int32_t m_heartbeatMs = kHeartbeatPeriodMs;
 };
 
+// The base of the modules that serve one server through a link: the link,
+// its change notices and ticks, and the module's own login and reports.
+class ServerLinkModule : public ServerClientModule {
+ public:
+  // Owner, before Start.
+  void SetPeriods(int32_t reconnectMs, int32_t heartbeatMs) {
+    m_link.SetPeriods(reconnectMs, heartbeatMs);
+  }
+  // Any thread.
+  const char* ServerId() const { return m_link.ServerId(); }
+
+ protected:
+  // lostReply as for ServerLink; userId is the management-server login's,
+  // stamped into every request.
+  ServerLinkModule(const Shape& shape, QOVRAModuleEnv* env, const char* serverId,
+                   int32_t lostReply, uint32_t userId);
+
+  // The module's login on a new connection: 0 when it went out.
+  virtual int32_t SendLogin() = 0;
+  // The link's state changed (true: logged in, false: lost).
+  virtual void Announce(bool loggedIn) = 0;
+
+  int32_t DealWithOneNotify(QOVRAMessage* msg) override;
+  void OnReconnectTick() override { m_link.OnReconnectTick(); }
+  void OnConnectionLost(int32_t sid) override { m_link.OnConnectionLost(sid); }
+
+  ServerLink m_link;
+};
+
 }  // namespace Qovra
