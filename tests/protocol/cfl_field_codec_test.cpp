@@ -64,6 +64,27 @@ class BigTextResponse final : public CFLXmlResponse<BigTextResponse, 0> {
   static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_text>("text")};
 };
 
+// Fields whose values must be numbers of their width, in a body that ends
+// with a separator.
+class StrictRequest final : public CFLFormRequest<StrictRequest, 0> {
+ public:
+  static constexpr bool kEndsWithAmpersand = true;
+
+  uint8_t m_u8 = 0;
+  uint32_t m_u32 = 0;
+  uint64_t m_u64 = 0;
+  int64_t m_i64 = 0;
+  char m_text[8] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_u8>("u8", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_u32>("u32", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_u64>("u64", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_i64>("i64", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_text>("text"),
+  };
+};
+
 std::string Output(CFLMessage& message) {
   return std::string(message.Http().m_output, message.Http().m_outputLength);
 }
@@ -290,6 +311,44 @@ TEST(CFLFormCodec, BodyThatDoesNotFitFails) {
   EXPECT_EQ(big.Http().m_contentLength, 8192);
 }
 
+TEST(CFLFormCodec, StrictNumbersWithinTheirWidth) {
+  StrictRequest sent;
+  sent.m_u64 = std::numeric_limits<uint64_t>::max();
+  std::snprintf(sent.m_text, sizeof(sent.m_text), "t");
+  ASSERT_EQ(sent.Encode(), 0);
+  const std::string body = "u8=0&u32=0&u64=18446744073709551615&i64=0&text=t&";
+  EXPECT_EQ(Output(sent).substr(Output(sent).size() - body.size()), body);
+
+  struct Case {
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"u8=255&u32=4294967295&u64=18446744073709551615&i64=9223372036854775807&text=x&", true},
+      {"u8= 7 &text=&", true},  // blanks are trimmed; absent keys are not checked
+      {"u8=256", false},
+      {"u32=4294967296", false},
+      {"u64=18446744073709551616", false},
+      {"i64=9223372036854775808", false},
+      {"u32=", false},
+      {"u32=-1", false},
+      {"u32=+1", false},
+      {"u32=1e3", false},
+      {"u32=0x10", false},
+      {"text=abc&u32=12a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    StrictRequest received;
+    std::snprintf(received.m_text, sizeof(received.m_text), "keep");
+    const std::string text = Request(c.body);
+    EXPECT_EQ(DecodeText(received, text), c.ok ? static_cast<int>(text.size()) : -1);
+    // A refused body stores nothing.
+    if (!c.ok) {
+      EXPECT_STREQ(received.m_text, "keep");
+    }
+  }
+}
+
 TEST(CFLXmlCodec, ResultOnlyStrictAndLenient) {
   const std::string withUseless =
       Answer(std::string(kXmlDeclaration) + "<body>\n  <useless>abcd</useless>\n</body>\n");
@@ -501,6 +560,62 @@ TEST(CFLSharedRoutines, UselessOnly) {
   CFLLogoutFunServerRequest none;
   EXPECT_GT(DecodeText(none, Request("other=1")), 0);
   EXPECT_STREQ(none.m_useless, "");
+}
+
+// A shared run of fields in a base, joined between the class's own; a
+// growable text of each kind; a text its readers keep shorter than its
+// array; every pair ending in "&".
+template <class Derived>
+class SharedRun : public CFLFormRequest<Derived, 0> {
+  using Run = SharedRun;
+
+ public:
+  char m_path[16] = {};
+  orb::DStr m_note;
+
+  static constexpr CFLField kRun[] = {
+      CFLCutTextFieldOf<&Run::m_path, 4>("path"),
+      CFLFieldOf<&Run::m_note>("note"),
+  };
+};
+
+class JoinedRequest final : public SharedRun<JoinedRequest> {
+ public:
+  uint32_t m_first = 0;
+  std::string m_last;
+
+  static constexpr bool kEndsWithAmpersand = true;
+  static constexpr CFLField kHead[] = {CFLFieldOf<&Self::m_first>("first")};
+  static constexpr CFLField kTail[] = {CFLFieldOf<&Self::m_last>("last")};
+  static constexpr auto kFields = CFLJoinFields(kHead, kRun, kTail);
+};
+
+TEST(CFLFormCodec, JoinedTablesGrowableAndKeptTexts) {
+  static_assert(JoinedRequest::kFields.size() == 4, "the three tables in one");
+  JoinedRequest request;
+  request.m_first = 1;
+  std::snprintf(request.m_path, sizeof(request.m_path), "/a/b/c/d");
+  request.m_note = std::string(8000, 'n').c_str();
+  request.m_last = "end";
+  ASSERT_EQ(request.Encode(), 0);
+  const std::string body = "first=1&path=/a/b/c/d&note=" + std::string(8000, 'n') + "&last=end&";
+  EXPECT_EQ(request.Http().BodyView(), body);
+
+  JoinedRequest back;
+  const std::string text = Request(body);
+  ASSERT_EQ(DecodeText(back, text), static_cast<int>(text.size()));
+  EXPECT_EQ(back.m_first, 1u);
+  EXPECT_STREQ(back.m_path, "/a/b");  // written whole, read cut
+  EXPECT_EQ(back.m_note.GetLength(), 8000);
+  EXPECT_EQ(back.m_last, "end");
+
+  // Growable texts are bounded by the body alone, and checked like any text.
+  JoinedRequest tooLong;
+  tooLong.m_last.assign(8200, 'x');
+  EXPECT_EQ(tooLong.Encode(), kCFLFailed);
+  JoinedRequest injected;
+  injected.m_note = "a&first=2";
+  EXPECT_EQ(injected.Encode(), kCFLBadArgument);
 }
 
 }  // namespace
