@@ -96,13 +96,14 @@ void ServerLink::OnLoggedIn(uint32_t sessionNumber) {
   m_loginPending = false;
   m_module.SetSessionIds(m_module.GetSessionId(), sessionNumber);
   m_module.SetLoginTime(platform::UnixTimeMs() / 1000);
-  m_module.SetLoggedIn(true);
   m_module.StopReconnect();
   // Once set, the heartbeat runs until the module stops; a registration
   // that failed is tried again with the next login.
   if (m_module.GetHeartbeatTimerId() == 0 && !m_module.StartHeartbeat(m_heartbeatMs)) {
     ORB_LOG_ERROR(m_module.LogName(), "%s cannot start the heartbeat timer", m_module.LogName());
   }
+  // Last, so that whoever sees the session logged in finds it complete.
+  m_module.SetLoggedIn(true);
   if (m_hooks.announce) m_hooks.announce(true);
 }
 
