@@ -199,6 +199,24 @@ TEST_F(DmsClientTest, ServerChangeEndsTheOldConnectionFirst) {
   EXPECT_EQ(2u, second.Count(CFLCUConnectToDMSRequest::kOperation));
 }
 
+class DmsHeartbeatTest : public DmsClientTest {
+ protected:
+  int32_t HeartbeatPeriodMs() const override { return 20; }
+};
+
+TEST_F(DmsHeartbeatTest, HeartbeatsCarryTheSessionAndASilentServerIsLost) {
+  // The server answers nothing but the login: after three silent periods
+  // the session is over, reported, and logged in again.
+  LogIn();
+  ASSERT_TRUE(peer.WaitForRequests(43, 2));
+  CFLRef<CFLMessage> beat = peer.Request(43, 0);
+  ASSERT_TRUE(beat);
+  EXPECT_EQ(kSessionNumber, beat->m_session);
+  EXPECT_EQ(kUserId, beat->m_id);
+  ASSERT_TRUE(world.callback->WaitFor(kCmdDisConnectToDms, kMsgKindNotify));
+  ASSERT_TRUE(peer.WaitForRequests(CFLCUConnectToDMSRequest::kOperation, 2));
+}
+
 // ------------------------------------------------------------- wire forms
 
 struct FormCase {

@@ -60,11 +60,14 @@ class LinkFixture : public ::testing::Test {
     ASSERT_EQ(0, world.mainTree.GetImp()->ParseXml(text.data(), text.size(), false));
   }
 
+  // The heartbeat period the module starts with.
+  virtual int32_t HeartbeatPeriodMs() const { return 40000; }
+
   // Takes the module, shortens its reconnect period and starts it.
   void StartModule(Module* created) {
     module = created;
     holder = created;
-    module->SetPeriods(20, 40000);
+    module->SetPeriods(20, HeartbeatPeriodMs());
     ASSERT_EQ(0, module->Start());
   }
 
