@@ -12,9 +12,12 @@
 #include "core/ptz_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/dgroup_parser.h"
+#include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
+#include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace Qovra {
 
@@ -38,6 +41,16 @@ constexpr FunTreeChange kFunTreeChanges[] = {
 // A device's status pushed by the server: msg1 the device, param2's low
 // byte the status.
 constexpr uint16_t kFunDeviceStatus = 76;
+// The server asks again for one server list (param1 the type) or for the
+// FTP configuration of a picture kind.
+constexpr uint16_t kFunServerListChanged = 90;
+struct FunFtpRequery {
+  uint16_t code;
+  int32_t ftpKind;
+};
+constexpr FunFtpRequery kFunFtpRequeries[] = {{91, 2}, {92, 1}};
+// The server types a re-query may name: the server manager's.
+constexpr uint64_t kRequeryTypes[] = {4, 16, 11};
 
 // The tree fragments' change type towards the host: device trees changed.
 constexpr int32_t kChangeDeviceTrees = 7;
@@ -50,6 +63,8 @@ int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessa
       return OnFunMessage(request.message);
     case CFLNotifyRequest::kOperation:
       return OnNotifyRequest(request.body, request.length);
+    case CFLSyncTimeRequest::kOperation:
+      return m_clock.OnSyncTimeRequest(request.message);
     default:
       // Served elsewhere, or not at all; none is answered here.
       return 0;
@@ -69,6 +84,19 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     status->m_status = static_cast<uint8_t>(fun->m_param2 & 0xff);
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     return 0;
+  }
+  if (code == kFunServerListChanged) {
+    if (std::find(std::begin(kRequeryTypes), std::end(kRequeryTypes), fun->m_param1) !=
+        std::end(kRequeryTypes)) {
+      m_lists.QueryServerList(static_cast<int32_t>(fun->m_param1));
+    }
+    return 0;
+  }
+  for (const FunFtpRequery& requery : kFunFtpRequeries) {
+    if (requery.code == code) {
+      m_lists.QueryFtpConfig(requery.ftpKind);
+      return 0;
+    }
   }
   const FunTreeChange* change =
       std::find_if(std::begin(kFunTreeChanges), std::end(kFunTreeChanges),
