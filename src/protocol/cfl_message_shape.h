@@ -34,7 +34,10 @@
 //    may end with CFLUselessField() for the base's "useless" text. A form
 //    whose every pair, the last one too, ends in "&" declares
 //    static constexpr bool kEndsWithAmpersand = true. An answer whose body
-//    is a form derives from CFLFormResponse.
+//    is a form derives from CFLFormResponse. A run of fields that several
+//    classes share is declared once in a base and joined with the class's
+//    own (CFLJoinFields); a text that readers keep shorter than its array
+//    is a CFLCutTextFieldOf.
 //
 // 2. No own fields, one of the named shared routines: name the routines.
 //

@@ -427,11 +427,14 @@ class CmsWatchdogTest : public CmsClientTest {
   }
   // A load the server never answers, parked while the session lives.
   int32_t SendLoad() {
+    // Counted before the send: the request may reach the peer before the
+    // send returns.
+    const size_t loads = peer.Count(2003);
     const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
       Qovra::CopyText(b.m_coding, "001");
       b.m_level = -1;
     });
-    EXPECT_TRUE(peer.WaitForRequests(2003, peer.Count(2003) + 1));
+    EXPECT_TRUE(peer.WaitForRequests(2003, loads + 1));
     return seq;
   }
   // The session was taken for lost: as a closed connection, and a re-login

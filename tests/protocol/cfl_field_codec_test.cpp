@@ -503,4 +503,60 @@ TEST(CFLSharedRoutines, UselessOnly) {
   EXPECT_STREQ(none.m_useless, "");
 }
 
+// A shared run of fields in a base, joined between the class's own; a
+// growable text of each kind; a text its readers keep shorter than its
+// array; every pair ending in "&".
+template <class Derived>
+class SharedRun : public CFLFormRequest<Derived, 0> {
+  using Run = SharedRun;
+
+ public:
+  char m_path[16] = {};
+  orb::DStr m_note;
+
+  static constexpr CFLField kRun[] = {
+      CFLCutTextFieldOf<&Run::m_path, 4>("path"),
+      CFLFieldOf<&Run::m_note>("note"),
+  };
+};
+
+class JoinedRequest final : public SharedRun<JoinedRequest> {
+ public:
+  uint32_t m_first = 0;
+  std::string m_last;
+
+  static constexpr bool kEndsWithAmpersand = true;
+  static constexpr CFLField kHead[] = {CFLFieldOf<&Self::m_first>("first")};
+  static constexpr CFLField kTail[] = {CFLFieldOf<&Self::m_last>("last")};
+  static constexpr auto kFields = CFLJoinFields(kHead, kRun, kTail);
+};
+
+TEST(CFLFormCodec, JoinedTablesGrowableAndKeptTexts) {
+  static_assert(JoinedRequest::kFields.size() == 4, "the three tables in one");
+  JoinedRequest request;
+  request.m_first = 1;
+  std::snprintf(request.m_path, sizeof(request.m_path), "/a/b/c/d");
+  request.m_note = std::string(8000, 'n').c_str();
+  request.m_last = "end";
+  ASSERT_EQ(request.Encode(), 0);
+  const std::string body = "first=1&path=/a/b/c/d&note=" + std::string(8000, 'n') + "&last=end&";
+  EXPECT_EQ(request.Http().BodyView(), body);
+
+  JoinedRequest back;
+  const std::string text = Request(body);
+  ASSERT_EQ(DecodeText(back, text), static_cast<int>(text.size()));
+  EXPECT_EQ(back.m_first, 1u);
+  EXPECT_STREQ(back.m_path, "/a/b");  // written whole, read cut
+  EXPECT_EQ(back.m_note.GetLength(), 8000);
+  EXPECT_EQ(back.m_last, "end");
+
+  // Growable texts are bounded by the body alone, and checked like any text.
+  JoinedRequest tooLong;
+  tooLong.m_last.assign(8200, 'x');
+  EXPECT_EQ(tooLong.Encode(), kCFLFailed);
+  JoinedRequest injected;
+  injected.m_note = "a&first=2";
+  EXPECT_EQ(injected.Encode(), kCFLBadArgument);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "message_test_support.h"
 #include "protocol/cfl_result.h"
+#include "protocol/cfl_stream_parser.h"
+#include "protocol/i_cmd_listener.h"
 #include "protocol/messages/extended/cfl_extended_messages.h"
 
 using namespace msgtest;
@@ -149,6 +151,44 @@ TEST(ChangeNotificationMessages, PushedBodiesAreReadWhole) {
   EXPECT_EQ(Decode(resources, linked), kCFLFailed);  // one byte short
   EXPECT_EQ(Decode(resources, linked + ">"), static_cast<int>(linked.size() + 1));
   EXPECT_EQ(resources.Http().BodyView(), "<a>b</a>>");
+}
+
+// What a server connection's parser hands on.
+class Received final : public ICmdListener {
+ public:
+  void OnPdu(int32_t, int32_t, CFLMessage* message) override {
+    operations.push_back(message->m_operation);
+    if (auto* org = CFLMessageCast<CFLCUOrgMessageRequest>(message)) coding = org->m_coding;
+  }
+  void OnLargePdu(int32_t, int32_t, CFLMessage* message, const char* body, int32_t length) override {
+    operations.push_back(message->m_operation);
+    if (CFLMessageCast<CFLNotifyRequest>(message) != nullptr) largeBody.assign(body, static_cast<size_t>(length));
+  }
+  void onError(int32_t, int32_t, int32_t) override {}
+
+  std::vector<uint32_t> operations;
+  std::string coding;
+  std::string largeBody;
+};
+
+TEST(ChangeNotificationMessages, PushedMessagesThroughTheStreamParser) {
+  const std::string document = "<Root>" + std::string(9000, 'x') + "</Root>";
+  const std::string notice = "POST  HTTP/1.1\r\nContent-Length: " + std::to_string(document.size()) + "\r\n" +
+                             AsynchLine("notify") + "\r\n" + document;
+  const std::string stream = notice + FormRequest("cuOrgMessage", "id=4&codeing=001002") +
+                             FormRequest("cuOptNotify", "userId=12&msg1=m");
+  Received received;
+  CFLStreamParser parser(1, 2, &received);
+  // In three pieces, the first ending inside the large body.
+  const size_t cuts[] = {5000, 9200, stream.size()};
+  size_t at = 0;
+  for (size_t cut : cuts) {
+    parser.InputData(stream.data() + at, static_cast<int32_t>(cut - at));
+    at = cut;
+  }
+  EXPECT_EQ(received.operations, (std::vector<uint32_t>{2012, 1028, 2010}));
+  EXPECT_EQ(received.largeBody, document);
+  EXPECT_EQ(received.coding, "001002");
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 
 #include "protocol/cfl_message_shape.h"
 
-class CFLCUAlarmRequest final : public CFLFormRequest<CFLCUAlarmRequest, 62> {
+// The form of a device alarm, shared by "cuAlarm" and the servers'
+// "internalAlarm".
+template <class Derived, uint32_t Operation>
+class CFLDeviceAlarmForm : public CFLFormRequest<Derived, Operation> {
+  using Form = CFLDeviceAlarmForm;
+
  public:
   uint32_t m_channelno = 0;
   char m_id[64] = {};
@@ -20,12 +25,14 @@ class CFLCUAlarmRequest final : public CFLFormRequest<CFLCUAlarmRequest, 62> {
   char m_message[4096] = {};
 
   static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_type>("type"),           CFLFieldOf<&Self::m_status>("status"),
-      CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
-      CFLFieldOf<&Self::m_alarmTime>("alarmTime"), CFLFieldOf<&Self::m_devtype>("devtype"),
-      CFLFieldOf<&Self::m_id>("id"),               CFLFieldOf<&Self::m_message>("message"),
+      CFLFieldOf<&Form::m_type>("type"),           CFLFieldOf<&Form::m_status>("status"),
+      CFLFieldOf<&Form::m_channelno>("channelno"), CFLFieldOf<&Form::m_alarmLevel>("alarmLevel"),
+      CFLFieldOf<&Form::m_alarmTime>("alarmTime"), CFLFieldOf<&Form::m_devtype>("devtype"),
+      CFLFieldOf<&Form::m_id>("id"),               CFLFieldOf<&Form::m_message>("message"),
   };
 };
+
+class CFLCUAlarmRequest final : public CFLDeviceAlarmForm<CFLCUAlarmRequest, 62> {};
 
 class CFLCUAlarmResponse final : public CFLStrictResultResponse<62> {};
 

@@ -4,25 +4,9 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_cu_alarm_notice.h"
 
-class CFLAlarmRequest final : public CFLFormRequest<CFLAlarmRequest, 68> {
- public:
-  uint32_t m_channelno = 0;
-  char m_id[64] = {};
-  uint32_t m_type = 0;
-  uint8_t m_status = 0;
-  uint32_t m_alarmLevel = 0;
-  uint32_t m_alarmTime = 0;
-  uint32_t m_devtype = 0;
-  char m_message[4096] = {};
-
-  static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_type>("type"),           CFLFieldOf<&Self::m_status>("status"),
-      CFLFieldOf<&Self::m_channelno>("channelno"), CFLFieldOf<&Self::m_alarmLevel>("alarmLevel"),
-      CFLFieldOf<&Self::m_alarmTime>("alarmTime"), CFLFieldOf<&Self::m_devtype>("devtype"),
-      CFLFieldOf<&Self::m_id>("id"),               CFLFieldOf<&Self::m_message>("message"),
-  };
-};
+class CFLAlarmRequest final : public CFLDeviceAlarmForm<CFLAlarmRequest, 68> {};
 
 class CFLAlarmResponse final : public CFLStrictResultResponse<68> {};
 
