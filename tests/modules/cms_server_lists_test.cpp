@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
+#include "core/extra_msgs.h"
 #include "core/internal_msgs.h"
+#include "core/pec_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/real_video_msgs.h"
+#include "core/talk_msgs.h"
 #include "modules/cms_time_sync.h"
 #include "platform/clock.h"
 #include "protocol/messages/client/cfl_cu_get_dev_dms.h"
@@ -27,7 +34,9 @@ namespace {
 using cmstest::Answer;
 using cmstest::BodyAnswer;
 using cmstest::CmsFixture;
+using Qovra::QOVRACBMessage;
 using Qovra::QOVRAMessage;
+using qovra_test::RecordingQueue;
 
 // The device-server list: two servers of two addresses each, one host that
 // does not fit an address field, one port out of range.
@@ -204,6 +213,60 @@ TEST_F(CmsServerListsTest, ReQueryAsksOnlyTheServerManagersLists) {
   EXPECT_EQ(16u, CFLMessageCast<CFLCUGetServerListRequest>(
                      peer.Request(CFLCUGetServerListRequest::kOperation, 4).get())
                      ->m_type);
+}
+
+TEST_F(CmsServerListsTest, FunctionCodesBecomeNotices) {
+  world.transit->Start();
+  LogIn();
+  struct Case {
+    uint16_t code;
+    uint64_t param1;
+    int32_t cmd;
+    bool toTransit;
+  } cases[] = {
+      {72, 0, Qovra::kCmdVideoExpction, true},       {73, 0, Qovra::kCmdSSExpction, true},
+      {171, 0x100000007ULL, Qovra::kCmdVideoExpction, true},
+      {173, 0x200000009ULL, Qovra::kCmdTalkExpction, true},
+      {84, 0, Qovra::kCmdNotifyAreaChange, true},    {85, 0, Qovra::kCmdNotifyAreaChange, true},
+      {86, 0, Qovra::kCmdNotifyRelationChange, true}, {226, 0, Qovra::kCmdLinkResNotify, false},
+      {230, 0, Qovra::kCmdLinkResNotify, false},     {228, 0, Qovra::kCmdLinkResNotify, false},
+      {235, 0, Qovra::kCmdLinkResNotify, false},
+  };
+  // A text that fills msg1 to its end: the notice keeps what fits.
+  const std::string longText(3100, 'x');
+  std::map<int32_t, size_t> seen;
+  for (const Case& c : cases) {
+    CFLCUMessageRequest push;
+    push.m_code = c.code;
+    push.m_param1 = c.param1;
+    Qovra::CopyText(push.m_msg1, longText.c_str());
+    peer.Send(cmstest::EncodedText(push));
+    RecordingQueue* to = c.toTransit ? world.transit.Get() : world.callback.Get();
+    orb::DRef<QOVRAMessage> notice = to->WaitForNth(c.cmd, Qovra::kMsgKindNotify, seen[c.cmd]++);
+    ASSERT_TRUE(notice) << c.code;
+    QOVRACBMessage* body = notice->GetBody();
+    if (c.code == 72) {
+      auto* v = notice->GetBodyAs<Qovra::VideoExpctionMsg>();
+      EXPECT_EQ(0, v->m_noticeType);
+      EXPECT_EQ(1023u, strlen(v->m_url));
+    } else if (c.code == 73) {
+      EXPECT_EQ(1023u, strlen(notice->GetBodyAs<Qovra::SSExpctionMsg>()->m_notice));
+    } else if (c.code == 171) {
+      auto* v = notice->GetBodyAs<Qovra::VideoExpctionMsg>();
+      EXPECT_EQ(1, v->m_noticeType);
+      EXPECT_EQ(7, v->m_session);
+    } else if (c.code == 173) {
+      EXPECT_EQ(9, notice->GetBodyAs<Qovra::TalkExpctionMsg>()->m_cmsSession);
+    } else if (c.cmd == Qovra::kCmdLinkResNotify) {
+      auto* link = notice->GetBodyAs<Qovra::LinkResNotifyMsg>();
+      const int32_t kind = c.code == 235 ? 4 : (c.code - 223) % 3 + 1;
+      EXPECT_EQ(kind, link->m_changeKind) << c.code;
+      EXPECT_EQ(c.code == 235 ? 0u : 3071u, strlen(link->m_text)) << c.code;
+    }
+    EXPECT_NE(body, nullptr);
+  }
+  world.transit->Stop();
+  world.transit->Forget();
 }
 
 // The clock hook the tests install: records what it was asked to set.
