@@ -10,6 +10,7 @@
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/client/cfl_cu_query_record.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
@@ -41,6 +42,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdQueryDevServer,
            [this](QOVRAMessage* m) { return m_lists.HandleQueryDevServer(m); }},
           {kCmdSetSyncTime, [this](QOVRAMessage* m) { return m_clock.HandleSetSyncTime(m); }},
+          {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
       },
       {
           {CFLCULoginRequest::kOperation,
@@ -73,6 +75,9 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
            nullptr},
           {CFLCUQueryFTPConfigRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnFtpConfigAnswer(w, a); },
+           nullptr},
+          {CFLCUQueryRecordRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnQueryRecordAnswer(w, a); },
            nullptr},
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
