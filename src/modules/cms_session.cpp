@@ -205,11 +205,13 @@ void CmsSession::StartDependentModules() {
   // During tear-down the entity stops these before this module.
   orb::DScopedLock lock(m_dependentLock);
   if (m_shuttingDown.load()) return;
-  if (QOVRAModule* pcs = m_module.ModuleOf(kModulePcs)) {
+  // A running module keeps its worker, and its worker's name.
+  if (QOVRAModule* pcs = m_module.ModuleOf(kModulePcs); pcs != nullptr && !pcs->IsRunning()) {
     pcs->SetThreadName("pcsClient");
     pcs->Start();
   }
-  if (QOVRAModule* serverMgr = m_module.ModuleOf(kModuleServerMgr)) {
+  if (QOVRAModule* serverMgr = m_module.ModuleOf(kModuleServerMgr);
+      serverMgr != nullptr && !serverMgr->IsRunning()) {
     serverMgr->SetThreadName("serverMgr");
     serverMgr->Start();
   }
