@@ -21,6 +21,18 @@ class CmsLoginState {
   ~CmsLoginState() = default;
 };
 
+// The management-server client: whom the session is logged in as. The
+// server manager gives it to every server module it creates.
+class CmsSessionUser {
+ public:
+  // Any thread. The user id of the last login answer; 0 before one and
+  // after a logout.
+  virtual uint32_t CmsUserId() const = 0;
+
+ protected:
+  ~CmsSessionUser() = default;
+};
+
 // A module that stops and restarts other modules by itself (the
 // management-server client around a lost connection): told before the
 // entity stops the modules, so that it no longer does.

@@ -126,7 +126,7 @@ int32_t SendAlarmQuery(ServerClientModule& module, QOVRAMessage* msg, const Alar
   const uint32_t user = module.GetSessionId();
   return module.SendRequest<Request>(msg, [&](Request& r) {
     FillQuery(r, user, *channel, q);
-    CopyText(r.m_planname, planName);
+    orb::DFieldCopy(r.m_planname, planName);
     fill(r);
   });
 }
@@ -211,7 +211,7 @@ int32_t AdsAlarmCommands::HandleConfirmAlarm(QOVRAMessage* msg) {
     r.m_alarmTime = Low32(c.m_alarmTime);
     r.m_userId = user;
     r.m_confirmTime = Low32(c.m_confirmTime);
-    CopyText(r.m_message, c.m_message);
+    orb::DFieldCopy(r.m_message, c.m_message);
   });
 }
 

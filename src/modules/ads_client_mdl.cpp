@@ -31,7 +31,7 @@ constexpr ServerClientModule::Shape kAdsShape{kModuleAds, kReplyCmsStatusBase, k
 
 template <size_t N>
 void CopyString(char (&field)[N], const std::string& text) {
-  CopyText(field, text.c_str());
+  orb::DFieldCopy(field, text.c_str());
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ int32_t ADSClientMdl::SendLogin() {
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdADSLogin);
   auto* body = login ? login->GetBodyAs<ADSLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
-  CopyText(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
   ORB_LOG_INFO(kLogModule, "ADSClientSession::SendLoginADSPdu serverId[%s] ip[%s]",
                m_link.ServerId(), ServerAddr().c_str());
   // The login carries no credential: the server takes the session as it is.
@@ -109,8 +109,8 @@ void ADSClientMdl::Announce(bool loggedIn) {
   auto* body = notice ? notice->GetBodyAs<ADSCommStatusMsg>() : nullptr;
   if (body == nullptr) return;
   body->m_seq = NextSeq();
-  CopyText(body->m_serverId, m_link.ServerId());
-  CopyText(body->m_serverIp, ServerAddr().c_str());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverIp, ServerAddr().c_str());
   body->m_status = loggedIn ? kAdsLoggedIn : kAdsConnectionLost;
   QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
 }
@@ -171,7 +171,7 @@ int32_t ADSClientMdl::OnAlarmReportRequest(const ServerMessage& request) {
   auto* body = notice ? notice->GetBodyAs<ADSReportAlarmMsg>() : nullptr;
   if (body == nullptr) return kReplyNoAlarmData;
   body->m_seq = NextSeq();
-  CopyText(body->m_channelId, channel->m_id.c_str());
+  orb::DFieldCopy(body->m_channelId, channel->m_id.c_str());
   CopyString(body->m_deviceName, alarm.m_DeviceName);
   CopyString(body->m_channelName, alarm.m_ChannelName);
   body->m_alarmType = type;
