@@ -28,6 +28,8 @@ class CmsSessionUser {
   // Any thread. The user id of the last login answer; 0 before one and
   // after a logout.
   virtual uint32_t CmsUserId() const = 0;
+  // Any thread. The user name of the last login ("" before one).
+  virtual orb::DStr CmsUserName() const = 0;
 
  protected:
   ~CmsSessionUser() = default;

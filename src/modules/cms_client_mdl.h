@@ -37,6 +37,7 @@ class CMSClientMdl : public ServerClientModule,
   // CmsLoginState, ModuleShutdownNotice.
   bool IsCmsLoggedIn() const override { return IsLoggedIn(); }
   uint32_t CmsUserId() const override { return m_session.UserId(); }
+  orb::DStr CmsUserName() const override { return m_session.UserName(); }
   void BeginShutdown() override { m_session.BeginShutdown(); }
 
  protected:

@@ -48,7 +48,10 @@ int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
 
   m_module.SetServer(body->m_serverIp, body->m_port);
   WipeCredentials();
-  m_userName = body->m_userName;
+  {
+    orb::DScopedLock lock(m_userNameLock);
+    m_userName = body->m_userName;
+  }
   m_password = body->m_password;
   m_module.SetSessionIds(0, 0);
 
@@ -186,6 +189,11 @@ void CmsSession::OnReconnectTick() {
 }
 
 void CmsSession::WipeCredentials() { orb::DWipe(m_password); }
+
+orb::DStr CmsSession::UserName() const {
+  orb::DScopedLock lock(m_userNameLock);
+  return m_userName;
+}
 
 void CmsSession::BeginShutdown() {
   orb::DScopedLock lock(m_dependentLock);

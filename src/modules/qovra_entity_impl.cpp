@@ -26,7 +26,9 @@
 #include "core/qovra_talk_impl.h"
 #include "core/qovra_tv_wall_impl.h"
 #include "devicegroup/channel_info.h"
+#include "modules/ads_client_mdl.h"
 #include "modules/cms_client_mdl.h"
+#include "modules/dms_client_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "modules/server_mgr_mdl.h"
 #include "netengine/d_net_engine.h"
@@ -154,9 +156,16 @@ class EntityServerModules final : public ServerModuleFactory {
   }
 
  private:
+  // A device-server module names its user in the requests it sends.
+  static orb::DRef<QOVRAModule> MakeDms(QOVRAModuleEnv* env, const char* serverId, uint32_t userId) {
+    auto* user = env != nullptr ? env->GetCapability<CmsSessionUser>(kModuleCms) : nullptr;
+    const orb::DStr name = user != nullptr ? user->CmsUserName() : orb::DStr();
+    return MakeDmsClientModule(env, serverId, userId, name.c_str());
+  }
+
   static constexpr MakerRow kMakers[] = {
-      {kServerTypeDms, nullptr},
-      {kServerTypeAds, nullptr},
+      {kServerTypeDms, &MakeDms},
+      {kServerTypeAds, &MakeAdsClientModule},
       {kServerTypePes, nullptr},
   };
   QOVRAModuleEnv* const m_env;

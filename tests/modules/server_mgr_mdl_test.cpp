@@ -33,6 +33,7 @@ class StubCms : public RecordingQueue, public Qovra::CmsSessionUser {
  public:
   StubCms() : RecordingQueue(Qovra::kModuleCms) {}
   uint32_t CmsUserId() const override { return 77; }
+  orb::DStr CmsUserName() const override { return "admin"; }
 };
 
 class StubFactory : public Qovra::ServerModuleFactory {
