@@ -624,21 +624,22 @@ TEST_P(NetEngineTest, ManyConnectionsEchoAtOnce) {
 TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   constexpr int kBlockers = DNetEngine::kThreads;
   HandlerRef server = NewHandler();
-  std::vector<int32_t> sids;
   Gate gates[kBlockers];
   std::atomic<int> blocked{0};
   std::atomic<int> pairEntered{0};
   std::atomic<int> pairMet{0};
-  server->recvHook = [&](int32_t sid, const char*, int32_t) {
-    for (int i = 0; i < kBlockers; ++i) {
-      if (sid == sids[static_cast<size_t>(i)]) {
-        ++blocked;
-        gates[i].Pass();
-        return;
-      }
+  const StopEngineAtExit stop(engine, gates);
+  // A blocker's one byte is the number of its gate, the pair's are letters:
+  // the hook reads nothing the test thread is still writing.
+  server->recvHook = [&](int32_t, const char* data, int32_t) {
+    const int gate = data[0] - '0';
+    if (gate >= 0 && gate < kBlockers) {
+      ++blocked;
+      gates[gate].Pass();
+      return;
     }
     ++pairEntered;
-    if (WaitUntil([&] { return pairEntered.load() >= 2; }, 5000)) ++pairMet;
+    if (WaitUntil([&] { return pairEntered.load() >= 2; })) ++pairMet;
   };
   int32_t port = 0;
   EngineListen(server, &port);
@@ -646,10 +647,10 @@ TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   for (int i = 0; i < kBlockers + 2; ++i) {
     peers.push_back(ConnectRaw(port));
     ASSERT_TRUE(server->WaitAccepted(static_cast<size_t>(i + 1)));
-    sids.push_back(server->AcceptedList().back().newSid);
   }
   for (int i = 0; i < kBlockers; ++i) {
-    ASSERT_TRUE(WriteRaw(peers[static_cast<size_t>(i)], "x"));
+    const std::string gateNumber(1, static_cast<char>('0' + i));
+    ASSERT_TRUE(WriteRaw(peers[static_cast<size_t>(i)], gateNumber));
     ASSERT_TRUE(WaitUntil([&] { return blocked.load() == i + 1; }));
   }
   ASSERT_TRUE(WriteRaw(peers[kBlockers], "a"));
@@ -660,9 +661,37 @@ TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   gates[0].Open();
   EXPECT_TRUE(WaitUntil([&] { return pairEntered.load() >= 1; }));
   for (int i = 1; i < kBlockers; ++i) gates[i].Open();
-  EXPECT_TRUE(WaitUntil([&] { return pairMet.load() == 2; }, 15000));
+  // Longer than a pair's own wait, so that both have ended.
+  EXPECT_TRUE(WaitUntil([&] { return pairMet.load() == 2; }, 30000));
   EXPECT_EQ(2, pairMet.load());
   for (platform::SocketHandle p : peers) platform::SocketClose(p);
+}
+
+// The fixture's guard: a body that leaves while an engine thread waits at
+// a gate in a hook, as after a failed ASSERT, opens the gate and stops the
+// engine on its way out, so that the hook is over before its locals go.
+TEST_P(NetEngineTest, LeavingTheBodyEndsItsHooksBeforeTheirLocalsGo) {
+  // Outlives the inner scope: true once the hook's gate let it through
+  // opened, not timed out.
+  const auto passed = std::make_shared<std::atomic<bool>>(false);
+  Listener raw;
+  platform::SocketHandle peer = platform::kInvalidSocket;
+  {
+    Gate gate;
+    std::atomic<bool> inHook{false};
+    const StopEngineAtExit stop(engine, {&gate});
+    handler->recvHook = [&, passed](int32_t, const char*, int32_t) {
+      inHook = true;
+      *passed = gate.Pass();
+    };
+    EngineConnect(handler, raw.Port());
+    peer = AcceptRaw(raw);
+    ASSERT_TRUE(WriteRaw(peer, "x"));
+    ASSERT_TRUE(WaitUntil([&] { return inHook.load(); }));
+  }  // leaves with the gate shut and the hook waiting at it
+  EXPECT_TRUE(passed->load());
+  EXPECT_EQ(nullptr, engine->GetBackend());
+  platform::SocketClose(peer);
 }
 
 // Closes race with deliveries on every socket; the sanitizers watch.
