@@ -140,6 +140,7 @@ TEST_P(NetEngineFaultTest, SendsStartedInsideOnRecvCompleteWhileItRuns) {
   ASSERT_EQ(0, engine->SetSendBufferLimit(other, 1000));
   const std::string data = Pattern(1000, 4);
   std::atomic<int> drained{-1};
+  const StopEngineAtExit stop(engine);
   HandlerRef relay = NewHandler();
   relay->recvHook = [&](int32_t, const char*, int32_t) {
     if (engine->Send(other, data.data(), 1000) != 0) {

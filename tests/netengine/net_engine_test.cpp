@@ -74,6 +74,7 @@ TEST_P(NetEngineTest, CloseBeforeAndAfterRelease) {
   // in state 10 for as long as the test needs.
   HandlerRef blocker = NewHandler();
   Gate gate;
+  const StopEngineAtExit stop(engine, {&gate});
   blocker->closeHook = [&](int32_t) { gate.Pass(); };
   const int32_t first = engine->CreateSocket(blocker);
   const int32_t sid = engine->CreateSocket(handler);
@@ -192,6 +193,7 @@ TEST_P(NetEngineTest, RefusedConnectEndsInOnCloseOnly) {
 TEST_P(NetEngineTest, EveryOnCloseComesFromTheHousekeepingThreadWithErrorZero) {
   std::mutex lock;
   std::set<std::thread::id> closeThreads, ioThreads;
+  const StopEngineAtExit stop(engine);
   handler->closeHook = [&](int32_t) {
     std::lock_guard<std::mutex> g(lock);
     closeThreads.insert(std::this_thread::get_id());
@@ -334,6 +336,7 @@ TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {
   Listener raw;
   Gate inRecv, release;
   std::atomic<int> calls{0};
+  const StopEngineAtExit stop(engine, {&inRecv, &release});
   handler->recvHook = [&](int32_t, const char*, int32_t) {
     if (calls++ == 0) {
       inRecv.Open();
@@ -361,6 +364,7 @@ TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {
 TEST_P(NetEngineTest, SlowOnRecvKeepsOrderAndPeerCloseLosesNothing) {
   Listener raw;
   Gate release;
+  const StopEngineAtExit stop(engine, {&release});
   handler->recvHook = [&](int32_t, const char*, int32_t) { release.Pass(); };
   const int32_t sid = EngineConnect(handler, raw.Port());
   platform::SocketHandle peer = AcceptRaw(raw);
@@ -381,6 +385,7 @@ TEST_P(NetEngineTest, SlowOnRecvKeepsOrderAndPeerCloseLosesNothing) {
 TEST_P(NetEngineTest, ConnectionsArrivingDuringOnAcceptAreHandedOutInOrder) {
   Gate release;
   HandlerRef server = NewHandler();
+  const StopEngineAtExit stop(engine, {&release});
   server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
     if (server->AcceptedList().size() == 1) release.Pass();
     (void)a;
@@ -416,7 +421,9 @@ TEST_P(NetEngineTest, AcceptOutcomesTable) {
   for (Outcome outcome : {kRefuse, kOtherHandler, kCloseInside}) {
     HandlerRef server = NewHandler();
     HandlerRef other = NewHandler();
-    server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
+    // By value: the hook may outlive this round's locals.
+    server->acceptHook = [this, outcome, other](const TestHandler::Accepted& a,
+                                                DRef<DSocketHandler>* out) {
       if (outcome == kOtherHandler) *out = other.Get();
       if (outcome == kCloseInside) {
         *out = other.Get();
@@ -456,6 +463,7 @@ TEST_P(NetEngineTest, BytesSentFromOnAcceptGoOutWhole) {
   const std::string greeting = Pattern(4 << 20, 5);
   HandlerRef server = NewHandler();
   std::atomic<int32_t> sendResult{1};
+  const StopEngineAtExit stop(engine);
   server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
     *out = server.Get();
     engine->SetSendBufferLimit(a.newSid, orb::DNetEngineBackend::kMaxSendLimit);
@@ -730,7 +738,7 @@ TEST_P(NetEngineTest, StressCloseRacingWithBusyOnRecv) {
 TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
   engine->Stop();
   FakeTickClock clock(0xFFFFFF00u);
-  platform::SetClockSource(&clock);
+  const StopEngineAtExit stop(engine);  // before the clock goes
   ASSERT_EQ(0, engine->Start());
   orb::DNetEngineBackend* backend = engine->GetBackend();
   std::vector<int32_t> sids;
@@ -751,8 +759,6 @@ TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
   clock.Advance(0x200);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0, handler->Closes(sids[0]));
-  engine->Stop();
-  platform::SetClockSource(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetEngineTest, ::testing::ValuesIn(kBothBackEnds), BackEndName);
