@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/d_str.h"
 #include "core/data_block.h"
 #include "core/qovra_cb_message.h"
+#include "toolkit/xml_area.h"
 
 namespace Qovra {
 
@@ -40,15 +42,20 @@ class AskForLastDevStatusMsg : public QOVRACBMessage {
   DataBlock m_data;  // out, as the server sends it
 };
 
-// Filled by the extra module from the area being edited.
+// The area record travels in the command (the interface fills it), so that
+// edits from several threads never mix; the extra module builds the
+// position document from its points.
 class AddAreaMsg : public QOVRACBMessage {
  public:
   int32_t m_areaId = 0;
-  int32_t m_areaType = 0;
+  int32_t m_areaType = 1;
   char m_attr[32] = {};
   char m_name[64] = {};
   int32_t m_maxSpeed = 0;
   int32_t m_carLimit = 0;
+  std::vector<AreaPoint> m_points;
+  // An add: the devices to relate to the new area once it has its id.
+  std::vector<orb::DStr> m_deviceIds;
   DataBlock m_positions;  // the area position document
 };
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "base/d_str.h"
+#include "toolkit/xml_area.h"
+
 namespace Qovra {
 
 // The management-server client: whether a session is up.
@@ -49,6 +52,36 @@ class MediaSessionMarker {
 
  protected:
   ~MediaSessionMarker() = default;
+};
+
+// The process-wide FTP module: takes the FTP configuration of one picture
+// kind as the management server answers it ("queryFTPConfig").
+class FtpServerConfig {
+ public:
+  // Any thread but the FTP module's worker. Probes the "|"-separated
+  // "ftp://" servers of urlList (blocks up to 3 s) and has the first
+  // reachable one serve kind picType from then on; with none reachable the
+  // kind keeps what it had. Always 0.
+  virtual int32_t SetFtpServer(uint32_t picType, const char* urlList, const char* userName,
+                               const char* password) = 0;
+
+ protected:
+  ~FtpServerConfig() = default;
+};
+
+// The extra module: what the host reads of the area document directly.
+class AreaDocumentAccess {
+ public:
+  // Any thread. Copies of the areas and of the device-area relations (0, or
+  // -1 while there is no document); the number of areas a device belongs
+  // to; whether an area has that name.
+  virtual int32_t GetAreaInfos(QovraToolKit::AreaMap* areas) = 0;
+  virtual int32_t GetDevAreaRelations(QovraToolKit::DeviceAreaMap* relations) = 0;
+  virtual int32_t GetDevAreaCount(const orb::DStr& deviceId) = 0;
+  virtual bool IsAreaNameUsed(const orb::DStr& name) = 0;
+
+ protected:
+  ~AreaDocumentAccess() = default;
 };
 
 }  // namespace Qovra

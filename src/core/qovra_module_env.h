@@ -15,6 +15,10 @@ namespace DGP {
 class DGroupParser;
 }
 
+namespace QovraToolKit {
+class IToolKitEntity;
+}
+
 namespace Qovra {
 
 class QOVRAModule;
@@ -35,6 +39,9 @@ class QOVRAModuleEnv {
   virtual int32_t GetState() = 0;
   // Any thread. The module of a QOVRAModuleType, or null when there is none.
   virtual QOVRAModule* GetModule(int32_t moduleType) = 0;
+  // The tool kit of the entity's documents, from its Init to its Uninit;
+  // null when there is none.
+  virtual QovraToolKit::IToolKitEntity* GetToolKit() { return nullptr; }
 
   // The capability C that the module of moduleType offers, or null when it
   // has none (or there is no such module).

@@ -19,6 +19,8 @@
 #include "core/qovra_real_impl.h"
 #include "devicegroup/channel_info.h"
 #include "modules/cms_client_mdl.h"
+#include "modules/extra_module.h"
+#include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "netengine/d_net_engine.h"
 #include "toolkit/tool_kit_impl.h"
@@ -30,7 +32,7 @@ namespace {
 constexpr char kLogModule[] = "QOVRAEntity";
 
 // Worker name of the process-wide FTP module.
-constexpr char kFtpName[] = "FtpCommMdl";
+constexpr const char* kFtpName = CFtpClientCommMdl::kQueueName;
 
 // Unit types of the device tree.
 constexpr int32_t kUnitEncoder = 1;
@@ -109,6 +111,12 @@ orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env
   if (moduleType == kModuleCms && env != nullptr) {
     return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
   }
+  if (moduleType == kModuleExtra && env != nullptr) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) ExtraModule(env));
+  }
+  if (moduleType == kModuleFtp) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) CFtpClientCommMdl());
+  }
   return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
 }
 
@@ -128,6 +136,7 @@ class EntityModuleEnv final : public QOVRAModuleEnv {
   DGP::DGroupParser* GetOrgTree() override { return m_entity->GetOrgTree(); }
   int32_t GetState() override { return m_entity->GetState(); }
   QOVRAModule* GetModule(int32_t moduleType) override { return m_entity->GetModule(moduleType); }
+  QovraToolKit::IToolKitEntity* GetToolKit() override { return m_entity->GetToolKit(); }
 
  private:
   QOVRAEntityImpl* const m_entity;
