@@ -219,8 +219,9 @@ int32_t ExtraModule::ApplyAnswer(QOVRAMessage* msg) {
   QOVRACBMessage* body = msg->GetBody();
   std::lock_guard<std::mutex> guard(m_areaLock);
   if (m_area == nullptr) return kReplyAreaFailed;
-  // A parse of the server's text: 58 when the tool kit cannot read it.
-  auto parsed = [](int32_t result) { return result < 0 ? kReplyAreaFailed : kReplyOk; };
+  // A parse of the server's text: 58 when the tool kit cannot read it (its
+  // readers give positive codes for a malformed or incomplete document).
+  auto parsed = [](int32_t result) { return result != 0 ? kReplyAreaFailed : kReplyOk; };
   switch (body->m_cmdId) {
     case kCmdAskForAreaInfo: {
       auto* ask = msg->GetBodyAs<AskForAreaInfoMsg>();
