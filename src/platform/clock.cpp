@@ -98,6 +98,10 @@ void GetLocalTime(SystemTime* out) {
   UnixMsToSystemTime(now + static_cast<int64_t>(clock->UtcOffsetSeconds(now)) * 1000, out);
 }
 
+void UnixMsToLocalTime(int64_t unix_ms, SystemTime* out) {
+  UnixMsToSystemTime(unix_ms + static_cast<int64_t>(g_clock.load()->UtcOffsetSeconds(unix_ms)) * 1000, out);
+}
+
 void SetSetLocalTimeHook(SetLocalTimeHook hook) {
   g_set_time_hook.store(hook != nullptr ? hook : &RefuseSetLocalTime);
 }

@@ -51,6 +51,9 @@ int64_t PerfFrequency();
 int64_t UnixTimeMs();
 void GetSystemTime(SystemTime* out);
 void GetLocalTime(SystemTime* out);
+// The local broken-down time of an instant (ms since 1970 UTC), with the
+// clock source's offset at that instant.
+void UnixMsToLocalTime(int64_t unix_ms, SystemTime* out);
 // Converts a UTC broken-down time (ms since 1970) both ways.
 void UnixMsToSystemTime(int64_t unix_ms, SystemTime* out);
 int64_t SystemTimeToUnixMs(const SystemTime& t);

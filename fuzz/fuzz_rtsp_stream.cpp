@@ -1,0 +1,45 @@
+// The RTSP connection's receive path on peer bytes: the text cutter alone
+// (a plain connection) and with interleaved frames, the bytes handed over
+// in two arrivals split where the first input byte says. Every message and
+// frame handed over must lie inside what was received.
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/http_common.h"
+#include "rtsp/rtsp_buffer.h"
+#include "rtsp/rtsp_stream_cutter.h"
+
+namespace {
+
+class CheckingSink : public IRtspStreamSink {
+ public:
+  void OnRtspMessage(HTTPCommon* message) override {
+    if (message->m_bodyLength < 0 || message->m_bodyLength > HTTPCommon::kBodySize) __builtin_trap();
+  }
+  void OnInterleavedFrame(int32_t channel, const uint8_t* data, int32_t len) override {
+    if (channel < 0 || channel > 255 || len < 0 || len > 65535 || (len > 0 && data == nullptr)) __builtin_trap();
+    m_bytes += static_cast<size_t>(len) + 4;
+  }
+  size_t m_bytes = 0;
+};
+
+void Cut(const uint8_t* data, size_t size, size_t split, bool interleaved) {
+  CRTSPBuffer buffer;
+  CheckingSink sink;
+  const char* text = reinterpret_cast<const char*>(data);
+  buffer.AddData(text, static_cast<int32_t>(split));
+  CutRtspStream(&buffer, interleaved, &sink);
+  buffer.AddData(text + split, static_cast<int32_t>(size - split));
+  CutRtspStream(&buffer, interleaved, &sink);
+  if (sink.m_bytes > size) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 200000) return 0;
+  const size_t split = data[0] % size;
+  Cut(data + 1, size - 1, split > size - 1 ? size - 1 : split, false);
+  Cut(data + 1, size - 1, split > size - 1 ? size - 1 : split, true);
+  return 0;
+}

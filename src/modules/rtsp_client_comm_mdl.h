@@ -1,0 +1,136 @@
+// The RTSP client module (module type 6): one RTSP control connection to a
+// media server on behalf of a media road. It turns each RtstMsg request
+// into one RTSP request, parks it under its CSeq until the server answers,
+// polls its connection every 10 ms on its own worker (RTSP answers, and the
+// interleaved RTP of a bound session, are handled there), sends an OPTIONS
+// keep-alive every 40 s, reports a lost connection to the transit module and
+// turns a server's SET_PARAMETER into the end-of-data notice.
+//
+// The media road (the transit module) creates it, gives it up to four
+// candidate servers, starts it and posts requests to it; it binds and
+// unbinds the RTP session of the interleaved transport from its own thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/d_scoped_lock.h"
+#include "core/qovra_module.h"
+#include "rtsp/i_rtsp_listener.h"
+
+namespace orb {
+class DMessageQueue;
+class DTimerMgr;
+}  // namespace orb
+
+class CRTSPBase;
+
+namespace Qovra {
+
+class CRTPCommUnit;
+class QOVRAModuleEnv;
+
+// What the module uses of its entity, behind an interface so that it can run
+// against a test's own set.
+class RtspClientEnv {
+ public:
+  virtual ~RtspClientEnv() = default;
+  // Any thread. The next value of the entity's request sequence counter.
+  virtual int32_t NextRequestSeq() = 0;
+  virtual orb::DTimerMgr* GetTimerMgr() = 0;
+  // Where the lost-connection notice (83) and the end-of-data notice (311)
+  // go; null when there is none.
+  virtual orb::DMessageQueue* GetTransitQueue() = 0;
+  virtual orb::DMessageQueue* GetCallbackQueue() = 0;
+  // The address text of the management server logged in to; "" if unknown.
+  virtual const char* GetCmsHost() = 0;
+};
+
+// The environment over the module environment the entity gives its modules.
+std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env);
+
+class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
+ public:
+  static constexpr int32_t kCandidates = 4;
+  static constexpr int32_t kHostSize = 46;
+  static constexpr int32_t kCheckPeriodMs = 10;
+  static constexpr int64_t kKeepAliveSeconds = 40;
+  static constexpr int32_t kConnectTimeoutSec = 5;
+
+  // transport: 0 RTP over UDP, 1 RTP over TCP with the private framing, 2
+  // RTP interleaved in this connection. env null: one over moduleEnv.
+  CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t moduleId, int32_t transport, bool oneSession,
+                     std::unique_ptr<RtspClientEnv> env = nullptr);
+
+  // Transit module's thread. Copies the four candidates (hosts cut to 45
+  // characters, null or "" for none) and ranks them by closeness to the
+  // management server's address. 0.
+  int32_t InitServer(const char* host1, uint32_t port1, const char* host2, uint32_t port2, const char* host3,
+                     uint32_t port3, const char* host4, uint32_t port4);
+  // Transit module's thread. True when these are candidates 1 (port only)
+  // to 4.
+  bool IsSameServer(uint32_t port1, const char* host2, uint32_t port2, const char* host3, uint32_t port3,
+                    const char* host4, uint32_t port4);
+  // Transit module's thread, transport 2 only: the unit's RTP session takes
+  // channel 0 of this connection and sends through it. 0, or -1 for another
+  // transport or a unit without an interleaved session.
+  int32_t BindRtpSession(CRTPCommUnit* unit);
+  int32_t UnbindRtpSession();
+  // As UnbindRtpSession without waiting: kBusy while the worker holds the
+  // module (it may be inside a delivery to the host, who may be waiting for
+  // the caller). A caller that a host data callback may wait on uses it and
+  // tries again later; once it returns 0 no delivery reaches the session.
+  static constexpr int32_t kBusy = 1;
+  int32_t TryUnbindRtpSession();
+
+  // Owner. Starts the worker, then the 10 ms check timer. 0.
+  int32_t Start() override;
+  // Owner. Kills the timer, then stops the worker (parked requests are
+  // answered by the base). 0.
+  int32_t Stop() override;
+  int32_t OnTimer(int32_t id) override;
+
+  int32_t GetTransport() const { return m_transport; }
+  bool IsOneSession() const { return m_oneSession; }
+  // The candidate indexes by rising distance to the management server, -1
+  // for an empty place.
+  int32_t GetRanking(int32_t place) const;
+  bool IsConnected() const { return m_connected; }
+
+ protected:
+  ~CRTSPClientCommMdl() override;
+
+  int32_t DealWithOneRequest(QOVRAMessage* msg) override;
+  int32_t DealWithOneNotify(QOVRAMessage* msg) override;
+
+  // IRTSPListener, on the worker inside the poll.
+  int OnDisconnect(int objectId, int socket) override;
+  int OnServerRequest(int objectId, int socket, CRTSPRequestPdu* pdu) override;
+  int OnResponse(int objectId, int socket, CRTSPResponsePdu* pdu) override;
+
+ private:
+  int32_t OnRequest(QOVRAMessage* msg);
+  int32_t OnCheckNet();
+  bool ConnectServer();
+  bool TryConnect(const char* host, uint32_t port);
+  void RankCandidates();
+  void KillTimer();
+
+  std::unique_ptr<RtspClientEnv> m_env;
+  std::unique_ptr<CRTSPBase> m_client;
+  bool m_connected = false;
+  char m_currentHost[kHostSize] = {};
+  uint32_t m_currentPort = 0;
+  uint32_t m_currentCandidate = 0;
+  char m_hosts[kCandidates][kHostSize] = {};
+  uint32_t m_ports[kCandidates] = {};
+  int32_t m_ranking[kCandidates] = {-1, -1, -1, -1};
+  int64_t m_lastKeepAlive = 0;  // seconds since 1970
+  const bool m_oneSession;
+  const int32_t m_transport;
+  int32_t m_timerId = -1;
+  bool m_sessionBound = false;
+  orb::DCriticalSection m_lock;  // held by requests, checks, bind and unbind
+};
+
+}  // namespace Qovra

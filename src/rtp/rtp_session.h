@@ -1,0 +1,168 @@
+// One RTP/RTCP endpoint of a media session: the sockets of its transport,
+// received bytes turned into pooled packets for its listeners, a queue of
+// packets to send and the RTCP receiver reports.
+//
+// Transports: 0 RTP/RTCP over UDP (servers on the local port pair, clients
+// aimed at the media server), 1 RTP over TCP with the private framing (one
+// TCP client), 2 RTP interleaved in the RTSP connection (no sockets; see
+// CRTPSessStdTcp).
+//
+// Threads: a session is polled by exactly one thread, the receive server's
+// (transports 0 and 1) or the RTSP module's worker (transport 2); the
+// sockets are made on the owner's thread before the session is added to a
+// server. The session's own lock does nothing: the server's lock guards it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "platform/socket_address.h"
+#include "rtp/fifo_buffer.h"
+#include "rtp/i_rtp_listener.h"
+#include "rtp/packet_pool.h"
+#include "tpsocket/i_tp_listener.h"
+
+class ITPObject;
+class CRTPPacket;
+
+class CRTPSession : public ITPListener {
+ public:
+  // Object ids of the four sockets.
+  static constexpr int kRtpClientId = 100;
+  static constexpr int kRtcpClientId = 101;
+  static constexpr int kRtpServerId = 102;
+  static constexpr int kRtcpServerId = 103;
+
+  static constexpr int32_t kSendQueueLimit = 50;
+  static constexpr int32_t kMaxPacketSize = 1472;
+  static constexpr uint8_t kPayloadType = 97;
+  static constexpr int64_t kRtcpIntervalMs = 5000;
+  static constexpr int64_t kSendIntervalMs = 10;
+  static constexpr int32_t kTcpChunk = 257024;
+  static constexpr int32_t kDefaultSocketBuffer = 32768;
+
+  CRTPSession(int32_t sessionId, int32_t transport);
+  ~CRTPSession() override;
+  CRTPSession(const CRTPSession&) = delete;
+  CRTPSession& operator=(const CRTPSession&) = delete;
+
+  // Owner, before the session is served. Stores the time-out and applies it
+  // to every socket that exists.
+  void SetPollTimeout(int32_t seconds);
+  void SetPollTimeout(int32_t seconds, int32_t microseconds);
+  // Applied to sockets made afterwards (receive, send).
+  void SetSocketBufferSizes(int32_t recv, int32_t send);
+  void SetListeners(IRTPListener* rtp, IRTCPListener* rtcp);
+  // Local address of the client sockets (port and port + 1); none by default.
+  void SetBindAddress(const char* host, int32_t port);
+
+  // Transport 0: UDP servers on host:port and host:port+1. -1 for an empty
+  // host or a port below 1; else the second bind's result (the socket or
+  // negative), or the first one's failure. Transport 2: 0.
+  int32_t Listen(const char* host, int32_t port);
+  // Transport 0: the UDP clients to host:port and port+1; transport 1 the
+  // TCP client (waits the poll time-out for the connection; -1 when one
+  // exists already); transport 2: 0. -1 for an empty host or a port below 1.
+  int32_t Connect(const char* host, int32_t port);
+  // Transport 0 only (else -1): replace the RTP or the RTCP client by one
+  // aimed at host:port. SetRtpRemote refuses an empty host or a port below 1.
+  int32_t SetRtpRemote(const char* host, int32_t port);
+  int32_t SetRtcpRemote(const char* host, int32_t port);
+  void CloseClients();
+
+  // Queues a packet to send (a reference is taken). Transport 1: -2 when 50
+  // wait already. Transport 0: over 50 waiting, all are dropped first. -1
+  // without a socket to send on. 0.
+  int32_t QueueRtpPacket(CRTPPacket* packet);
+
+  // The polling thread. One paced send (UDP: one packet per 10 ms; TCP:
+  // every queued packet every 10 ms). True when something went out.
+  bool SendStep(int64_t nowMs);
+  // The polling thread, transport 0. Reads one datagram waiting on the
+  // socket of objectId and delivers it when it passes; false when none was
+  // waiting. The server drains a socket by calling it until false.
+  bool ReadUdp(int objectId);
+  // The polling thread, transport 0: a receiver report when one is due.
+  // 0 sent, 1 not due, -1 failed or not transport 0.
+  int32_t CheckReceiverReport(int64_t nowMs);
+  // Sends the 52-byte receiver report and source description now. -1 for
+  // another transport, no RTCP client or a failed send.
+  int32_t SendReceiverReport(int64_t nowMs);
+
+  virtual int DeliverRtp(int sessionId, int objectId, CRTPPacket* packet);
+  virtual int DeliverRtcp(int sessionId, int objectId, CRTCPPacket* packet);
+
+  // ITPListener: received TCP bytes (transport 1), close, connect, sends.
+  int onData(int objectId, int socket, const char* data, int len) override;
+  int onClose(int objectId, int socket) override;
+  int onConnect(int objectId, int key, const char* host, int port) override;
+  int onSendDone(int objectId, int key, int sequence, int bytesSent) override;
+
+  int32_t GetTransport() const { return m_transport; }
+  int32_t GetSessionId() const { return m_sessionId; }
+  ITPObject* GetRtpClient() const { return m_rtpClient.get(); }
+  ITPObject* GetRtcpClient() const { return m_rtcpClient.get(); }
+  ITPObject* GetRtpServer() const { return m_rtpServer.get(); }
+  ITPObject* GetRtcpServer() const { return m_rtcpServer.get(); }
+  ITPObject* SocketOf(int objectId) const;
+  int32_t GetQueuedCount() const { return static_cast<int32_t>(m_sendQueue.size()); }
+  uint32_t GetHighestSequence() const { return m_highestSeq; }
+  void SetSSRC(uint32_t ssrc) { m_ssrc = ssrc; }
+
+ protected:
+  // Delivers a received packet of len bytes in packet's area: checked,
+  // counted and handed to the RTP listener. The packet is released.
+  void DeliverReceived(CRTPPacket* packet, int32_t len, int objectId);
+  void ParseTcpStream(const uint8_t* data, int32_t len, int objectId);
+
+  const int32_t m_sessionId;
+  const int32_t m_transport;
+  uint16_t m_sendSeq = 0;
+  uint32_t m_timestamp = 0;
+  uint32_t m_ssrc = 0;
+
+ private:
+  // Reads one datagram of the socket into a pooled packet; false when none.
+  bool ReadRtpDatagram(ITPObject* socket, int objectId);
+  bool ReadRtcpDatagram(ITPObject* socket, int objectId);
+  // The datagram's source passes when it is the media server's host (once
+  // known); a new source of a server socket is reported.
+  bool AcceptSource(const platform::SocketAddress& from, int objectId);
+  std::unique_ptr<ITPObject> MakeUdpClient(int objectId, const char* host, int32_t port, int32_t bindPort);
+  void ApplySocketSettings(ITPObject* socket);
+  void ReleaseQueued();
+
+  CPacketPoolUser m_poolUser;
+  IRTPListener* m_rtpListener = nullptr;
+  IRTCPListener* m_rtcpListener = nullptr;
+  std::deque<CRTPPacket*> m_sendQueue;     // one reference each
+  std::map<int, CRTPPacket*> m_tcpPending;  // row id -> packet, one reference each
+  int32_t m_pollSec = 0;
+  int32_t m_pollUsec = 1;
+  std::unique_ptr<ITPObject> m_rtpClient;
+  std::unique_ptr<ITPObject> m_rtcpClient;
+  std::unique_ptr<ITPObject> m_rtpServer;
+  std::unique_ptr<ITPObject> m_rtcpServer;
+  char m_bindHost[64] = {};
+  int32_t m_bindPort = 0;
+  char m_remoteHost[64] = {};
+  int32_t m_remotePort = 0;
+  char m_listenHost[64] = {};
+  int32_t m_listenPort = 0;
+  bool m_rtcpOn = true;
+  int64_t m_lastRtcpMs;
+  int64_t m_lastSendMs;
+  int32_t m_recvBufSize = kDefaultSocketBuffer;
+  int32_t m_sendBufSize = kDefaultSocketBuffer;
+  uint8_t m_fractionLost = 0;
+  uint32_t m_cumulativeLost = 0;
+  uint32_t m_highestSeq = 0;
+  platform::SocketAddress m_rtpPeer;
+  platform::SocketAddress m_rtcpPeer;
+  platform::SocketAddress m_serverAddr;  // the media server (length 0 until known)
+  bool m_tcpFramingBroken = false;
+  std::unique_ptr<CFIFOBuffer> m_streamBuffer;
+  uint8_t m_rtcpBuffer[2048];
+};

@@ -1,0 +1,201 @@
+#include "rtsp/rtsp_client.h"
+
+#include "axapi/ax_mutex.h"
+#include "base/d_logger.h"
+#include "protocol/http_common.h"
+#include "rtp/rtp_sess_std_tcp.h"
+#include "rtsp/rtsp_pdu.h"
+#include "rtsp/rtsp_tables.h"
+#include "tpsocket/tp_tcp_client.h"
+
+namespace {
+
+struct ConnTransition {
+  RtspConnState from;
+  RtspConnEvent event;
+  RtspConnState to;
+};
+
+constexpr ConnTransition kConnTransitions[] = {
+    {RtspConnState::kIdle, RtspConnEvent::kConnected, RtspConnState::kConnected},
+    {RtspConnState::kLost, RtspConnEvent::kConnected, RtspConnState::kConnected},
+    {RtspConnState::kConnected, RtspConnEvent::kPeerClosed, RtspConnState::kLost},
+    {RtspConnState::kConnected, RtspConnEvent::kClosed, RtspConnState::kIdle},
+    {RtspConnState::kConnected, RtspConnEvent::kConnectFailed, RtspConnState::kLost},
+    {RtspConnState::kLost, RtspConnEvent::kClosed, RtspConnState::kIdle},
+};
+
+// The CSeq of a message as a number; false when it is not plain digits.
+bool ReadCSeq(const HTTPCommon& message, uint32_t* out) {
+  uint32_t value = 0;
+  const char* p = message.m_cseq;
+  if (*p == '\0') return false;
+  for (; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+RtspConnState NextRtspConnState(RtspConnState from, RtspConnEvent event) {
+  for (const ConnTransition& t : kConnTransitions) {
+    if (t.from == from && t.event == event) return t.to;
+  }
+  return from;
+}
+
+CRTSPClient::CRTSPClient(IRTSPListener* listener)
+    : m_tcp(new TPTCPClient(new CThreadMutex, this)), m_listener(listener) {}
+
+CRTSPClient::~CRTSPClient() {
+  m_tcp.reset();
+  ReleasePending();
+}
+
+void CRTSPClient::ReleasePending() {
+  std::map<int, AX_IAddRefAble*> held;
+  {
+    AX_Guard<CNewMutex> lock(m_pendingLock);
+    held.swap(m_pending);
+  }
+  for (auto& entry : held) entry.second->Release();
+}
+
+int32_t CRTSPClient::GetPendingCount() {
+  AX_Guard<CNewMutex> lock(m_pendingLock);
+  return static_cast<int32_t>(m_pending.size());
+}
+
+int CRTSPClient::KeepPending(int row, AX_IAddRefAble* holder) {
+  holder->AddRef();
+  AX_Guard<CNewMutex> lock(m_pendingLock);
+  auto it = m_pending.find(row);
+  if (it != m_pending.end()) it->second->Release();
+  m_pending[row] = holder;
+  return row;
+}
+
+int CRTSPClient::SendPdu(int key, CRTSPRequestPdu* pdu) {
+  if (pdu == nullptr) return -1;
+  HTTPRequest* request = pdu->GetRequest();
+  if (request == nullptr) return -2;
+  if (request->Encode() == nullptr) return -3;
+  const int row = m_tcp->PushData(key, request->m_output, request->m_outputLength);
+  if (row < 0) return row;
+  uint32_t cseq = 0;
+  if (ReadCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
+  return KeepPending(row, pdu);
+}
+
+int CRTSPClient::SendData(int, const char*, int, AX_IAddRefAble*) { return 0; }
+
+int CRTSPClient::Connect(const char* host, int port) {
+  const int s = m_tcp->Connect(host, port);
+  Move(s >= 0 ? RtspConnEvent::kConnected : RtspConnEvent::kConnectFailed);
+  if (s >= 0) m_buffer.Clear();
+  return s;
+}
+
+int CRTSPClient::Close() {
+  const int r = m_tcp->CloseSocket();
+  Move(RtspConnEvent::kClosed);
+  m_transactions.clear();
+  // The rows went with the socket: nothing will report them.
+  ReleasePending();
+  return r;
+}
+
+int CRTSPClient::Poll() { return m_tcp->Poll(); }
+
+int CRTSPClient::SetPollTimeout(int seconds, int microseconds) {
+  return m_tcp->SetPollTimeout(seconds, microseconds);
+}
+
+int CRTSPClient::onData(int objectId, int socket, const char* data, int len) {
+  return ReceiveBytes(objectId, socket, data, len, false);
+}
+
+int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved) {
+  if (m_buffer.AddData(data, len) != 0) {
+    if (!interleaved) {
+      ORB_MEDIA_LOG_DEBUG("rtsp pdu len too large, drop!");
+      return 0;
+    }
+    return -1;
+  }
+  m_callObjectId = objectId;
+  m_callSocket = socket;
+  const int32_t r = CutRtspStream(&m_buffer, interleaved, this);
+  return r < 0 && !interleaved ? -1 : 0;
+}
+
+void CRTSPClient::OnRtspMessage(HTTPCommon* message) {
+  if (message->m_protocol != kHTTPProtocolRtsp || m_listener == nullptr) return;
+  if (message->m_kind == HTTPCommon::kKindResponse) {
+    uint32_t cseq = 0;
+    if (ReadCSeq(*message, &cseq)) m_transactions.erase(cseq);
+    auto* pdu = new CRTSPResponsePdu(static_cast<HTTPResponse*>(message));
+    pdu->AddRef();
+    m_listener->OnResponse(m_callObjectId, m_callSocket, pdu);
+    pdu->Release();
+    return;
+  }
+  const RtspMethodRow* row = FindRtspMethod(message->m_method);
+  if (row == nullptr || row->handler == nullptr) return;
+  auto* pdu = new CRTSPRequestPdu(static_cast<HTTPRequest*>(message));
+  pdu->AddRef();
+  (m_listener->*(row->handler))(m_callObjectId, m_callSocket, pdu);
+  pdu->Release();
+}
+
+void CRTSPClient::OnInterleavedFrame(int32_t channel, const uint8_t* data, int32_t len) {
+  DeliverFrame(channel, data, len);
+}
+
+void CRTSPClient::DeliverFrame(int32_t, const uint8_t*, int32_t) {}
+
+int CRTSPClient::onClose(int objectId, int socket) {
+  Move(RtspConnEvent::kPeerClosed);
+  m_transactions.clear();
+  ReleasePending();
+  return m_listener != nullptr ? m_listener->OnDisconnect(objectId, socket) : 0;
+}
+
+int CRTSPClient::onConnect(int objectId, int key, const char* host, int port) {
+  return m_listener != nullptr ? m_listener->OnConnect(objectId, key, host, port) : 0;
+}
+
+int CRTSPClient::onSendDone(int, int, int sequence, int bytesSent) {
+  if (bytesSent != 0) return 0;
+  std::map<int, AX_IAddRefAble*> done;
+  {
+    AX_Guard<CNewMutex> lock(m_pendingLock);
+    auto reported = m_pending.find(sequence);
+    if (reported == m_pending.end()) return 0;
+    // Rows go out in order: whatever is older was written too, even when
+    // its own report was missed.
+    auto end = std::next(reported);
+    done.insert(m_pending.begin(), end);
+    m_pending.erase(m_pending.begin(), end);
+  }
+  for (auto& entry : done) entry.second->Release();
+  return 0;
+}
+
+int CRTSPStdClient::SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) {
+  if (holder == nullptr) return -1;
+  const int row = Tcp()->PushData(key, bytes, len);
+  if (row < 0) return row;
+  return KeepPending(row, holder);
+}
+
+int CRTSPStdClient::onData(int objectId, int socket, const char* data, int len) {
+  return ReceiveBytes(objectId, socket, data, len, true);
+}
+
+void CRTSPStdClient::DeliverFrame(int32_t channel, const uint8_t* data, int32_t len) {
+  if (channel == 0 && m_session != nullptr) m_session->OnInterleavedRtp(data, len);
+}

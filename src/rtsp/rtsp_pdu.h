@@ -1,0 +1,27 @@
+// RTSP messages as counted wrappers around the HTTP-style text messages,
+// with the protocol set to RTSP ("RTSP/1.0" on the start line).
+#pragma once
+
+#include "axapi/ax_i_add_ref_able.h"
+#include "protocol/http_common.h"
+
+class CRTSPRequestPdu : public AX_IAddRefAble {
+ public:
+  // Holds one reference to request, or to a new one when null.
+  explicit CRTSPRequestPdu(HTTPRequest* request = nullptr);
+  HTTPRequest* GetRequest() const { return m_request; }
+
+ private:
+  ~CRTSPRequestPdu() override;
+  HTTPRequest* m_request;
+};
+
+class CRTSPResponsePdu : public AX_IAddRefAble {
+ public:
+  explicit CRTSPResponsePdu(HTTPResponse* response = nullptr);
+  HTTPResponse* GetResponse() const { return m_response; }
+
+ private:
+  ~CRTSPResponsePdu() override;
+  HTTPResponse* m_response;
+};

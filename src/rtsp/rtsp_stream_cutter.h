@@ -1,0 +1,37 @@
+// Cuts an RTSP connection's received bytes into text messages and, on a
+// connection that carries RTP, '$'-framed binary frames ('$', channel,
+// 16-bit big-endian length, then the frame). Cutting goes on until neither
+// a frame nor a message can be cut, so a frame behind an answer in the same
+// read is delivered at once. No sockets here.
+#pragma once
+
+#include <cstdint>
+
+class CRTSPBuffer;
+class HTTPCommon;
+
+class IRtspStreamSink {
+ public:
+  virtual ~IRtspStreamSink() = default;
+  // A decoded request or response, valid for the call.
+  virtual void OnRtspMessage(HTTPCommon* message) = 0;
+  // An interleaved frame's bytes, valid for the call.
+  virtual void OnInterleavedFrame(int32_t channel, const uint8_t* data, int32_t len) = 0;
+};
+
+constexpr uint8_t kRtspInterleaveMagic = 0x24;  // '$'
+constexpr int32_t kRtspInterleavePrefix = 4;
+
+enum class RtspCut {
+  kFrame,     // *channel and *len; the frame takes 4 + *len bytes
+  kNeedMore,
+  kNotFrame,  // the bytes do not begin with '$'
+};
+
+// The interleaved frame at the front of avail bytes.
+RtspCut CutInterleavedFrame(const uint8_t* data, int32_t avail, int32_t* channel, int32_t* len);
+
+// Cuts and hands to sink what buffer holds; frames only when interleaved.
+// 0 once nothing more can be cut (the rest waits for more bytes); -1 when a
+// decoded message is neither a request nor a response (cutting stops).
+int32_t CutRtspStream(CRTSPBuffer* buffer, bool interleaved, IRtspStreamSink* sink);

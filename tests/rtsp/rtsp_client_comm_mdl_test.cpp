@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/d_message_queue.h"
+#include "base/d_timer_mgr.h"
+#include "core/internal_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/qovra_message.h"
+#include "core/stream_event_msgs.h"
+#include "modules/rtsp_client_comm_mdl.h"
+#include "platform/clock.h"
+#include "rtp/rtp_comm_unit.h"
+#include "rtp/rtp_sess_std_tcp.h"
+#include "rtsp/rtsp_test_recorders.h"
+#include "rtsp/rtsp_test_server.h"
+
+namespace {
+
+using Qovra::CRTSPClientCommMdl;
+using Qovra::QOVRAMessage;
+using Qovra::RtstMsg;
+using rtsp_test::RecordingMedia;
+using rtsp_test::RecordingQueue;
+using rtsp_test::ScriptedServer;
+
+// Seconds since 1970 that the test moves; the other clocks run on.
+class SteppedClock : public platform::ClockSource {
+ public:
+  uint32_t TickCountMs() override { return static_cast<uint32_t>(MonotonicNs() / 1000000); }
+  int64_t MonotonicNs() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t UnixTimeMs() override { return m_seconds.load() * 1000; }
+  int32_t UtcOffsetSeconds(int64_t) override { return 0; }
+  std::atomic<int64_t> m_seconds{1700000000};
+};
+
+class TestEnv : public Qovra::RtspClientEnv {
+ public:
+  TestEnv(orb::DTimerMgr* timers, orb::DMessageQueue* transit, orb::DMessageQueue* callback)
+      : m_timers(timers), m_transit(transit), m_callback(callback) {}
+  int32_t NextRequestSeq() override { return ++m_seq; }
+  orb::DTimerMgr* GetTimerMgr() override { return m_timers; }
+  orb::DMessageQueue* GetTransitQueue() override { return m_transit; }
+  orb::DMessageQueue* GetCallbackQueue() override { return m_callback; }
+  const char* GetCmsHost() override { return "10.1.2.3"; }
+  std::atomic<int32_t> m_seq{100};
+
+ private:
+  orb::DTimerMgr* m_timers;
+  orb::DMessageQueue* m_transit;
+  orb::DMessageQueue* m_callback;
+};
+
+class RtspModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetClockSource(&m_clock);
+    for (RecordingQueue* q : {m_replies.Get(), m_transit.Get(), m_callback.Get()}) ASSERT_EQ(q->Start(), 0);
+  }
+  void TearDown() override {
+    if (m_module) m_module->Stop();
+    m_module = nullptr;
+    for (RecordingQueue* q : {m_replies.Get(), m_transit.Get(), m_callback.Get()}) q->Stop();
+    platform::SetClockSource(nullptr);
+  }
+  void Make(int32_t transport, uint32_t port) {
+    auto* env = new TestEnv(&m_timers, m_transit.Get(), m_callback.Get());
+    m_env = env;
+    m_module = orb::DRef<CRTSPClientCommMdl>(
+        new CRTSPClientCommMdl(nullptr, 7, transport, true, std::unique_ptr<Qovra::RtspClientEnv>(env)));
+    m_module->InitServer("127.0.0.1", port, "", 0, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(m_module->Start(), 0);
+  }
+  orb::DRef<QOVRAMessage> Request(int32_t operation, int32_t mediaType = 1) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(5102);
+    RtstMsg* body = msg->GetBodyAs<RtstMsg>();
+    body->m_operation = operation;
+    body->m_mediaType = mediaType;
+    body->m_url = "rtsp://127.0.0.1/live/ch1|rtsp://b/live/ch1";
+    body->m_token = 5;
+    return msg;
+  }
+  void Post(const orb::DRef<QOVRAMessage>& msg) {
+    ASSERT_EQ(QOVRAMessage::Post(msg.Get(), m_module.Get(), m_replies.Get(), true), 0);
+  }
+
+  SteppedClock m_clock;
+  orb::DTimerMgr m_timers;
+  orb::DRef<RecordingQueue> m_replies{new RecordingQueue};
+  orb::DRef<RecordingQueue> m_transit{new RecordingQueue};
+  orb::DRef<RecordingQueue> m_callback{new RecordingQueue};
+  orb::DRef<CRTSPClientCommMdl> m_module;
+  TestEnv* m_env = nullptr;
+};
+
+TEST_F(RtspModule, AnswersArriveInAnyOrderAndEachReachesItsOwnRequest) {
+  ScriptedServer server;
+  Make(1, static_cast<uint32_t>(server.Port()));
+  orb::DRef<QOVRAMessage> setup = Request(Qovra::kRtspSetup);
+  Post(setup);
+  ASSERT_TRUE(server.Accept());
+  EXPECT_EQ(server.ReadRequest(),
+            "SETUP rtsp://127.0.0.1/live/ch1?token=5 RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 101\r\n"
+            "Transport: RTP/AVP/KXTP;unicast\r\n\r\n");
+  orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+  play->GetBodyAs<RtstMsg>()->m_session = "1234;timeout=60";
+  Post(play);
+  EXPECT_EQ(server.ReadRequest(),
+            "PLAY rtsp://127.0.0.1/live/ch1?token=5 RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 102\r\n"
+            "Session: 1234;timeout=60\r\n\r\n");
+  const std::string setupAnswer =
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nSession: 1234;timeout=60\r\nTransport: RTP/AVP/KXTP;server_port=9000\r\n\r\n";
+  ASSERT_TRUE(server.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: 102\r\n\r\n" + setupAnswer.substr(0, 30)));
+  orb::DRef<QOVRAMessage> first = m_replies->WaitFor(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.Get(), play.Get());
+  EXPECT_EQ(first->GetBody()->m_result, 1003454);
+  EXPECT_EQ(first->GetBodyAs<RtstMsg>()->m_rtspModuleId, 7);
+  ASSERT_TRUE(server.Write(setupAnswer.substr(30)));
+  orb::DRef<QOVRAMessage> second = m_replies->WaitFor(2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second.Get(), setup.Get());
+  EXPECT_EQ(second->GetBody()->m_result, 0);
+  EXPECT_STREQ(second->GetBodyAs<RtstMsg>()->m_session.c_str(), "1234;timeout=60");
+  EXPECT_STREQ(second->GetBodyAs<RtstMsg>()->m_transport.c_str(), "RTP/AVP/KXTP;server_port=9000");
+}
+
+TEST_F(RtspModule, ServerSetParameterBecomesTheEndOfDataNoticeWithoutAnswer) {
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  orb::DRef<QOVRAMessage> pause = Request(Qovra::kRtspPause);
+  Post(pause);
+  ASSERT_TRUE(server.Accept());
+  server.ReadRequest();
+  ASSERT_TRUE(server.Write("SET_PARAMETER rtsp://h/x RTSP/1.0\r\nCSeq: 1\r\nSession: 1234\r\n\r\n"));
+  orb::DRef<QOVRAMessage> over = m_callback->WaitFor(1);
+  ASSERT_TRUE(over);
+  ASSERT_NE(over->GetBodyAs<Qovra::DataOverMsg>(), nullptr);
+  EXPECT_EQ(over->GetBodyAs<Qovra::DataOverMsg>()->m_sessionNumber, 1234);
+  EXPECT_EQ(over->GetBody()->m_kind, Qovra::kMsgKindNotify);
+  // The next bytes on the wire are the next request: nothing answered it.
+  Post(Request(Qovra::kRtspTeardown));
+  EXPECT_EQ(server.ReadRequest().substr(0, 9), "TEARDOWN ");
+}
+
+TEST_F(RtspModule, LostConnectionAnswersParkedRequestsAndOnlyTheKeptServerIsRetried) {
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+  Post(play);
+  ASSERT_TRUE(server.Accept());
+  server.ReadRequest();
+  server.Close();
+  orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(1);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->GetBody()->m_result, Qovra::kReplyRtspUnreachable);
+  orb::DRef<QOVRAMessage> lost = m_transit->WaitFor(1);
+  ASSERT_TRUE(lost);
+  ASSERT_NE(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>(), nullptr);
+  EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_sessionId, 7);
+
+  // The next request connects again to the same server.
+  Post(Request(Qovra::kRtspPause));
+  ASSERT_TRUE(server.Accept());
+  EXPECT_EQ(server.ReadRequest().substr(0, 6), "PAUSE ");
+  EXPECT_TRUE(m_module->IsConnected());
+}
+
+TEST_F(RtspModule, UnreachableServerAndUnknownOperationAreAnsweredAtOnce) {
+  const int closedPort = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
+  Make(0, static_cast<uint32_t>(closedPort));
+  Post(Request(Qovra::kRtspSetup));
+  orb::DRef<QOVRAMessage> answer = m_replies->WaitFor(1);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->GetBody()->m_result, Qovra::kReplyRtspUnreachable);
+
+  ScriptedServer server;
+  m_module->Stop();
+  Make(0, static_cast<uint32_t>(server.Port()));
+  Post(Request(9));
+  answer = m_replies->WaitFor(2);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->GetBody()->m_result, Qovra::kReplyRtspOpUnknown);
+}
+
+TEST_F(RtspModule, KeepAliveGoesOutFortySecondsAfterTheConnection) {
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  Post(Request(Qovra::kRtspPause));
+  ASSERT_TRUE(server.Accept());
+  server.ReadRequest();
+  m_clock.m_seconds += 39;
+  // A request sent after the clock moved shows the module has run checks
+  // at 39 s: only it arrives, no OPTIONS before it.
+  Post(Request(Qovra::kRtspTeardown));
+  EXPECT_EQ(server.ReadRequest().substr(0, 9), "TEARDOWN ");
+  m_clock.m_seconds += 1;
+  const std::string options = server.ReadRequest();
+  EXPECT_EQ(options, "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: " + std::to_string(m_env->m_seq.load()) +
+                         "\r\n\r\n");
+}
+
+TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
+  ScriptedServer server;
+  Make(2, static_cast<uint32_t>(server.Port()));
+  RecordingMedia media;
+  Qovra::CRTPCommUnit unit(3, &media);
+  unit.CreateRtpSession(2);
+  Qovra::CRTPCommUnit udpUnit(4, &media);
+  udpUnit.CreateRtpSession(0);
+  EXPECT_EQ(m_module->BindRtpSession(&udpUnit), -1);
+  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  orb::DRef<QOVRAMessage> setup = Request(Qovra::kRtspSetup);
+  Post(setup);
+  ASSERT_TRUE(server.Accept());
+  EXPECT_NE(server.ReadRequest().find("Transport: RTP/AVP/TCP; interleaved=0-1\r\n"), std::string::npos);
+  const std::string rtp = std::string("\x80\x21\x00\x01\x00\x00\x00\x01\x00\x00\x00\x09", 12);
+  ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: 101\r\nSession: 55\r\n\r\n" + rtsp_test::Frame(0, rtp + "media")));
+  ASSERT_TRUE(m_replies->WaitFor(1));
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return media.Bytes() == "media"; }));
+  const uint8_t talk[] = {'h', 'i'};
+  auto* session = static_cast<CRTPSessStdTcp*>(unit.GetRtpSession());
+  ASSERT_EQ(session->SendRtp(talk, 2), 0);
+  EXPECT_EQ(server.ReadBytes(18).substr(16), "hi");
+  EXPECT_EQ(m_module->TryUnbindRtpSession(), 0);
+  EXPECT_FALSE(session->HasSender());
+  EXPECT_EQ(m_module->UnbindRtpSession(), 0);
+}
+
+TEST(RtspModuleRanking, CandidatesRankByAddressCloseness) {
+  class Env : public Qovra::RtspClientEnv {
+   public:
+    int32_t NextRequestSeq() override { return 1; }
+    orb::DTimerMgr* GetTimerMgr() override { return nullptr; }
+    orb::DMessageQueue* GetTransitQueue() override { return nullptr; }
+    orb::DMessageQueue* GetCallbackQueue() override { return nullptr; }
+    const char* GetCmsHost() override { return "10.1.2.3"; }
+  };
+  orb::DRef<CRTSPClientCommMdl> module(
+      new CRTSPClientCommMdl(nullptr, 1, 0, true, std::unique_ptr<Qovra::RtspClientEnv>(new Env)));
+  module->InitServer("192.168.1.3", 554, "", 0, "10.1.9.9", 554, "10.1.2.4", 8554);
+  EXPECT_EQ(module->GetRanking(0), 3);
+  EXPECT_EQ(module->GetRanking(1), 2);
+  EXPECT_EQ(module->GetRanking(2), 0);
+  EXPECT_EQ(module->GetRanking(3), -1);
+  EXPECT_TRUE(module->IsSameServer(554, "", 0, "10.1.9.9", 554, "10.1.2.4", 8554));
+  EXPECT_FALSE(module->IsSameServer(554, "", 0, "10.1.9.9", 554, "10.1.2.4", 8555));
+}
+
+}  // namespace
