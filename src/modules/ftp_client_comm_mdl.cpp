@@ -180,7 +180,8 @@ int32_t CFtpClientCommMdl::DealWithOneNotify(QOVRAMessage* msg) {
   orb::DWipe(info->m_password);
   // Any transfer with the old handle is over: this runs on the same worker.
   m_servers[record->kind] = std::move(record);
-  ORB_LOG_INFO(kLogModule, "FTP kind %d served by %s", info->m_ftpKind, info->m_url.c_str());
+  // The URL stays out of the log: a server list may carry an account in it.
+  ORB_LOG_INFO(kLogModule, "FTP kind %d configured", info->m_ftpKind);
   return 0;
 }
 
