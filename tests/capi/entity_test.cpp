@@ -11,6 +11,7 @@
 
 #include "capi/test_support.h"
 #include "core/qovra_codes.h"
+#include "core/qovra_module_capabilities.h"
 #include "devicegroup/dgroup_parser.h"
 #include "netengine/d_net_engine.h"
 
@@ -130,6 +131,25 @@ TEST_F(EntityTest, InitStartsTheModulesUnderTheirNamesAndUninitStopsThemOnce) {
   EXPECT_EQ(nullptr, m_entity.GetToolKit());
   // Not logged in with the library's own management-server module.
   EXPECT_FALSE(m_entity.IsCmsLoggedIn());
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own extra and FTP modules are the ones the entity builds:
+// the extra module reads the entity's area document while it runs.
+TEST_F(EntityTest, ExtraModuleReadsTheEntitysAreaDocumentWhileItRuns) {
+  auto* areas = dynamic_cast<Qovra::AreaDocumentAccess*>(m_entity.GetModule(kModuleExtra));
+  ASSERT_NE(nullptr, areas);
+  QovraToolKit::AreaMap table;
+  EXPECT_EQ(-1, areas->GetAreaInfos(&table));
+  ASSERT_EQ(0, m_entity.Init());
+  EXPECT_NE(nullptr, dynamic_cast<Qovra::FtpServerConfig*>(m_entity.GetModule(kModuleFtp)));
+  EXPECT_EQ(0, areas->GetAreaInfos(&table));
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(0, m_entity.Uninit());
+  EXPECT_EQ(-1, areas->GetAreaInfos(&table));
 }
 
 }  // namespace
