@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -23,6 +22,7 @@
 #include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "netengine/d_net_engine.h"
+#include "platform/critical_section.h"
 #include "toolkit/tool_kit_impl.h"
 
 namespace Qovra {
@@ -39,7 +39,7 @@ constexpr int32_t kUnitEncoder = 1;
 constexpr int32_t kDeviceOnline = 1;
 
 struct FactorySlot {
-  std::mutex lock;
+  platform::CriticalSection lock;
   QOVRAEntityImpl::ModuleFactory factory = nullptr;
   void* user = nullptr;
 };
@@ -63,7 +63,7 @@ class FtpModuleHolder {
   // A new user; the first one builds and starts the module. False when it
   // cannot be built.
   bool Acquire(orb::DRef<QOVRAModule> (*make)(int32_t)) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     if (!m_module) {
       orb::DRef<QOVRAModule> module = make(kModuleFtp);
       if (!module) return false;
@@ -79,7 +79,7 @@ class FtpModuleHolder {
   void Release() {
     orb::DRef<QOVRAModule> last;
     {
-      std::lock_guard<std::mutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       if (m_users == 0 || --m_users != 0) return;
       last = std::move(m_module);
     }
@@ -87,14 +87,14 @@ class FtpModuleHolder {
     last->ClearMessages();
   }
   QOVRAModule* Module() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     return m_module.Get();
   }
 
  private:
-  std::mutex m_lock;
-  orb::DRef<QOVRAModule> m_module;  // guarded by m_lock
-  int32_t m_users = 0;              // guarded by m_lock
+  platform::CriticalSection m_lock;
+  orb::DRef<QOVRAModule> m_module QOVRA_GUARDED_BY(m_lock);
+  int32_t m_users QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
 // The test's module of a type, or the library's own: the module of that
@@ -102,7 +102,7 @@ class FtpModuleHolder {
 // request "not handled" until the module of that type is built.
 orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
   {
-    std::lock_guard<std::mutex> guard(Factory().lock);
+    platform::ScopedLock guard(Factory().lock);
     if (Factory().factory != nullptr) {
       orb::DRef<QOVRAModule> made = Factory().factory(moduleType, env, Factory().user);
       if (made) return made;
@@ -267,7 +267,7 @@ int32_t UnitTypeOf(const char* channelId) {
 }  // namespace
 
 void QOVRAEntityImpl::SetModuleFactory(ModuleFactory factory, void* user) {
-  std::lock_guard<std::mutex> guard(Factory().lock);
+  platform::ScopedLock guard(Factory().lock);
   Factory().factory = factory;
   Factory().user = user;
 }
