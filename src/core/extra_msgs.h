@@ -42,19 +42,21 @@ class AskForLastDevStatusMsg : public QOVRACBMessage {
   DataBlock m_data;  // out, as the server sends it
 };
 
-// The area travels in the request itself, so that a second call before the
-// extra module runs cannot replace the first one's area; the extra module
-// builds the position document from it.
+// The area record travels in the command (the interface fills it), so that
+// edits from several threads never mix; the extra module builds the
+// position document from its points.
 class AddAreaMsg : public QOVRACBMessage {
  public:
   int32_t m_areaId = 0;
-  int32_t m_areaType = 0;
+  int32_t m_areaType = 1;
   char m_attr[32] = {};
   char m_name[64] = {};
   int32_t m_maxSpeed = 0;
   int32_t m_carLimit = 0;
-  std::vector<AreaPoint> m_points;  // the new boundary (1008 only)
-  DataBlock m_positions;            // the area position document
+  std::vector<AreaPoint> m_points;
+  // An add: the devices to relate to the new area once it has its id.
+  std::vector<orb::DStr> m_deviceIds;
+  DataBlock m_positions;  // the area position document
 };
 
 class DelAreaMsg : public QOVRACBMessage {

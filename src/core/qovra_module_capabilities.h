@@ -90,6 +90,21 @@ class TalkDataSink {
   ~TalkDataSink() = default;
 };
 
+// The process-wide FTP module: takes the FTP configuration of one picture
+// kind as the management server answers it ("queryFTPConfig").
+class FtpServerConfig {
+ public:
+  // Any thread but the FTP module's worker. Probes the "|"-separated
+  // "ftp://" servers of urlList (blocks up to 3 s) and has the first
+  // reachable one serve kind picType from then on; with none reachable the
+  // kind keeps what it had. Always 0.
+  virtual int32_t SetFtpServer(uint32_t picType, const char* urlList, const char* userName,
+                               const char* password) = 0;
+
+ protected:
+  ~FtpServerConfig() = default;
+};
+
 // The extra module: reads of the area document it holds, each under its
 // area lock (the lock under which its worker loads answers), so that a
 // reader never sees a half-loaded table.

@@ -15,6 +15,10 @@ namespace DGP {
 class DGroupParser;
 }
 
+namespace QovraToolKit {
+class IToolKitEntity;
+}
+
 namespace Qovra {
 
 class QOVRAModule;
@@ -40,6 +44,9 @@ class QOVRAModuleEnv {
   // modules (qovra_server_module_factory.h); null where the environment
   // builds none.
   virtual ServerModuleFactory* GetServerModuleFactory() { return nullptr; }
+  // The tool kit of the entity's documents, from its Init to its Uninit;
+  // null when there is none.
+  virtual QovraToolKit::IToolKitEntity* GetToolKit() { return nullptr; }
 
   // The capability C that the module of moduleType offers, or null when it
   // has none (or there is no such module).

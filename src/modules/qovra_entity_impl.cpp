@@ -29,6 +29,8 @@
 #include "modules/ads_client_mdl.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/dms_client_mdl.h"
+#include "modules/extra_module.h"
+#include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "modules/server_mgr_mdl.h"
 #include "netengine/d_net_engine.h"
@@ -42,7 +44,7 @@ namespace {
 constexpr char kLogModule[] = "QOVRAEntity";
 
 // Worker name of the process-wide FTP module.
-constexpr char kFtpName[] = "FtpCommMdl";
+constexpr const char* kFtpName = CFtpClientCommMdl::kQueueName;
 
 // Unit types of the device tree.
 constexpr int32_t kUnitEncoder = 1;
@@ -124,6 +126,12 @@ orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env
   if (moduleType == kModuleServerMgr && env != nullptr) {
     return orb::DRef<QOVRAModule>(new (std::nothrow) ServerMgrMdl(env));
   }
+  if (moduleType == kModuleExtra && env != nullptr) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) ExtraModule(env));
+  }
+  if (moduleType == kModuleFtp) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) CFtpClientCommMdl());
+  }
   return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
 }
 
@@ -184,6 +192,7 @@ class EntityModuleEnv final : public QOVRAModuleEnv {
   int32_t GetState() override { return m_entity->GetState(); }
   QOVRAModule* GetModule(int32_t moduleType) override { return m_entity->GetModule(moduleType); }
   ServerModuleFactory* GetServerModuleFactory() override { return &m_serverModules; }
+  QovraToolKit::IToolKitEntity* GetToolKit() override { return m_entity->GetToolKit(); }
 
  private:
   QOVRAEntityImpl* const m_entity;

@@ -341,7 +341,7 @@ void ServerMgrMdl::OnServerList(GetServerListMsg& list) {
     }
     orb::DRef<QOVRAModule> module = StartServerModule(type, queueName, id, list);
     if (!module) continue;
-    std::lock_guard<std::mutex> guard(m_countLock);
+    platform::ScopedLock guard(m_countLock);
     if (type == kServerTypeDms) {
       const int32_t key = m_env->NextRequestSeq();
       m_dmsModules[key] = std::move(module);
@@ -401,7 +401,7 @@ int32_t ServerMgrMdl::DealWithOneNotify(QOVRAMessage* msg) {
 }
 
 int32_t ServerMgrMdl::Stop() {
-  std::lock_guard<std::mutex> serial(m_stopLock);
+  platform::ScopedLock serial(m_stopLock);
   // The worker ends first, so that nothing else touches the maps below.
   const int32_t stopped = QOVRAModule::Stop();
   if (stopped == orb::DMessageQueue::kOnOwnWorker) return stopped;
@@ -416,7 +416,7 @@ int32_t ServerMgrMdl::Stop() {
   std::map<std::string, orb::DRef<QOVRAModule>> ads;
   std::map<std::string, orb::DRef<QOVRAModule>> pes;
   {
-    std::lock_guard<std::mutex> guard(m_countLock);
+    platform::ScopedLock guard(m_countLock);
     dms.swap(m_dmsModules);
     ads.swap(m_adsModules);
     pes.swap(m_pesModules);
@@ -436,15 +436,15 @@ int32_t ServerMgrMdl::Stop() {
 }
 
 size_t ServerMgrMdl::DmsModuleCount() const {
-  std::lock_guard<std::mutex> guard(m_countLock);
+  platform::ScopedLock guard(m_countLock);
   return m_dmsModules.size();
 }
 size_t ServerMgrMdl::AdsModuleCount() const {
-  std::lock_guard<std::mutex> guard(m_countLock);
+  platform::ScopedLock guard(m_countLock);
   return m_adsModules.size();
 }
 size_t ServerMgrMdl::PesModuleCount() const {
-  std::lock_guard<std::mutex> guard(m_countLock);
+  platform::ScopedLock guard(m_countLock);
   return m_pesModules.size();
 }
 

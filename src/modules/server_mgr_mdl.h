@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include "platform/critical_section.h"
 #include <string>
 #include <vector>
 
@@ -97,11 +97,11 @@ class ServerMgrMdl : public QOVRAModule {
   int32_t PassOn(QOVRAMessage* msg, QOVRAModule* module);
 
   // Serialises the stops.
-  std::mutex m_stopLock;
+  platform::CriticalSection m_stopLock;
   // The maps below: only the worker touches them, or a stop after the
   // worker has ended. m_countLock guards the module maps' sizes read by the
   // snapshots.
-  mutable std::mutex m_countLock;
+  mutable platform::CriticalSection m_countLock;
   std::map<std::string, int32_t> m_dmsKeys;        // DMS server id -> module key
   std::map<std::string, std::string> m_devServers;  // device id -> DMS server id
   struct Parked {

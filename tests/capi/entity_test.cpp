@@ -11,10 +11,13 @@
 
 #include "capi/test_support.h"
 #include "core/qovra_codes.h"
+#include "core/qovra_module_capabilities.h"
 #include "core/qovra_module_env.h"
 #include "core/qovra_server_module_factory.h"
 #include "devicegroup/dgroup_parser.h"
 #include "netengine/d_net_engine.h"
+#include "toolkit/tool_kit_impl.h"
+#include "toolkit/xml_area.h"
 
 namespace {
 
@@ -157,6 +160,26 @@ TEST_F(EntityTest, ServerModuleFactoryMakesTheDeviceAndAlarmServerClients) {
     EXPECT_EQ(c.moduleType, module->GetModuleType()) << c.serverType;
   }
   EXPECT_FALSE(factory->MakeServerModule(Qovra::kServerTypePes, "p1", 7));
+}
+
+// The library's own extra and FTP modules are the ones the entity builds:
+// the extra module reads the entity's area document while it runs.
+TEST_F(EntityTest, ExtraModuleReadsTheEntitysAreaDocumentWhileItRuns) {
+  auto* areas = dynamic_cast<Qovra::ExtraAreaReader*>(m_entity.GetModule(kModuleExtra));
+  ASSERT_NE(nullptr, areas);
+  EXPECT_TRUE(areas->GetAreaInfos().empty());
+  ASSERT_EQ(0, m_entity.Init());
+  EXPECT_NE(nullptr, dynamic_cast<Qovra::FtpServerConfig*>(m_entity.GetModule(kModuleFtp)));
+  auto* document = dynamic_cast<QovraToolKit::IXMLArea*>(m_entity.GetToolKit()->GetXMLObject(4));
+  ASSERT_NE(nullptr, document);
+  AreaInfo area{};
+  area.areatype = 1;
+  ASSERT_EQ(0, document->SetAreaInfo(9, area));
+  EXPECT_EQ(1u, areas->GetAreaInfos().count(9));
+  EXPECT_EQ(1, areas->GetAreaCountByType(1));
+  EXPECT_EQ(0, m_entity.Uninit());
+  EXPECT_TRUE(areas->GetAreaInfos().empty());
+  EXPECT_EQ(0, areas->GetAreaCountByType(1));
 }
 
 }  // namespace
