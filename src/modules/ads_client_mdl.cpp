@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "core/alarm_msgs.h"
 #include "core/internal_msgs.h"
@@ -28,11 +29,6 @@ namespace {
 // error, never success.
 constexpr ServerClientModule::Shape kAdsShape{kModuleAds, kReplyCmsStatusBase, kReplyNoDmsSession,
                                               kCmdServerDisConnect, ADSClientMdl::kLogModule};
-
-template <size_t N>
-void CopyString(char (&field)[N], const std::string& text) {
-  CopyText(field, text.c_str());
-}
 
 }  // namespace
 
@@ -87,7 +83,7 @@ int32_t ADSClientMdl::SendLogin() {
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdADSLogin);
   auto* body = login ? login->GetBodyAs<ADSLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
-  CopyText(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
   ORB_LOG_INFO(kLogModule, "ADSClientSession::SendLoginADSPdu serverId[%s] ip[%s]",
                m_link.ServerId(), ServerAddr().c_str());
   // The login carries no credential: the server takes the session as it is.
@@ -109,8 +105,8 @@ void ADSClientMdl::Announce(bool loggedIn) {
   auto* body = notice ? notice->GetBodyAs<ADSCommStatusMsg>() : nullptr;
   if (body == nullptr) return;
   body->m_seq = NextSeq();
-  CopyText(body->m_serverId, m_link.ServerId());
-  CopyText(body->m_serverIp, ServerAddr().c_str());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverIp, ServerAddr().c_str());
   body->m_status = loggedIn ? kAdsLoggedIn : kAdsConnectionLost;
   QOVRAMessage::Post(notice.Get(), ModuleOf(kModuleCallback), nullptr, false);
 }
@@ -171,17 +167,17 @@ int32_t ADSClientMdl::OnAlarmReportRequest(const ServerMessage& request) {
   auto* body = notice ? notice->GetBodyAs<ADSReportAlarmMsg>() : nullptr;
   if (body == nullptr) return kReplyNoAlarmData;
   body->m_seq = NextSeq();
-  CopyText(body->m_channelId, channel->m_id.c_str());
-  CopyString(body->m_deviceName, alarm.m_DeviceName);
-  CopyString(body->m_channelName, alarm.m_ChannelName);
+  orb::DFieldCopy(body->m_channelId, channel->m_id.c_str());
+  orb::DFieldCopy(body->m_deviceName, alarm.m_DeviceName);
+  orb::DFieldCopy(body->m_channelName, alarm.m_ChannelName);
   body->m_alarmType = type;
   body->m_status = static_cast<int32_t>(alarm.m_Status);
   body->m_alarmTime = alarm.m_Time;
   body->m_deviceType = static_cast<int32_t>(alarm.m_DeviceType);
-  CopyString(body->m_coding, alarm.m_Coding);
+  orb::DFieldCopy(body->m_coding, alarm.m_Coding);
   body->m_alarmLevel = static_cast<int32_t>(alarm.m_AlarmLevel);
-  CopyString(body->m_message, alarm.m_Message);
-  CopyString(body->m_alarmId, alarm.m_AlarmID);
+  orb::DFieldCopy(body->m_message, alarm.m_Message);
+  orb::DFieldCopy(body->m_alarmId, alarm.m_AlarmID);
   const bool copied =
       (alarm.m_alarmData.empty() ||
        body->m_data.Assign(alarm.m_alarmData.data(), static_cast<uint32_t>(alarm.m_alarmData.size()))) &&

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -57,7 +58,7 @@ CFLOption ReadOption(const ServerClientModule::ServerMessage& message) {
 
 template <size_t N>
 void CopyOptionValue(char (&field)[N], const CFLOption& option, const char* key) {
-  CopyText(field, option.Get(key));
+  orb::DFieldCopy(field, option.Get(key));
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ bool DMSClientMdl::ServesCommand(QOVRAMessage* msg) const {
   const char* serverId = ServerIdOf(msg->GetBody());
   if (serverId == nullptr || !IsLoggedIn()) return false;
   char id[31] = {};
-  orb::DStrCopy(id, serverId, static_cast<int32_t>(sizeof(id)));
+  orb::DFieldCopy(id, serverId);
   return std::strcmp(id, m_link.ServerId()) == 0;
 }
 
@@ -163,14 +164,14 @@ int32_t DMSClientMdl::SendLogin() {
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdConnectToDms);
   auto* body = login ? login->GetBodyAs<ConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return -1;
-  CopyText(body->m_serverId, m_link.ServerId());
-  CopyText(body->m_serverIp, ServerAddr().c_str());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverIp, ServerAddr().c_str());
   const uint32_t client = GetSessionId();
   // The login carries no secret: the server knows the client by its id.
   return SendRequest<CFLCUConnectToDMSRequest>(login.Get(), [&](CFLCUConnectToDMSRequest& r) {
     r.m_clientid = client;
     r.m_extend = 1;
-    CopyText(r.m_clientname, m_userName.c_str());
+    orb::DFieldCopy(r.m_clientname, m_userName.c_str());
     r.m_token = 0;
   });
 }
@@ -194,8 +195,8 @@ void DMSClientMdl::Announce(bool loggedIn) {
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDisConnectToDms);
   auto* body = notice ? notice->GetBodyAs<DisConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return;
-  CopyText(body->m_serverId, m_link.ServerId());
-  CopyText(body->m_serverIp, ServerAddr().c_str());
+  orb::DFieldCopy(body->m_serverId, m_link.ServerId());
+  orb::DFieldCopy(body->m_serverIp, ServerAddr().c_str());
   ORB_LOG_INFO(kLogModule, "DMSClientMdl connection to [%s] lost", m_link.ServerId());
   Notify(notice.Get());
 }
@@ -239,7 +240,7 @@ void DMSClientMdl::OnPersonCountAnswer(QOVRAMessage* waiting, const ServerMessag
   for (const CFLPersonCount& person : page.m_personList) {
     PersonCountInfo record;
     record.m_channel = person.m_channel;
-    CopyText(record.m_ruleName, person.m_ruleName);
+    orb::DFieldCopy(record.m_ruleName, person.m_ruleName);
     record.m_startTime = static_cast<int32_t>(person.m_startTime);
     record.m_endTime = static_cast<int32_t>(person.m_endTime);
     record.m_enteredSubTotal = person.m_enteredSubTotal;
@@ -295,7 +296,7 @@ void DMSClientMdl::OnLockRefused(QOVRAMessage* waiting, const ServerMessage& ans
   auto* body = waiting->GetBodyAs<PtzLockCameraMsg>();
   if (refused == nullptr || body == nullptr) return;
   // Who holds the lock.
-  CopyText(body->m_clientName, refused->m_clientname);
+  orb::DFieldCopy(body->m_clientName, refused->m_clientname);
   body->m_level = refused->m_level;
 }
 
@@ -305,7 +306,7 @@ void DMSClientMdl::OnOptionRefused(QOVRAMessage* waiting, const ServerMessage& a
   auto* body = waiting->GetBodyAs<GBTBaseMsg>();
   auto* refused = CFLMessageCast<CFLMessageResponse>(answer.message);
   if (body == nullptr || refused == nullptr) return;
-  CopyText(body->m_errorText, refused->Http().m_reason);
+  orb::DFieldCopy(body->m_errorText, refused->Http().m_reason);
 }
 
 // --------------------------------------------------------- server requests
@@ -333,7 +334,7 @@ void DMSClientMdl::OnDeviceStatusRequest(const ServerMessage& request) {
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDevStatusNotify);
   auto* body = notice ? notice->GetBodyAs<DevStatusNotifyMsg>() : nullptr;
   if (body == nullptr) return;
-  CopyText(body->m_deviceId, pushed->m_id);
+  orb::DFieldCopy(body->m_deviceId, pushed->m_id);
   body->m_status = pushed->m_status == 1 ? kDeviceOnline : kDeviceOffline;
   Notify(notice.Get());
 }
@@ -344,9 +345,9 @@ void DMSClientMdl::OnPtzNotifyRequest(const ServerMessage& request) {
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdPtzNotify);
   if (auto* body = notice ? notice->GetBodyAs<PtzNotifyMsg>() : nullptr) {
     body->m_msgType = static_cast<uint8_t>(pushed->m_msgtype);
-    CopyText(body->m_deviceId, pushed->m_id);
+    orb::DFieldCopy(body->m_deviceId, pushed->m_id);
     body->m_channelNo = static_cast<int32_t>(pushed->m_channelno);
-    CopyText(body->m_clientName, pushed->m_clientname);
+    orb::DFieldCopy(body->m_clientName, pushed->m_clientname);
     body->m_level = pushed->m_level;
     Notify(notice.Get());
   }
@@ -379,9 +380,9 @@ void DMSClientMdl::OnOptionRequest(const ServerMessage& request) {
 
 void DMSClientMdl::DeliverAlarmInReport(const CFLOption& option, uint8_t enabled) {
   char devId[64] = {};
-  CopyText(devId, option.Get("DevId"));
+  orb::DFieldCopy(devId, option.Get("DevId"));
   char digits[kReportChannelDigits + 1] = {};
-  CopyText(digits, option.Get("Channel"));
+  orb::DFieldCopy(digits, option.Get("Channel"));
   char* end = nullptr;
   const long index = std::strtol(digits, &end, 10);
   if (end == digits || index < 0) return;
@@ -392,7 +393,7 @@ void DMSClientMdl::DeliverAlarmInReport(const CFLOption& option, uint8_t enabled
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdAlarmInReport);
   auto* body = notice ? notice->GetBodyAs<AlarmInReportMsg>() : nullptr;
   if (body == nullptr) return;
-  CopyText(body->m_channelId, channel.m_id.c_str());
+  orb::DFieldCopy(body->m_channelId, channel.m_id.c_str());
   body->m_enabled = enabled;
   Notify(notice.Get());
 }

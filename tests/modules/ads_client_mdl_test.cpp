@@ -87,13 +87,13 @@ class AdsClientTest : public linktest::LinkFixture<ADSClientMdl> {
   }
   int32_t Count(const char* channel, int32_t alarmType) {
     return Send<QueryAlarmCountMsg>(kCmdQueryAlarmCount, [&](QueryAlarmCountMsg& b) {
-      CopyText(b.m_query.m_channelId, channel);
+      orb::DFieldCopy(b.m_query.m_channelId, channel);
       b.m_query.m_alarmType = alarmType;
     });
   }
   int32_t List(const char* channel = "D1$1$0$3") {
     return Send<QueryAlarmMsg>(kCmdQueryAlarm, [&](QueryAlarmMsg& b) {
-      CopyText(b.m_query.m_channelId, channel);
+      orb::DFieldCopy(b.m_query.m_channelId, channel);
       b.m_query.m_alarmType = 1;
       b.m_firstNo = 1;
       b.m_recordCount = 10;
@@ -183,9 +183,9 @@ TEST_F(AdsClientTest, AlarmQueriesCheckTheAlarmTypeAgainstTheChannel) {
       BodyOf(CFLCUQueryAlarmCountRequest::kOperation, 0));
   // A plan name with a separator would add pairs of its own.
   EXPECT_EQ(2, ResultOf(kCmdQueryAlarmCount, Send<QueryAlarmCountMsg>(kCmdQueryAlarmCount, [](QueryAlarmCountMsg& b) {
-                          CopyText(b.m_query.m_channelId, "D1$1$0$3");
+                          orb::DFieldCopy(b.m_query.m_channelId, "D1$1$0$3");
                           b.m_query.m_alarmType = 1;
-                          CopyText(b.m_planName, "p&userId=1");
+                          orb::DFieldCopy(b.m_planName, "p&userId=1");
                         })));
 }
 
@@ -237,11 +237,11 @@ TEST_F(AdsClientTest, RefusedAnswersAreErrorsNeverSuccess) {
                               })));
   EXPECT_EQ("SchemeID=5000000000&NotifyType=3&State=2", BodyOf(CFLNotifyAlarmSchemeChangeRequest::kOperation));
   EXPECT_EQ(1000500, ResultOf(kCmdConfirmAlarm, Send<ConfirmAlarmMsg>(kCmdConfirmAlarm, [](ConfirmAlarmMsg& b) {
-                                CopyText(b.m_confirm.m_channelId, "D1$3$0$3");
+                                orb::DFieldCopy(b.m_confirm.m_channelId, "D1$3$0$3");
                                 b.m_confirm.m_alarmType = 82;
                                 b.m_confirm.m_alarmTime = 100;
                                 b.m_confirm.m_confirmTime = 200;
-                                CopyText(b.m_confirm.m_message, "seen");
+                                orb::DFieldCopy(b.m_confirm.m_message, "seen");
                               })));
   EXPECT_EQ(
       "channelno=3&devid=D1&type=82&status=1&alarmLevel=16&alarmTime=100&userId=27&username="

@@ -82,8 +82,8 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
   template <class Body>
   int32_t SendPtz(int32_t cmd, const char* channel, const std::function<void(Body&)>& fill) {
     return Send<Body>(cmd, [&](Body& b) {
-      CopyText(b.m_serverId, "DMS1");
-      CopyText(b.m_cameraId, channel);
+      orb::DFieldCopy(b.m_serverId, "DMS1");
+      orb::DFieldCopy(b.m_cameraId, channel);
       if (fill) fill(b);
     });
   }
@@ -136,8 +136,8 @@ TEST_F(DmsClientTest, CommandsOutsideALoggedInSessionOfItsServer) {
   EXPECT_EQ(0, module->GetReconnectTimerId());
   // Another server's command, a command the module does not serve, none.
   const int32_t other = Send<PtzDirectionMsg>(kCmdPtzDirection, [](PtzDirectionMsg& b) {
-    CopyText(b.m_serverId, "DMS2");
-    CopyText(b.m_cameraId, "D1$1$0$3");
+    orb::DFieldCopy(b.m_serverId, "DMS2");
+    orb::DFieldCopy(b.m_cameraId, "D1$1$0$3");
   });
   EXPECT_EQ(20, ResultOf(kCmdPtzDirection, other));
   EXPECT_EQ(50, ResultOf(kCmdPtzPointQuery, Send<PtzPointQueryMsg>(kCmdPtzPointQuery, nullptr)));
@@ -277,7 +277,7 @@ TEST_F(DmsClientTest, FormRequestsOnTheWire) {
          return t.SendPtz<PtzPrePointOperMsg>(kCmdPtzPrePointOper, "D1$1$0$3", [&](PtzPrePointOperMsg& b) {
            b.m_point = 261;
            b.m_operation = 2;
-           CopyText(b.m_name, longName.c_str());
+           orb::DFieldCopy(b.m_name, longName.c_str());
          });
        },
        "channelno=3&type=2&point=5&clientid=27&devid=D1&extend=1&filename=ppppppppppppppppppppppppppppppp"},
@@ -355,9 +355,9 @@ TEST_F(DmsClientTest, OptionDocumentsKeepKeyOrderAndEscapeValues) {
 
   // The device commands need no tree: the ids go as given, as text.
   const int32_t seq = Send<GetDeviceStatusInfoExMsg>(kCmdGetDeviceStatusInfo, [](GetDeviceStatusInfoExMsg& b) {
-    CopyText(b.m_serverId, "DMS1");
-    CopyText(b.m_deviceId, "X<&>9");
-    CopyText(b.m_sn, "</DevId><Evil/>");
+    orb::DFieldCopy(b.m_serverId, "DMS1");
+    orb::DFieldCopy(b.m_deviceId, "X<&>9");
+    orb::DFieldCopy(b.m_sn, "</DevId><Evil/>");
   });
   ASSERT_EQ(0, ResultOf(kCmdGetDeviceStatusInfo, seq));
   const std::string doc = BodyOf(CFLOptionRequest::kOperation, 2);
@@ -398,7 +398,7 @@ TEST_F(DmsClientTest, ChannelsTheWireCannotNameAreRefusedUnsent) {
   // A preset name with a separator would add pairs to the form.
   EXPECT_EQ(2, ResultOf(kCmdPtzPrePointOper,
                         SendPtz<PtzPrePointOperMsg>(kCmdPtzPrePointOper, "D1$1$0$3", [](PtzPrePointOperMsg& b) {
-                          CopyText(b.m_name, "p&clientid=1");
+                          orb::DFieldCopy(b.m_name, "p&clientid=1");
                         })));
   Settle();
   EXPECT_EQ(1u + 0u, peer.Count(CFLCUConnectToDMSRequest::kOperation));
@@ -413,7 +413,7 @@ TEST_F(DmsClientTest, RefusedAnswersCarryTheirDetailsAndTheStatus) {
     if (r.m_operation == CFLCUPtzArrangeRequest::kOperation) {
       return Answer<CFLCUPtzArrangeResponse>(r, [](CFLCUPtzArrangeResponse& m) {
         m.Http().m_status = 404;
-        CopyText(m.m_clientname, "holder");
+        orb::DFieldCopy(m.m_clientname, "holder");
         m.m_level = 3;
       });
     }
@@ -435,8 +435,8 @@ TEST_F(DmsClientTest, RefusedAnswersCarryTheirDetailsAndTheStatus) {
   EXPECT_STREQ("DMS1", query->GetBodyAs<QueryAlarmInMsg>()->m_serverId);
   // A device command takes it, cut to its reply text.
   orb::DRef<QOVRAMessage> reboot = AnswerOf(kCmdDeviceReboot, Send<DeviceRebootMsg>(kCmdDeviceReboot, [](DeviceRebootMsg& b) {
-                                              CopyText(b.m_serverId, "DMS1");
-                                              CopyText(b.m_deviceId, "D1");
+                                              orb::DFieldCopy(b.m_serverId, "DMS1");
+                                              orb::DFieldCopy(b.m_deviceId, "D1");
                                             }));
   ASSERT_TRUE(reboot);
   EXPECT_EQ(1001500, reboot->GetBody()->m_result);
@@ -487,8 +487,8 @@ TEST_F(DmsClientTest, GoodAnswersFillTheirCommands) {
 
   orb::DRef<QOVRAMessage> status = AnswerOf(
       kCmdGetDeviceStatusInfo, Send<GetDeviceStatusInfoExMsg>(kCmdGetDeviceStatusInfo, [](GetDeviceStatusInfoExMsg& b) {
-        CopyText(b.m_serverId, "DMS1");
-        CopyText(b.m_deviceId, "D1");
+        orb::DFieldCopy(b.m_serverId, "DMS1");
+        orb::DFieldCopy(b.m_deviceId, "D1");
       }));
   ASSERT_TRUE(status);
   EXPECT_EQ(0, status->GetBody()->m_result);
@@ -510,7 +510,7 @@ TEST_F(DmsClientTest, PushesBecomeNoticesAndThePtzNoticeIsAnswered) {
   LogIn();
   for (uint8_t status : {1, 0}) {
     CFLCUDeviceStatusRequest push;
-    CopyText(push.m_id, status == 1 ? "D1" : "D2");
+    orb::DFieldCopy(push.m_id, status == 1 ? "D1" : "D2");
     push.m_status = status;
     peer.Send(linktest::PushText(push));
   }
@@ -524,9 +524,9 @@ TEST_F(DmsClientTest, PushesBecomeNoticesAndThePtzNoticeIsAnswered) {
   CFLCUPtzNotifyRequest notify;
   notify.m_sequence = 4242;
   notify.m_msgtype = 2;
-  CopyText(notify.m_id, "D1");
+  orb::DFieldCopy(notify.m_id, "D1");
   notify.m_channelno = 3;
-  CopyText(notify.m_clientname, "other");
+  orb::DFieldCopy(notify.m_clientname, "other");
   notify.m_level = 4;
   peer.Send(linktest::PushText(notify));
   orb::DRef<QOVRAMessage> ptz = world.callback->WaitFor(kCmdPtzNotify, kMsgKindNotify);

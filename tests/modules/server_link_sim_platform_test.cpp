@@ -49,8 +49,8 @@ class DmsSimTest : public linktest::LinkFixture<DMSClientMdl> {
   }
   int32_t Direction() {
     return Send<PtzDirectionMsg>(kCmdPtzDirection, [](PtzDirectionMsg& b) {
-      CopyText(b.m_serverId, "DMS1");
-      CopyText(b.m_cameraId, "D1$1$0$3");
+      orb::DFieldCopy(b.m_serverId, "DMS1");
+      orb::DFieldCopy(b.m_cameraId, "D1$1$0$3");
       b.m_direction = 2;
       b.m_step = 5;
     });
@@ -70,16 +70,16 @@ TEST_F(DmsSimTest, CommandsAndPushesEndToEnd) {
 
   dms.SetLockHolder("operator2", 6);
   orb::DRef<QOVRAMessage> lock = AnswerOf(kCmdPtzLockCamera, Send<PtzLockCameraMsg>(kCmdPtzLockCamera, [](PtzLockCameraMsg& b) {
-                                            CopyText(b.m_serverId, "DMS1");
-                                            CopyText(b.m_cameraId, "D1$1$0$3");
+                                            orb::DFieldCopy(b.m_serverId, "DMS1");
+                                            orb::DFieldCopy(b.m_cameraId, "D1$1$0$3");
                                           }));
   ASSERT_TRUE(lock);
   EXPECT_EQ(1001404, lock->GetBody()->m_result);
   EXPECT_STREQ("operator2", lock->GetBodyAs<PtzLockCameraMsg>()->m_clientName);
 
   EXPECT_EQ(0, ResultOf(kCmdAlarmInEnable, Send<AlarmInEnableMsg>(kCmdAlarmInEnable, [](AlarmInEnableMsg& b) {
-                          CopyText(b.m_serverId, "DMS1");
-                          CopyText(b.m_cameraId, "D1$3$0$5");
+                          orb::DFieldCopy(b.m_serverId, "DMS1");
+                          orb::DFieldCopy(b.m_cameraId, "D1$3$0$5");
                           b.m_enable = 1;
                         })));
   orb::DRef<QOVRAMessage> report = world.callback->WaitFor(kCmdAlarmInReport, kMsgKindNotify);
@@ -90,8 +90,8 @@ TEST_F(DmsSimTest, CommandsAndPushesEndToEnd) {
   dms.SetDeviceStatus({{"Online", "ONLINE"}, {"Status", "OK"}});
   orb::DRef<QOVRAMessage> status = AnswerOf(
       kCmdGetDeviceStatusInfo, Send<GetDeviceStatusInfoExMsg>(kCmdGetDeviceStatusInfo, [](GetDeviceStatusInfoExMsg& b) {
-        CopyText(b.m_serverId, "DMS1");
-        CopyText(b.m_deviceId, "D1");
+        orb::DFieldCopy(b.m_serverId, "DMS1");
+        orb::DFieldCopy(b.m_deviceId, "D1");
       }));
   ASSERT_TRUE(status);
   EXPECT_STREQ("ONLINE", status->GetBodyAs<GetDeviceStatusInfoMsg>()->m_online);
@@ -180,7 +180,7 @@ TEST_F(AdsSimTest, AlarmsEndToEnd) {
   ASSERT_TRUE(world.callback->WaitFor(kCmdADSCommStatus, kMsgKindNotify));
   ads.SetAlarmCount(7);
   orb::DRef<QOVRAMessage> count = AnswerOf(kCmdQueryAlarmCount, Send<QueryAlarmCountMsg>(kCmdQueryAlarmCount, [](QueryAlarmCountMsg& b) {
-                                             CopyText(b.m_query.m_channelId, "D1$7$0$2");
+                                             orb::DFieldCopy(b.m_query.m_channelId, "D1$7$0$2");
                                              b.m_query.m_alarmType = 45;
                                            }));
   ASSERT_TRUE(count);
@@ -189,7 +189,7 @@ TEST_F(AdsSimTest, AlarmsEndToEnd) {
 
   ads.SetAlarmRecords(2);
   orb::DRef<QOVRAMessage> list = AnswerOf(kCmdQueryAlarm, Send<QueryAlarmMsg>(kCmdQueryAlarm, [](QueryAlarmMsg& b) {
-                                            CopyText(b.m_query.m_channelId, "D1$1$0$3");
+                                            orb::DFieldCopy(b.m_query.m_channelId, "D1$1$0$3");
                                             b.m_query.m_alarmType = 1;
                                           }));
   ASSERT_TRUE(list);
@@ -222,7 +222,7 @@ TEST_F(AdsSimTest, StatusFaultsAreErrorsAndAStallEndsWithTheConnection) {
                               })));
   ads.AddFault({SimFault::kStall, 108, 1});
   const int32_t stalled = Send<ConfirmAlarmMsg>(kCmdConfirmAlarm, [](ConfirmAlarmMsg& b) {
-    CopyText(b.m_confirm.m_channelId, "D1$1$0$3");
+    orb::DFieldCopy(b.m_confirm.m_channelId, "D1$1$0$3");
     b.m_confirm.m_alarmType = 1;
   });
   ASSERT_TRUE(ads.WaitFor([&] { return ads.RequestCount(108) >= 1; }, 10000));

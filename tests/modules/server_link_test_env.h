@@ -77,10 +77,10 @@ class LinkFixture : public ::testing::Test {
     auto* body = msg->GetBodyAs<Qovra::SeverChangeNotifyMsg>();
     ASSERT_NE(body, nullptr);
     body->m_changeType = type;
-    Qovra::CopyText(body->m_serverId, serverId);
+    orb::DFieldCopy(body->m_serverId, serverId);
     for (int32_t port : ports) {
       Qovra::ServerAddr addr;
-      Qovra::CopyText(addr.m_ip, "127.0.0.1");
+      orb::DFieldCopy(addr.m_ip, "127.0.0.1");
       addr.m_port = port;
       body->m_addrs.push_back(addr);
     }
