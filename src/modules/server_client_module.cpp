@@ -95,6 +95,8 @@ int32_t ServerClientModule::DealWithOneNotify(QOVRAMessage* msg) {
     OnReconnectTick();
   } else if (cmd == m_shape.closeCmd) {
     OnSocketClosed(body->m_seq);
+  } else {
+    OnNotice(msg);
   }
   return 0;
 }

@@ -181,6 +181,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // lost by the watchdog); the socket is forgotten already. By default the
   // requests parked on it are answered lostReply.
   virtual void OnConnectionLost(int32_t sid);
+  // A notice of another command than the base's own. Nothing by default.
+  virtual void OnNotice(QOVRAMessage* /*msg*/) {}
   // Start runs OnStarting first, Stop runs OnStopping first.
   virtual void OnStarting() {}
   virtual void OnStopping() {}

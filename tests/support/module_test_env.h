@@ -153,6 +153,8 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
     orb::DRef<RecordingQueue> callback{new RecordingQueue(Qovra::kModuleCallback)};
     orb::DRef<FakePcsModule> pcs{new FakePcsModule()};
     orb::DRef<RecordingQueue> serverMgr{new RecordingQueue(Qovra::kModuleServerMgr)};
+    // Not started by default; a test of its notices starts it.
+    orb::DRef<RecordingQueue> transit{new RecordingQueue(Qovra::kModuleTransit)};
   };
 
   explicit TestModuleEnv(World* world) : m_world(world) {}
@@ -171,6 +173,8 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
         return m_world->pcs.Get();
       case Qovra::kModuleServerMgr:
         return m_world->serverMgr.Get();
+      case Qovra::kModuleTransit:
+        return m_world->transit.Get();
       default:
         return nullptr;
     }
