@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "core/alarm_msgs.h"
 #include "core/qovra_codes.h"
@@ -92,11 +93,6 @@ int32_t QueryChannel(QOVRAModuleEnv* env, const AlarmQueryInfo& query,
   return AlarmTypeFits(unitType, query.m_alarmType) ? kReplyOk : kReplyAlarmTypeMismatch;
 }
 
-template <size_t N>
-void CopyDStr(char (&field)[N], const orb::DStr& text) {
-  orb::DStrCopy(field, text.c_str(), static_cast<int32_t>(N));
-}
-
 // The request's times are the low 32 bits of the query's.
 uint32_t Low32(int64_t value) { return static_cast<uint32_t>(static_cast<uint64_t>(value)); }
 
@@ -104,7 +100,7 @@ uint32_t Low32(int64_t value) { return static_cast<uint32_t>(static_cast<uint64_
 template <class Request>
 void FillQuery(Request& r, uint32_t user, const DGP::ChannelInfo& channel, const AlarmQueryInfo& q) {
   r.m_userId = user;
-  CopyDStr(r.m_devid, channel.m_devId);
+  orb::DFieldCopy(r.m_devid, channel.m_devId.c_str());
   r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
   r.m_startTime = Low32(q.m_startTime);
   r.m_endtime = Low32(q.m_endTime);
@@ -204,7 +200,7 @@ int32_t AdsAlarmCommands::HandleConfirmAlarm(QOVRAMessage* msg) {
   const uint32_t user = m_module.GetSessionId();
   return m_module.SendRequest<CFLCUAlarmUpdateRequest>(msg, [&](CFLCUAlarmUpdateRequest& r) {
     r.m_channelno = static_cast<uint32_t>(channel->m_chIdx);
-    CopyDStr(r.m_devid, channel->m_devId);
+    orb::DFieldCopy(r.m_devid, channel->m_devId.c_str());
     r.m_type = static_cast<uint32_t>(c.m_alarmType);
     r.m_status = static_cast<uint8_t>(c.m_status);
     r.m_alarmLevel = static_cast<uint32_t>(c.m_alarmLevel);

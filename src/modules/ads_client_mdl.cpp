@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "core/alarm_msgs.h"
 #include "core/internal_msgs.h"
@@ -28,11 +29,6 @@ namespace {
 // error, never success.
 constexpr ServerClientModule::Shape kAdsShape{kModuleAds, kReplyCmsStatusBase, kReplyNoDmsSession,
                                               kCmdServerDisConnect, ADSClientMdl::kLogModule};
-
-template <size_t N>
-void CopyString(char (&field)[N], const std::string& text) {
-  orb::DFieldCopy(field, text.c_str());
-}
 
 }  // namespace
 
@@ -172,16 +168,16 @@ int32_t ADSClientMdl::OnAlarmReportRequest(const ServerMessage& request) {
   if (body == nullptr) return kReplyNoAlarmData;
   body->m_seq = NextSeq();
   orb::DFieldCopy(body->m_channelId, channel->m_id.c_str());
-  CopyString(body->m_deviceName, alarm.m_DeviceName);
-  CopyString(body->m_channelName, alarm.m_ChannelName);
+  orb::DFieldCopy(body->m_deviceName, alarm.m_DeviceName);
+  orb::DFieldCopy(body->m_channelName, alarm.m_ChannelName);
   body->m_alarmType = type;
   body->m_status = static_cast<int32_t>(alarm.m_Status);
   body->m_alarmTime = alarm.m_Time;
   body->m_deviceType = static_cast<int32_t>(alarm.m_DeviceType);
-  CopyString(body->m_coding, alarm.m_Coding);
+  orb::DFieldCopy(body->m_coding, alarm.m_Coding);
   body->m_alarmLevel = static_cast<int32_t>(alarm.m_AlarmLevel);
-  CopyString(body->m_message, alarm.m_Message);
-  CopyString(body->m_alarmId, alarm.m_AlarmID);
+  orb::DFieldCopy(body->m_message, alarm.m_Message);
+  orb::DFieldCopy(body->m_alarmId, alarm.m_AlarmID);
   const bool copied =
       (alarm.m_alarmData.empty() ||
        body->m_data.Assign(alarm.m_alarmData.data(), static_cast<uint32_t>(alarm.m_alarmData.size()))) &&

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -133,7 +134,7 @@ bool DMSClientMdl::ServesCommand(QOVRAMessage* msg) const {
   const char* serverId = ServerIdOf(msg->GetBody());
   if (serverId == nullptr || !IsLoggedIn()) return false;
   char id[31] = {};
-  orb::DStrCopy(id, serverId, static_cast<int32_t>(sizeof(id)));
+  orb::DFieldCopy(id, serverId);
   return std::strcmp(id, m_link.ServerId()) == 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/d_field_text.h"
+
 #include "base/d_str.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -27,11 +29,6 @@ namespace {
 
 // The wire's byte fields take the low 8 bits.
 uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(value & 0xff); }
-
-template <size_t N>
-void CopyDStr(char (&field)[N], const orb::DStr& text) {
-  orb::DStrCopy(field, text.c_str(), static_cast<int32_t>(N));
-}
 
 // The intelligent and option requests carry no server address.
 void Unaddress(CFLMessageRequest& request) {
@@ -61,7 +58,7 @@ int32_t DmsCommands::HandlePtzDirection(QOVRAMessage* msg) {
     r.m_stepY = LowByte(body->m_step);
     r.m_clientid = client;
     r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
-    CopyDStr(r.m_id, channel.m_devId);
+    orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
     r.m_extend = 1;
     r.m_stop = body->m_stop;
   });
@@ -77,7 +74,7 @@ int32_t DmsCommands::HandleCameraOperation(QOVRAMessage* msg) {
       msg, [&](CFLCUCameraOperationRequest& r) {
         r.m_clientid = client;
         r.m_operation = body->m_operation;
-        CopyDStr(r.m_id, channel.m_devId);
+        orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
         r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
         r.m_type = body->m_operType;
         r.m_step = LowByte(body->m_step);
@@ -100,7 +97,7 @@ int32_t DmsCommands::HandlePtzSit(QOVRAMessage* msg) {
     r.m_pointY = static_cast<uint32_t>(body->m_y);
     r.m_pointZ = static_cast<uint32_t>(body->m_z);
     r.m_channelno = static_cast<uint8_t>(channel.m_chIdx);
-    CopyDStr(r.m_devid, channel.m_devId);
+    orb::DFieldCopy(r.m_devid, channel.m_devId.c_str());
     r.m_extend = 1;
   });
 }
@@ -116,7 +113,7 @@ int32_t DmsCommands::HandleLockCamera(QOVRAMessage* msg) {
     r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
     r.m_command = static_cast<uint32_t>(body->m_command);
     r.m_extend = 1;
-    CopyDStr(r.m_id, channel.m_devId);
+    orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
   });
 }
 
@@ -130,7 +127,7 @@ int32_t DmsCommands::HandlePtzOpenOper(QOVRAMessage* msg) {
     r.m_direct = LowByte(body->m_switchCode);
     r.m_clientid = client;
     r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
-    CopyDStr(r.m_id, channel.m_devId);
+    orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
     r.m_extend = 1;
     // "stop" 0 switches on.
     r.m_stop = body->m_on == 1 ? 0 : 1;
@@ -143,7 +140,7 @@ int32_t DmsCommands::HandlePrePointOper(QOVRAMessage* msg) {
   DGP::EncChannelInfo channel;
   if (!Lookup(body->m_cameraId, channel)) return kReplyChannelUnknown;
   char name[sizeof(CFLCUPointRequest::m_filename)] = {};
-  orb::DStrCopy(name, body->m_name, static_cast<int32_t>(sizeof(name)));
+  orb::DFieldCopy(name, body->m_name);
   // The form carries the name as it stands: a separator in it would add
   // pairs of the host's choosing.
   if (!CFLCredentialFits(name)) return kReplyNotEncodable;
@@ -153,7 +150,7 @@ int32_t DmsCommands::HandlePrePointOper(QOVRAMessage* msg) {
     r.m_type = LowByte(body->m_operation);
     r.m_point = LowByte(body->m_point);
     r.m_clientid = client;
-    CopyDStr(r.m_devid, channel.m_devId);
+    orb::DFieldCopy(r.m_devid, channel.m_devId.c_str());
     r.m_extend = 1;
     std::memcpy(r.m_filename, name, sizeof(name));
   });
@@ -166,7 +163,7 @@ int32_t DmsCommands::HandleCtrlOut(QOVRAMessage* msg) {
   if (!Lookup(body->m_cameraId, channel)) return kReplyChannelUnknown;
   const uint32_t client = m_module.GetSessionId();
   return m_module.SendRequest<CFLCUControlOutRequest>(msg, [&](CFLCUControlOutRequest& r) {
-    CopyDStr(r.m_id, channel.m_devId);
+    orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
     r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
     r.m_clientid = client;
     r.m_command = static_cast<uint32_t>(body->m_command);
@@ -184,7 +181,7 @@ int32_t DmsCommands::SendAlarmInOption(QOVRAMessage* msg, const char* channelId,
   char index[8] = {};
   orb::DSnprintf(index, sizeof(index), "%d", channel.m_chIdx);
   char devId[64] = {};
-  CopyDStr(devId, channel.m_devId);
+  orb::DFieldCopy(devId, channel.m_devId.c_str());
   return m_module.SendRequest<CFLOptionRequest>(msg, [&](CFLOptionRequest& r) {
     Unaddress(r);
     CFLOption* option = r.Option();
@@ -218,7 +215,7 @@ int32_t DmsCommands::HandleGetIvsRule(QOVRAMessage* msg) {
   const uint32_t client = m_module.GetSessionId();
   return m_module.SendRequest<CFLCUGetIVSRuleRequest>(msg, [&](CFLCUGetIVSRuleRequest& r) {
     Unaddress(r);
-    CopyDStr(r.m_id, channel.m_devId);
+    orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
     r.m_channelnum = static_cast<uint32_t>(channel.m_chIdx);
     r.m_clientid = client;
   });
@@ -232,7 +229,7 @@ int32_t DmsCommands::HandleQueryPersonCount(QOVRAMessage* msg) {
   return m_module.SendRequest<CFLCUStartQueryPersonCountRequest>(
       msg, [&](CFLCUStartQueryPersonCountRequest& r) {
         Unaddress(r);
-        CopyDStr(r.m_id, channel.m_devId);
+        orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
         r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
         r.m_startTime = static_cast<uint32_t>(body->m_startTime);
         r.m_endtime = static_cast<uint32_t>(body->m_endTime);
@@ -248,7 +245,7 @@ int32_t DmsCommands::HandleQueryPersonCountByPage(QOVRAMessage* msg) {
   return m_module.SendRequest<CFLCUQueryPersonCountRequest>(
       msg, [&](CFLCUQueryPersonCountRequest& r) {
         Unaddress(r);
-        CopyDStr(r.m_id, channel.m_devId);
+        orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
         r.m_querySession = static_cast<uint32_t>(body->m_querySession);
         r.m_beginNum = static_cast<uint32_t>(body->m_beginNum);
         r.m_count = static_cast<uint32_t>(body->m_count);
@@ -263,7 +260,7 @@ int32_t DmsCommands::HandleStopQueryPersonCount(QOVRAMessage* msg) {
   return m_module.SendRequest<CFLCUStopQueryPersonCountRequest>(
       msg, [&](CFLCUStopQueryPersonCountRequest& r) {
         Unaddress(r);
-        CopyDStr(r.m_id, channel.m_devId);
+        orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
         r.m_querySession = static_cast<uint32_t>(body->m_querySession);
       });
 }
@@ -276,7 +273,7 @@ int32_t DmsCommands::HandleManualTrack(QOVRAMessage* msg) {
   return m_module.SendRequest<CFLCUConIntelliTraclerRequest>(
       msg, [&](CFLCUConIntelliTraclerRequest& r) {
         Unaddress(r);
-        CopyDStr(r.m_id, channel.m_devId);
+        orb::DFieldCopy(r.m_id, channel.m_devId.c_str());
         r.m_channelno = static_cast<uint32_t>(channel.m_chIdx);
         r.m_object = static_cast<uint32_t>(body->m_object);
         r.m_left = static_cast<uint32_t>(body->m_left);
@@ -299,8 +296,8 @@ int32_t DmsCommands::HandleDeviceOption(QOVRAMessage* msg, const char* name,
   if (auto* info = dynamic_cast<GetDeviceInfoExMsg*>(body)) value = info->m_sn;
   char devId[sizeof(body->m_deviceId)] = {};
   char text[64] = {};
-  orb::DStrCopy(devId, body->m_deviceId, static_cast<int32_t>(sizeof(devId)));
-  orb::DStrCopy(text, value, static_cast<int32_t>(sizeof(text)));
+  orb::DFieldCopy(devId, body->m_deviceId);
+  orb::DFieldCopy(text, value);
   // The values become text nodes of the document: markup in them stays text.
   return m_module.SendRequest<CFLOptionRequest>(msg, [&](CFLOptionRequest& r) {
     Unaddress(r);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "base/d_str.h"
 #include "core/qovra_cmd_catalogue.h"
@@ -14,13 +15,12 @@ namespace Qovra {
 ServerLink::ServerLink(ServerClientModule& module, const char* serverId, int32_t lostReply,
                        Hooks hooks)
     : ServerClientFamily(module), m_lostReply(lostReply), m_hooks(std::move(hooks)) {
-  orb::DStrCopy(m_serverId, serverId != nullptr ? serverId : "",
-                static_cast<int32_t>(sizeof(m_serverId)));
+  orb::DFieldCopy(m_serverId, serverId);
 }
 
 void ServerLink::OnServerChange(const SeverChangeNotifyMsg& change) {
   char id[sizeof(m_serverId)] = {};
-  orb::DStrCopy(id, change.m_serverId, static_cast<int32_t>(sizeof(id)));
+  orb::DFieldCopy(id, change.m_serverId);
   if (std::strcmp(id, m_serverId) != 0) {
     ORB_LOG_ERROR(m_module.LogName(), "%s server change for [%s], serving [%s]: ignored",
                   m_module.LogName(), id, m_serverId);
@@ -74,7 +74,7 @@ void ServerLink::Attempt() {
 bool ServerLink::ConnectServer() {
   std::vector<orb::DNetTestAddr> probes(m_addrs.size());
   for (size_t i = 0; i < m_addrs.size(); ++i) {
-    orb::DStrCopy(probes[i].host, m_addrs[i].m_ip, static_cast<int32_t>(sizeof(probes[i].host)));
+    orb::DFieldCopy(probes[i].host, m_addrs[i].m_ip);
     probes[i].port = m_addrs[i].m_port;
     probes[i].reachable = 0;
   }
