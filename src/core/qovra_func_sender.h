@@ -13,16 +13,6 @@
 
 namespace Qovra {
 
-// Copies a fixed text field into another, never reading past the source
-// field and always terminating the destination.
-template <size_t N, size_t M>
-void CopyField(char (&dst)[N], const char (&src)[M]) {
-  const size_t n = strnlen(src, M);
-  const size_t kept = n < N - 1 ? n : N - 1;
-  std::memcpy(dst, src, kept);
-  dst[kept] = '\0';
-}
-
 template <class I>
 class QOVRAFuncSender : public QOVRAFuncBaseImp<I> {
  public:
@@ -42,6 +32,13 @@ class QOVRAFuncSender : public QOVRAFuncBaseImp<I> {
     orb::DRef<QOVRAMessage> msg = QOVRAFuncBaseImp<I>::NewRequest(cmdId, body);
     if (!msg || !std::forward<Fill>(fill)(*body)) return -1;
     return this->SendRequest(msg.Get(), m_services->GetModuleQueue(targetType), rule);
+  }
+
+  // Under create type 1 only (the one that sends): the delivery state of
+  // the media session of kind, before the request that changes it is posted.
+  void MarkMediaSession(int32_t kind, int32_t sessionId, int32_t state) {
+    if (this->m_entity->GetCreateType() != IQOVRAFuncEntity::kCreateTypePlatform) return;
+    m_services->SetMediaSessionState(kind, sessionId, state);
   }
 
   IQOVRAInterfaceEntity* const m_services;

@@ -75,7 +75,7 @@ int32_t CmsRecordRequests::HandleQueryRecord(QOVRAMessage* msg) {
   const uint32_t id = m_module.GetSessionId();
   return m_module.SendRequest<CFLCUQueryRecordRequest>(msg, [&](CFLCUQueryRecordRequest& r) {
     r.m_id = id;
-    CopyText(r.m_cameraid, camera.c_str());
+    orb::DFieldCopy(r.m_cameraid, camera.c_str());
     r.m_source = static_cast<uint8_t>(body->m_source);
     r.m_type = static_cast<uint32_t>(body->m_recordType);
     r.m_begintime = static_cast<uint32_t>(body->m_beginTime);
@@ -104,11 +104,11 @@ int32_t CmsRecordRequests::HandleQueryDateHasRecord(QOVRAMessage* msg) {
   if (!EncoderChannelOf(body->m_cameraId, &device, &index)) return kReplyChannelUnknown;
   const std::string month = MonthText(body->m_beginTime);
   return m_module.SendRequest<CFLCUGetRecordStatusRequest>(msg, [&](CFLCUGetRecordStatusRequest& r) {
-    CopyText(r.m_id, device.c_str());
+    orb::DFieldCopy(r.m_id, device.c_str());
     r.m_channelno = static_cast<uint32_t>(index);
     // The server knows two sources: 2, and everything else as 1.
     r.m_type = body->m_source == 2 ? 2 : 1;
-    CopyText(r.m_data, month.c_str());
+    orb::DFieldCopy(r.m_data, month.c_str());
   });
 }
 
@@ -120,7 +120,7 @@ void CmsRecordRequests::OnRecordStatusAnswer(QOVRAMessage* waiting,
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }
-  CopyText(body->m_status, status->m_day);
+  orb::DFieldCopy(body->m_status, status->m_day);
   QOVRAMessage::Response(waiting, kReplyOk);
 }
 

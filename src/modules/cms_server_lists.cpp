@@ -22,7 +22,7 @@ constexpr int32_t kServerTypePcs = 12;
 bool ToServerAddr(const ::ServerAddr& from, ServerAddr& to) {
   const size_t length = strnlen(from.m_addr, sizeof(from.m_addr));
   if (length >= sizeof(to.m_ip) || from.m_port < 1 || from.m_port > 65535) return false;
-  CopyText(to.m_ip, from.m_addr);
+  orb::DFieldCopy(to.m_ip, from.m_addr);
   to.m_port = from.m_port;
   return true;
 }
@@ -71,7 +71,7 @@ int32_t CmsServerLists::HandleQueryDevServer(QOVRAMessage* msg) {
   // refuses it and the lookup is answered at once.
   return m_module.SendRequest<CFLCUGetDevDmsRequest>(msg, [&](CFLCUGetDevDmsRequest& request) {
     request.m_id = id;
-    CopyText(request.m_devid, body->m_deviceId);
+    orb::DFieldCopy(request.m_devid, body->m_deviceId);
     request.m_reserved = 0;
   });
 }
@@ -132,8 +132,8 @@ void CmsServerLists::OnDevDmsAnswer(QOVRAMessage* waiting,
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }
-  CopyText(lookup->m_serverId, dms->m_dmsId);
-  CopyText(lookup->m_serverAddr, dms->m_dmsAddr);
+  orb::DFieldCopy(lookup->m_serverId, dms->m_dmsId);
+  orb::DFieldCopy(lookup->m_serverAddr, dms->m_dmsAddr);
   QOVRAMessage::Response(waiting, kReplyOk);
 }
 

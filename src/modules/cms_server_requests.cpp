@@ -74,7 +74,7 @@ bool VideoText(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
   auto* b = dynamic_cast<VideoExpctionMsg*>(&body);
   if (b == nullptr) return false;
   b->m_noticeType = 0;
-  CopyText(b->m_url, Msg1Of(fun).c_str());
+  orb::DFieldCopy(b->m_url, Msg1Of(fun).c_str());
   return true;
 }
 bool VideoNumber(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
@@ -87,7 +87,7 @@ bool VideoNumber(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
 bool StreamText(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
   auto* b = dynamic_cast<SSExpctionMsg*>(&body);
   if (b == nullptr) return false;
-  CopyText(b->m_notice, Msg1Of(fun).c_str());
+  orb::DFieldCopy(b->m_notice, Msg1Of(fun).c_str());
   return true;
 }
 bool TalkNumber(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
@@ -103,7 +103,7 @@ bool LinkRes(QOVRACBMessage& body, const CFLCUMessageRequest& fun) {
   auto* b = dynamic_cast<LinkResNotifyMsg*>(&body);
   if (b == nullptr) return false;
   b->m_changeKind = kChangeKind;
-  if (kText) CopyText(b->m_text, Msg1Of(fun).c_str());
+  if (kText) orb::DFieldCopy(b->m_text, Msg1Of(fun).c_str());
   return true;
 }
 
@@ -158,7 +158,7 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     auto* status = notice ? notice->GetBodyAs<DevStatusNotifyMsg>() : nullptr;
     if (status == nullptr) return -1;
     fun->m_msg1[sizeof(fun->m_msg1) - 1] = '\0';
-    CopyText(status->m_deviceId, fun->m_msg1);
+    orb::DFieldCopy(status->m_deviceId, fun->m_msg1);
     status->m_status = static_cast<uint8_t>(fun->m_param2 & 0xff);
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     return 0;
@@ -203,7 +203,7 @@ int32_t CmsServerRequests::PostOrgChange(int32_t changeType, bool notify, const 
   // The items are msg1 followed by msg2, cut to the field.
   std::string items(first, strnlen(first, firstSize));
   items.append(second, strnlen(second, secondSize));
-  CopyText(body->m_text, items.c_str());
+  orb::DFieldCopy(body->m_text, items.c_str());
   body->m_seq = m_module.Env()->NextRequestSeq();
   // Applied by this module; its answer reaches the host as a device change.
   return QOVRAMessage::Post(msg.Get(), &m_module, m_module.ModuleOf(kModuleCallback), true);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -12,17 +11,26 @@
 #include "base/d_str.h"
 #include "base/d_timer_mgr.h"
 #include "core/qovra_alarm_impl.h"
+#include "core/qovra_bay_impl.h"
+#include "core/qovra_extra_impl.h"
+#include "core/qovra_gbt28181_impl.h"
 #include "core/qovra_general_impl.h"
+#include "core/qovra_intelligent_impl.h"
 #include "core/qovra_module_capabilities.h"
+#include "core/qovra_pec_impl.h"
 #include "core/qovra_playback_impl.h"
 #include "core/qovra_ptz_impl.h"
 #include "core/qovra_real_impl.h"
+#include "core/qovra_server_info_impl.h"
 #include "core/qovra_server_module_factory.h"
+#include "core/qovra_talk_impl.h"
+#include "core/qovra_tv_wall_impl.h"
 #include "devicegroup/channel_info.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "modules/server_mgr_mdl.h"
 #include "netengine/d_net_engine.h"
+#include "platform/critical_section.h"
 #include "toolkit/tool_kit_impl.h"
 
 namespace Qovra {
@@ -39,7 +47,7 @@ constexpr int32_t kUnitEncoder = 1;
 constexpr int32_t kDeviceOnline = 1;
 
 struct FactorySlot {
-  std::mutex lock;
+  platform::CriticalSection lock;
   QOVRAEntityImpl::ModuleFactory factory = nullptr;
   void* user = nullptr;
 };
@@ -63,7 +71,7 @@ class FtpModuleHolder {
   // A new user; the first one builds and starts the module. False when it
   // cannot be built.
   bool Acquire(orb::DRef<QOVRAModule> (*make)(int32_t)) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     if (!m_module) {
       orb::DRef<QOVRAModule> module = make(kModuleFtp);
       if (!module) return false;
@@ -79,7 +87,7 @@ class FtpModuleHolder {
   void Release() {
     orb::DRef<QOVRAModule> last;
     {
-      std::lock_guard<std::mutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       if (m_users == 0 || --m_users != 0) return;
       last = std::move(m_module);
     }
@@ -87,14 +95,14 @@ class FtpModuleHolder {
     last->ClearMessages();
   }
   QOVRAModule* Module() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     return m_module.Get();
   }
 
  private:
-  std::mutex m_lock;
-  orb::DRef<QOVRAModule> m_module;  // guarded by m_lock
-  int32_t m_users = 0;              // guarded by m_lock
+  platform::CriticalSection m_lock;
+  orb::DRef<QOVRAModule> m_module QOVRA_GUARDED_BY(m_lock);
+  int32_t m_users QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
 // The test's module of a type, or the library's own: the module of that
@@ -102,7 +110,7 @@ class FtpModuleHolder {
 // request "not handled" until the module of that type is built.
 orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
   {
-    std::lock_guard<std::mutex> guard(Factory().lock);
+    platform::ScopedLock guard(Factory().lock);
     if (Factory().factory != nullptr) {
       orb::DRef<QOVRAModule> made = Factory().factory(moduleType, env, Factory().user);
       if (made) return made;
@@ -255,6 +263,14 @@ constexpr InterfaceRow kInterfaceRows[] = {
     {kFuncPtz, &CreateInterface<QOVRAPtz>},
     {kFuncPlayback, &CreateInterface<QOVRAPlayback>},
     {kFuncAlarm, &CreateInterface<QOVRAAlarm>},
+    {kFuncTalk, &CreateInterface<QOVRATalk>},
+    {kFuncIntelligent, &CreateInterface<QOVRAIntelligent>},
+    {kFuncBay, &CreateInterface<QOVRABay>},
+    {kFuncTvWall, &CreateInterface<QOVRATvWall>},
+    {kFuncExtra_M, &CreateInterface<QOVRAExtra_M>},
+    {kFuncPec, &CreateInterface<QOVRAPec>},
+    {kFuncGbt28181, &CreateInterface<QOVRAGbt28181>},
+    {kFuncServerInfo, &CreateInterface<QOVRAServerInfo>},
 };
 
 // The channel record class of a unit type, for the channel check.
@@ -298,7 +314,7 @@ int32_t UnitTypeOf(const char* channelId) {
 }  // namespace
 
 void QOVRAEntityImpl::SetModuleFactory(ModuleFactory factory, void* user) {
-  std::lock_guard<std::mutex> guard(Factory().lock);
+  platform::ScopedLock guard(Factory().lock);
   Factory().factory = factory;
   Factory().user = user;
 }
@@ -405,7 +421,6 @@ IQOVRAFuncBase* QOVRAEntityImpl::GetFuncInterface(int32_t type) {
   const InterfaceRow* row =
       std::find_if(std::begin(kInterfaceRows), std::end(kInterfaceRows),
                    [type](const InterfaceRow& r) { return r.type == type; });
-  // The other interfaces are not part of this build.
   if (row == std::end(kInterfaceRows)) return nullptr;
   std::unique_ptr<IQOVRAFuncBase> made(row->create(this));
   if (!made) return nullptr;

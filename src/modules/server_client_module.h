@@ -51,10 +51,15 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   };
   // A good answer of operation to the parked request waiting. failed, when
   // set, runs after a failed answer of operation has been answered.
+  // refused, when set, reads a failed status answer into the waiting body
+  // before it is answered; failedReply, when not 0, is the reply code of
+  // such an answer in place of statusBase + status.
   struct AnswerRow {
     uint32_t operation;
     std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> handle;
     std::function<void(QOVRAMessage* waiting)> failed;
+    std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> refused = nullptr;
+    int32_t failedReply = 0;
   };
   // What a module of this base is.
   struct Shape {
@@ -82,6 +87,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   bool IsLoggedIn() const { return m_loggedIn.load(std::memory_order_acquire); }
   int32_t GetHeartbeatTimerId() const { return m_heartbeatTimerId.load(); }
   int32_t GetReconnectTimerId() const { return m_reconnectTimerId.load(); }
+  // Heartbeat ticks since the last complete message from the server.
+  int32_t GetSilentPeriods() const { return m_silentPeriods.load(std::memory_order_acquire); }
 
   // ---- Worker only: the services of the rows and collaborators.
 
@@ -213,8 +220,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   std::atomic<bool> m_loggedIn{false};
   std::atomic<int32_t> m_heartbeatTimerId{0};
   std::atomic<int32_t> m_reconnectTimerId{0};
-  // Heartbeat ticks since the last complete message (worker only).
-  int32_t m_silentPeriods = 0;
+  // Heartbeat ticks since the last complete message; written by the worker.
+  std::atomic<int32_t> m_silentPeriods{0};
 };
 
 // The base of a module's collaborators (its families): the module they

@@ -38,7 +38,7 @@ const char* CameraKey(QOVRACBMessage& body) {
 }
 template <class Body>
 void WriteServerId(QOVRACBMessage& body, const char* serverId) {
-  if (auto* b = dynamic_cast<Body*>(&body)) CopyText(b->m_serverId, serverId);
+  if (auto* b = dynamic_cast<Body*>(&body)) orb::DFieldCopy(b->m_serverId, serverId);
 }
 const char* GbtKey(QOVRACBMessage& body) {
   auto* b = dynamic_cast<GBTBaseMsg*>(&body);
@@ -234,14 +234,14 @@ void ServerMgrMdl::QueryDevServer(const std::string& key, const RouteRow& row) {
     FailParked(key, failure);
     return;
   }
-  CopyText(body->m_id, key.c_str());
+  orb::DFieldCopy(body->m_id, key.c_str());
   std::string device = key;
   if (row.byChannel) {
     orb::DStr found;
     m_env->GetMainTree()->GetDevIdByChnlId(orb::DStr(key.c_str()), found);
     device = found.c_str();
   }
-  CopyText(body->m_deviceId, device.c_str());
+  orb::DFieldCopy(body->m_deviceId, device.c_str());
   body->m_requestKind = kLookupForParked;
   body->m_serverType = row.target == Target::kDms ? kServerTypeDms : kServerTypePes;
   body->m_seq = m_env->NextRequestSeq();
@@ -383,7 +383,7 @@ orb::DRef<QOVRAModule> ServerMgrMdl::StartServerModule(int32_t serverType, const
   }
   add->m_changeType = kServerAdded;
   add->m_serverType = serverType;
-  CopyText(add->m_serverId, serverId.c_str());
+  orb::DFieldCopy(add->m_serverId, serverId.c_str());
   auto addrs = list.m_servers.find(orb::DStr(serverId.c_str()));
   if (addrs != list.m_servers.end()) add->m_addrs = addrs->second;
   QOVRAMessage::Post(notice.Get(), module.Get(), nullptr, false);

@@ -43,7 +43,8 @@ TEST_F(EntityTest, InterfacesAreMadeOnceAndOnlyForKnownTypes) {
   ASSERT_NE(nullptr, general);
   EXPECT_EQ(general, m_entity.GetFuncInterface(kFuncGeneral));
   EXPECT_EQ(kFuncGeneral, general->GetType());
-  for (int32_t type : {kFuncReal, kFuncPtz, kFuncPlayback, kFuncAlarm}) {
+  // All thirteen types, the bay interface made on first request.
+  for (int32_t type = kFuncReal; type <= kFuncServerInfo; ++type) {
     ASSERT_NE(nullptr, m_entity.GetFuncInterface(type)) << type;
     EXPECT_EQ(type, m_entity.GetFuncInterface(type)->GetType());
   }

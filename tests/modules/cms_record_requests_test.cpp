@@ -105,7 +105,7 @@ class CmsRecordRequestsTest : public CmsFixture {
       }
       if (request.m_operation == CFLCUGetRecordStatusRequest::kOperation) {
         return Answer<CFLCUGetRecordStatusResponse>(
-            request, [](CFLCUGetRecordStatusResponse& m) { Qovra::CopyText(m.m_day, "1,2,15"); });
+            request, [](CFLCUGetRecordStatusResponse& m) { orb::DFieldCopy(m.m_day, "1,2,15"); });
       }
       if (request.m_operation == CFLCUQueryRecordRequest::kOperation) {
         return cmstest::BodyAnswer(request, records);
@@ -116,7 +116,7 @@ class CmsRecordRequestsTest : public CmsFixture {
   }
   int32_t Query(const char* camera) {
     return Send<QueryRecordMsg>(Qovra::kCmdQueryRecord, [&](QueryRecordMsg& b) {
-      Qovra::CopyText(b.m_cameraId, camera);
+      orb::DFieldCopy(b.m_cameraId, camera);
       b.m_source = 0x102;
       b.m_recordType = 3;
       b.m_beginTime = 0x100000005LL;
@@ -182,7 +182,7 @@ TEST_F(CmsRecordRequestsTest, DaysWithRecordsAskTheDeviceChannelAndMonth) {
   for (const auto& c : cases) {
     const int32_t seq = Send<Qovra::QueryDateHasRecordMsg>(
         Qovra::kCmdQueryDateHasRecord, [&](Qovra::QueryDateHasRecordMsg& b) {
-          Qovra::CopyText(b.m_cameraId, "1001$1$0$1");
+          orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
           b.m_source = c.source;
           b.m_beginTime = 1394884800;  // 15 Mar 2014 12:00 UTC, March in every zone
         });

@@ -68,8 +68,8 @@ class CmsServerListsTest : public CmsFixture {
           const std::string dev = CFLMessageCast<CFLCUGetDevDmsRequest>(&request)->m_devid;
           return Answer<CFLCUGetDevDmsResponse>(request, [&](CFLCUGetDevDmsResponse& m) {
             if (dev == "missing") m.Http().m_status = 404;
-            Qovra::CopyText(m.m_dmsId, "d1");
-            Qovra::CopyText(m.m_dmsAddr, "10.0.0.1:9001|10.0.0.9:9001");
+            orb::DFieldCopy(m.m_dmsId, "d1");
+            orb::DFieldCopy(m.m_dmsAddr, "10.0.0.1:9001|10.0.0.9:9001");
           });
         }
         default:
@@ -169,8 +169,8 @@ TEST_F(CmsServerListsTest, DeviceServerLookupCopiesTheAnswer) {
   LogIn();
   auto lookup = [&](const char* device) {
     return Send<Qovra::QueryDevServerMsg>(Qovra::kCmdQueryDevServer, [&](Qovra::QueryDevServerMsg& b) {
-      Qovra::CopyText(b.m_id, device);
-      Qovra::CopyText(b.m_deviceId, device);
+      orb::DFieldCopy(b.m_id, device);
+      orb::DFieldCopy(b.m_deviceId, device);
     });
   };
   const int32_t seq = lookup("D1");
@@ -239,7 +239,7 @@ TEST_F(CmsServerListsTest, FunctionCodesBecomeNotices) {
     CFLCUMessageRequest push;
     push.m_code = c.code;
     push.m_param1 = c.param1;
-    Qovra::CopyText(push.m_msg1, longText.c_str());
+    orb::DFieldCopy(push.m_msg1, longText.c_str());
     peer.Send(cmstest::EncodedText(push));
     RecordingQueue* to = c.toTransit ? world.transit.Get() : world.callback.Get();
     orb::DRef<QOVRAMessage> notice = to->WaitForNth(c.cmd, Qovra::kMsgKindNotify, seen[c.cmd]++);

@@ -47,19 +47,8 @@ class CmsFixture : public ::testing::Test {
     ASSERT_EQ(0, module->Start());
   }
   void TearDown() override {
-    if (module != nullptr) {
-      module->Stop();
-      // Nothing else may keep the module: the timers and the engine let go.
-      // A timer fire or a receive that was under way when Stop ran holds
-      // its reference until it returns, so the count is waited for.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (holder->GetRefCount() != 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      EXPECT_EQ(1, holder->GetRefCount());
-      module = nullptr;
-      holder = nullptr;
-    }
+    qovra_test::StopAndRelease(holder);
+    module = nullptr;
     world.callback->Stop();
     world.pcs->Stop();
     world.serverMgr->Stop();
@@ -84,10 +73,10 @@ class CmsFixture : public ::testing::Test {
   }
   int32_t SendLogin(int32_t port, const char* user = "admin", const char* password = "s3cret") {
     return Send<Qovra::LoginMsg>(Qovra::kCmdLogin, [&](Qovra::LoginMsg& b) {
-      Qovra::CopyText(b.m_serverIp, "127.0.0.1");
+      orb::DFieldCopy(b.m_serverIp, "127.0.0.1");
       b.m_port = port;
-      Qovra::CopyText(b.m_userName, user);
-      Qovra::CopyText(b.m_password, password);
+      orb::DFieldCopy(b.m_userName, user);
+      orb::DFieldCopy(b.m_password, password);
     });
   }
   // The result of the answer to the request seq, or -999 when none came.

@@ -115,7 +115,7 @@ class ServerMgrTest : public ::testing::Test {
     body->m_serverType = type;
     for (const std::string& id : ids) {
       Qovra::ServerAddr addr;
-      Qovra::CopyText(addr.m_ip, "127.0.0.1");
+      orb::DFieldCopy(addr.m_ip, "127.0.0.1");
       addr.m_port = 9000;
       body->m_servers[orb::DStr(id.c_str())].push_back(addr);
     }
@@ -139,7 +139,7 @@ class ServerMgrTest : public ::testing::Test {
   }
   int32_t SendPtz(const char* channel) {
     return Send<Qovra::PtzDirectionMsg>(Qovra::kCmdPtzDirection, [&](Qovra::PtzDirectionMsg& b) {
-      Qovra::CopyText(b.m_cameraId, channel);
+      orb::DFieldCopy(b.m_cameraId, channel);
     });
   }
   // Answers the oldest lookup not answered yet with serverId (result 0) or
@@ -147,7 +147,7 @@ class ServerMgrTest : public ::testing::Test {
   void AnswerLookup(const char* serverId, int32_t result = 0) {
     orb::DRef<QOVRAMessage> q = NextLookup();
     ASSERT_TRUE(q);
-    Qovra::CopyText(q->GetBodyAs<Qovra::QueryDevServerMsg>()->m_serverId, serverId);
+    orb::DFieldCopy(q->GetBodyAs<Qovra::QueryDevServerMsg>()->m_serverId, serverId);
     QOVRAMessage::Response(q.Get(), result);
   }
   orb::DRef<QOVRAMessage> NextLookup() { return cms->WaitForNth(Qovra::kCmdQueryDevServer, 0, 0); }
@@ -218,7 +218,7 @@ TEST_F(ServerMgrTest, NationalStandardDeviceIdIsTheKeyUnchanged) {
   GiveList(Qovra::kServerTypeDms, {"dms-1"});
   ASSERT_TRUE(qovra_test::WaitUntil([&] { return manager->DmsModuleCount() == 1; }));
   Send<Qovra::AdjustTimeMsg>(Qovra::kCmdAdjustTime, [](Qovra::AdjustTimeMsg& b) {
-    Qovra::CopyText(b.m_deviceId, "GB$34020000$1");
+    orb::DFieldCopy(b.m_deviceId, "GB$34020000$1");
   });
   orb::DRef<QOVRAMessage> q = NextLookup();
   ASSERT_TRUE(q);
@@ -245,7 +245,7 @@ TEST_F(ServerMgrTest, RequestsNoModuleCanServeAreAnsweredAtOnce) {
 
   // A door command without a power-environment module.
   const int32_t door = Send<Qovra::SetDoorCmdMsg>(Qovra::kCmdSetDoorCmd, [](Qovra::SetDoorCmdMsg& b) {
-    Qovra::CopyText(b.m_id, "P1$1$0$2");
+    orb::DFieldCopy(b.m_id, "P1$1$0$2");
   });
   orb::DRef<QOVRAMessage> q = NextLookup();
   ASSERT_TRUE(q);
@@ -346,7 +346,7 @@ TEST_F(ServerMgrTest, RemovedDeviceIsAskedForAgain) {
   orb::DRef<QOVRAMessage> removed = QOVRAMessage::Create(Qovra::kCmdOrgChange);
   auto* change = removed->GetBodyAs<Qovra::OrgChangeMsg>();
   change->m_changeType = 3;
-  Qovra::CopyText(change->m_text, device.c_str());
+  orb::DFieldCopy(change->m_text, device.c_str());
   ASSERT_EQ(0, QOVRAMessage::Post(removed.Get(), manager.Get(), nullptr, false));
   SendPtz("D6$1$0$1");
   EXPECT_TRUE(NextLookup());

@@ -241,8 +241,8 @@ TEST(CFLFormCodec, PairWalk) {
   }
 }
 
-// A separator kept after the last pair, and a key that reads as cleared
-// when the body lacks it.
+// A form whose pairs all end in a separator, and a key that reads as
+// cleared when the body lacks it.
 class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
  public:
   static constexpr bool kEndsWithAmpersand = true;

@@ -163,22 +163,7 @@ std::shared_ptr<const SimDeviceTree> SimCms::Tree() const {
 }
 
 int SimCms::PushToLoggedIn(std::function<void(int32_t)> push) {
-  if (!Running()) return -1;
-  // The connections logged in now, not when the server thread gets to it.
-  std::vector<int32_t> targets;
-  {
-    std::lock_guard<std::mutex> lock(RecordLock());
-    for (const auto& entry : m_loggedIn) {
-      if (entry.second) targets.push_back(entry.first);
-    }
-  }
-  const int32_t count = static_cast<int32_t>(targets.size());
-  if (count > 0) {
-    Post([push = std::move(push), targets = std::move(targets)] {
-      for (int32_t connection : targets) push(connection);
-    });
-  }
-  return count;
+  return PushToMarked(m_loggedIn, std::move(push));
 }
 
 void SimCms::StampPush(CFLMessageRequest& message) {

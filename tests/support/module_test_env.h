@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/d_timer_mgr.h"
@@ -124,6 +125,21 @@ class FakePcsModule : public RecordingQueue, public Qovra::PcsPlatformState {
  private:
   std::atomic<bool> m_hasPcs{false};
 };
+
+// Stops a module a test started and checks that nothing else keeps it: the
+// timers and the engine let go. A timer fire or a receive that was under
+// way when Stop ran holds its reference until it returns, so the count is
+// waited for (10 s at most).
+inline void StopAndRelease(orb::DRef<Qovra::QOVRAModule>& holder) {
+  if (!holder) return;
+  holder->Stop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holder->GetRefCount() != 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(1, holder->GetRefCount());
+  holder = nullptr;
+}
 
 class TestModuleEnv : public Qovra::QOVRAModuleEnv {
  public:
