@@ -10,6 +10,7 @@
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
@@ -43,6 +44,8 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
            [this](QOVRAMessage* m) { return m_lists.HandleQueryDevServer(m); }},
           {kCmdSetSyncTime, [this](QOVRAMessage* m) { return m_clock.HandleSetSyncTime(m); }},
           {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
+          {kCmdQueryDateHasRecord,
+           [this](QOVRAMessage* m) { return m_records.HandleQueryDateHasRecord(m); }},
       },
       {
           {CFLCULoginRequest::kOperation,
@@ -78,6 +81,9 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
            nullptr},
           {CFLCUQueryRecordRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnQueryRecordAnswer(w, a); },
+           nullptr},
+          {CFLCUGetRecordStatusRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnRecordStatusAnswer(w, a); },
            nullptr},
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },

@@ -7,6 +7,8 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/channel_info.h"
 #include "devicegroup/dgroup_parser.h"
+#include "platform/clock.h"
+#include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
 
 namespace Qovra {
@@ -34,16 +36,34 @@ void ReadText(char (&field)[N], const unsigned char* at) {
 
 }  // namespace
 
-bool CmsRecordRequests::CameraTextOf(const char* channelId, std::string* text) const {
+bool CmsRecordRequests::EncoderChannelOf(const char* channelId, std::string* deviceId,
+                                         int32_t* index) const {
   if (m_module.Env() == nullptr || channelId == nullptr) return false;
   DGP::EncChannelInfo channel;
   if (m_module.Env()->GetMainTree()->GetImp()->GetChannelInfo(channelId, &channel) != 0) {
     return false;
   }
+  *deviceId = channel.m_devId.c_str();
+  *index = channel.m_chIdx;
+  return true;
+}
+
+bool CmsRecordRequests::CameraTextOf(const char* channelId, std::string* text) const {
+  std::string device;
+  int32_t index = 0;
+  if (!EncoderChannelOf(channelId, &device, &index)) return false;
   char camera[64] = {};
-  orb::DSnprintf(camera, sizeof(camera), "%s$%d", channel.m_devId.c_str(), channel.m_chIdx);
+  orb::DSnprintf(camera, sizeof(camera), "%s$%d", device.c_str(), index);
   *text = camera;
   return true;
+}
+
+std::string CmsRecordRequests::MonthText(int64_t seconds) {
+  platform::SystemTime local{};
+  platform::UnixMsToLocalTime(seconds * 1000, &local);
+  char text[16] = {};
+  orb::DSnprintf(text, sizeof(text), "%04d%02d", local.year, local.month);
+  return text;
 }
 
 int32_t CmsRecordRequests::HandleQueryRecord(QOVRAMessage* msg) {
@@ -72,6 +92,35 @@ void CmsRecordRequests::OnQueryRecordAnswer(QOVRAMessage* waiting,
   }
   const size_t length = answer.body != nullptr && answer.length > 0 ? static_cast<size_t>(answer.length) : 0;
   body->m_records = DecodeRecords(answer.body, length);
+  QOVRAMessage::Response(waiting, kReplyOk);
+}
+
+int32_t CmsRecordRequests::HandleQueryDateHasRecord(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<QueryDateHasRecordMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  body->m_cameraId[sizeof(body->m_cameraId) - 1] = '\0';
+  std::string device;
+  int32_t index = 0;
+  if (!EncoderChannelOf(body->m_cameraId, &device, &index)) return kReplyChannelUnknown;
+  const std::string month = MonthText(body->m_beginTime);
+  return m_module.SendRequest<CFLCUGetRecordStatusRequest>(msg, [&](CFLCUGetRecordStatusRequest& r) {
+    orb::DFieldCopy(r.m_id, device.c_str());
+    r.m_channelno = static_cast<uint32_t>(index);
+    // The server knows two sources: 2, and everything else as 1.
+    r.m_type = body->m_source == 2 ? 2 : 1;
+    orb::DFieldCopy(r.m_data, month.c_str());
+  });
+}
+
+void CmsRecordRequests::OnRecordStatusAnswer(QOVRAMessage* waiting,
+                                             const ServerClientModule::ServerMessage& answer) {
+  auto* body = waiting->GetBodyAs<QueryDateHasRecordMsg>();
+  const auto* status = CFLMessageCast<CFLCUGetRecordStatusResponse>(answer.message);
+  if (body == nullptr || status == nullptr) {
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  orb::DFieldCopy(body->m_status, status->m_day);
   QOVRAMessage::Response(waiting, kReplyOk);
 }
 

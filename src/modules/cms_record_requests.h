@@ -1,5 +1,6 @@
 // The management-server client's record family: the record list of a
-// camera in a time span ("cuQueryRecord"). The answer is a packed array of
+// camera in a time span ("cuQueryRecord") and the days of a month that hold
+// records ("cuGetRecordStatus"). The answer is a packed array of
 // fixed 240-byte little-endian records, read field by field and bounded by
 // the bytes received. All on the module's worker.
 #pragma once
@@ -25,10 +26,18 @@ class CmsRecordRequests : public ServerClientFamily {
   // channel index, cut to 63 characters; false when channelId is not an
   // encoder channel of the main tree.
   bool CameraTextOf(const char* channelId, std::string* text) const;
+  // The device id and channel index of an encoder channel; false when the
+  // main tree has no such channel.
+  bool EncoderChannelOf(const char* channelId, std::string* deviceId, int32_t* index) const;
+  // The month of an instant in local time, as the server names it: "YYYYMM".
+  static std::string MonthText(int64_t seconds);
 
   // Row of QueryRecordMsg (302).
   int32_t HandleQueryRecord(QOVRAMessage* msg);
   void OnQueryRecordAnswer(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
+  // Row of QueryDateHasRecordMsg (303).
+  int32_t HandleQueryDateHasRecord(QOVRAMessage* msg);
+  void OnRecordStatusAnswer(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
 
   // The records of a packed answer of length bytes; a partial record at
   // the end is not read.

@@ -68,12 +68,10 @@ int32_t CmsTimeSync::OnSyncTimeRequest(CFLMessage* request) {
 }
 
 int32_t CmsTimeSync::SetLocalClock(int64_t offsetSeconds) {
-  platform::SystemTime now{};
-  platform::GetLocalTime(&now);
-  const int64_t localMs = platform::SystemTimeToUnixMs(now) + offsetSeconds * 1000;
+  const int64_t targetMs = platform::UnixTimeMs() + offsetSeconds * 1000;
   platform::SystemTime target{};
-  platform::UnixMsToSystemTime(localMs, &target);
-  if (localMs < 0 || target.year < kFirstYear || target.year > kLastYear) return -1;
+  platform::UnixMsToLocalTime(targetMs, &target);
+  if (targetMs < 0 || target.year < kFirstYear || target.year > kLastYear) return -1;
   target.millisecond = 0;
   return platform::SetLocalTime(target);
 }

@@ -117,4 +117,45 @@ TEST_F(ServerListsRoadTest, ClockExchangeIsDeclinedUnlessTheHostAllowedIt) {
   EXPECT_NE(std::string::npos, answer.find("<step>4</step>")) << answer;
 }
 
+// One wire record of a recording from begin to end.
+std::string WireRecord(uint32_t begin, uint32_t end) {
+  std::string wire(240, '\0');
+  for (int i = 0; i < 4; ++i) {
+    wire[12 + i] = static_cast<char>(begin >> (8 * i));
+    wire[16 + i] = static_cast<char>(end >> (8 * i));
+  }
+  wire[0] = 1;
+  return wire;
+}
+
+TEST_F(ServerListsRoadTest, RecordListOfACamera) {
+  cms.SetRecordList("1001$1", WireRecord(100, 200) + WireRecord(300, 400) + WireRecord(500, 600));
+  ASSERT_EQ(QOVRA_OK, Login());
+  // The channel is looked up in the device tree the host loaded.
+  int32_t length = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs));
+  QOVRARecordQuery query{};
+  std::snprintf(query.camera_id, sizeof(query.camera_id), "%s", "1001$1$0$1");
+  query.source = 1;
+  query.begin_time = 0;
+  query.end_time = 1000;
+  int32_t count = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryRecord(handle, &query, &count, kTimeoutMs));
+  ASSERT_EQ(3, count);
+  QOVRARecordItem items[3] = {};
+  QOVRARecordList list{};
+  std::snprintf(list.camera_id, sizeof(list.camera_id), "%s", "1001$1$0$1");
+  list.first = 0;
+  list.count = 3;
+  list.items = items;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordInfo(handle, &list));
+  ASSERT_EQ(3, list.returned);
+  EXPECT_EQ(100, items[0].begin_time);
+  EXPECT_EQ(600, items[2].end_time);
+  // A camera outside the tree is refused before anything is sent.
+  std::snprintf(query.camera_id, sizeof(query.camera_id), "%s", "1009$1$0$0");
+  EXPECT_NE(QOVRA_OK, QOVRA_QueryRecord(handle, &query, &count, kTimeoutMs));
+  EXPECT_EQ(1u, Count(SimCms::kOpQueryRecord));
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include "modules/cms_record_requests.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
+#include "platform/clock.h"
+#include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "simplatform/sim_fixtures.h"
 
 namespace {
@@ -101,6 +103,10 @@ class CmsRecordRequestsTest : public CmsFixture {
           m.m_expires = 30;
         });
       }
+      if (request.m_operation == CFLCUGetRecordStatusRequest::kOperation) {
+        return Answer<CFLCUGetRecordStatusResponse>(
+            request, [](CFLCUGetRecordStatusResponse& m) { orb::DFieldCopy(m.m_day, "1,2,15"); });
+      }
       if (request.m_operation == CFLCUQueryRecordRequest::kOperation) {
         return cmstest::BodyAnswer(request, records);
       }
@@ -144,6 +150,58 @@ TEST_F(CmsRecordRequestsTest, ChannelOutsideTheTreeIsRefusedUnsent) {
   const int32_t seq = Query("1001$1$0$0");
   ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryRecord, seq));
   EXPECT_TRUE(world.callback->WaitFor(Qovra::kCmdQueryRecord, 1, seq)->GetBodyAs<QueryRecordMsg>()->m_records.empty());
+}
+
+// Local time one hour ahead of UTC.
+class ZoneClock : public platform::ClockSource {
+ public:
+  uint32_t TickCountMs() override { return 1000; }
+  int64_t MonotonicNs() override { return 1000000000; }
+  int64_t UnixTimeMs() override { return 0; }
+  int32_t UtcOffsetSeconds(int64_t) override { return 3600; }
+};
+
+TEST(CmsRecordMonth, MonthOfTheLocalCalendar) {
+  ZoneClock zone;
+  platform::SetClockSource(&zone);
+  // 15 Mar 2014 12:00 UTC.
+  EXPECT_EQ("201403", CmsRecordRequests::MonthText(1394884800));
+  // 31 Dec 2013 23:30 UTC is January already one hour east.
+  EXPECT_EQ("201401", CmsRecordRequests::MonthText(1388532600));
+  platform::SetClockSource(nullptr);
+}
+
+TEST_F(CmsRecordRequestsTest, DaysWithRecordsAskTheDeviceChannelAndMonth) {
+  const struct {
+    int32_t source;
+    const char* type;
+  } cases[] = {{2, "2"}, {1, "1"}, {7, "1"}};
+  // The key order on the wire.
+  const std::string golden = "\r\n\r\nid=1001&channelno=1&type=2&data=201403";
+  size_t n = 0;
+  for (const auto& c : cases) {
+    const int32_t seq = Send<Qovra::QueryDateHasRecordMsg>(
+        Qovra::kCmdQueryDateHasRecord, [&](Qovra::QueryDateHasRecordMsg& b) {
+          orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
+          b.m_source = c.source;
+          b.m_beginTime = 1394884800;  // 15 Mar 2014 12:00 UTC, March in every zone
+        });
+    ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryDateHasRecord, seq));
+    orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdQueryDateHasRecord, 1, seq);
+    EXPECT_STREQ("1,2,15", answer->GetBodyAs<Qovra::QueryDateHasRecordMsg>()->m_status);
+    ++n;
+    ASSERT_TRUE(peer.WaitForRequests(CFLCUGetRecordStatusRequest::kOperation, n));
+    if (n == 1) {
+      EXPECT_NE(std::string::npos, peer.Received().find(golden));
+    }
+    auto* sent = CFLMessageCast<CFLCUGetRecordStatusRequest>(
+        peer.Request(CFLCUGetRecordStatusRequest::kOperation, n - 1).get());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(std::to_string(sent->m_type), c.type) << c.source;
+    EXPECT_STREQ("1001", sent->m_id);
+    EXPECT_EQ(1u, sent->m_channelno);
+    EXPECT_STREQ("201403", sent->m_data);
+  }
 }
 
 }  // namespace

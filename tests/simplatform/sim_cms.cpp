@@ -11,6 +11,7 @@
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_message.h"
+#include "protocol/messages/client/cfl_cu_query_record.h"
 #include "protocol/messages/client/cfl_cu_get_dev_dms.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
@@ -135,6 +136,11 @@ void SimCms::SetFtpConfig(uint32_t kind, const std::string& url, const std::stri
   m_ftpConfigs[kind] = FtpConfig{url, user, password};
 }
 
+void SimCms::SetRecordList(const std::string& camera, const std::string& packed) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_recordLists[camera] = packed;
+}
+
 std::vector<SimLoginRecord> SimCms::Logins() const {
   std::lock_guard<std::mutex> lock(RecordLock());
   return m_logins;
@@ -219,6 +225,7 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     case kOpLoadData: HandleLoadData(connection, request); break;
     case kOpGetEmapInfo: HandleEmapInfo(connection, request); break;
     case kOpGetDevDms: HandleDevDms(connection, request); break;
+    case kOpQueryRecord: HandleQueryRecord(connection, request); break;
     case kOpQueryFtpConfig: HandleFtpConfig(connection, request); break;
     // A request of an operation without a class cannot be answered in its
     // own name.
@@ -415,6 +422,19 @@ void SimCms::HandleDevDms(int32_t connection, CFLMessage& request) {
     return;
   }
   Answer(connection, request, *dms);
+}
+
+void SimCms::HandleQueryRecord(int32_t connection, CFLMessage& request) {
+  auto* ask = CFLMessageCast<CFLCUQueryRecordRequest>(&request);
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  if (ask == nullptr || !answer) return;
+  std::string packed;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    auto it = m_recordLists.find(ask->m_cameraid);
+    if (it != m_recordLists.end()) packed = it->second;
+  }
+  Answer(connection, request, *answer, packed, kHTTPContentOctetStream);
 }
 
 void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {

@@ -59,6 +59,7 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpLogout = 42;
   static constexpr uint32_t kOpHeartbeat = 43;
   static constexpr uint32_t kOpFunMessage = 47;
+  static constexpr uint32_t kOpQueryRecord = 51;
   static constexpr uint32_t kOpLoadData = 87;
   static constexpr uint32_t kOpSyncTime = 137;
   static constexpr uint32_t kOpGetServerList = 156;
@@ -116,6 +117,10 @@ class SimCms final : public SimServer {
   // answered with an empty list.
   void SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
                     const std::string& password);
+  // The record list of a camera ("cuQueryRecord", by the device-channel
+  // text "device$channel"): packed 240-byte wire records, served as they
+  // stand whatever the time span; other cameras get an empty list.
+  void SetRecordList(const std::string& camera, const std::string& packed);
   // Pushes one step of the clock exchange ("syncTime") with the server's
   // clock at time (seconds since 1970). Returns as PushFunMessage; the
   // client's answers are among Requests() (answer set, operation
@@ -150,6 +155,7 @@ class SimCms final : public SimServer {
   void HandleLoadData(int32_t connection, CFLMessage& request);
   void HandleEmapInfo(int32_t connection, CFLMessage& request);
   void HandleDevDms(int32_t connection, CFLMessage& request);
+  void HandleQueryRecord(int32_t connection, CFLMessage& request);
   void HandleFtpConfig(int32_t connection, CFLMessage& request);
   // An answer of status kNotFoundStatus.
   void AnswerNotFound(int32_t connection, CFLMessage& request);
@@ -181,6 +187,7 @@ class SimCms final : public SimServer {
     std::string password;
   };
   std::map<uint32_t, FtpConfig> m_ftpConfigs;
+  std::map<std::string, std::string> m_recordLists;
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
