@@ -1,0 +1,862 @@
+#include "modules/transit_module.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/d_logger.h"
+#include "base/d_str.h"
+#include "core/internal_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_interface_entity.h"
+#include "core/real_video_msgs.h"
+#include "core/server_info_msgs.h"
+#include "core/stream_event_msgs.h"
+#include "modules/rtsp_client_comm_mdl.h"
+#include "platform/thread.h"
+#include "rtp/rtp_server_base.h"
+#include "rtp/rtp_session.h"
+#include "rtsp/rtsp_request_form.h"
+
+namespace Qovra {
+
+namespace {
+
+constexpr const char* kLog = "TransitModule";
+constexpr int32_t kRightLive = 1;
+// The camera of a live request left the device tree while the URL came.
+constexpr int32_t kReplyCameraGone = 9;
+constexpr int32_t kUrlAltSize = 1024;
+constexpr int32_t kPortTextMax = 10;
+constexpr int32_t kMaxPort = 65535;
+
+// A decimal port of at most 10 characters in [begin, end), within 1..65535.
+bool ReadPort(const char* begin, const char* end, uint32_t* port) {
+  const ptrdiff_t n = end - begin;
+  if (n <= 0 || n > kPortTextMax) return false;
+  uint32_t value = 0;
+  for (const char* p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(*p - '0');
+    if (value > kMaxPort) return false;
+  }
+  if (value == 0) return false;
+  *port = value;
+  return true;
+}
+
+// [begin, end) trimmed of blanks.
+void Trim(const char*& begin, const char*& end) {
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+}
+
+// The value after key "=" up to ";" or the end; false without key or "=".
+int32_t FindValue(const char* text, const char* key, const char** begin, const char** end) {
+  const char* at = std::strstr(text, key);
+  if (at == nullptr) return -1;
+  const char* eq = std::strchr(at + std::strlen(key), '=');
+  if (eq == nullptr) return -2;
+  *begin = eq + 1;
+  const char* semi = std::strchr(*begin, ';');
+  *end = semi != nullptr ? semi : *begin + std::strlen(*begin);
+  Trim(*begin, *end);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ParseMediaAddress(const char* alternative, char (&host)[MediaUrlAddrs::kHostSize], uint32_t* port) {
+  host[0] = '\0';
+  *port = 0;
+  const char* slashes = std::strstr(alternative, "//");
+  if (slashes == nullptr) return -1;
+  const char* rest = slashes + 2;
+  int32_t colons = 0;
+  for (const char* p = rest; *p != '\0'; ++p) colons += *p == ':';
+  const bool ipv4 = std::strstr(rest, "::") == nullptr && colons <= 2;
+  const char* colon = ipv4 ? std::strchr(rest, ':') : std::strrchr(rest, ':');
+  if (colon == nullptr || colon - rest >= MediaUrlAddrs::kHostSize) return -2;
+  const char* slash = std::strchr(colon + 1, '/');
+  if (slash == nullptr || !ReadPort(colon + 1, slash, port)) return -3;
+  orb::DStrCopy(host, rest, static_cast<int32_t>(colon - rest) + 1);
+  return ipv4 ? 0 : 1;
+}
+
+void ParseMediaUrl(const char* url, MediaUrlAddrs* out) {
+  *out = MediaUrlAddrs();
+  if (url == nullptr) return;
+  const char* p = url;
+  for (int32_t i = 0; i < MediaUrlAddrs::kCount; ++i) {
+    const char* bar = std::strchr(p, '|');
+    const size_t n = bar != nullptr ? static_cast<size_t>(bar - p) : std::strlen(p);
+    char alternative[kUrlAltSize] = {};
+    orb::DStrCopy(alternative, p, static_cast<int32_t>(n < sizeof alternative ? n + 1 : sizeof alternative));
+    const int32_t result = ParseMediaAddress(alternative, out->hosts[i], &out->ports[i]);
+    if (i == 0) out->firstResult = result;
+    if (bar == nullptr) break;
+    p = bar + 1;
+  }
+}
+
+int32_t ParseServerPort(const char* transport, int32_t* rtpPort, int32_t* rtcpPort, char* ssrc, int32_t ssrcSize) {
+  *rtpPort = 0;
+  *rtcpPort = 0;
+  if (ssrc != nullptr && ssrcSize > 0) ssrc[0] = '\0';
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  const int32_t found = FindValue(transport != nullptr ? transport : "", "server_port", &begin, &end);
+  if (found != 0) return found;
+  const char* dash = static_cast<const char*>(std::memchr(begin, '-', static_cast<size_t>(end - begin)));
+  uint32_t rtp = 0;
+  uint32_t rtcp = 0;
+  if (!ReadPort(begin, dash != nullptr ? dash : end, &rtp)) return -3;
+  if (dash != nullptr) {
+    const char* rtcpBegin = dash + 1;
+    const char* rtcpEnd = end;
+    Trim(rtcpBegin, rtcpEnd);
+    if (!ReadPort(rtcpBegin, rtcpEnd, &rtcp)) return -3;
+  }
+  *rtpPort = static_cast<int32_t>(rtp);
+  *rtcpPort = static_cast<int32_t>(rtcp);
+  if (ssrc != nullptr && ssrcSize > 0 && FindValue(transport, "ssrc", &begin, &end) == 0) {
+    const int32_t n = static_cast<int32_t>(end - begin);
+    orb::DStrCopy(ssrc, begin, n + 1 < ssrcSize ? n + 1 : ssrcSize);
+  }
+  return 0;
+}
+
+std::atomic<int32_t> TransitModule::s_nextModuleId{0};
+
+TransitModule::TransitModule(QOVRAModuleEnv* env, std::unique_ptr<TransitEnv> transitEnv)
+    : QOVRAModule(kModuleTransit, env),
+      m_transitEnv(std::move(transitEnv)),
+      m_tcpServer(new CRTPServerBase(nullptr, true)),
+      m_udpServer(new CRTPServerBase(nullptr, false)),
+      m_tcpThread(new CRTPThread(m_tcpServer.get())),
+      m_udpThread(new CRTPThread(m_udpServer.get())) {}
+
+TransitModule::~TransitModule() {
+  StopWorkers();
+  m_tcpThread.reset();
+  m_udpThread.reset();
+  ClearSessions();
+  m_closing.clear();
+  m_rtspModules.clear();
+}
+
+int32_t TransitModule::Start() {
+  m_tcpThread->Start();
+  m_udpThread->Start();
+  std::vector<RtspRef> modules;
+  {
+    orb::DScopedLock lock(m_rtspLock);
+    for (auto& entry : m_rtspModules) modules.push_back(entry.second);
+  }
+  for (RtspRef& module : modules) module->Start();
+  return QOVRAModule::Start();
+}
+
+int32_t TransitModule::Stop() {
+  m_tcpThread->Stop();
+  m_udpThread->Stop();
+  std::map<int32_t, RtspRef> modules;
+  {
+    orb::DScopedLock lock(m_rtspLock);
+    modules.swap(m_rtspModules);
+  }
+  for (auto& entry : modules) {
+    entry.second->UnbindRtpSession();
+    entry.second->Stop();
+  }
+  modules.clear();
+  QOVRAModule::Stop();
+  // The worker is gone: what waited for a round can be detached now.
+  ClearSessions();
+  for (auto& session : m_closing) TryDetachRtpUnit(session->GetUnit());
+  m_closing.clear();
+  return 0;
+}
+
+// ---- maps and accessors ----
+
+orb::DRef<RealSession> TransitModule::GetRealSession(int32_t sessionId) {
+  orb::DScopedLock lock(m_liveLock);
+  auto it = m_live.find(sessionId);
+  return it != m_live.end() ? it->second : nullptr;
+}
+
+orb::DRef<PlaybackSession> TransitModule::GetPbSession(int32_t sessionId) {
+  orb::DScopedLock lock(m_pbLock);
+  auto it = m_playback.find(sessionId);
+  return it != m_playback.end() ? it->second : nullptr;
+}
+
+orb::DRef<TalkSession> TransitModule::GetTalkSession(int32_t sessionId) {
+  orb::DScopedLock lock(m_talkLock);
+  auto it = m_talk.find(sessionId);
+  return it != m_talk.end() ? it->second : nullptr;
+}
+
+size_t TransitModule::GetSessionCount(int32_t mediaType) {
+  switch (mediaType) {
+    case kMediaLive: {
+      orb::DScopedLock lock(m_liveLock);
+      return m_live.size();
+    }
+    case kMediaPlayback: {
+      orb::DScopedLock lock(m_pbLock);
+      return m_playback.size();
+    }
+    case kMediaTalk: {
+      orb::DScopedLock lock(m_talkLock);
+      return m_talk.size();
+    }
+    default:
+      return 0;
+  }
+}
+
+size_t TransitModule::GetRtspModuleCount() {
+  orb::DScopedLock lock(m_rtspLock);
+  return m_rtspModules.size();
+}
+
+int32_t TransitModule::GetServerSessionCount(int32_t transport) const {
+  return transport == kRtpOverTcpFramed ? m_tcpServer->GetSessionCount() : m_udpServer->GetSessionCount();
+}
+
+bool TransitModule::SetSessionState(int32_t kind, int32_t sessionId, int32_t state) {
+  orb::DRef<MediaSession> session;
+  switch (kind) {
+    case kMediaLive:
+      session = GetRealSession(sessionId);
+      break;
+    case kMediaPlayback:
+      session = GetPbSession(sessionId);
+      break;
+    case kMediaTalk:
+      session = GetTalkSession(sessionId);
+      break;
+    default:
+      break;
+  }
+  if (!session) return false;
+  session->SetState(state);
+  return true;
+}
+
+int32_t TransitModule::EraseSession(int32_t mediaType, int32_t sessionId) {
+  size_t erased = 0;
+  switch (mediaType) {
+    case kMediaLive: {
+      orb::DScopedLock lock(m_liveLock);
+      erased = m_live.erase(sessionId);
+      break;
+    }
+    case kMediaPlayback: {
+      orb::DScopedLock lock(m_pbLock);
+      erased = m_playback.erase(sessionId);
+      break;
+    }
+    case kMediaTalk: {
+      orb::DScopedLock lock(m_talkLock);
+      erased = m_talk.erase(sessionId);
+      break;
+    }
+    default:
+      break;
+  }
+  return erased != 0 ? 0 : -1;
+}
+
+// ---- RTSP modules ----
+
+TransitModule::RtspRef TransitModule::CreateRtspClientCommMdl(int32_t transport) {
+  const int32_t id = ++s_nextModuleId;
+  RtspRef module(new (std::nothrow) CRTSPClientCommMdl(m_env, id, transport, kOneModulePerSession));
+  if (!module) return nullptr;
+  orb::DScopedLock lock(m_rtspLock);
+  m_rtspModules[id] = module;
+  return module;
+}
+
+TransitModule::RtspRef TransitModule::GetRtspClientCommMdl(int32_t id) {
+  orb::DScopedLock lock(m_rtspLock);
+  auto it = m_rtspModules.find(id);
+  return it != m_rtspModules.end() ? it->second : nullptr;
+}
+
+void TransitModule::DelRtspClientCommMdl(int32_t id) {
+  RtspRef module;
+  {
+    orb::DScopedLock lock(m_rtspLock);
+    auto it = m_rtspModules.find(id);
+    if (it == m_rtspModules.end()) return;
+    module = it->second;
+    m_rtspModules.erase(it);
+  }
+  module->Stop();
+}
+
+// ---- receive servers ----
+
+int32_t TransitModule::AttachRtpUnit(CRTPCommUnit* unit) {
+  CRTPServerBase* server = unit->GetTransport() == kRtpOverTcpFramed ? m_tcpServer.get()
+                           : unit->GetTransport() == kRtpOverUdp  ? m_udpServer.get()
+                                                                    : nullptr;
+  if (server == nullptr || unit->GetRtpSession() == nullptr) return 0;
+  const int32_t slot = server->AddSession(unit->GetRtpSession());
+  unit->SetServerSlot(slot);
+  return slot;
+}
+
+int32_t TransitModule::TryDetachRtpUnit(CRTPCommUnit* unit) {
+  if (unit == nullptr || unit->GetServerSlot() < 0) return 0;
+  CRTPServerBase* server = unit->GetTransport() == kRtpOverTcpFramed ? m_tcpServer.get() : m_udpServer.get();
+  if (server->TryRemoveSession(unit->GetServerSlot()) == CRTPServerBase::kBusy) return kBusy;
+  unit->SetServerSlot(-1);
+  return 0;
+}
+
+// ---- closing ----
+
+void TransitModule::StopRealPlay(uint32_t cmsSession) {
+  orb::DMessageQueue* cms = ModuleQueue(kModuleCms);
+  orb::DRef<QOVRAMessage> stop = QOVRAMessage::Create(kCmdCloseVideo);
+  auto* body = stop ? stop->GetBodyAs<CloseVideoExMsg>() : nullptr;
+  if (cms == nullptr || body == nullptr) return;
+  body->m_cmsSession = static_cast<int32_t>(cmsSession);
+  QOVRAMessage::Post(stop.Get(), cms, nullptr, true);
+}
+
+int32_t TransitModule::CloseMediaSession(MediaSession* session) {
+  orb::DRef<MediaSession> held(session);
+  const bool stopDue = m_transitEnv->IsCmsLoggedIn() && session->m_cmsSession != 0;
+  if (stopDue && session->m_mediaType == kMediaLive) StopRealPlay(session->m_cmsSession);
+  // Out of its map at once, so that nothing finds it again; the module and
+  // the receive slot go once no delivery runs in them.
+  EraseSession(session->m_mediaType, session->m_sessionId);
+  if (FinishClose(session) == kBusy) {
+    m_closing.push_back(held);
+    orb::DRef<QOVRAMessage> retry = QOVRAMessage::Create(kRetryCloseCmd);
+    if (retry) QOVRAMessage::Post(retry.Get(), this, nullptr, true);
+    return kBusy;
+  }
+  return 0;
+}
+
+int32_t TransitModule::FinishClose(MediaSession* session) {
+  if (TryDetachRtpUnit(session->GetUnit()) == kBusy) return kBusy;
+  RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
+  if (!module) return 0;
+  if (module->GetTransport() == kRtpInterleaved &&
+      module->TryUnbindRtpSession() == CRTSPClientCommMdl::kBusy) {
+    return kBusy;
+  }
+  if (module->IsOneSession()) DelRtspClientCommMdl(session->m_rtspModuleId);
+  return 0;
+}
+
+void TransitModule::RetryCloses() {
+  std::vector<orb::DRef<MediaSession>> waiting;
+  waiting.swap(m_closing);
+  for (auto& session : waiting) {
+    if (FinishClose(session.Get()) == kBusy) m_closing.push_back(session);
+  }
+  if (m_closing.empty()) return;
+  // A round is still delivering; let it end before the next try.
+  platform::SleepMs(1);
+  orb::DRef<QOVRAMessage> retry = QOVRAMessage::Create(kRetryCloseCmd);
+  if (retry) QOVRAMessage::Post(retry.Get(), this, nullptr, true);
+}
+
+int32_t TransitModule::ClearSessions() {
+  auto clear = [this](auto& map, orb::DCriticalSection& lock) {
+    orb::DScopedLock guard(lock);
+    for (auto& entry : map) {
+      CRTPCommUnit* unit = entry.second->GetUnit();
+      if (unit->GetServerSlot() < 0) continue;
+      CRTPServerBase* server = unit->GetTransport() == kRtpOverTcpFramed ? m_tcpServer.get() : m_udpServer.get();
+      server->RemoveSession(unit->GetServerSlot());
+      unit->SetServerSlot(-1);
+    }
+    map.clear();
+  };
+  clear(m_live, m_liveLock);
+  clear(m_playback, m_pbLock);
+  clear(m_talk, m_talkLock);
+  return 0;
+}
+
+// ---- dispatch ----
+
+orb::DMessageQueue* TransitModule::ModuleQueue(int32_t type) {
+  return m_env != nullptr ? m_env->GetModule(type) : nullptr;
+}
+
+void TransitModule::PostToCallback(QOVRAMessage* notice) {
+  QOVRAMessage::Post(notice, ModuleQueue(kModuleCallback), nullptr, true);
+}
+
+int32_t TransitModule::DealWithOneRequest(QOVRAMessage* msg) {
+  if (msg == nullptr || msg->GetBody() == nullptr) return kReplyNoBody;
+  switch (msg->GetBody()->m_cmdId) {
+    case kCmdOpenVideo:
+      return HandleOpenVideo(msg, false);
+    case kCmdOpenVideoEx:
+      return HandleOpenVideo(msg, true);
+    case kCmdCloseVideo:
+      return HandleCloseVideo(msg);
+    case kCmdPauseVideo:
+      return HandlePauseResumeVideo(msg, true);
+    case kCmdResumeVideo:
+      return HandlePauseResumeVideo(msg, false);
+    case kCmdGetStreamUrl: {
+      auto* body = msg->GetBodyAs<GetStreamUrlMsg>();
+      ORB_LOG_INFO(kLog, "TransitModule::HandelGetStreamUrl: sessionId[%d],cameraId[%s]", msg->GetBody()->m_seq,
+                   body != nullptr ? body->m_cameraId : "");
+      return ForwardToCms(msg);
+    }
+    case kCmdCloseStreamUrl:
+      ORB_LOG_INFO(kLog, "TransitModule::CloseStreamUrlMsg: sessionId[%d]", msg->GetBody()->m_seq);
+      return ForwardToCms(msg);
+    case kCmdQueryServerList:
+      return HandleQueryServerStatus(msg);
+    default:
+      return kReplyNotHandled;
+  }
+}
+
+int32_t TransitModule::DealWithOneResponse(QOVRAMessage* msg) {
+  if (msg == nullptr || msg->GetBody() == nullptr) return -1;
+  switch (msg->GetBody()->m_cmdId) {
+    case kCmdOpenVideo:
+      return OnOpenVideoResponse(msg, false);
+    case kCmdOpenVideoEx:
+      return OnOpenVideoResponse(msg, true);
+    case kCmdGetStreamUrl:
+      QOVRAMessage::Response(msg, 0);
+      return 0;
+    case kCmdCloseStreamUrl:
+      // The host waits for this answer too: it gets the server's result.
+      QOVRAMessage::Response(msg, msg->GetBody()->m_result);
+      return 0;
+    case kCmdQueryServerList:
+      return OnQueryServerStatusResponse(msg);
+    case kCmdRtst:
+      return OnRtstResponse(msg);
+    default:
+      return -1;
+  }
+}
+
+int32_t TransitModule::DealWithOneNotify(QOVRAMessage* msg) {
+  if (msg == nullptr || msg->GetBody() == nullptr) return -1;
+  switch (msg->GetBody()->m_cmdId) {
+    case kRetryCloseCmd:
+      RetryCloses();
+      return 0;
+    case kCmdVideoRtspDisconnect:
+      OnRtspDisconnect(msg);
+      return 0;
+    case kCmdVideoExpction: {
+      auto* body = msg->GetBodyAs<VideoExpctionMsg>();
+      if (body != nullptr && body->m_noticeType == 1) OnVideoSessionException(msg);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t TransitModule::ForwardToCms(QOVRAMessage* msg) {
+  return QOVRAMessage::Post(msg, ModuleQueue(kModuleCms), this, false) == 0 ? 0 : kReplyNotHandled;
+}
+
+// ---- server status ----
+
+int32_t TransitModule::HandleQueryServerStatus(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<QueryServerListMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  body->m_step = 0;
+  return ForwardToCms(msg);
+}
+
+int32_t TransitModule::OnQueryServerStatusResponse(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<QueryServerListMsg>();
+  if (body == nullptr) return -1;
+  if (body->m_step == 0) {
+    if (body->m_result != 0) {
+      QOVRAMessage::Response(msg, body->m_result);
+      return 0;
+    }
+    body->m_step = 1;
+    if (QOVRAMessage::Post(msg, ModuleQueue(kModulePcs), this, false) != 0) QOVRAMessage::Response(msg, 0);
+    return 0;
+  }
+  if (body->m_step == 1) QOVRAMessage::Response(msg, 0);
+  return 0;
+}
+
+// ---- live road ----
+
+int32_t TransitModule::HandleOpenVideo(QOVRAMessage* msg, bool ex) {
+  auto* body = msg->GetBodyAs<OpenVideoExMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  const int32_t checked = m_transitEnv->CheckChannel(body->m_cameraId, kRightLive, true);
+  if (checked != 0) return checked;
+  const int32_t sessionId = body->m_seq;
+  orb::DRef<RealSession> session(new (std::nothrow) RealSession(sessionId));
+  if (!session) return -1;
+  session->m_listener = this;
+  {
+    orb::DScopedLock lock(session->m_lock);
+    session->m_dataCallback = body->m_dataCallback;
+    session->m_user = body->m_user;
+  }
+  CopyText(session->m_cameraId, body->m_cameraId);
+  session->m_streamType = body->m_streamType;
+  if (!ex) session->m_immediate = body->m_transport;
+  session->m_mediaStep = kMediaStepReqToCms;
+  {
+    orb::DScopedLock lock(m_liveLock);
+    m_live[sessionId] = session;
+  }
+  body->m_sessionId = sessionId;
+  if (!ex) ORB_LOG_INFO(kLog, "TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", sessionId, body->m_cameraId);
+  if (ForwardToCms(msg) != 0) {
+    EraseSession(kMediaLive, sessionId);
+    return kReplyNotHandled;
+  }
+  return 0;
+}
+
+int32_t TransitModule::OnOpenVideoResponse(QOVRAMessage* msg, bool ex) {
+  auto* body = msg->GetBodyAs<OpenVideoExMsg>();
+  if (body == nullptr) return -1;
+  const int32_t seq = body->m_seq;
+  orb::DRef<RealSession> session = GetRealSession(seq);
+  if (!session || session->GetState() == kDeliveryClosing) {
+    if (body->m_result == 0) {
+      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse StopRealPlay: sequence[%d],sessionForCMS[%d]", seq,
+                   body->m_session);
+      StopRealPlay(body->m_session);
+    }
+    if (session) {
+      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse DelRealSession: sequence[%d], RtspMdlID[%d]", seq,
+                   session->m_rtspModuleId);
+      CloseMediaSession(session.Get());
+    } else {
+      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse DelRealSession Session is NULL: sequence[%d]", seq);
+    }
+    QOVRAMessage::Response(msg, kReplyNoMediaSession);
+    return 0;
+  }
+  if (body->m_result != 0) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse failed : sequence[%d], step[%d], retVal[%d]", seq,
+                 session->m_mediaStep, body->m_result);
+    // Answered at any step: the host never waits out its time-out.
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(msg, body->m_result);
+    return 0;
+  }
+  if (session->m_mediaStep > kMediaStepReqToCms) {
+    ORB_LOG_INFO(kLog,
+                 "TransitModule::OnOpenVideoResponse m_mediaStep > MEDIA_STEP_REQTOCMS : sessionId[%d],"
+                 "sessionForCMS[%d],rtspMdlId[%d]",
+                 seq, body->m_session, session->m_rtspModuleId);
+    StopRealPlay(body->m_session);
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(msg, kReplyNoMediaSession);
+    return 0;
+  }
+  auto fail = [&](int32_t code) {
+    StopRealPlay(body->m_session);
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(msg, code);
+    return 0;
+  };
+  if (!m_transitEnv->HasChannel(body->m_cameraId)) {
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(msg, kReplyCameraGone);
+    return 0;
+  }
+  MediaUrlAddrs addrs;
+  ParseMediaUrl(body->m_url.c_str(), &addrs);
+  // An unreadable first address names no server to listen towards.
+  if (addrs.firstResult < 0) return fail(kReplyRtspUnreachable);
+  const char* listenHost = addrs.firstResult == 1 ? "::" : "0.0.0.0";
+  const int32_t transport = body->m_transport == kRtpOverTcpFramed ? kRtpInterleaved : body->m_transport;
+  RtspRef module = CreateRtspClientCommMdl(transport);
+  if (!module) return fail(-1);
+  session->m_rtspModuleId = module->GetExtraValue();
+  module->InitServer(addrs.hosts[0], addrs.ports[0], addrs.hosts[1], addrs.ports[1], addrs.hosts[2], addrs.ports[2],
+                     addrs.hosts[3], addrs.ports[3]);
+  module->SetThreadName("realRtspMdl");
+  module->Start();
+  CRTPCommUnit* unit = session->GetUnit();
+  unit->CreateRtpSession(transport);
+  if (transport == kRtpInterleaved) module->BindRtpSession(unit);
+  int32_t localPort = 0;
+  if (transport == kRtpOverUdp) {
+    for (int32_t attempt = 0; attempt < kListenAttempts && localPort == 0; ++attempt) {
+      const int32_t port = static_cast<int32_t>(RtpLocalPortAlloc());
+      const int32_t listened = unit->GetRtpSession()->Listen(listenHost, port);
+      if (listened >= 0) {
+        localPort = port;
+        break;
+      }
+      char text[128];
+      orb::DSnprintf(text, sizeof text, "RTP listen failed at: %d, ret=%d\n", port, listened);
+      ORB_LOG_INFO(kLog, "listen times[%d] on %s", attempt, text);
+    }
+    if (localPort == 0) {
+      ORB_LOG_INFO(kLog,
+                   "TransitModule::OnOpenVideoResponse rtp listen failed : sessionId[%d],sessionForCMS[%d],"
+                   "rtspMdlId[%d], RtpPort[%d]",
+                   seq, body->m_session, session->m_rtspModuleId, 0);
+      return fail(kReplyNoRtpPort);
+    }
+  }
+  session->m_cmsSession = body->m_session;
+  session->m_url = body->m_url;
+  session->m_token = body->m_token;
+  session->m_mediaStep = kMediaStepSetupSent;
+  orb::DRef<QOVRAMessage> setup = QOVRAMessage::Create(kCmdRtst);
+  auto* rtst = setup ? setup->GetBodyAs<RtstMsg>() : nullptr;
+  if (rtst == nullptr) return fail(-1);
+  rtst->m_mediaType = kMediaLive;
+  rtst->m_operation = kRtspSetup;
+  rtst->m_rtspModuleId = session->m_rtspModuleId;
+  rtst->m_sessionId = seq;
+  rtst->m_url = session->m_url;
+  rtst->m_session = session->m_rtspSession;
+  rtst->m_token = session->m_token;
+  rtst->m_seq = m_env->NextRequestSeq();
+  rtst->m_localRtpPort = localPort;
+  if (ex) {
+    auto* exBody = msg->GetBodyAs<OpenVideoExMsgEx>();
+    if (exBody != nullptr && exBody->m_forward) {
+      rtst->m_forward = true;
+      rtst->m_dstAddr = exBody->m_dstAddr;
+      rtst->m_dstPort = static_cast<uint16_t>(exBody->m_dstPort);
+      rtst->m_secondText = exBody->m_secondText;
+    }
+  }
+  if (QOVRAMessage::Post(setup.Get(), module.Get(), this, true) != 0) return fail(kReplyNotSent);
+  AddWaitingMsg(rtst->m_seq, msg);
+  ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],rtspMdlId[%d]",
+               seq, body->m_session, session->m_rtspModuleId);
+  return 0;
+}
+
+int32_t TransitModule::OnRtstResponse(QOVRAMessage* msg) {
+  auto* rtst = msg->GetBodyAs<RtstMsg>();
+  if (rtst == nullptr) return -1;
+  if (rtst->m_mediaType == kMediaLive) {
+    if (rtst->m_operation == kRtspSetup) return OnRealSetupResponse(msg, rtst->m_forward);
+    if (rtst->m_operation == kRtspPlay) return OnRealPlayResponse(msg);
+  }
+  return 0;
+}
+
+int32_t TransitModule::OnRealSetupResponse(QOVRAMessage* msg, bool ex) {
+  auto* rtst = msg->GetBodyAs<RtstMsg>();
+  orb::DRef<QOVRAMessage> open;
+  if (PopWaitingMsg(rtst->m_seq, open) != 0) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
+    return -1;
+  }
+  auto* body = open->GetBodyAs<OpenVideoExMsg>();
+  orb::DRef<RealSession> session = body != nullptr ? GetRealSession(body->m_seq) : nullptr;
+  if (!session) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse pRealSession is NULL: sequence[%d]", open->GetBody()->m_seq);
+    QOVRAMessage::Response(open.Get(), kReplyNoMediaSession);
+    return 0;
+  }
+  auto fail = [&](int32_t code) {
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(open.Get(), code);
+    return 0;
+  };
+  RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
+  if (!module) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse  rtsp not Find: sequence[%d], RtspMdlId[%d]", body->m_seq,
+                 session->m_rtspModuleId);
+    return fail(kReplyNoRtspModule);
+  }
+  if (rtst->m_result != 0) return fail(rtst->m_result);
+  session->m_rtspSession = rtst->m_session;
+  session->m_mediaStep = kMediaStepPlaySent;
+  CRTPCommUnit* unit = session->GetUnit();
+  if (module->GetTransport() != kRtpInterleaved) {
+    int32_t rtpPort = 0;
+    int32_t rtcpPort = 0;
+    auto* exBody = ex ? open->GetBodyAs<OpenVideoExMsgEx>() : nullptr;
+    char ssrc[32] = {};
+    if (ParseServerPort(rtst->m_transport.c_str(), &rtpPort, &rtcpPort, ssrc, sizeof ssrc) != 0) {
+      return fail(kReplyNoServerPort);
+    }
+    if (exBody != nullptr) {
+      CopyText(exBody->m_ssrc, ssrc);
+      exBody->m_serverPort = rtpPort;
+      CopyText(exBody->m_serverHost, module->GetCurrentHost());
+    }
+    if (unit->StartRecv(module->GetCurrentHost(), rtpPort, rtcpPort) < 0) return fail(kReplyRtpStartFailed);
+    if (AttachRtpUnit(unit) < 0) return fail(kReplyRtpStartFailed);
+  }
+  if (session->GetState() == kDeliveryPaused) {
+    // Nothing would ever send the PLAY: the host is told now.
+    return fail(kReplyNoMediaSession);
+  }
+  AddWaitingMsg(rtst->m_seq, open.Get());
+  rtst->m_operation = kRtspPlay;
+  if (QOVRAMessage::Post(msg, module.Get(), this, true) != 0) {
+    PopWaitingMsg(rtst->m_seq, open);
+    return fail(kReplyNotSent);
+  }
+  return 0;
+}
+
+int32_t TransitModule::OnRealPlayResponse(QOVRAMessage* msg) {
+  auto* rtst = msg->GetBodyAs<RtstMsg>();
+  orb::DRef<QOVRAMessage> open;
+  if (PopWaitingMsg(rtst->m_seq, open) != 0) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
+    return -1;
+  }
+  orb::DRef<RealSession> session = GetRealSession(open->GetBody()->m_seq);
+  if (!session) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", open->GetBody()->m_seq);
+    QOVRAMessage::Response(open.Get(), kReplyNoMediaSession);
+    return 0;
+  }
+  if (rtst->m_result != 0) {
+    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse failed: sequence[%d], retVal[%d]", open->GetBody()->m_seq,
+                 rtst->m_result);
+    CloseMediaSession(session.Get());
+    QOVRAMessage::Response(open.Get(), rtst->m_result);
+    return 0;
+  }
+  session->m_mediaStep = kMediaStepPlaying;
+  QOVRAMessage::Response(open.Get(), 0);
+  return 0;
+}
+
+int32_t TransitModule::HandleCloseVideo(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<CloseVideoExMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  orb::DRef<RealSession> session = GetRealSession(body->m_sessionId);
+  if (session) {
+    body->m_cmsSession = static_cast<int32_t>(session->m_cmsSession);
+    CloseMediaSession(session.Get());
+    ORB_LOG_INFO(kLog, "TransitModule::HandleCloseVideo: sessionId[%d],sessionForCMS[%d]", body->m_sessionId,
+                 body->m_cmsSession);
+  }
+  QOVRAMessage::Response(msg, 0);
+  return 0;
+}
+
+int32_t TransitModule::HandlePauseResumeVideo(QOVRAMessage* msg, bool pause) {
+  const int32_t sessionId =
+      pause ? (msg->GetBodyAs<PauseVideoMsg>() ? msg->GetBodyAs<PauseVideoMsg>()->m_sessionId : -1)
+            : (msg->GetBodyAs<ResumeVideoMsg>() ? msg->GetBodyAs<ResumeVideoMsg>()->m_sessionId : -1);
+  orb::DRef<RealSession> session = GetRealSession(sessionId);
+  if (!session) {
+    ORB_LOG_INFO(kLog,
+                 pause ? "TransitModule::HandlePauseVideo pRealSession is NULL: sessionId[%d]"
+                       : "TransitModule::HandleResumeVideo pRealSession is NULL: sessionId[%d]",
+                 sessionId);
+    return kReplySessionNotFound;
+  }
+  RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
+  if (!module) {
+    ORB_LOG_INFO(kLog,
+                 pause ? "TransitModule::HandlePauseVideo RtspMdl not found: MdlId[%d]"
+                       : "TransitModule::HandleResumeVideo RtspMdl not found: MdlId[%d]",
+                 session->m_rtspModuleId);
+    return kReplyNoRtspModule;
+  }
+  orb::DRef<QOVRAMessage> request = QOVRAMessage::Create(kCmdRtst);
+  auto* rtst = request ? request->GetBodyAs<RtstMsg>() : nullptr;
+  if (rtst == nullptr) return -1;
+  rtst->m_mediaType = kMediaLive;
+  rtst->m_rtspModuleId = session->m_rtspModuleId;
+  rtst->m_operation = pause ? kRtspPause : kRtspPlay;
+  rtst->m_url = session->m_url;
+  rtst->m_session = session->m_rtspSession;
+  rtst->m_token = session->m_token;
+  QOVRAMessage::Post(request.Get(), module.Get(), this, true);
+  QOVRAMessage::Response(msg, 0);
+  return 0;
+}
+
+// ---- notices ----
+
+int32_t TransitModule::OnRtspDisconnect(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<VideoRtspDisconnectMsg>();
+  if (body == nullptr) return -1;
+  const int32_t moduleId = body->m_sessionId;
+  orb::DRef<MediaSession> found;
+  auto search = [&](auto& map, orb::DCriticalSection& lock) {
+    orb::DScopedLock guard(lock);
+    for (auto& entry : map) {
+      if (found || entry.second->m_rtspModuleId != moduleId) continue;
+      found = entry.second;
+    }
+  };
+  search(m_live, m_liveLock);
+  if (!found) search(m_playback, m_pbLock);
+  if (!found) search(m_talk, m_talkLock);
+  if (!found) return -1;
+  CloseMediaSession(found.Get());
+  body->m_sessionId = found->m_sessionId;
+  body->m_mediaType = found->m_mediaType;
+  PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::OnVideoSessionException(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<VideoExpctionMsg>();
+  orb::DRef<RealSession> found;
+  {
+    orb::DScopedLock lock(m_liveLock);
+    for (auto& entry : m_live) {
+      if (static_cast<int32_t>(entry.second->m_cmsSession) == body->m_session) {
+        found = entry.second;
+        break;
+      }
+    }
+  }
+  if (!found) return -1;
+  CloseMediaSession(found.Get());
+  CopyText(body->m_cameraId, found->m_cameraId);
+  body->m_session = found->m_sessionId;
+  PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::OnMediaSessEvent(int32_t event, MediaSession* session) {
+  if (session == nullptr) return -1;
+  if (event == kMediaSessFirstData) {
+    orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdVideoReceiveFirstData);
+    auto* body = notice ? notice->GetBodyAs<VideoReceiveFirstDataMsg>() : nullptr;
+    if (body == nullptr) return -1;
+    body->m_sessionId = session->m_sessionId;
+    body->m_mediaType = session->m_mediaType;
+    PostToCallback(notice.Get());
+    return 0;
+  }
+  if (event == kMediaSessEmptyData && session->m_mediaType == kMediaPlayback) {
+    orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDataOver);
+    auto* body = notice ? notice->GetBodyAs<DataOverMsg>() : nullptr;
+    if (body == nullptr) return -1;
+    body->m_transport = static_cast<PlaybackSession*>(session)->m_speedFlag;
+    body->m_sessionNumber = session->m_sessionId;
+    PostToCallback(notice.Get());
+  }
+  return 0;
+}
+
+}  // namespace Qovra

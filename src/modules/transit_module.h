@@ -1,0 +1,172 @@
+// The transit module (module type 5, queue "transitMdl"): turns the host's
+// live-video, playback and talk requests into running media sessions. It
+// asks the management-server module for the media URL, creates one RTSP
+// client module per session, drives SETUP and PLAY through RtstMsg requests
+// and answers the host's open request only once PLAY succeeded (or at the
+// first failure). It closes sessions on request, on a lost RTSP connection
+// and on the platform's exception notices, relays the sessions' first-data
+// and end-of-data notices to the callback module, and routes the
+// server-status query to the management and picture servers.
+//
+// Threads: every handler and every change of a map runs on the worker. The
+// host's threads read the maps through the Get accessors and mark sessions
+// (MediaSessionMarker); the receive threads and the RTSP modules' workers
+// deliver media inside the sessions and call OnMediaSessEvent. Receive
+// slots and interleaved bindings are undone without waiting (a host callback
+// may be waiting for this worker): a busy detach leaves the session on the
+// closing list, retried from the worker's own queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/d_ref_obj.h"
+#include "base/d_scoped_lock.h"
+#include "core/qovra_module.h"
+#include "core/qovra_module_capabilities.h"
+#include "modules/media_session.h"
+
+class CRTPServerBase;
+
+namespace Qovra {
+
+class CRTPThread;
+class CRTSPClientCommMdl;
+
+// What the module needs of its entity beyond the module environment.
+class TransitEnv {
+ public:
+  virtual ~TransitEnv() = default;
+  // Any thread. The entity's channel check: 0, 48, 10, 8 or 11.
+  virtual int32_t CheckChannel(const char* cameraId, int32_t mask, bool online) = 0;
+  // Any thread. The camera still names a channel of the device tree.
+  virtual bool HasChannel(const char* cameraId) = 0;
+  virtual bool IsCmsLoggedIn() = 0;
+};
+
+// Parsed addresses of a media URL: up to four alternatives.
+struct MediaUrlAddrs {
+  static constexpr int32_t kCount = 4;
+  static constexpr int32_t kHostSize = 47;  // 46 characters and the NUL
+  char hosts[kCount][kHostSize] = {};
+  uint32_t ports[kCount] = {};
+  int32_t firstResult = -1;  // the first alternative's parse result
+};
+
+// Any thread. Splits text at "|" into at most four alternatives and parses
+// each: 0 IPv4 form, 1 IPv6 form, -1 no "//", -2 host missing or longer
+// than 46, -3 port not followed by "/", too long or outside 1..65535.
+int32_t ParseMediaAddress(const char* alternative, char (&host)[MediaUrlAddrs::kHostSize], uint32_t* port);
+void ParseMediaUrl(const char* url, MediaUrlAddrs* out);
+// The "server_port" of a SETUP answer's Transport text: 0; -1 no
+// "server_port"; -2 no "="; -3 a port outside 1..65535. rtcpPort is 0 for
+// a single number. ssrc (may be null) gets the "ssrc" value or "".
+int32_t ParseServerPort(const char* transport, int32_t* rtpPort, int32_t* rtcpPort, char* ssrc = nullptr,
+                        int32_t ssrcSize = 0);
+
+class TransitModule : public QOVRAModule, public IMediaSessListener, public MediaSessionMarker {
+ public:
+  static constexpr const char* kQueueName = "transitMdl";
+  static constexpr int32_t kListenAttempts = 4;
+  static constexpr bool kOneModulePerSession = true;
+  // Self-notice: retry the closes a busy receive round held back.
+  static constexpr int32_t kRetryCloseCmd = 5103;
+  static constexpr int32_t kBusy = 1;
+
+  TransitModule(QOVRAModuleEnv* env, std::unique_ptr<TransitEnv> transitEnv);
+
+  // Owner. The two receive threads, the RTSP modules, then the worker. 0.
+  int32_t Start() override;
+  // Owner. The receive threads, the RTSP modules (emptied), every session,
+  // then the worker. 0.
+  int32_t Stop() override;
+
+  // Any thread. The session with that id with a reference for the caller,
+  // or null.
+  orb::DRef<RealSession> GetRealSession(int32_t sessionId);
+  orb::DRef<PlaybackSession> GetPbSession(int32_t sessionId);
+  orb::DRef<TalkSession> GetTalkSession(int32_t sessionId);
+  // Any thread (tests, diagnostics).
+  size_t GetSessionCount(int32_t mediaType);
+  size_t GetRtspModuleCount();
+  int32_t GetServerSessionCount(int32_t transport) const;
+
+  // MediaSessionMarker.
+  bool SetSessionState(int32_t kind, int32_t sessionId, int32_t state) override;
+  // IMediaSessListener, on a delivering thread inside the session lock.
+  int32_t OnMediaSessEvent(int32_t event, MediaSession* session) override;
+
+ protected:
+  ~TransitModule() override;
+
+  int32_t DealWithOneRequest(QOVRAMessage* msg) override;
+  int32_t DealWithOneResponse(QOVRAMessage* msg) override;
+  int32_t DealWithOneNotify(QOVRAMessage* msg) override;
+
+ private:
+  using RtspRef = orb::DRef<CRTSPClientCommMdl>;
+
+  // Requests.
+  int32_t HandleOpenVideo(QOVRAMessage* msg, bool ex);
+  int32_t HandleCloseVideo(QOVRAMessage* msg);
+  int32_t HandlePauseResumeVideo(QOVRAMessage* msg, bool pause);
+  int32_t HandleQueryServerStatus(QOVRAMessage* msg);
+  int32_t ForwardToCms(QOVRAMessage* msg);
+  // Answers.
+  int32_t OnOpenVideoResponse(QOVRAMessage* msg, bool ex);
+  int32_t OnRtstResponse(QOVRAMessage* msg);
+  int32_t OnRealSetupResponse(QOVRAMessage* msg, bool ex);
+  int32_t OnRealPlayResponse(QOVRAMessage* msg);
+  int32_t OnQueryServerStatusResponse(QOVRAMessage* msg);
+  // Notices.
+  int32_t OnRtspDisconnect(QOVRAMessage* msg);
+  int32_t OnVideoSessionException(QOVRAMessage* msg);
+
+  // Closing. 0 done; kBusy when a delivery held the detach back (the
+  // session is on the closing list, state 2, and goes on a retry).
+  int32_t CloseMediaSession(MediaSession* session);
+  void RetryCloses();
+  int32_t ClearSessions();
+  int32_t AttachRtpUnit(CRTPCommUnit* unit);
+  // 0 detached (or held no slot), kBusy while a round runs.
+  int32_t TryDetachRtpUnit(CRTPCommUnit* unit);
+  // Takes the session out of its map: 0, or -1 when it was not there.
+  int32_t EraseSession(int32_t mediaType, int32_t sessionId);
+  // Undoes the receive slot and the interleaved binding, then deletes the
+  // session's RTSP module: 0, or kBusy (nothing deleted) during a delivery.
+  int32_t FinishClose(MediaSession* session);
+  void StopRealPlay(uint32_t cmsSession);
+
+  RtspRef CreateRtspClientCommMdl(int32_t transport);
+  RtspRef GetRtspClientCommMdl(int32_t id);
+  void DelRtspClientCommMdl(int32_t id);
+
+  orb::DMessageQueue* ModuleQueue(int32_t type);
+  void PostToCallback(QOVRAMessage* notice);
+
+  std::unique_ptr<TransitEnv> m_transitEnv;
+
+  std::map<int32_t, orb::DRef<RealSession>> m_live;  // guarded by m_liveLock
+  orb::DCriticalSection m_liveLock;
+  std::map<int32_t, orb::DRef<PlaybackSession>> m_playback;  // guarded by m_pbLock
+  orb::DCriticalSection m_pbLock;
+  std::map<int32_t, orb::DRef<TalkSession>> m_talk;  // guarded by m_talkLock
+  orb::DCriticalSection m_talkLock;
+  std::map<int32_t, RtspRef> m_rtspModules;  // guarded by m_rtspLock; changed by the worker only
+  orb::DCriticalSection m_rtspLock;
+  // Sessions out of their maps whose detach waits for a round to end;
+  // worker only.
+  std::vector<orb::DRef<MediaSession>> m_closing;
+
+  std::unique_ptr<CRTPServerBase> m_tcpServer;
+  std::unique_ptr<CRTPServerBase> m_udpServer;
+  std::unique_ptr<CRTPThread> m_tcpThread;
+  std::unique_ptr<CRTPThread> m_udpThread;
+
+  static std::atomic<int32_t> s_nextModuleId;
+};
+
+}  // namespace Qovra
