@@ -51,4 +51,15 @@ class MediaSessionMarker {
   ~MediaSessionMarker() = default;
 };
 
+// The transit module: the host's talk audio towards every playing talk.
+class TalkDataSender {
+ public:
+  // Host thread. 0 sent (or no talk is playing); -1 when a talk's RTSP
+  // connection is missing or down, or the talk has no send path (UDP).
+  virtual int32_t SendTalkData(const uint8_t* data, int32_t length) = 0;
+
+ protected:
+  ~TalkDataSender() = default;
+};
+
 }  // namespace Qovra

@@ -10,6 +10,7 @@
 // (the lock is recursive for that).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,7 +69,9 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
   QOVRAMediaDataCallback m_dataCallback = nullptr;
   void* m_user = nullptr;
   orb::DCriticalSection m_lock;  // recursive: a host callback may pause or close from inside
-  int32_t m_state = 0;           // MediaDeliveryState, guarded by m_lock
+  // MediaDeliveryState: the host sets it under m_lock; the worker stores
+  // the pause and play of its own requests without the lock.
+  std::atomic<int32_t> m_state{0};
   int32_t m_streamType = 0;
   const int32_t m_mediaType;
   int32_t m_mediaStep = kMediaStepCreated;  // the owner's worker only

@@ -12,9 +12,11 @@
 #include "core/real_video_msgs.h"
 #include "core/server_info_msgs.h"
 #include "core/stream_event_msgs.h"
+#include "core/talk_msgs.h"
 #include "modules/rtsp_client_comm_mdl.h"
 #include "platform/thread.h"
 #include "rtp/rtp_server_base.h"
+#include "rtp/rtp_sess_std_tcp.h"
 #include "rtp/rtp_session.h"
 #include "rtsp/rtsp_request_form.h"
 
@@ -24,6 +26,8 @@ namespace {
 
 constexpr const char* kLog = "TransitModule";
 constexpr int32_t kRightLive = 1;
+constexpr int32_t kRightPlayback = 2;  // playing a recording
+constexpr int32_t kRightDownload = 4;  // fetching it at full speed
 // The camera of a live request left the device tree while the URL came.
 constexpr int32_t kReplyCameraGone = 9;
 constexpr int32_t kUrlAltSize = 1024;
@@ -321,19 +325,13 @@ int32_t TransitModule::TryDetachRtpUnit(CRTPCommUnit* unit) {
 
 // ---- closing ----
 
-void TransitModule::StopRealPlay(uint32_t cmsSession) {
-  orb::DMessageQueue* cms = ModuleQueue(kModuleCms);
-  orb::DRef<QOVRAMessage> stop = QOVRAMessage::Create(kCmdCloseVideo);
-  auto* body = stop ? stop->GetBodyAs<CloseVideoExMsg>() : nullptr;
-  if (cms == nullptr || body == nullptr) return;
-  body->m_cmsSession = static_cast<int32_t>(cmsSession);
-  QOVRAMessage::Post(stop.Get(), cms, nullptr, true);
-}
-
 int32_t TransitModule::CloseMediaSession(MediaSession* session) {
   orb::DRef<MediaSession> held(session);
-  const bool stopDue = m_transitEnv->IsCmsLoggedIn() && session->m_cmsSession != 0;
-  if (stopDue && session->m_mediaType == kMediaLive) StopRealPlay(session->m_cmsSession);
+  if (m_transitEnv->IsCmsLoggedIn() && session->m_cmsSession != 0) {
+    const int32_t talkType =
+        session->m_mediaType == kMediaTalk ? static_cast<TalkSession*>(session)->m_talkType : 0;
+    StopNotice(session->m_mediaType, session->m_cmsSession, session->m_cameraId, talkType);
+  }
   // Out of its map at once, so that nothing finds it again; the module and
   // the receive slot go once no delivery runs in them.
   EraseSession(session->m_mediaType, session->m_sessionId);
@@ -406,12 +404,26 @@ int32_t TransitModule::DealWithOneRequest(QOVRAMessage* msg) {
       return HandleOpenVideo(msg, false);
     case kCmdOpenVideoEx:
       return HandleOpenVideo(msg, true);
+    case kCmdStartPbByFile:
+    case kCmdStartPbByTime:
+    case kCmdStartPbByFileEx:
+    case kCmdStartPbByTimeEx:
+      return HandleStartPlayback(msg);
+    case kCmdStartTalk:
+      return HandleStartTalk(msg);
     case kCmdCloseVideo:
-      return HandleCloseVideo(msg);
+    case kCmdStopPlayback:
+    case kCmdStopTalk:
+      return HandleStopSession(msg);
     case kCmdPauseVideo:
-      return HandlePauseResumeVideo(msg, true);
     case kCmdResumeVideo:
-      return HandlePauseResumeVideo(msg, false);
+    case kCmdPausePlayback:
+    case kCmdResumePlayback:
+    case kCmdSetSpeedPlayback:
+    case kCmdSeekPlayback:
+    case kCmdPauseTalk:
+    case kCmdResumeTalk:
+      return HandleSessionControl(msg);
     case kCmdGetStreamUrl: {
       auto* body = msg->GetBodyAs<GetStreamUrlMsg>();
       ORB_LOG_INFO(kLog, "TransitModule::HandelGetStreamUrl: sessionId[%d],cameraId[%s]", msg->GetBody()->m_seq,
@@ -432,9 +444,13 @@ int32_t TransitModule::DealWithOneResponse(QOVRAMessage* msg) {
   if (msg == nullptr || msg->GetBody() == nullptr) return -1;
   switch (msg->GetBody()->m_cmdId) {
     case kCmdOpenVideo:
-      return OnOpenVideoResponse(msg, false);
     case kCmdOpenVideoEx:
-      return OnOpenVideoResponse(msg, true);
+    case kCmdStartPbByFile:
+    case kCmdStartPbByTime:
+    case kCmdStartPbByFileEx:
+    case kCmdStartPbByTimeEx:
+    case kCmdStartTalk:
+      return OnOpenAnswer(msg);
     case kCmdGetStreamUrl:
       QOVRAMessage::Response(msg, 0);
       return 0;
@@ -499,108 +515,289 @@ int32_t TransitModule::OnQueryServerStatusResponse(QOVRAMessage* msg) {
   return 0;
 }
 
-// ---- live road ----
+
+// ---- the opening roads ----
+
+namespace {
+
+// What an open request of any road carries, wherever its body keeps it.
+struct OpenView {
+  int32_t mediaType = 0;
+  const char* cameraId = "";
+  int32_t transport = 1;
+  MediaUrlFields* url = nullptr;
+  StreamForwardFields* forward = nullptr;
+  // Answer fields filled from the SETUP answer of a forwarded stream.
+  char* ssrc = nullptr;
+  int32_t ssrcSize = 0;
+  char* serverHost = nullptr;
+  int32_t serverHostSize = 0;
+  int32_t* serverPort = nullptr;
+};
+
+template <class B>
+void ViewAnswerFields(B* b, OpenView* v) {
+  v->ssrc = b->m_ssrc;
+  v->ssrcSize = sizeof b->m_ssrc;
+  v->serverHost = b->m_serverHost;
+  v->serverHostSize = sizeof b->m_serverHost;
+  v->serverPort = &b->m_serverPort;
+}
+
+// False for a body of no opening road.
+bool ViewOpen(QOVRAMessage* msg, OpenView* v) {
+  if (auto* b = msg->GetBodyAs<OpenVideoExMsg>()) {
+    v->mediaType = kMediaLive;
+    v->cameraId = b->m_cameraId;
+    v->transport = b->m_transport;
+    v->url = b;
+    if (auto* ex = msg->GetBodyAs<OpenVideoExMsgEx>()) {
+      v->forward = ex;
+      ViewAnswerFields(ex, v);
+    }
+    return true;
+  }
+  if (auto* b = msg->GetBodyAs<StartPbByFileExMsg>()) {
+    v->mediaType = kMediaPlayback;
+    v->cameraId = b->m_cameraId;
+    v->url = b;
+    v->forward = msg->GetBodyAs<StartPbByFileExMsgEx>();
+    ViewAnswerFields(b, v);
+    return true;
+  }
+  if (auto* b = msg->GetBodyAs<StartPbByTimeExMsg>()) {
+    v->mediaType = kMediaPlayback;
+    v->cameraId = b->m_cameraId;
+    v->url = b;
+    v->forward = msg->GetBodyAs<StartPbByTimeExMsgEx>();
+    ViewAnswerFields(b, v);
+    return true;
+  }
+  if (auto* b = msg->GetBodyAs<StartTalkExMsg>()) {
+    v->mediaType = kMediaTalk;
+    v->cameraId = b->m_cameraId;
+    v->transport = b->m_rtspMode;
+    v->url = b;
+    return true;
+  }
+  return false;
+}
+
+const char* RtspModuleName(int32_t mediaType) {
+  return mediaType == kMediaLive ? "realRtspMdl" : mediaType == kMediaPlayback ? "pbRtspMdl" : "talkRtspMdl";
+}
+
+}  // namespace
+
+orb::DRef<MediaSession> TransitModule::FindSession(int32_t mediaType, int32_t sessionId) {
+  switch (mediaType) {
+    case kMediaLive:
+      return orb::DRef<MediaSession>(GetRealSession(sessionId));
+    case kMediaPlayback:
+      return orb::DRef<MediaSession>(GetPbSession(sessionId));
+    case kMediaTalk:
+      return orb::DRef<MediaSession>(GetTalkSession(sessionId));
+    default:
+      return nullptr;
+  }
+}
+
+void TransitModule::EnterSession(MediaSession* session) {
+  switch (session->m_mediaType) {
+    case kMediaLive: {
+      orb::DScopedLock lock(m_liveLock);
+      m_live[session->m_sessionId] = static_cast<RealSession*>(session);
+      break;
+    }
+    case kMediaPlayback: {
+      orb::DScopedLock lock(m_pbLock);
+      m_playback[session->m_sessionId] = static_cast<PlaybackSession*>(session);
+      break;
+    }
+    case kMediaTalk: {
+      orb::DScopedLock lock(m_talkLock);
+      m_talk[session->m_sessionId] = static_cast<TalkSession*>(session);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TransitModule::StopNotice(int32_t mediaType, uint32_t cmsSession, const char* cameraId, int32_t talkType) {
+  orb::DMessageQueue* cms = ModuleQueue(kModuleCms);
+  orb::DRef<QOVRAMessage> stop;
+  if (mediaType == kMediaLive) {
+    stop = QOVRAMessage::Create(kCmdCloseVideo);
+    if (auto* b = stop ? stop->GetBodyAs<CloseVideoExMsg>() : nullptr) b->m_cmsSession = static_cast<int32_t>(cmsSession);
+  } else if (mediaType == kMediaPlayback) {
+    stop = QOVRAMessage::Create(kCmdStopPlayback);
+    if (auto* b = stop ? stop->GetBodyAs<StopPlaybackExMsg>() : nullptr) b->m_cmsSession = static_cast<int32_t>(cmsSession);
+  } else {
+    stop = QOVRAMessage::Create(kCmdStopTalk);
+    if (auto* b = stop ? stop->GetBodyAs<StopTalkExMsg>() : nullptr) {
+      CopyText(b->m_cameraId, cameraId);
+      b->m_talkType = talkType;
+      b->m_cmsSession = static_cast<int32_t>(cmsSession);
+    }
+  }
+  if (cms == nullptr || !stop || stop->GetBody() == nullptr) return;
+  QOVRAMessage::Post(stop.Get(), cms, nullptr, true);
+}
+
+void TransitModule::StopRealPlay(uint32_t cmsSession) { StopNotice(kMediaLive, cmsSession, "", 0); }
 
 int32_t TransitModule::HandleOpenVideo(QOVRAMessage* msg, bool ex) {
   auto* body = msg->GetBodyAs<OpenVideoExMsg>();
   if (body == nullptr) return kReplyNoBody;
   const int32_t checked = m_transitEnv->CheckChannel(body->m_cameraId, kRightLive, true);
   if (checked != 0) return checked;
-  const int32_t sessionId = body->m_seq;
-  orb::DRef<RealSession> session(new (std::nothrow) RealSession(sessionId));
+  orb::DRef<RealSession> session(new (std::nothrow) RealSession(body->m_seq));
   if (!session) return -1;
+  if (!ex) session->m_immediate = body->m_transport;
+  session->m_streamType = body->m_streamType;
+  if (!ex) ORB_LOG_INFO(kLog, "TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", body->m_seq, body->m_cameraId);
+  body->m_sessionId = body->m_seq;
+  return StartRoad(msg, session.Get(), body->m_cameraId, body->m_dataCallback, body->m_user);
+}
+
+int32_t TransitModule::HandleStartPlayback(QOVRAMessage* msg) {
+  orb::DRef<PlaybackSession> session(new (std::nothrow) PlaybackSession(msg->GetBody()->m_seq));
+  if (!session) return -1;
+  int32_t checked = kReplyNoBody;
+  if (auto* b = msg->GetBodyAs<StartPbByFileExMsg>()) {
+    checked = m_transitEnv->CheckChannel(b->m_cameraId, b->m_transport == 1 ? kRightPlayback : kRightDownload,
+                                         b->m_source == 2);
+    if (checked != 0) return checked;
+    session->m_speedFlag = b->m_transport;
+    session->m_noRange = 0;
+    session->m_startTime = b->m_beginTime;
+    session->m_endTime = b->m_endTime;
+    b->m_sessionId = b->m_seq;
+    ORB_LOG_INFO(kLog, "TransitModule::HandleStartPlaybackByFile: sessionId[%d],cameraId[%s]", b->m_seq, b->m_cameraId);
+    session->m_forward = msg->GetBodyAs<StartPbByFileExMsgEx>() != nullptr;
+    return StartRoad(msg, session.Get(), b->m_cameraId, b->m_dataCallback, b->m_user);
+  }
+  if (auto* b = msg->GetBodyAs<StartPbByTimeExMsg>()) {
+    checked = m_transitEnv->CheckChannel(b->m_cameraId, b->m_transport == 1 ? kRightPlayback : kRightDownload, true);
+    if (checked != 0) return checked;
+    session->m_speedFlag = b->m_transport;
+    session->m_noRange = 1;
+    b->m_sessionId = b->m_seq;
+    ORB_LOG_INFO(kLog, "TransitModule::HandleStartPlaybackByTime: sessionId[%d],cameraId[%s]", b->m_seq, b->m_cameraId);
+    session->m_forward = msg->GetBodyAs<StartPbByTimeExMsgEx>() != nullptr;
+    return StartRoad(msg, session.Get(), b->m_cameraId, b->m_dataCallback, b->m_user);
+  }
+  return checked;
+}
+
+int32_t TransitModule::HandleStartTalk(QOVRAMessage* msg) {
+  auto* b = msg->GetBodyAs<StartTalkExMsg>();
+  if (b == nullptr) return kReplyNoBody;
+  // The talk right is the management server's to grant; the entity's
+  // channel check is for the stream rights only.
+  orb::DRef<TalkSession> session(new (std::nothrow) TalkSession(b->m_seq));
+  if (!session) return -1;
+  session->m_audioType = b->m_audioType;
+  session->m_talkType = b->m_talkType;
+  session->m_audioBits = b->m_audioBits;
+  session->m_sampleRate = b->m_sampleRate;
+  b->m_sessionId = b->m_seq;
+  ORB_LOG_INFO(kLog, "QOVRATalk::HandleStartTalk sessionId[%d] szId[%s]", b->m_seq, b->m_cameraId);
+  return StartRoad(msg, session.Get(), b->m_cameraId, b->m_dataCallback, b->m_user);
+}
+
+int32_t TransitModule::StartRoad(QOVRAMessage* msg, MediaSession* session, const char* cameraId,
+                                 QOVRAMediaDataCallback callback, void* user) {
   session->m_listener = this;
   {
     orb::DScopedLock lock(session->m_lock);
-    session->m_dataCallback = body->m_dataCallback;
-    session->m_user = body->m_user;
+    session->m_dataCallback = callback;
+    session->m_user = user;
   }
-  CopyText(session->m_cameraId, body->m_cameraId);
-  session->m_streamType = body->m_streamType;
-  if (!ex) session->m_immediate = body->m_transport;
+  CopyText(session->m_cameraId, cameraId);
   session->m_mediaStep = kMediaStepReqToCms;
-  {
-    orb::DScopedLock lock(m_liveLock);
-    m_live[sessionId] = session;
-  }
-  body->m_sessionId = sessionId;
-  if (!ex) ORB_LOG_INFO(kLog, "TransitModule::HandleOpenVideo: sessionId[%d],cameraId[%s]", sessionId, body->m_cameraId);
+  EnterSession(session);
   if (ForwardToCms(msg) != 0) {
-    EraseSession(kMediaLive, sessionId);
+    EraseSession(session->m_mediaType, session->m_sessionId);
     return kReplyNotHandled;
   }
   return 0;
 }
 
-int32_t TransitModule::OnOpenVideoResponse(QOVRAMessage* msg, bool ex) {
-  auto* body = msg->GetBodyAs<OpenVideoExMsg>();
-  if (body == nullptr) return -1;
+int32_t TransitModule::OnOpenAnswer(QOVRAMessage* msg) {
+  OpenView view;
+  if (!ViewOpen(msg, &view)) return -1;
+  QOVRACBMessage* body = msg->GetBody();
   const int32_t seq = body->m_seq;
-  orb::DRef<RealSession> session = GetRealSession(seq);
+  const uint32_t cms = view.url->m_session;
+  orb::DRef<MediaSession> session = FindSession(view.mediaType, seq);
+  const int32_t talkType = session && view.mediaType == kMediaTalk ? static_cast<TalkSession*>(session.Get())->m_talkType : 0;
+  auto stop = [&] { StopNotice(view.mediaType, cms, view.cameraId, talkType); };
   if (!session || session->GetState() == kDeliveryClosing) {
     if (body->m_result == 0) {
-      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse StopRealPlay: sequence[%d],sessionForCMS[%d]", seq,
-                   body->m_session);
-      StopRealPlay(body->m_session);
+      ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer StopNotice: sequence[%d],sessionForCMS[%u]", seq, cms);
+      stop();
     }
-    if (session) {
-      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse DelRealSession: sequence[%d], RtspMdlID[%d]", seq,
-                   session->m_rtspModuleId);
-      CloseMediaSession(session.Get());
-    } else {
-      ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse DelRealSession Session is NULL: sequence[%d]", seq);
-    }
+    if (session) CloseMediaSession(session.Get());
     QOVRAMessage::Response(msg, kReplyNoMediaSession);
     return 0;
   }
   if (body->m_result != 0) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse failed : sequence[%d], step[%d], retVal[%d]", seq,
+    ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer failed : sequence[%d], step[%d], retVal[%d]", seq,
                  session->m_mediaStep, body->m_result);
     // Answered at any step: the host never waits out its time-out.
     CloseMediaSession(session.Get());
     QOVRAMessage::Response(msg, body->m_result);
     return 0;
   }
-  if (session->m_mediaStep > kMediaStepReqToCms) {
-    ORB_LOG_INFO(kLog,
-                 "TransitModule::OnOpenVideoResponse m_mediaStep > MEDIA_STEP_REQTOCMS : sessionId[%d],"
-                 "sessionForCMS[%d],rtspMdlId[%d]",
-                 seq, body->m_session, session->m_rtspModuleId);
-    StopRealPlay(body->m_session);
-    CloseMediaSession(session.Get());
-    QOVRAMessage::Response(msg, kReplyNoMediaSession);
-    return 0;
-  }
   auto fail = [&](int32_t code) {
-    StopRealPlay(body->m_session);
+    stop();
     CloseMediaSession(session.Get());
     QOVRAMessage::Response(msg, code);
     return 0;
   };
-  if (!m_transitEnv->HasChannel(body->m_cameraId)) {
+  if (session->m_mediaStep > kMediaStepReqToCms) {
+    ORB_LOG_INFO(kLog,
+                 "TransitModule::OnOpenAnswer m_mediaStep > MEDIA_STEP_REQTOCMS : sessionId[%d],sessionForCMS[%u],"
+                 "rtspMdlId[%d]",
+                 seq, cms, session->m_rtspModuleId);
+    return fail(kReplyNoMediaSession);
+  }
+  if (view.mediaType == kMediaLive && !m_transitEnv->HasChannel(view.cameraId)) {
     CloseMediaSession(session.Get());
     QOVRAMessage::Response(msg, kReplyCameraGone);
     return 0;
   }
+  if (view.mediaType == kMediaTalk) {
+    auto* talk = static_cast<TalkSession*>(session.Get());
+    auto* b = msg->GetBodyAs<StartTalkExMsg>();
+    if (b->m_grantedAudioType != talk->m_audioType || b->m_grantedAudioBits != talk->m_audioBits ||
+        b->m_grantedSampleRate != talk->m_sampleRate) {
+      ORB_LOG_INFO(kLog, "TransitModule::OnStartTalkResponse InnvalidParam szId[%s]", view.cameraId);
+      return fail(kReplyTalkMismatch);
+    }
+  }
   MediaUrlAddrs addrs;
-  ParseMediaUrl(body->m_url.c_str(), &addrs);
+  ParseMediaUrl(view.url->m_url.c_str(), &addrs);
   // An unreadable first address names no server to listen towards.
   if (addrs.firstResult < 0) return fail(kReplyRtspUnreachable);
   const char* listenHost = addrs.firstResult == 1 ? "::" : "0.0.0.0";
-  const int32_t transport = body->m_transport == kRtpOverTcpFramed ? kRtpInterleaved : body->m_transport;
+  const int32_t asked = view.mediaType == kMediaPlayback ? kRtpOverTcpFramed : view.transport;
+  const int32_t transport = asked == kRtpOverTcpFramed ? kRtpInterleaved : asked;
   RtspRef module = CreateRtspClientCommMdl(transport);
   if (!module) return fail(-1);
   session->m_rtspModuleId = module->GetExtraValue();
   module->InitServer(addrs.hosts[0], addrs.ports[0], addrs.hosts[1], addrs.ports[1], addrs.hosts[2], addrs.ports[2],
                      addrs.hosts[3], addrs.ports[3]);
-  module->SetThreadName("realRtspMdl");
+  module->SetThreadName(RtspModuleName(view.mediaType));
   module->Start();
   CRTPCommUnit* unit = session->GetUnit();
   unit->CreateRtpSession(transport);
   if (transport == kRtpInterleaved) module->BindRtpSession(unit);
   int32_t localPort = 0;
   if (transport == kRtpOverUdp) {
-    for (int32_t attempt = 0; attempt < kListenAttempts && localPort == 0; ++attempt) {
+    for (int32_t attempt = 0; attempt < kListenAttempts; ++attempt) {
       const int32_t port = static_cast<int32_t>(RtpLocalPortAlloc());
       const int32_t listened = unit->GetRtpSession()->Listen(listenHost, port);
       if (listened >= 0) {
@@ -609,69 +806,88 @@ int32_t TransitModule::OnOpenVideoResponse(QOVRAMessage* msg, bool ex) {
       }
       char text[128];
       orb::DSnprintf(text, sizeof text, "RTP listen failed at: %d, ret=%d\n", port, listened);
-      ORB_LOG_INFO(kLog, "listen times[%d] on %s", attempt, text);
+      if (view.mediaType == kMediaLive) ORB_LOG_INFO(kLog, "listen times[%d] on %s", attempt, text);
     }
     if (localPort == 0) {
-      ORB_LOG_INFO(kLog,
-                   "TransitModule::OnOpenVideoResponse rtp listen failed : sessionId[%d],sessionForCMS[%d],"
-                   "rtspMdlId[%d], RtpPort[%d]",
-                   seq, body->m_session, session->m_rtspModuleId, 0);
+      ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer rtp listen failed : sessionId[%d],sessionForCMS[%u],rtspMdlId[%d]",
+                   seq, cms, session->m_rtspModuleId);
       return fail(kReplyNoRtpPort);
     }
   }
-  session->m_cmsSession = body->m_session;
-  session->m_url = body->m_url;
-  session->m_token = body->m_token;
+  session->m_cmsSession = cms;
+  session->m_url = view.url->m_url;
+  session->m_token = view.url->m_token;
   session->m_mediaStep = kMediaStepSetupSent;
-  orb::DRef<QOVRAMessage> setup = QOVRAMessage::Create(kCmdRtst);
+  if (view.forward != nullptr) session->m_secondText = view.forward->m_secondText;
+  orb::DRef<QOVRAMessage> setup = NewRtst(session.Get(), kRtspSetup);
   auto* rtst = setup ? setup->GetBodyAs<RtstMsg>() : nullptr;
   if (rtst == nullptr) return fail(-1);
-  rtst->m_mediaType = kMediaLive;
-  rtst->m_operation = kRtspSetup;
-  rtst->m_rtspModuleId = session->m_rtspModuleId;
-  rtst->m_sessionId = seq;
-  rtst->m_url = session->m_url;
-  rtst->m_session = session->m_rtspSession;
-  rtst->m_token = session->m_token;
   rtst->m_seq = m_env->NextRequestSeq();
   rtst->m_localRtpPort = localPort;
-  if (ex) {
-    auto* exBody = msg->GetBodyAs<OpenVideoExMsgEx>();
-    if (exBody != nullptr && exBody->m_forward) {
-      rtst->m_forward = true;
-      rtst->m_dstAddr = exBody->m_dstAddr;
-      rtst->m_dstPort = static_cast<uint16_t>(exBody->m_dstPort);
-      rtst->m_secondText = exBody->m_secondText;
-    }
+  if (view.forward != nullptr && view.forward->m_forward) {
+    rtst->m_forward = true;
+    rtst->m_dstAddr = view.forward->m_dstAddr;
+    rtst->m_dstPort = static_cast<uint16_t>(view.forward->m_dstPort);
+    rtst->m_secondText = view.forward->m_secondText;
   }
   if (QOVRAMessage::Post(setup.Get(), module.Get(), this, true) != 0) return fail(kReplyNotSent);
   AddWaitingMsg(rtst->m_seq, msg);
-  ORB_LOG_INFO(kLog, "TransitModule::OnOpenVideoResponse sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%d],rtspMdlId[%d]",
-               seq, body->m_session, session->m_rtspModuleId);
+  ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%u],rtspMdlId[%d]",
+               seq, cms, session->m_rtspModuleId);
   return 0;
+}
+
+orb::DRef<QOVRAMessage> TransitModule::NewRtst(MediaSession* session, int32_t operation) {
+  orb::DRef<QOVRAMessage> request = QOVRAMessage::Create(kCmdRtst);
+  auto* rtst = request ? request->GetBodyAs<RtstMsg>() : nullptr;
+  if (rtst == nullptr) return nullptr;
+  rtst->m_mediaType = session->m_mediaType;
+  rtst->m_operation = operation;
+  rtst->m_rtspModuleId = session->m_rtspModuleId;
+  rtst->m_sessionId = session->m_sessionId;
+  rtst->m_url = session->m_url;
+  rtst->m_session = session->m_rtspSession;
+  rtst->m_token = session->m_token;
+  rtst->m_forward = session->m_forward;
+  rtst->m_secondText = session->m_secondText;
+  if (session->m_mediaType == kMediaPlayback) {
+    auto* pb = static_cast<PlaybackSession*>(session);
+    rtst->m_speedMode = pb->m_speedFlag;
+    rtst->m_rangeMode = pb->m_noRange;
+    rtst->m_start = pb->m_startTime;
+    rtst->m_end = pb->m_endTime;
+  }
+  return request;
 }
 
 int32_t TransitModule::OnRtstResponse(QOVRAMessage* msg) {
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   if (rtst == nullptr) return -1;
-  if (rtst->m_mediaType == kMediaLive) {
-    if (rtst->m_operation == kRtspSetup) return OnRealSetupResponse(msg, rtst->m_forward);
-    if (rtst->m_operation == kRtspPlay) return OnRealPlayResponse(msg);
+  if (rtst->m_mediaType == kMediaTalk && rtst->m_forward && rtst->m_operation != kRtspPause) return 0;
+  switch (rtst->m_operation) {
+    case kRtspSetup:
+      return OnSetupAnswer(msg);
+    case kRtspPlay:
+      return OnPlayAnswer(msg);
+    case kRtspPause:
+      return OnPauseAnswer(msg);
+    default:
+      return 0;
   }
-  return 0;
 }
 
-int32_t TransitModule::OnRealSetupResponse(QOVRAMessage* msg, bool ex) {
+int32_t TransitModule::OnSetupAnswer(QOVRAMessage* msg) {
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   orb::DRef<QOVRAMessage> open;
   if (PopWaitingMsg(rtst->m_seq, open) != 0) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
+    ORB_LOG_INFO(kLog, "TransitModule::OnSetupAnswer PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
     return -1;
   }
-  auto* body = open->GetBodyAs<OpenVideoExMsg>();
-  orb::DRef<RealSession> session = body != nullptr ? GetRealSession(body->m_seq) : nullptr;
+  OpenView view;
+  orb::DRef<MediaSession> session;
+  if (ViewOpen(open.Get(), &view)) session = FindSession(view.mediaType, open->GetBody()->m_seq);
   if (!session) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse pRealSession is NULL: sequence[%d]", open->GetBody()->m_seq);
+    ORB_LOG_INFO(kLog, "TransitModule::OnSetupAnswer session is NULL: sequence[%d]", open->GetBody()->m_seq);
     QOVRAMessage::Response(open.Get(), kReplyNoMediaSession);
     return 0;
   }
@@ -682,8 +898,8 @@ int32_t TransitModule::OnRealSetupResponse(QOVRAMessage* msg, bool ex) {
   };
   RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
   if (!module) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealSetupResponse  rtsp not Find: sequence[%d], RtspMdlId[%d]", body->m_seq,
-                 session->m_rtspModuleId);
+    ORB_LOG_INFO(kLog, "TransitModule::OnSetupAnswer  rtsp not Find: sequence[%d], RtspMdlId[%d]",
+                 open->GetBody()->m_seq, session->m_rtspModuleId);
     return fail(kReplyNoRtspModule);
   }
   if (rtst->m_result != 0) return fail(rtst->m_result);
@@ -693,15 +909,14 @@ int32_t TransitModule::OnRealSetupResponse(QOVRAMessage* msg, bool ex) {
   if (module->GetTransport() != kRtpInterleaved) {
     int32_t rtpPort = 0;
     int32_t rtcpPort = 0;
-    auto* exBody = ex ? open->GetBodyAs<OpenVideoExMsgEx>() : nullptr;
     char ssrc[32] = {};
     if (ParseServerPort(rtst->m_transport.c_str(), &rtpPort, &rtcpPort, ssrc, sizeof ssrc) != 0) {
       return fail(kReplyNoServerPort);
     }
-    if (exBody != nullptr) {
-      CopyText(exBody->m_ssrc, ssrc);
-      exBody->m_serverPort = rtpPort;
-      CopyText(exBody->m_serverHost, module->GetCurrentHost());
+    if (view.forward != nullptr && view.ssrc != nullptr) {
+      orb::DStrCopy(view.ssrc, ssrc, view.ssrcSize);
+      *view.serverPort = rtpPort;
+      orb::DStrCopy(view.serverHost, module->GetCurrentHost(), view.serverHostSize);
     }
     if (unit->StartRecv(module->GetCurrentHost(), rtpPort, rtcpPort) < 0) return fail(kReplyRtpStartFailed);
     if (AttachRtpUnit(unit) < 0) return fail(kReplyRtpStartFailed);
@@ -719,21 +934,22 @@ int32_t TransitModule::OnRealSetupResponse(QOVRAMessage* msg, bool ex) {
   return 0;
 }
 
-int32_t TransitModule::OnRealPlayResponse(QOVRAMessage* msg) {
+int32_t TransitModule::OnPlayAnswer(QOVRAMessage* msg) {
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   orb::DRef<QOVRAMessage> open;
   if (PopWaitingMsg(rtst->m_seq, open) != 0) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
+    // The PLAY of a resume or a speed change: nobody waits for it.
+    ORB_LOG_INFO(kLog, "TransitModule::OnPlayAnswer PopWaitingMsg not found: sequence[%d]", rtst->m_seq);
     return -1;
   }
-  orb::DRef<RealSession> session = GetRealSession(open->GetBody()->m_seq);
+  orb::DRef<MediaSession> session = FindSession(rtst->m_mediaType, open->GetBody()->m_seq);
   if (!session) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse pRealSession is NULL: sequence[%d]", open->GetBody()->m_seq);
+    ORB_LOG_INFO(kLog, "TransitModule::OnPlayAnswer session is NULL: sequence[%d]", open->GetBody()->m_seq);
     QOVRAMessage::Response(open.Get(), kReplyNoMediaSession);
     return 0;
   }
   if (rtst->m_result != 0) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnRealPlayResponse failed: sequence[%d], retVal[%d]", open->GetBody()->m_seq,
+    ORB_LOG_INFO(kLog, "TransitModule::OnPlayAnswer failed: sequence[%d], retVal[%d]", open->GetBody()->m_seq,
                  rtst->m_result);
     CloseMediaSession(session.Get());
     QOVRAMessage::Response(open.Get(), rtst->m_result);
@@ -744,51 +960,152 @@ int32_t TransitModule::OnRealPlayResponse(QOVRAMessage* msg) {
   return 0;
 }
 
-int32_t TransitModule::HandleCloseVideo(QOVRAMessage* msg) {
-  auto* body = msg->GetBodyAs<CloseVideoExMsg>();
-  if (body == nullptr) return kReplyNoBody;
-  orb::DRef<RealSession> session = GetRealSession(body->m_sessionId);
+int32_t TransitModule::OnPauseAnswer(QOVRAMessage* msg) {
+  auto* rtst = msg->GetBodyAs<RtstMsg>();
+  orb::DRef<MediaSession> session = FindSession(rtst->m_mediaType, rtst->m_sessionId);
+  // The pause itself set the state already; an answer arriving after a
+  // resume must not mark the playing stream paused again.
+  if (!session || rtst->m_mediaType != kMediaPlayback || !rtst->m_speedChange) return 0;
+  // A refused PAUSE still goes on with the new speed.
+  RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
+  if (!module) return kReplyNoRtspModule;
+  orb::DRef<QOVRAMessage> play = NewRtst(session.Get(), kRtspPlay);
+  if (!play) return -1;
+  auto* body = play->GetBodyAs<RtstMsg>();
+  body->m_speed = rtst->m_speed;
+  body->m_start = 0;
+  body->m_end = 0;
+  QOVRAMessage::Post(play.Get(), module.Get(), this, true);
+  session->m_state = kDeliveryPlaying;
+  return 0;
+}
+
+// ---- requests on running sessions ----
+
+int32_t TransitModule::HandleStopSession(QOVRAMessage* msg) {
+  int32_t mediaType = kMediaLive;
+  int32_t sessionId = 0;
+  int32_t* cmsField = nullptr;
+  if (auto* b = msg->GetBodyAs<CloseVideoExMsg>()) {
+    sessionId = b->m_sessionId;
+    cmsField = &b->m_cmsSession;
+  } else if (auto* b = msg->GetBodyAs<StopPlaybackExMsg>()) {
+    mediaType = kMediaPlayback;
+    sessionId = b->m_sessionId;
+    cmsField = &b->m_cmsSession;
+  } else if (auto* b = msg->GetBodyAs<StopTalkExMsg>()) {
+    mediaType = kMediaTalk;
+    sessionId = b->m_sessionId;
+    cmsField = &b->m_cmsSession;
+  } else {
+    return kReplyNoBody;
+  }
+  orb::DRef<MediaSession> session = FindSession(mediaType, sessionId);
   if (session) {
-    body->m_cmsSession = static_cast<int32_t>(session->m_cmsSession);
+    *cmsField = static_cast<int32_t>(session->m_cmsSession);
     CloseMediaSession(session.Get());
-    ORB_LOG_INFO(kLog, "TransitModule::HandleCloseVideo: sessionId[%d],sessionForCMS[%d]", body->m_sessionId,
-                 body->m_cmsSession);
+    ORB_LOG_INFO(kLog, "TransitModule::HandleStop: sessionId[%d],sessionForCMS[%d]", sessionId, *cmsField);
+  } else if (mediaType != kMediaLive) {
+    // A live close is answered 0 in every case.
+    return kReplySessionNotFound;
   }
   QOVRAMessage::Response(msg, 0);
   return 0;
 }
 
-int32_t TransitModule::HandlePauseResumeVideo(QOVRAMessage* msg, bool pause) {
-  const int32_t sessionId =
-      pause ? (msg->GetBodyAs<PauseVideoMsg>() ? msg->GetBodyAs<PauseVideoMsg>()->m_sessionId : -1)
-            : (msg->GetBodyAs<ResumeVideoMsg>() ? msg->GetBodyAs<ResumeVideoMsg>()->m_sessionId : -1);
-  orb::DRef<RealSession> session = GetRealSession(sessionId);
-  if (!session) {
-    ORB_LOG_INFO(kLog,
-                 pause ? "TransitModule::HandlePauseVideo pRealSession is NULL: sessionId[%d]"
-                       : "TransitModule::HandleResumeVideo pRealSession is NULL: sessionId[%d]",
-                 sessionId);
+// Pause, resume, speed and seek of every road: checks, builds the RTSP
+// request, answers 0 once it is posted.
+int32_t TransitModule::HandleSessionControl(QOVRAMessage* msg) {
+  const int32_t cmd = msg->GetBody()->m_cmdId;
+  int32_t mediaType = kMediaLive;
+  int32_t sessionId = 0;
+  float speed = 1.0f;
+  int64_t start = 0;
+  int64_t end = 0;
+  if (auto* b = msg->GetBodyAs<PauseVideoMsg>()) {
+    sessionId = b->m_sessionId;
+  } else if (auto* b = msg->GetBodyAs<ResumeVideoMsg>()) {
+    sessionId = b->m_sessionId;
+  } else if (auto* b = msg->GetBodyAs<PausePlaybackMsg>()) {
+    mediaType = kMediaPlayback;
+    sessionId = b->m_sessionId;
+  } else if (auto* b = msg->GetBodyAs<ResumePlaybackMsg>()) {
+    mediaType = kMediaPlayback;
+    sessionId = b->m_sessionId;
+    speed = b->m_speed;
+  } else if (auto* b = msg->GetBodyAs<SetSpeedPlaybackMsg>()) {
+    mediaType = kMediaPlayback;
+    sessionId = b->m_sessionId;
+    speed = b->m_speed;
+  } else if (auto* b = msg->GetBodyAs<SeekPlaybackMsg>()) {
+    mediaType = kMediaPlayback;
+    sessionId = b->m_sessionId;
+    start = b->m_beginTime;
+    end = b->m_endTime;
+  } else if (auto* b = msg->GetBodyAs<PauseTalkMsg>()) {
+    mediaType = kMediaTalk;
+    sessionId = b->m_sessionId;
+  } else if (auto* b = msg->GetBodyAs<ResumeTalkMsg>()) {
+    mediaType = kMediaTalk;
+    sessionId = b->m_sessionId;
+  } else {
+    return kReplyNoBody;
+  }
+  orb::DRef<MediaSession> session = FindSession(mediaType, sessionId);
+  if (!session || (cmd == kCmdPausePlayback && session->m_mediaStep != kMediaStepPlaying)) {
+    ORB_LOG_INFO(kLog, "TransitModule::HandleSessionControl cmd[%d] session is NULL: sessionId[%d]", cmd, sessionId);
     return kReplySessionNotFound;
   }
   RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
   if (!module) {
-    ORB_LOG_INFO(kLog,
-                 pause ? "TransitModule::HandlePauseVideo RtspMdl not found: MdlId[%d]"
-                       : "TransitModule::HandleResumeVideo RtspMdl not found: MdlId[%d]",
+    ORB_LOG_INFO(kLog, "TransitModule::HandleSessionControl cmd[%d] RtspMdl not found: MdlId[%d]", cmd,
                  session->m_rtspModuleId);
     return kReplyNoRtspModule;
   }
-  orb::DRef<QOVRAMessage> request = QOVRAMessage::Create(kCmdRtst);
-  auto* rtst = request ? request->GetBodyAs<RtstMsg>() : nullptr;
-  if (rtst == nullptr) return -1;
-  rtst->m_mediaType = kMediaLive;
-  rtst->m_rtspModuleId = session->m_rtspModuleId;
-  rtst->m_operation = pause ? kRtspPause : kRtspPlay;
-  rtst->m_url = session->m_url;
-  rtst->m_session = session->m_rtspSession;
-  rtst->m_token = session->m_token;
+  const bool pausing = cmd == kCmdPauseVideo || cmd == kCmdPausePlayback || cmd == kCmdPauseTalk ||
+                       (cmd == kCmdSetSpeedPlayback && session->m_state == kDeliveryPlaying);
+  if (cmd == kCmdPausePlayback && session->m_state == kDeliveryPaused) {
+    QOVRAMessage::Response(msg, 0);
+    return 0;
+  }
+  const int32_t operation = cmd == kCmdSeekPlayback ? kRtspPlayRange : pausing ? kRtspPause : kRtspPlay;
+  orb::DRef<QOVRAMessage> request = NewRtst(session.Get(), operation);
+  if (!request) return -1;
+  auto* rtst = request->GetBodyAs<RtstMsg>();
+  if (mediaType == kMediaLive) {
+    rtst->m_sessionId = 0;
+  } else if (mediaType == kMediaPlayback) {
+    rtst->m_speed = speed;
+    rtst->m_start = start;
+    rtst->m_end = end;
+    rtst->m_speedChange = cmd == kCmdSetSpeedPlayback && pausing;
+    if (cmd == kCmdPausePlayback || rtst->m_speedChange) session->m_state = kDeliveryPaused;
+    if (cmd == kCmdResumePlayback || (cmd == kCmdSetSpeedPlayback && !pausing)) session->m_state = kDeliveryPlaying;
+  }
   QOVRAMessage::Post(request.Get(), module.Get(), this, true);
   QOVRAMessage::Response(msg, 0);
+  return 0;
+}
+
+int32_t TransitModule::SendTalkData(const uint8_t* data, int32_t length) {
+  if (data == nullptr || length < 1) return -1;
+  // The talk lock keeps every session found here, and the RTSP module that
+  // sends for it, alive until the send returns: a close erases the session
+  // under this lock before it deletes the module.
+  orb::DScopedLock lock(m_talkLock);
+  for (auto& entry : m_talk) {
+    TalkSession* session = entry.second.Get();
+    if (session->m_mediaStep != kMediaStepPlaying) continue;
+    RtspRef module = GetRtspClientCommMdl(session->m_rtspModuleId);
+    if (!module || !module->IsConnected()) {
+      ORB_LOG_INFO(kLog, "rtsp[%d] is null or unconnect", session->m_rtspModuleId);
+      return -1;
+    }
+    auto* rtp = dynamic_cast<CRTPSessStdTcp*>(session->GetUnit()->GetRtpSession());
+    // A UDP talk has no way back to the device.
+    if (rtp == nullptr) return -1;
+    if (rtp->SendRtp(data, length) < 0) return -1;
+  }
   return 0;
 }
 

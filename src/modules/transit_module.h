@@ -67,7 +67,10 @@ void ParseMediaUrl(const char* url, MediaUrlAddrs* out);
 int32_t ParseServerPort(const char* transport, int32_t* rtpPort, int32_t* rtcpPort, char* ssrc = nullptr,
                         int32_t ssrcSize = 0);
 
-class TransitModule : public QOVRAModule, public IMediaSessListener, public MediaSessionMarker {
+class TransitModule : public QOVRAModule,
+                      public IMediaSessListener,
+                      public MediaSessionMarker,
+                      public TalkDataSender {
  public:
   static constexpr const char* kQueueName = "transitMdl";
   static constexpr int32_t kListenAttempts = 4;
@@ -89,6 +92,12 @@ class TransitModule : public QOVRAModule, public IMediaSessListener, public Medi
   orb::DRef<RealSession> GetRealSession(int32_t sessionId);
   orb::DRef<PlaybackSession> GetPbSession(int32_t sessionId);
   orb::DRef<TalkSession> GetTalkSession(int32_t sessionId);
+  // Host thread (the talk interface). Sends the audio through every playing
+  // talk session, in id order: 0; -1 when a session's RTSP module is gone or
+  // not connected, or the session has no send path (UDP), and the sessions
+  // after it get nothing.
+  int32_t SendTalkData(const uint8_t* data, int32_t length) override;
+
   // Any thread (tests, diagnostics).
   size_t GetSessionCount(int32_t mediaType);
   size_t GetRtspModuleCount();
@@ -111,16 +120,27 @@ class TransitModule : public QOVRAModule, public IMediaSessListener, public Medi
 
   // Requests.
   int32_t HandleOpenVideo(QOVRAMessage* msg, bool ex);
-  int32_t HandleCloseVideo(QOVRAMessage* msg);
-  int32_t HandlePauseResumeVideo(QOVRAMessage* msg, bool pause);
+  int32_t HandleStartPlayback(QOVRAMessage* msg);
+  int32_t HandleStartTalk(QOVRAMessage* msg);
+  // The common start: the session takes the callback, enters its map and
+  // the request goes to the management server.
+  int32_t StartRoad(QOVRAMessage* msg, MediaSession* session, const char* cameraId,
+                    QOVRAMediaDataCallback callback, void* user);
+  // 103, 306, 403.
+  int32_t HandleStopSession(QOVRAMessage* msg);
+  // Pause, resume, speed and seek of every road.
+  int32_t HandleSessionControl(QOVRAMessage* msg);
   int32_t HandleQueryServerStatus(QOVRAMessage* msg);
   int32_t ForwardToCms(QOVRAMessage* msg);
   // Answers.
-  int32_t OnOpenVideoResponse(QOVRAMessage* msg, bool ex);
+  int32_t OnOpenAnswer(QOVRAMessage* msg);
   int32_t OnRtstResponse(QOVRAMessage* msg);
-  int32_t OnRealSetupResponse(QOVRAMessage* msg, bool ex);
-  int32_t OnRealPlayResponse(QOVRAMessage* msg);
+  int32_t OnSetupAnswer(QOVRAMessage* msg);
+  int32_t OnPlayAnswer(QOVRAMessage* msg);
+  int32_t OnPauseAnswer(QOVRAMessage* msg);
   int32_t OnQueryServerStatusResponse(QOVRAMessage* msg);
+  // An RTSP request of the session's road, filled from the session.
+  orb::DRef<QOVRAMessage> NewRtst(MediaSession* session, int32_t operation);
   // Notices.
   int32_t OnRtspDisconnect(QOVRAMessage* msg);
   int32_t OnVideoSessionException(QOVRAMessage* msg);
@@ -138,7 +158,11 @@ class TransitModule : public QOVRAModule, public IMediaSessListener, public Medi
   // Undoes the receive slot and the interleaved binding, then deletes the
   // session's RTSP module: 0, or kBusy (nothing deleted) during a delivery.
   int32_t FinishClose(MediaSession* session);
+  // The notice that tells the management server a stream of its ended.
+  void StopNotice(int32_t mediaType, uint32_t cmsSession, const char* cameraId, int32_t talkType);
   void StopRealPlay(uint32_t cmsSession);
+  orb::DRef<MediaSession> FindSession(int32_t mediaType, int32_t sessionId);
+  void EnterSession(MediaSession* session);
 
   RtspRef CreateRtspClientCommMdl(int32_t transport);
   RtspRef GetRtspClientCommMdl(int32_t id);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/real_video_msgs.h"
 #include "core/server_info_msgs.h"
 #include "core/stream_event_msgs.h"
+#include "core/talk_msgs.h"
 #include "modules/transit_module.h"
 #include "rtsp/rtsp_test_server.h"
 #include "support/module_test_env.h"
@@ -33,14 +35,21 @@ class FakeCms : public Qovra::QOVRAModule {
   std::atomic<int32_t> m_stops{0};
   std::atomic<int32_t> m_lastStopSession{0};
   std::atomic<int32_t> m_statusAsked{0};
+  std::atomic<int32_t> m_rateChange{0};
+  std::atomic<int32_t> m_talkStops{0};
 
  protected:
   ~FakeCms() override { StopWorkers(); }
   int32_t DealWithOneRequest(QOVRAMessage* msg) override {
-    if (auto* open = msg->GetBodyAs<Qovra::OpenVideoExMsg>()) {
+    if (auto* open = dynamic_cast<Qovra::MediaUrlFields*>(msg->GetBody())) {
       open->m_url = m_url.c_str();
       open->m_session = 77;
       open->m_token = 5;
+    }
+    if (auto* talk = msg->GetBodyAs<Qovra::StartTalkExMsg>()) {
+      talk->m_grantedAudioType = talk->m_audioType;
+      talk->m_grantedAudioBits = talk->m_audioBits;
+      talk->m_grantedSampleRate = talk->m_sampleRate + m_rateChange.load();
     }
     if (msg->GetBodyAs<Qovra::QueryServerListMsg>() != nullptr) ++m_statusAsked;
     QOVRAMessage::Response(msg, m_result.load());
@@ -50,6 +59,10 @@ class FakeCms : public Qovra::QOVRAModule {
     if (auto* stop = msg->GetBodyAs<Qovra::CloseVideoExMsg>()) {
       m_lastStopSession = stop->m_cmsSession;
       ++m_stops;
+    }
+    if (auto* stop = msg->GetBodyAs<Qovra::StopTalkExMsg>()) {
+      m_lastStopSession = stop->m_cmsSession;
+      ++m_talkStops;
     }
     return 0;
   }
@@ -175,7 +188,18 @@ class TransitRoad : public ::testing::Test {
   std::string Reply(const std::string& request, const std::string& extra) {
     return "RTSP/1.0 200 OK\r\nCSeq: " + ScriptedServer::CSeqOf(request) + "\r\n" + extra + "\r\n";
   }
-  // SETUP and PLAY of an interleaved stream, answered.
+  // SETUP and PLAY of an interleaved stream, answered; the PLAY's text.
+  std::string SetupAndPlay(ScriptedServer& server, int32_t cmd, int32_t id) {
+    EXPECT_TRUE(server.Accept());
+    const std::string setup = server.ReadRequest();
+    EXPECT_NE(setup.find("Transport: RTP/AVP/TCP; interleaved=0-1\r\n"), std::string::npos) << setup;
+    EXPECT_TRUE(server.Write(Reply(setup, "Session: 4711\r\n")));
+    const std::string play = server.ReadRequest();
+    EXPECT_EQ(play.substr(0, 4), "PLAY");
+    EXPECT_TRUE(server.Write(Reply(play, "")));
+    EXPECT_EQ(Answer(cmd, id), 0);
+    return play;
+  }
   int32_t PlayInterleaved(ScriptedServer& server, HostMedia* host) {
     UseServer(server);
     const int32_t id = Open(1, host);
@@ -217,7 +241,7 @@ TEST_F(TransitRoad, InterleavedLiveDeliversThePayloadsInOrderAndCloseTearsItAllD
   EXPECT_EQ(Close(id), 0);
   EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
   EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
-  EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_lastStopSession.load() == 77; }));
   EXPECT_EQ(Close(id), 0) << "a close of an unknown stream is answered 0";
 }
 
@@ -266,7 +290,8 @@ TEST_F(TransitRoad, ServerDroppingTheConnectionClosesTheSessionAndTellsTheHost) 
   EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_sessionId, id);
   EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_mediaType, 1);
   EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
-  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+  // The module goes once its worker left the poll that saw the loss.
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
 }
 
 TEST_F(TransitRoad, HostCallbackThatClosesItsOwnStreamDoesNotDeadlock) {
@@ -323,6 +348,194 @@ TEST_F(TransitRoad, ServerStatusAsksThePictureServerOnlyAfterTheManagementServer
   EXPECT_EQ(atPcs->GetBodyAs<Qovra::QueryServerListMsg>()->m_step, 1);
   QOVRAMessage::Response(atPcs.Get(), 1006500);
   EXPECT_EQ(Answer(Qovra::kCmdQueryServerList, asked), 0);
+}
+
+TEST_F(TransitRoad, PlaybackByFileSendsTheRecordRangeAndPauseResumeSpeedSeekReachTheWire) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [&](Qovra::StartPbByFileExMsg& b) {
+    Qovra::CopyText(b.m_cameraId, "1$1$0$1$enc$1$1");
+    b.m_transport = 1;
+    b.m_beginTime = 1700000000;
+    b.m_endTime = 1700000600;
+    b.m_dataCallback = &OnMedia;
+    b.m_user = &host;
+  });
+  const std::string play = SetupAndPlay(server, Qovra::kCmdStartPbByFile, id);
+  EXPECT_NE(play.find("Range: clock="), std::string::npos) << play;
+  EXPECT_NE(play.find("Speed: 1.000\r\n"), std::string::npos) << play;
+  auto control = [&](int32_t cmd, float speed) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(cmd);
+    msg->GetBody()->m_seq = ++m_seq;
+    if (auto* b = msg->GetBodyAs<Qovra::PausePlaybackMsg>()) b->m_sessionId = id;
+    if (auto* b = msg->GetBodyAs<Qovra::ResumePlaybackMsg>()) b->m_sessionId = id, b->m_speed = speed;
+    if (auto* b = msg->GetBodyAs<Qovra::SetSpeedPlaybackMsg>()) b->m_sessionId = id, b->m_speed = speed;
+    if (auto* b = msg->GetBodyAs<Qovra::SeekPlaybackMsg>()) {
+      b->m_sessionId = id;
+      b->m_beginTime = 1700000100;
+      b->m_endTime = 1700000200;
+    }
+    EXPECT_EQ(QOVRAMessage::Post(msg.Get(), m_transit.Get(), m_world.callback.Get(), true), 0);
+    return Answer(cmd, m_seq);
+  };
+  auto session = m_transit->GetPbSession(id);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(control(Qovra::kCmdPausePlayback, 0), 0);
+  std::string req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 5), "PAUSE");
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_EQ(control(Qovra::kCmdPausePlayback, 0), 0) << "a second pause sends nothing";
+  EXPECT_EQ(control(Qovra::kCmdResumePlayback, 4.0f), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY") << "the second pause put nothing on the wire";
+  EXPECT_NE(req.find("Speed: 4.000\r\n"), std::string::npos) << req;
+  EXPECT_NE(req.find("Range: 0\r\n"), std::string::npos) << req;
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_EQ(session->GetState(), 0);
+  // A speed change while playing: PAUSE first, PLAY on its answer, even a
+  // refusing one.
+  EXPECT_EQ(control(Qovra::kCmdSetSpeedPlayback, 2.0f), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 5), "PAUSE");
+  ASSERT_TRUE(server.Write("RTSP/1.0 455 Method Not Valid\r\nCSeq: " + ScriptedServer::CSeqOf(req) + "\r\n\r\n"));
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY");
+  EXPECT_NE(req.find("Speed: 2.000\r\n"), std::string::npos) << req;
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return session->GetState() == 0; }));
+  EXPECT_EQ(control(Qovra::kCmdSeekPlayback, 0), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY");
+  EXPECT_NE(req.find("Range: clock="), std::string::npos) << req;
+  EXPECT_EQ(session->GetState(), 0) << "a seek leaves the state alone";
+  ASSERT_TRUE(server.Write(Reply(req, "") + rtsp_test::Frame(0, Rtp(1, Payload(1))) + rtsp_test::Frame(0, Rtp(2, ""))));
+  auto over = m_world.callback->WaitFor(Qovra::kCmdDataOver, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->GetBodyAs<Qovra::DataOverMsg>()->m_sessionNumber, id);
+  EXPECT_EQ(over->GetBodyAs<Qovra::DataOverMsg>()->m_transport, 1);
+  session = nullptr;
+  const int32_t stop = Send<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback, [&](Qovra::StopPlaybackExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopPlayback, stop), 0);
+  const int32_t again = Send<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback, [&](Qovra::StopPlaybackExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopPlayback, again), 17);
+  EXPECT_EQ(m_transit->GetSessionCount(2), 0u);
+}
+
+TEST_F(TransitRoad, PlaybackByTimeSendsNoRangeAndAPauseBeforePlayingIsRefused) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = Send<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, [&](Qovra::StartPbByTimeExMsg& b) {
+    Qovra::CopyText(b.m_cameraId, "1$1$0$1$enc$1$1");
+    b.m_transport = 2;
+    b.m_beginTime = 1700000000;
+    b.m_endTime = 1700000600;
+    b.m_dataCallback = &OnMedia;
+    b.m_user = &host;
+  });
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  const int32_t early = Send<Qovra::PausePlaybackMsg>(Qovra::kCmdPausePlayback, [&](Qovra::PausePlaybackMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdPausePlayback, early), 17);
+  ASSERT_TRUE(server.Write(Reply(setup, "Session: 1\r\n")));
+  const std::string play = server.ReadRequest();
+  EXPECT_EQ(play.find("Range:"), std::string::npos) << play;
+  EXPECT_NE(play.find("Speed: full\r\n"), std::string::npos) << play;
+  ASSERT_TRUE(server.Write(Reply(play, "")));
+  EXPECT_EQ(Answer(Qovra::kCmdStartPbByTime, id), 0);
+}
+
+class TalkRoad : public TransitRoad {
+ protected:
+  int32_t StartTalk(HostMedia* host) {
+    return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
+      Qovra::CopyText(b.m_cameraId, "1$1$0$8$voice$1$1");
+      b.m_audioType = 1;
+      b.m_audioBits = 16;
+      b.m_sampleRate = 8000;
+      b.m_rtspMode = 1;
+      b.m_dataCallback = &OnMedia;
+      b.m_user = host;
+    });
+  }
+};
+
+TEST_F(TalkRoad, UplinkFramesReachTheWireAndDownlinkAudioTheHostAfterPriming) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = StartTalk(&host);
+  SetupAndPlay(server, Qovra::kCmdStartTalk, id);
+  std::vector<uint8_t> audio(3000);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(m_transit->SendTalkData(audio.data(), 3000), 0);
+  // Three frames of 1460, 1460 and 80 payload bytes, one timestamp,
+  // consecutive sequence numbers, payload type 97.
+  const std::string wire = server.ReadBytes(3 * (4 + 12) + 3000);
+  size_t at = 0;
+  std::string payload;
+  std::vector<int> sizes;
+  uint16_t lastSeq = 0;
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_EQ(wire[at], '$');
+    EXPECT_EQ(wire[at + 1], 0);
+    const size_t len = (static_cast<uint8_t>(wire[at + 2]) << 8) | static_cast<uint8_t>(wire[at + 3]);
+    const std::string rtp = wire.substr(at + 4, len);
+    EXPECT_EQ(static_cast<uint8_t>(rtp[1]) & 0x7f, 97);
+    const uint16_t seq = static_cast<uint16_t>((static_cast<uint8_t>(rtp[2]) << 8) | static_cast<uint8_t>(rtp[3]));
+    if (f > 0) {
+      EXPECT_EQ(seq, static_cast<uint16_t>(lastSeq + 1));
+    }
+    EXPECT_EQ(rtp.substr(4, 4), wire.substr(4 + 4, 4)) << "one timestamp per call";
+    lastSeq = seq;
+    sizes.push_back(static_cast<int>(len) - 12);
+    payload += rtp.substr(12);
+    at += 4 + len;
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{1460, 1460, 80}));
+  EXPECT_EQ(payload, std::string(audio.begin(), audio.end()));
+  std::string down;
+  for (int i = 0; i < 4; ++i) down += rtsp_test::Frame(0, Rtp(static_cast<uint16_t>(i), std::string(400, 'a')));
+  ASSERT_TRUE(server.Write(down));
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return host.Count() == 2; }));
+  EXPECT_EQ(host.payloads[0].size(), 1200u);
+  EXPECT_EQ(host.payloads[1].size(), 400u);
+  const int32_t stop = Send<Qovra::StopTalkExMsg>(Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
+  EXPECT_EQ(m_transit->SendTalkData(audio.data(), 10), 0) << "no playing talk: nothing to send";
+}
+
+TEST_F(TalkRoad, ChangedSampleRateIsRefusedWithAStopNotice) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  m_cms->m_rateChange = 8000;
+  EXPECT_EQ(Answer(Qovra::kCmdStartTalk, StartTalk(&host)), 18);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
+  EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
+  EXPECT_EQ(m_transit->GetSessionCount(3), 0u);
+}
+
+TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule) {
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::vector<uint8_t> audio(500, 1);
+    while (!done.load()) m_transit->SendTalkData(audio.data(), 500);
+  });
+  for (int round = 0; round < 5; ++round) {
+    ScriptedServer server;
+    UseServer(server);
+    HostMedia host;
+    const int32_t id = StartTalk(&host);
+    SetupAndPlay(server, Qovra::kCmdStartTalk, id);
+    const int32_t stop = Send<Qovra::StopTalkExMsg>(Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
+    EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  }
+  done = true;
+  sender.join();
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
 }
 
 }  // namespace
