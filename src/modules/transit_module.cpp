@@ -332,6 +332,11 @@ int32_t TransitModule::CloseMediaSession(MediaSession* session) {
         session->m_mediaType == kMediaTalk ? static_cast<TalkSession*>(session)->m_talkType : 0;
     StopNotice(session->m_mediaType, session->m_cmsSession, session->m_cameraId, talkType);
   }
+  return EndSession(session);
+}
+
+int32_t TransitModule::EndSession(MediaSession* session) {
+  orb::DRef<MediaSession> held(session);
   // Out of its map at once, so that nothing finds it again; the module and
   // the receive slot go once no delivery runs in them.
   EraseSession(session->m_mediaType, session->m_sessionId);
@@ -479,8 +484,15 @@ int32_t TransitModule::DealWithOneNotify(QOVRAMessage* msg) {
     case kCmdVideoExpction: {
       auto* body = msg->GetBodyAs<VideoExpctionMsg>();
       if (body != nullptr && body->m_noticeType == 1) OnVideoSessionException(msg);
+      if (body != nullptr && body->m_noticeType == 0) OnServerException(msg, false);
       return 0;
     }
+    case kCmdSSExpction:
+      OnServerException(msg, true);
+      return 0;
+    case kCmdTalkExpction:
+      OnTalkSessionException(msg);
+      return 0;
     default:
       return 0;
   }
@@ -1151,6 +1163,108 @@ int32_t TransitModule::OnVideoSessionException(QOVRAMessage* msg) {
   CopyText(body->m_cameraId, found->m_cameraId);
   body->m_session = found->m_sessionId;
   PostToCallback(msg);
+  return 0;
+}
+
+int32_t TransitModule::OnTalkSessionException(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<TalkExpctionMsg>();
+  if (body == nullptr || body->m_cmsSession == 0) return -1;
+  orb::DRef<TalkSession> found;
+  {
+    orb::DScopedLock lock(m_talkLock);
+    for (auto& entry : m_talk) {
+      if (static_cast<int32_t>(entry.second->m_cmsSession) == body->m_cmsSession) {
+        found = entry.second;
+        break;
+      }
+    }
+  }
+  if (!found) return -1;
+  CloseMediaSession(found.Get());
+  CopyText(body->m_cameraId, found->m_cameraId);
+  body->m_sessionId = found->m_sessionId;
+  body->m_talkType = found->m_talkType;
+  PostToCallback(msg);
+  return 0;
+}
+
+std::vector<TransitModule::RtspRef> TransitModule::FindRtspClientCommMdls(const MediaUrlAddrs& a) {
+  std::vector<RtspRef> found;
+  orb::DScopedLock lock(m_rtspLock);
+  for (auto& entry : m_rtspModules) {
+    CRTSPClientCommMdl* m = entry.second.Get();
+    if (std::strcmp(m->GetFirstHost(), a.hosts[0]) != 0) continue;
+    if (m->IsSameServer(a.ports[0], a.hosts[1], a.ports[1], a.hosts[2], a.ports[2], a.hosts[3], a.ports[3])) {
+      found.push_back(entry.second);
+    }
+  }
+  return found;
+}
+
+int32_t TransitModule::OnServerException(QOVRAMessage* msg, bool storage) {
+  char* url = nullptr;
+  size_t urlSize = 0;
+  if (auto* b = msg->GetBodyAs<VideoExpctionMsg>()) {
+    url = b->m_url;
+    urlSize = sizeof b->m_url;
+  } else if (auto* b = msg->GetBodyAs<SSExpctionMsg>()) {
+    url = b->m_notice;
+    urlSize = sizeof b->m_notice;
+  } else {
+    return -1;
+  }
+  // The platform's text need not be terminated.
+  url[urlSize - 1] = '\0';
+  MediaUrlAddrs addrs;
+  ParseMediaUrl(url, &addrs);
+  for (const RtspRef& module : FindRtspClientCommMdls(addrs)) {
+    const int32_t moduleId = module->GetExtraValue();
+    std::vector<orb::DRef<MediaSession>> served;
+    auto collect = [&](auto& map, orb::DCriticalSection& lock) {
+      orb::DScopedLock guard(lock);
+      for (auto& entry : map) {
+        if (entry.second->m_rtspModuleId == moduleId) served.emplace_back(entry.second.Get());
+      }
+    };
+    if (storage) {
+      collect(m_playback, m_pbLock);
+    } else {
+      collect(m_live, m_liveLock);
+      collect(m_talk, m_talkLock);
+    }
+    // No TEARDOWN: the server is gone, and the module with its connection
+    // goes with the session.
+    for (const auto& session : served) {
+      orb::DRef<QOVRAMessage> notice;
+      if (session->m_mediaType == kMediaTalk) {
+        notice = QOVRAMessage::Create(kCmdTalkExpction);
+        if (auto* t = notice ? notice->GetBodyAs<TalkExpctionMsg>() : nullptr) {
+          CopyText(t->m_url, url);
+          CopyText(t->m_cameraId, session->m_cameraId);
+          t->m_talkType = static_cast<TalkSession*>(session.Get())->m_talkType;
+          t->m_sessionId = session->m_sessionId;
+        }
+      } else if (storage) {
+        notice = QOVRAMessage::Create(kCmdSSExpction);
+        if (auto* n = notice ? notice->GetBodyAs<SSExpctionMsg>() : nullptr) {
+          CopyText(n->m_notice, url);
+          CopyText(n->m_cameraId, session->m_cameraId);
+          n->m_sessionId = session->m_sessionId;
+        }
+      } else {
+        notice = QOVRAMessage::Create(kCmdVideoExpction);
+        if (auto* n = notice ? notice->GetBodyAs<VideoExpctionMsg>() : nullptr) {
+          n->m_noticeType = 0;
+          CopyText(n->m_url, url);
+          CopyText(n->m_cameraId, session->m_cameraId);
+          n->m_session = session->m_sessionId;
+        }
+      }
+      EndSession(session.Get());
+      if (notice) PostToCallback(notice.Get());
+    }
+    if (served.empty()) DelRtspClientCommMdl(moduleId);
+  }
   return 0;
 }
 

@@ -144,10 +144,18 @@ class TransitModule : public QOVRAModule,
   // Notices.
   int32_t OnRtspDisconnect(QOVRAMessage* msg);
   int32_t OnVideoSessionException(QOVRAMessage* msg);
+  int32_t OnTalkSessionException(QOVRAMessage* msg);
+  // 106 type 0 (live and talk) and 316 (playback): every session served by
+  // a module of the named server ends, and the host hears of each.
+  int32_t OnServerException(QOVRAMessage* msg, bool storage);
+  // The modules whose four candidates are the URL's, in id order.
+  std::vector<RtspRef> FindRtspClientCommMdls(const MediaUrlAddrs& addrs);
 
   // Closing. 0 done; kBusy when a delivery held the detach back (the
   // session is on the closing list, state 2, and goes on a retry).
   int32_t CloseMediaSession(MediaSession* session);
+  // As CloseMediaSession without the stop notice.
+  int32_t EndSession(MediaSession* session);
   void RetryCloses();
   int32_t ClearSessions();
   int32_t AttachRtpUnit(CRTPCommUnit* unit);
