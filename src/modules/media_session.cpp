@@ -20,11 +20,6 @@ void MediaSession::SetState(int32_t state) {
   m_state = state;
 }
 
-int32_t MediaSession::GetState() {
-  orb::DScopedLock lock(m_lock);
-  return m_state;
-}
-
 void MediaSession::RaiseEvents(const uint8_t* data, int32_t len, bool withEmpty) {
   if (!m_firstData && data != nullptr && len > 0) {
     if (m_listener != nullptr) m_listener->OnMediaSessEvent(kMediaSessFirstData, this);

@@ -62,7 +62,9 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
 
   // Any thread: sets the delivery state under the session lock.
   void SetState(int32_t state);
-  int32_t GetState();
+  // Any thread, without the lock (the worker must never wait for a
+  // delivery).
+  int32_t GetState() const { return m_state.load(); }
   CRTPCommUnit* GetUnit() { return m_unit.get(); }
 
   // Set by the owner before the session is served, or under m_lock.
@@ -74,7 +76,8 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
   std::atomic<int32_t> m_state{0};
   int32_t m_streamType = 0;
   const int32_t m_mediaType;
-  int32_t m_mediaStep = kMediaStepCreated;  // the owner's worker only
+  // Written by the owner's worker; the talk send path reads it.
+  std::atomic<int32_t> m_mediaStep{kMediaStepCreated};
   const int32_t m_sessionId;
   char m_cameraId[64] = {};
   int32_t m_rtspModuleId = 0;

@@ -757,7 +757,7 @@ int32_t TransitModule::OnOpenAnswer(QOVRAMessage* msg) {
   }
   if (body->m_result != 0) {
     ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer failed : sequence[%d], step[%d], retVal[%d]", seq,
-                 session->m_mediaStep, body->m_result);
+                 session->m_mediaStep.load(), body->m_result);
     // Answered at any step: the host never waits out its time-out.
     CloseMediaSession(session.Get());
     QOVRAMessage::Response(msg, body->m_result);
