@@ -729,6 +729,8 @@ int32_t TransitModule::StartRoad(QOVRAMessage* msg, MediaSession* session, const
   }
   CopyText(session->m_cameraId, cameraId);
   session->m_mediaStep = kMediaStepReqToCms;
+  // A session still under this id would keep its receive slot: it ends first.
+  if (orb::DRef<MediaSession> old = FindSession(session->m_mediaType, session->m_sessionId)) EndSession(old.Get());
   EnterSession(session);
   if (ForwardToCms(msg) != 0) {
     EraseSession(session->m_mediaType, session->m_sessionId);
