@@ -9,7 +9,29 @@
 #include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_operation_table.h"
 #include "protocol/cfl_ref.h"
+#include "protocol/messages/client/cfl_cu_ivs.h"
+#include "protocol/messages/client/cfl_document_answer.h"
+#include "protocol/messages/client/cfl_large_message.h"
 #include "protocol/messages/client/cfl_report_alarm.h"
+
+namespace {
+
+// The answers whose body a client module reads apart: the kept body goes
+// through that reader too.
+void ReadKeptBody(CFLMessage& answer) {
+  const HTTPCommon& http = answer.Http();
+  const char* body = reinterpret_cast<const char*>(http.m_body);
+  const int32_t length = http.m_bodyLength;
+  if (auto* document = dynamic_cast<CFLDocumentAnswer*>(&answer)) {
+    CFLDocumentAnswer::DecodeBody(body, document, length);
+  } else if (auto* persons = CFLMessageCast<CFLCUQueryPersonCountResponse>(&answer)) {
+    CFLCUQueryPersonCountResponse::DecodeBody(body, persons, length);
+  } else if (auto* large = dynamic_cast<CFLLargeMessageResponse*>(&answer)) {
+    large->DecodeBody(body, length);
+  }
+}
+
+}  // namespace
 
 // The XML answer decoders report each parse error on the standard output;
 // thousands of them per second would drown the fuzzer's own report.
@@ -54,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (row.createResponse != nullptr) {
     CFLRef<CFLMessage> response(row.createResponse());
-    if (response && response->Decode(rest, restLength) > 0) response->Encode();
+    if (response && response->Decode(rest, restLength) > 0) {
+      ReadKeptBody(*response);
+      response->Encode();
+    }
   }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "core/qovra_message.h"
 #include "devicegroup/dgroup_parser.h"
 #include "fuzz_check.h"
+#include "fuzz_module_env.h"
 #include "modules/cms_client_mdl.h"
 #include "modules/org_change_item.h"
 
@@ -50,35 +51,6 @@ const char kTree[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <UnitNodes type="1" index="0"><Channel id="1004$1$0$0"/></UnitNodes></Device>
   </Devices>
 </Organization>)";
-
-// The module's world for one input: fresh trees, no engine, no timers and no
-// other modules.
-class FuzzEnv : public Qovra::QOVRAModuleEnv {
- public:
-  int32_t NextRequestSeq() override { return ++m_seq; }
-  orb::DNetEngine* GetNetEngine() override { return nullptr; }
-  orb::DTimerMgr* GetTimerMgr() override { return nullptr; }
-  DGP::DGroupParser* GetMainTree() override { return m_main.get(); }
-  DGP::DGroupParser* GetOrgTree() override { return m_org.get(); }
-  int32_t GetState() override { return m_state; }
-  Qovra::QOVRAModule* GetModule(int32_t) override { return nullptr; }
-
-  void Reset(int32_t state, bool strip) {
-    m_main = std::make_unique<DGP::DGroupParser>();
-    m_org = std::make_unique<DGP::DGroupParser>();
-    Check(fuzz::Merge(*m_main->GetImp(), kTree, false) == 0);
-    m_main->SetStrip(strip);
-    m_state = state;
-    // Every input encodes the same sequence numbers.
-    m_seq = 0;
-  }
-
- private:
-  std::unique_ptr<DGP::DGroupParser> m_main;
-  std::unique_ptr<DGP::DGroupParser> m_org;
-  int32_t m_state = 0;
-  int32_t m_seq = 0;
-};
 
 // The client with its request entry point open to the harness.
 class ChangeApplier : public Qovra::CMSClientMdl {
@@ -126,29 +98,19 @@ void CheckItems(std::string_view list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // One client for the whole run; its trees are made anew for every input.
-  struct Harness {
-    FuzzEnv* env;
-    ChangeApplier* applier;
-    orb::DRef<orb::DMessageQueue> hold;
-  };
-  // The environment lives as long as the process: the module keeps it.
-  static Harness harness = [] {
-    auto* env = new FuzzEnv();
-    auto* applier = new ChangeApplier(env);
-    return Harness{env, applier, orb::DRef<orb::DMessageQueue>(applier)};
-  }();
-  FuzzEnv* env = harness.env;
+  auto& harness = fuzz::ModuleHarness<ChangeApplier>::Get(kTree);
+  fuzz::ModuleEnv* env = harness.env;
 
   const std::string items(reinterpret_cast<const char*>(data) + 2, size - 2);
   CheckItems(items);
 
-  env->Reset(data[1] & 1, (data[1] & 2) != 0);
+  env->Reset(data[1] & 1, (data[1] & 2) != 0, 0);
   orb::DRef<Qovra::QOVRAMessage> msg = Qovra::QOVRAMessage::Create(Qovra::kCmdOrgChange);
   auto* change = msg->GetBodyAs<Qovra::OrgChangeMsg>();
   change->m_changeType = data[0] & 0x0f;
-  Qovra::CopyText(change->m_text, items.c_str());
+  orb::DFieldCopy(change->m_text, items.c_str());
   // A refused send is the result of some change types: nothing to check.
-  harness.applier->Apply(msg.Get());
+  harness.module->Apply(msg.Get());
 
   fuzz::CheckSettles(fuzz::Build(*env->GetMainTree()->GetImp()));
   fuzz::CheckSettles(fuzz::Build(*env->GetOrgTree()->GetImp()));

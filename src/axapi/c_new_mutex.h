@@ -24,11 +24,12 @@ class CThreadMutex : public CNewMutex {
   // Public so that a pool can embed one; counted instances are released.
   ~CThreadMutex() override = default;
 
-  int Lock() override {
+  // The pair is the interface's (a null lock has none to name).
+  int Lock() override QOVRA_NO_THREAD_SAFETY_ANALYSIS {
     m_cs.Enter();
     return 0;
   }
-  int Unlock() override {
+  int Unlock() override QOVRA_NO_THREAD_SAFETY_ANALYSIS {
     m_cs.Leave();
     return 0;
   }

@@ -29,21 +29,21 @@ class DEvent {
   int32_t Reset();
 
   // The lock, for owners that guard their own state with it (a queue's list).
-  DCriticalSection& GetLock() { return m_lock; }
+  DCriticalSection& GetLock() QOVRA_RETURN_CAPABILITY(m_lock) { return m_lock; }
   // Caller holds GetLock(): Signal without taking it again.
-  void SignalLocked();
+  void SignalLocked() QOVRA_REQUIRES(m_lock);
   // Caller holds GetLock(): sets the flag only; the caller calls Wake once it
   // has left the lock, so that the woken thread does not block on it at once.
-  void SetFlagLocked() { m_signalled = 1; }
+  void SetFlagLocked() QOVRA_REQUIRES(m_lock) { m_signalled = 1; }
   // Any thread: wakes one waiter (or the next wait), leaving the flag alone.
   void Wake() { m_event.Set(); }
   // Caller holds GetLock() exactly once: Wait, leaving the lock only while
   // blocked; returns with the lock held.
-  int32_t WaitLocked(int32_t timeoutMs);
+  int32_t WaitLocked(int32_t timeoutMs) QOVRA_REQUIRES(m_lock);
 
  private:
   DCriticalSection m_lock;
-  int32_t m_signalled = 0;  // guarded by m_lock
+  int32_t m_signalled QOVRA_GUARDED_BY(m_lock) = 0;
   platform::Event m_event{false, false};
 };
 

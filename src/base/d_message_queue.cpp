@@ -163,12 +163,11 @@ void DMessageQueue::SpinForPost(DThread* runner) {
 
 int32_t DMessageQueue::WorkerLoop(DThread* runner) {
   auto stopRequested = [runner] { return runner->GetState() == DThread::kStopRequested; };
-  DCriticalSection& lock = m_event.GetLock();
   // Messages taken off the list in one go, handled one at a time in order;
   // they count in m_takenCount until handled.
   std::deque<DRef<DMessage>> taken;
   bool spun = false;
-  lock.Enter();
+  m_event.GetLock().Enter();
   while (!stopRequested()) {
     if (m_list.empty()) {
       if (!spun) {
@@ -176,9 +175,9 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
         // post flips m_spinWake, a line nobody else writes meanwhile.
         m_workerSpinning = true;
         m_spinWake.store(false, std::memory_order_relaxed);
-        lock.Leave();
+        m_event.GetLock().Leave();
         SpinForPost(runner);
-        lock.Enter();
+        m_event.GetLock().Enter();
         m_workerSpinning = false;
         spun = true;
       } else {
@@ -193,7 +192,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
     m_takenAtSwap = static_cast<int32_t>(taken.size());
     m_listCount.store(0, std::memory_order_release);
     m_takenCount.store(m_takenAtSwap, std::memory_order_release);
-    lock.Leave();
+    m_event.GetLock().Leave();
 
     while (!taken.empty()) {
       DRef<DMessage> msg(std::move(taken.front()));
@@ -207,7 +206,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
       }
       if (stopRequested()) break;
     }
-    lock.Enter();
+    m_event.GetLock().Enter();
   }
   if (!taken.empty()) {
     // Not handled: back to the head of the list, in order, for the next Start.
@@ -217,7 +216,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
   }
   m_takenAtSwap = 0;
   m_takenCount.store(0, std::memory_order_release);
-  lock.Leave();
+  m_event.GetLock().Leave();
   return 0;
 }
 

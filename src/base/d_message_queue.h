@@ -13,6 +13,8 @@
 // (StopWorkers) in its destructor, before its own members go.
 #pragma once
 
+#include <cassert>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -80,6 +82,10 @@ class DMessageQueue : public DRefObj {
   bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
   // Any thread: true on one of this queue's workers.
   bool IsWorkerThread();
+  // Any thread: true where a "worker only" method may run: on a worker, or
+  // anywhere while the queue does not run (its owner before Start or after
+  // Stop). ORB_DCHECK_ON_WORKER checks it in debug builds.
+  bool IsWorkerOrStopped() { return !IsRunning() || IsWorkerThread(); }
   int32_t GetMaxLength() const { return m_maxLength; }
 
  protected:
@@ -127,3 +133,11 @@ class DMessageQueue : public DRefObj {
 };
 
 }  // namespace orb
+
+// In a "worker only" method of a queue: a debug build stops where another
+// thread calls it while the queue runs. Nothing in release builds.
+#ifdef NDEBUG
+#define ORB_DCHECK_ON_WORKER(queue) ((void)0)
+#else
+#define ORB_DCHECK_ON_WORKER(queue) assert((queue)->IsWorkerOrStopped())
+#endif

@@ -58,18 +58,18 @@ class DTimerMgr {
   using ArmedList = std::multimap<int64_t, TimerRecord>;
 
   // m_listLock held: the millisecond clock, unwrapped to 64 bits.
-  int64_t NowLocked();
+  int64_t NowLocked() QOVRA_REQUIRES(m_listLock);
 
   // Lock order: m_mapLock, then m_listLock. Arming and killing hold both, so
   // a kill between the two steps of an arming cannot miss the timer.
   DCriticalSection m_mapLock;
-  int32_t m_lastId = 0;                                 // guarded by m_mapLock
-  std::map<int32_t, DRef<DTimerHandler>> m_registered;  // guarded by m_mapLock
+  int32_t m_lastId QOVRA_GUARDED_BY(m_mapLock) = 0;
+  std::map<int32_t, DRef<DTimerHandler>> m_registered QOVRA_GUARDED_BY(m_mapLock);
   DCriticalSection m_listLock;
-  ArmedList m_armed;                                          // guarded by m_listLock
-  std::unordered_map<int32_t, ArmedList::iterator> m_armedIds;  // guarded by m_listLock
-  int64_t m_clock = 0;                                        // guarded by m_listLock
-  uint32_t m_lastTick = 0;                                    // guarded by m_listLock
+  ArmedList m_armed QOVRA_GUARDED_BY(m_listLock);
+  std::unordered_map<int32_t, ArmedList::iterator> m_armedIds QOVRA_GUARDED_BY(m_listLock);
+  int64_t m_clock QOVRA_GUARDED_BY(m_listLock) = 0;
+  uint32_t m_lastTick QOVRA_GUARDED_BY(m_listLock) = 0;
   DEvent m_event;
   DRunner<DTimerMgr> m_thread;
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/d_field_text.h"
 #include "base/d_wipe.h"
 
 template <size_t N>
@@ -12,10 +13,9 @@ class CallerText {
  public:
   // field points at a char[N] of the caller; null reads as the empty text.
   explicit CallerText(const char* field) {
-    const size_t n = field != nullptr ? strnlen(field, N) : 0;
-    const size_t kept = n < N ? n : N - 1;
-    if (kept != 0) std::memcpy(m_text, field, kept);
-    m_text[kept] = '\0';
+    m_text[0] = '\0';
+    // A full field without a NUL keeps its first N - 1 characters.
+    orb::DFieldCopy(m_text, field);
   }
 
   const char* c_str() const { return m_text; }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -34,12 +33,6 @@ constexpr int32_t kMaxPreset = QOVRA_MAX_PRESETS;
 constexpr int32_t kEncoderUnit = 1;
 // Speeds reach the exports in eighths of normal speed.
 constexpr float kSpeedStep = 0.125f;
-
-// Copies a model text into a caller's fixed field, always terminated.
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-  orb::DStrCopy(field, text != nullptr ? text : "", static_cast<int32_t>(N));
-}
 
 }  // namespace
 
@@ -127,7 +120,7 @@ bool CPDLLQovra::EnterCall() {
 
 void CPDLLQovra::LeaveCall() {
   platform::ScopedLock lock(m_callLock);
-  if (--m_activeCalls == 0) m_callsDone.notify_all();
+  if (--m_activeCalls == 0) m_callsDone.NotifyAll();
 }
 
 void CPDLLQovra::Shutdown() {
@@ -137,8 +130,10 @@ void CPDLLQovra::Shutdown() {
   }
   if (m_queue) m_queue->CancelWaits();
   {
-    std::unique_lock<platform::CriticalSection> lock(m_callLock);
-    m_callsDone.wait(lock, [this] { return m_activeCalls == 0; });
+    platform::ScopedLock lock(m_callLock);
+    // The wait calls the check with m_callLock held.
+    m_callsDone.Wait(m_callLock,
+                     [this]() QOVRA_NO_THREAD_SAFETY_ANALYSIS { return m_activeCalls == 0; });
   }
   Uninit();
 }
@@ -282,8 +277,8 @@ int32_t CPDLLQovra::GetDGroupInfo(QOVRAGroupInfo* info) {
   for (int32_t i = 0; i < info->sub_dep_count; ++i) {
     DGP::DepInfo dep;
     if (model->GetSubDepInfo(coding.c_str(), i, &dep) != 0) continue;
-    PutText(info->deps[i].coding, dep.m_coding.c_str());
-    PutText(info->deps[i].name, dep.m_name.c_str());
+    orb::DFieldCopy(info->deps[i].coding, dep.m_coding.c_str());
+    orb::DFieldCopy(info->deps[i].name, dep.m_name.c_str());
   }
   for (int32_t j = 0; j < info->device_count; ++j) {
     orb::DStr id;
@@ -291,11 +286,11 @@ int32_t CPDLLQovra::GetDGroupInfo(QOVRAGroupInfo* info) {
     DGP::DeviceInfo device;
     if (model->GetDeviceInfo(id.c_str(), &device) != 0) continue;
     QOVRADeviceInfo& out = info->devices[j];
-    PutText(out.id, device.m_id.c_str());
-    PutText(out.name, device.m_name.c_str());
-    PutText(out.user, device.m_user.c_str());
-    PutText(out.password, device.m_password.c_str());
-    PutText(out.ip, device.m_ip.c_str());
+    orb::DFieldCopy(out.id, device.m_id.c_str());
+    orb::DFieldCopy(out.name, device.m_name.c_str());
+    orb::DFieldCopy(out.user, device.m_user.c_str());
+    orb::DFieldCopy(out.password, device.m_password.c_str());
+    orb::DFieldCopy(out.ip, device.m_ip.c_str());
     out.port = device.m_port;
     out.manufacturer =
         device.m_manufacturer.IsEmpty() ? 0 : std::atoi(device.m_manufacturer.c_str());
@@ -326,8 +321,8 @@ int32_t CPDLLQovra::GetChannelInfo(QOVRAChannelsInfo* info) {
       if (k >= info->count) return QOVRA_ERR_COUNT;
       DGP::EncChannelInfo channel;
       if (model->GetChannelInfoByIndex(device.c_str(), kEncoderUnit, u, c, &channel) == 0) {
-        PutText(info->channels[k].id, channel.m_id.c_str());
-        PutText(info->channels[k].name, channel.m_name.c_str());
+        orb::DFieldCopy(info->channels[k].id, channel.m_id.c_str());
+        orb::DFieldCopy(info->channels[k].name, channel.m_name.c_str());
       }
       ++k;
     }
@@ -425,9 +420,9 @@ int32_t CPDLLQovra::GetRecordStreamByFile(int32_t* streamId, const QOVRAFileStre
   Qovra::PbFileInfo file;
   file.m_source = record.source;
   file.m_transport = info.transport;
-  Qovra::CopyText(file.m_fileName, record.fileName);
+  orb::DFieldCopy(file.m_fileName, record.fileName);
   file.m_storageServerId = record.storageServerId;
-  Qovra::CopyText(file.m_diskId, record.diskId);
+  orb::DFieldCopy(file.m_diskId, record.diskId);
   file.m_fileHandle = record.fileHandle;
   file.m_beginTime = record.beginTime;
   file.m_endTime = record.endTime;
@@ -656,7 +651,7 @@ namespace {
 Qovra::AlarmQueryInfo AlarmCondition(const QOVRAAlarmQuery& query) {
   Qovra::AlarmQueryInfo condition;
   const CallerText<sizeof query.channel_id> channel(query.channel_id);
-  Qovra::CopyText(condition.m_channelId, channel.c_str());
+  orb::DFieldCopy(condition.m_channelId, channel.c_str());
   condition.m_startTime = query.start_time;
   condition.m_endTime = query.end_time;
   condition.m_alarmType = query.alarm_type;

@@ -5,7 +5,6 @@
 // ones read the device-group model or the delivery queue's stores.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/qovra_entity.h"
 #include "capi/cpdll_message_queue.h"
 #include "capi/keyed_turns.h"
+#include "platform/condition_variable.h"
 #include "platform/critical_section.h"
 #include "qovra/qovra.h"
 
@@ -181,13 +181,13 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   int32_t m_handle = -1;
   // Enable adds to the scheme and disable discards it, from any host thread.
   platform::CriticalSection m_schemeLock;
-  std::unique_ptr<AlarmScheme> m_scheme;  // guarded by m_schemeLock
+  std::unique_ptr<AlarmScheme> m_scheme QOVRA_GUARDED_BY(m_schemeLock);
   orb::DRef<CPDLLMessageQueue> m_queue;
 
   platform::CriticalSection m_callLock;
-  std::condition_variable_any m_callsDone;
-  int32_t m_activeCalls = 0;    // guarded by m_callLock
-  bool m_shuttingDown = false;  // guarded by m_callLock
+  platform::ConditionVariable m_callsDone;
+  int32_t m_activeCalls QOVRA_GUARDED_BY(m_callLock) = 0;
+  bool m_shuttingDown QOVRA_GUARDED_BY(m_callLock) = false;
 
   // Record queries run one at a time per camera (a second one would merge
   // into the first one's series), alarm counts and lists one at a time per

@@ -20,19 +20,6 @@ namespace {
 // A record-query answer of fewer records than this is the last page.
 constexpr size_t kRecordPageSize = 500;
 
-template <size_t N>
-void PutText(char (&field)[N], const char* text, size_t length) {
-  const size_t n = length < N - 1 ? length : N - 1;
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-// The text of a fixed field, never read beyond the field.
-template <size_t N>
-size_t FieldLength(const char (&field)[N]) {
-  return strnlen(field, N);
-}
-
 }  // namespace
 
 namespace {
@@ -113,7 +100,7 @@ int32_t CPDLLQovra::TranslatePresets(const Qovra::PtzPointQueryMsg& answer) {
   const CallerText<sizeof answer.m_cameraId> camera(answer.m_cameraId);
   if (answer.m_result == 0) {
     PrePointList list{};
-    Qovra::CopyText(list.camera_id, camera.c_str());
+    orb::DFieldCopy(list.camera_id, camera.c_str());
     // The count is the server's: at most the entries the body holds are
     // read, at most the 80 the list holds are kept.
     const int32_t entries = std::min<int32_t>(answer.m_count, Qovra::kPtzPresetEntries);
@@ -122,7 +109,7 @@ int32_t CPDLLQovra::TranslatePresets(const Qovra::PtzPointQueryMsg& answer) {
       const Qovra::PtzPresetEntry& entry = answer.m_points[i];
       if (entry.m_number < 1 || entry.m_number > QOVRA_MAX_PRESETS) continue;
       list.points[kept].number = entry.m_number;
-      PutText(list.points[kept].name, entry.m_name, FieldLength(entry.m_name));
+      orb::DFieldCopy(list.points[kept].name, entry.m_name);
       ++kept;
     }
     list.count = kept;
@@ -155,12 +142,12 @@ int32_t CPDLLQovra::TranslateRecordPage(const Qovra::QueryRecordMsg& answer) {
       s.value2 = r.m_secondValue;
       s.beginTime = r.m_beginTime;
       s.endTime = r.m_endTime;
-      PutText(s.fileName, r.m_fileName, FieldLength(r.m_fileName));
+      orb::DFieldCopy(s.fileName, r.m_fileName);
       s.value3 = r.m_thirdValue;
-      PutText(s.text, r.m_text, FieldLength(r.m_text));
+      orb::DFieldCopy(s.text, r.m_text);
       s.value4 = r.m_fourthValue;
       s.storageServerId = static_cast<int32_t>(r.m_storageServerId);
-      PutText(s.diskId, r.m_diskId, FieldLength(r.m_diskId));
+      orb::DFieldCopy(s.diskId, r.m_diskId);
       s.fileHandle = r.m_fileHandle;
       page.records.push_back(s);
     }
@@ -198,7 +185,7 @@ int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QueryAlarmMsg& answer) {
     out.value0 = item.m_value0;
     out.value4 = item.m_value4;
     // The text is the server's raw bytes: the host always gets it terminated.
-    PutText(out.text, item.m_text8, FieldLength(item.m_text8));
+    orb::DFieldCopy(out.text, item.m_text8);
     out.value72 = item.m_value72;
     out.value80 = item.m_value80;
     out.value84 = item.m_value84;
@@ -212,17 +199,17 @@ int32_t CPDLLQovra::TranslateAlarmList(const Qovra::QueryAlarmMsg& answer) {
 
 int32_t CPDLLQovra::TranslateReportAlarm(const Qovra::ADSReportAlarmMsg& alarm) {
   orb::DRef<PDLLReportAlarmInfo> info(new PDLLReportAlarmInfo());
-  PutText(info->m_channelId, alarm.m_channelId, FieldLength(alarm.m_channelId));
-  PutText(info->m_deviceName, alarm.m_deviceName, FieldLength(alarm.m_deviceName));
-  PutText(info->m_channelName, alarm.m_channelName, FieldLength(alarm.m_channelName));
+  orb::DFieldCopy(info->m_channelId, alarm.m_channelId);
+  orb::DFieldCopy(info->m_deviceName, alarm.m_deviceName);
+  orb::DFieldCopy(info->m_channelName, alarm.m_channelName);
   info->m_alarmType = alarm.m_alarmType;
   info->m_status = alarm.m_status;
   info->m_alarmTime = alarm.m_alarmTime;
   info->m_deviceType = alarm.m_deviceType;
-  PutText(info->m_coding, alarm.m_coding, FieldLength(alarm.m_coding));
+  orb::DFieldCopy(info->m_coding, alarm.m_coding);
   info->m_alarmLevel = alarm.m_alarmLevel;
-  PutText(info->m_message, alarm.m_message, FieldLength(alarm.m_message));
-  PutText(info->m_alarmId, alarm.m_alarmId, FieldLength(alarm.m_alarmId));
+  orb::DFieldCopy(info->m_message, alarm.m_message);
+  orb::DFieldCopy(info->m_alarmId, alarm.m_alarmId);
   try {
     const auto* data = reinterpret_cast<const uint8_t*>(alarm.m_data.Data());
     if (data != nullptr) info->m_data.assign(data, data + alarm.m_data.Length());
@@ -255,7 +242,7 @@ std::pair<const char*, size_t> DollarPart(const char* text, size_t length, int n
 }  // namespace
 
 int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::OrgChangeMsg& change) {
-  const size_t length = FieldLength(change.m_text);
+  const size_t length = orb::DFieldView(change.m_text).size();
   const auto a = DollarPart(change.m_text, length, 0);
   const auto b = DollarPart(change.m_text, length, 1);
   const auto c = DollarPart(change.m_text, length, 2);
@@ -263,19 +250,19 @@ int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::OrgChangeMsg& change) {
   info->m_changeType = change.m_changeType;
   switch (change.m_changeType) {
     case 2:
-      PutText(info->m_text1, a.first, a.second);
-      PutText(info->m_text2, c.first, c.second);
-      PutText(info->m_text3, b.first, b.second);
+      orb::DFieldCopy(info->m_text1, std::string_view(a.first, a.second));
+      orb::DFieldCopy(info->m_text2, std::string_view(c.first, c.second));
+      orb::DFieldCopy(info->m_text3, std::string_view(b.first, b.second));
       break;
     case 1:
     case 3:
-      PutText(info->m_text1, a.first, a.second);
-      PutText(info->m_text2, b.first, b.second);
+      orb::DFieldCopy(info->m_text1, std::string_view(a.first, a.second));
+      orb::DFieldCopy(info->m_text2, std::string_view(b.first, b.second));
       break;
     case 4:
     case 5:
     case 6:
-      PutText(info->m_text2, a.first, a.second);
+      orb::DFieldCopy(info->m_text2, std::string_view(a.first, a.second));
       break;
     default:
       return 0;

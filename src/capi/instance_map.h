@@ -58,5 +58,5 @@ class InstanceMap {
   static InstanceMap& Get();
 
   platform::CriticalSection m_lock;
-  std::map<int32_t, orb::DRef<CPDLLQovra>> m_instances;  // guarded by m_lock
+  std::map<int32_t, orb::DRef<CPDLLQovra>> m_instances QOVRA_GUARDED_BY(m_lock);
 };

@@ -4,14 +4,12 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "platform/condition_variable.h"
 #include "platform/critical_section.h"
 
 class KeyedTurns {
@@ -21,19 +19,16 @@ class KeyedTurns {
   // it. False when the time ran out; else *leftMs is what remains of the
   // time-out (-1 stays -1).
   bool Take(const std::string& key, int32_t timeoutMs, int32_t* leftMs) {
-    std::unique_lock<platform::CriticalSection> lock(m_lock);
-    auto isFree = [&] { return m_held.count(key) == 0; };
+    platform::ScopedLock lock(m_lock);
+    // The waits call the check with m_lock held.
+    auto isFree = [&]() QOVRA_NO_THREAD_SAFETY_ANALYSIS { return m_held.count(key) == 0; };
     *leftMs = timeoutMs;
     if (timeoutMs == -1) {
-      m_freed.wait(lock, isFree);
+      m_freed.Wait(m_lock, isFree);
     } else {
-      const auto start = std::chrono::steady_clock::now();
-      const auto limit = std::chrono::milliseconds(static_cast<uint32_t>(timeoutMs));
-      if (!m_freed.wait_for(lock, limit, isFree)) return false;
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - start);
-      *leftMs = static_cast<int32_t>(
-          static_cast<uint32_t>(std::max<int64_t>(0, (limit - spent).count())));
+      const int64_t left = m_freed.WaitForMs(m_lock, static_cast<uint32_t>(timeoutMs), isFree);
+      if (left < 0) return false;
+      *leftMs = static_cast<int32_t>(static_cast<uint32_t>(left));
     }
     m_held.insert(key);
     return true;
@@ -42,7 +37,7 @@ class KeyedTurns {
   void Give(const std::string& key) {
     platform::ScopedLock lock(m_lock);
     m_held.erase(key);
-    m_freed.notify_all();
+    m_freed.NotifyAll();
   }
 
   // Holds one key for a scope; empty when the turn did not come in time.
@@ -71,6 +66,6 @@ class KeyedTurns {
 
  private:
   platform::CriticalSection m_lock;
-  std::condition_variable_any m_freed;
-  std::set<std::string> m_held;  // guarded by m_lock
+  platform::ConditionVariable m_freed;
+  std::set<std::string> m_held QOVRA_GUARDED_BY(m_lock);
 };

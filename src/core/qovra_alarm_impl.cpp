@@ -9,7 +9,7 @@ namespace {
 // A caller's condition with its channel id ending inside its field.
 AlarmQueryInfo Terminated(const AlarmQueryInfo& condition) {
   AlarmQueryInfo copy = condition;
-  CopyField(copy.m_channelId, condition.m_channelId);
+  orb::DFieldCopy(copy.m_channelId, condition.m_channelId);
   return copy;
 }
 
@@ -43,10 +43,10 @@ int32_t QOVRAAlarm::SaveSchemeFile(uint32_t schemeId, const char* name, uint32_t
   if (IsLoginMissing()) return -1;
   return Send<SaveSchemeFileMsg>(kCmdSaveSchemeFile, kModuleCms, [&](SaveSchemeFileMsg& b) {
     b.m_schemeId = schemeId;
-    CopyText(b.m_name, name);
+    orb::DFieldCopy(b.m_name, name);
     b.m_status = status;
     b.m_templateId = templateId;
-    CopyText(b.m_description, description);
+    orb::DFieldCopy(b.m_description, description);
     if (document != nullptr && length != 0 && !b.m_document.Assign(document, length))
       return false;
     return true;
@@ -77,7 +77,7 @@ int32_t QOVRAAlarm::QueryAlarmCount(const AlarmQueryInfo* condition, int32_t que
                                     b.m_query = Terminated(*condition);
                                     b.m_queryType = queryType;
                                     // At most 511 characters and the NUL.
-                                    CopyText(b.m_planName, planName);
+                                    orb::DFieldCopy(b.m_planName, planName);
                                     return true;
                                   });
 }
@@ -89,7 +89,7 @@ int32_t QOVRAAlarm::QueryAlarm(const AlarmQueryInfo* condition, int32_t firstRec
     b.m_query = Terminated(*condition);
     b.m_firstNo = firstRecord;
     b.m_recordCount = recordCount;
-    CopyText(b.m_planName, planName);
+    orb::DFieldCopy(b.m_planName, planName);
     return true;
   });
 }
@@ -111,9 +111,9 @@ int32_t QOVRAAlarm::ConfirmAlarm(const AlarmConfirmInfo* confirmation) {
   if (IsLoginMissing()) return -1;
   return Send<ConfirmAlarmMsg>(kCmdConfirmAlarm, kModuleServerMgr, [&](ConfirmAlarmMsg& b) {
     b.m_confirm = *confirmation;
-    CopyField(b.m_confirm.m_channelId, confirmation->m_channelId);
-    CopyField(b.m_confirm.m_message, confirmation->m_message);
-    CopyField(b.m_confirm.m_text, confirmation->m_text);
+    orb::DFieldCopy(b.m_confirm.m_channelId, confirmation->m_channelId);
+    orb::DFieldCopy(b.m_confirm.m_message, confirmation->m_message);
+    orb::DFieldCopy(b.m_confirm.m_text, confirmation->m_text);
     return true;
   });
 }
@@ -126,9 +126,9 @@ int32_t QOVRAAlarm::QueryIvsbAlarmPic(int32_t operation, const char* text,
       kCmdQueryIvsbAlarmPic, kModuleFtp,
       [&](QueryIvsbAlarmPicMsg& b) {
         b.m_operation = operation;
-        CopyText(b.m_text, text);
-        CopyText(b.m_remotePath, remotePath);
-        CopyText(b.m_localPath, localPath);
+        orb::DFieldCopy(b.m_text, text);
+        orb::DFieldCopy(b.m_remotePath, remotePath);
+        orb::DFieldCopy(b.m_localPath, localPath);
         return true;
       },
       kAnyCreateType);

@@ -1,11 +1,11 @@
-// The header that every command body starts with, the core callback that
-// receives bodies, and the bounded copy into a body's fixed text fields.
+// The header that every command body starts with, and the core callback that
+// receives bodies. Text fields are written with orb::DFieldCopy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "base/d_str.h"
+#include "base/d_field_text.h"
 #include "core/qovra_codes.h"
 #include "qovra/qovra.h"
 
@@ -33,14 +33,5 @@ class QOVRACBMessage {
 // reserved 0, the body and the user value. The result is not used.
 typedef int32_t(QOVRA_CALL* QOVRACoreCallback)(int32_t reserved, QOVRACBMessage* body,
                                                void* user);
-
-// Copies text into a fixed field, cut to the field's size less one and
-// terminated. A null text leaves the field as it was. Returns the number of
-// characters copied.
-template <size_t N>
-int32_t CopyText(char (&field)[N], const char* text) {
-  static_assert(N > 0 && N < 0x7fffffff, "a text field has room for its NUL");
-  return orb::DStrCopy(field, text, static_cast<int32_t>(N));
-}
 
 }  // namespace Qovra

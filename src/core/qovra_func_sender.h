@@ -13,16 +13,6 @@
 
 namespace Qovra {
 
-// Copies a fixed text field into another, never reading past the source
-// field and always terminating the destination.
-template <size_t N, size_t M>
-void CopyField(char (&dst)[N], const char (&src)[M]) {
-  const size_t n = strnlen(src, M);
-  const size_t kept = n < N - 1 ? n : N - 1;
-  std::memcpy(dst, src, kept);
-  dst[kept] = '\0';
-}
-
 template <class I>
 class QOVRAFuncSender : public QOVRAFuncBaseImp<I> {
  public:

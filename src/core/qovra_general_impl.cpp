@@ -21,10 +21,10 @@ int32_t QOVRAGeneral::Login(const char* address, int32_t port, const char* user,
     return -1;
   }
   return Send<LoginMsg>(kCmdLogin, kModuleCms, [&](LoginMsg& b) {
-    CopyText(b.m_serverIp, address);
+    orb::DFieldCopy(b.m_serverIp, address);
     b.m_port = port;
-    CopyText(b.m_userName, user);
-    CopyText(b.m_password, password);
+    orb::DFieldCopy(b.m_userName, user);
+    orb::DFieldCopy(b.m_password, password);
     return true;
   });
 }
@@ -40,7 +40,7 @@ int32_t QOVRAGeneral::GetGroup(const char* coding, int32_t flag, int32_t level) 
   return Send<GetGroupMsg>(kCmdGetGroup, kModuleCms, [&](GetGroupMsg& b) {
     b.m_flag = flag;
     b.m_level = level;
-    CopyText(b.m_coding, coding);
+    orb::DFieldCopy(b.m_coding, coding);
     return true;
   });
 }
@@ -50,7 +50,7 @@ DGP::DGroupParser* QOVRAGeneral::GetDGroupParser() { return m_services->GetMainG
 int32_t QOVRAGeneral::GetOwnerFile(const char* fileName) {
   if (fileName == nullptr || IsLoginMissing()) return -1;
   return Send<GetOwnerFileMsg>(kCmdGetOwnerFile, kModuleCms, [&](GetOwnerFileMsg& b) {
-    CopyText(b.m_fileName, fileName);
+    orb::DFieldCopy(b.m_fileName, fileName);
     return true;
   });
 }
@@ -61,12 +61,12 @@ int32_t QOVRAGeneral::SaveOwnerFile(const char* fileName, const char* data, uint
   if (fileName == nullptr || IsLoginMissing()) return -1;
   return Send<SaveOwnerFileMsg>(kCmdSaveOwnerFile, kModuleCms, [&](SaveOwnerFileMsg& b) {
     b.m_type = type;
-    CopyText(b.m_fileName, fileName);
+    orb::DFieldCopy(b.m_fileName, fileName);
     // The file goes whole: binary bytes and its last byte included.
     if (data != nullptr && length != 0 && !b.m_data.Assign(data, length)) return false;
     b.m_tvWallId = tvWallId;
     b.m_taskId = taskId;
-    CopyText(b.m_description, description);
+    orb::DFieldCopy(b.m_description, description);
     return true;
   });
 }
@@ -92,9 +92,9 @@ int32_t QOVRAGeneral::SaveOptLog(const char* channelId, int64_t time, int32_t ty
   if (IsLoginMissing()) return -1;
   return Send<SaveOptLogMsg>(kCmdSaveOptLog, kModuleCms, [&](SaveOptLogMsg& b) {
     b.m_type = type;
-    CopyText(b.m_channelId, channelId);
+    orb::DFieldCopy(b.m_channelId, channelId);
     b.m_time = time;
-    CopyText(b.m_message, message);
+    orb::DFieldCopy(b.m_message, message);
     return true;
   });
 }

@@ -66,6 +66,7 @@ int32_t QOVRAModule::DealWithOneNotify(QOVRAMessage*) { return 0; }
 
 int32_t QOVRAModule::AddWaitingMsg(int32_t seq, QOVRAMessage* msg, uint32_t operation,
                                    int32_t connection) {
+  ORB_DCHECK_ON_WORKER(this);
   // The old entry is released when it is overwritten.
   m_waitingMsgs[seq] = WaitingEntry{orb::DRef<QOVRAMessage>(msg), operation, connection, false};
   return 0;
@@ -73,6 +74,7 @@ int32_t QOVRAModule::AddWaitingMsg(int32_t seq, QOVRAMessage* msg, uint32_t oper
 
 int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out,
                                    uint32_t operation) {
+  ORB_DCHECK_ON_WORKER(this);
   auto it = m_waitingMsgs.find(seq);
   if (it == m_waitingMsgs.end()) return -1;
   // An answer of another operation under this sequence would be copied into
@@ -87,6 +89,7 @@ int32_t QOVRAModule::PopWaitingMsg(int32_t seq, orb::DRef<QOVRAMessage>& out,
 }
 
 int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQueue* target) {
+  ORB_DCHECK_ON_WORKER(this);
   // Parked before the post: once posted, msg is target's to touch. What
   // waited under seq is kept aside until the post is known to go through.
   WaitingEntry& entry = m_waitingMsgs[seq];
@@ -103,6 +106,7 @@ int32_t QOVRAModule::ForwardMsg(int32_t seq, QOVRAMessage* msg, orb::DMessageQue
 }
 
 void QOVRAModule::AnswerWaitingMsgs(int32_t result, int32_t connection) {
+  ORB_DCHECK_ON_WORKER(this);
   // Taken off the table first: an answer may come straight back here.
   std::map<int32_t, WaitingEntry> waiting;
   for (auto it = m_waitingMsgs.begin(); it != m_waitingMsgs.end();) {

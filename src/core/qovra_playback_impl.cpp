@@ -11,12 +11,12 @@ constexpr char kLogModule[] = "QOVRAPlayback";
 
 // The fields of a by-file start taken from the file record.
 void FillFile(StartPbByFileMsg& b, const char* cameraId, const PbFileInfo& file) {
-  CopyText(b.m_cameraId, cameraId);
+  orb::DFieldCopy(b.m_cameraId, cameraId);
   b.m_source = file.m_source;
   b.m_transport = file.m_transport;
-  CopyField(b.m_fileName, file.m_fileName);
+  orb::DFieldCopy(b.m_fileName, file.m_fileName);
   b.m_storageServerId = file.m_storageServerId;
-  CopyField(b.m_diskId, file.m_diskId);
+  orb::DFieldCopy(b.m_diskId, file.m_diskId);
   b.m_fileHandle = file.m_fileHandle;
   b.m_beginTime = file.m_beginTime;
   b.m_endTime = file.m_endTime;
@@ -24,7 +24,7 @@ void FillFile(StartPbByFileMsg& b, const char* cameraId, const PbFileInfo& file)
 
 void FillTime(StartPbByTimeMsg& b, const char* cameraId, int32_t source, int64_t beginTime,
               int64_t endTime, int32_t transport) {
-  CopyText(b.m_cameraId, cameraId);
+  orb::DFieldCopy(b.m_cameraId, cameraId);
   b.m_source = source;
   b.m_beginTime = beginTime;
   b.m_endTime = endTime;
@@ -45,7 +45,7 @@ int32_t QOVRAPlayback::QueryRecord(const char* cameraId, int32_t source, int32_t
                                    int64_t beginTime, int64_t endTime) {
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   return Send<QueryRecordMsg>(kCmdQueryRecord, kModuleCms, [&](QueryRecordMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_source = source;
     b.m_recordType = recordType;
     b.m_beginTime = beginTime;
@@ -60,7 +60,7 @@ int32_t QOVRAPlayback::QueryDateHasRecord(const char* cameraId, int32_t source, 
   return Send<QueryDateHasRecordMsg>(
       kCmdQueryDateHasRecord, kModuleCms, [&](QueryDateHasRecordMsg& b) {
         b.m_value = value;
-        CopyText(b.m_cameraId, cameraId);
+        orb::DFieldCopy(b.m_cameraId, cameraId);
         b.m_source = source;
         b.m_beginTime = beginTime;
         b.m_endTime = endTime;
@@ -101,8 +101,8 @@ int32_t QOVRAPlayback::StartPlaybackByFileEx(const char* cameraId, const PbFileI
         FillFile(b, cameraId, *file);
         char dst[sizeof file->m_dstAddr];
         char second[sizeof file->m_secondText];
-        CopyField(dst, file->m_dstAddr);
-        CopyField(second, file->m_secondText);
+        orb::DFieldCopy(dst, file->m_dstAddr);
+        orb::DFieldCopy(second, file->m_secondText);
         FillForward(b, dst, static_cast<uint32_t>(file->m_dstPort), second);
         return true;
       },
@@ -191,7 +191,7 @@ int32_t QOVRAPlayback::QueryAlarmRecord(const char* alarmId) {
   return Send<QueryAlarmRecordMsg>(
       kCmdQueryAlarmRecord, kModuleCms,
       [&](QueryAlarmRecordMsg& b) {
-        CopyText(b.m_alarmId, alarmId);
+        orb::DFieldCopy(b.m_alarmId, alarmId);
         return true;
       },
       kAnyCreateType);
@@ -204,11 +204,11 @@ int32_t QOVRAPlayback::QueryTagInfo(const char* cameraId, int64_t beginTime, int
       kCmdQueryTagInfo, kModuleCms,
       [&](QueryTagInfoMsg& b) {
         b.m_source = source;
-        CopyText(b.m_cameraId, cameraId);
+        orb::DFieldCopy(b.m_cameraId, cameraId);
         b.m_beginTime = beginTime;
         b.m_endTime = endTime;
         b.m_owner = owner;
-        CopyText(b.m_subject, subject);
+        orb::DFieldCopy(b.m_subject, subject);
         return true;
       },
       kAnyCreateType);
@@ -222,10 +222,10 @@ int32_t QOVRAPlayback::OperatorTagInfo(RecordTagInfo tag, int32_t operType) {
         b.m_operType = operType;
         b.m_tag = tag;
         // The tag's texts are the caller's: each ends inside its field.
-        CopyField(b.m_tag.m_cameraId, tag.m_cameraId);
-        CopyField(b.m_tag.m_subject, tag.m_subject);
-        CopyField(b.m_tag.m_content, tag.m_content);
-        CopyField(b.m_tag.m_url, tag.m_url);
+        orb::DFieldCopy(b.m_tag.m_cameraId, tag.m_cameraId);
+        orb::DFieldCopy(b.m_tag.m_subject, tag.m_subject);
+        orb::DFieldCopy(b.m_tag.m_content, tag.m_content);
+        orb::DFieldCopy(b.m_tag.m_url, tag.m_url);
         return true;
       },
       kAnyCreateType);
@@ -238,8 +238,8 @@ int32_t QOVRAPlayback::OperatorTagImage(int32_t operation, const char* remotePat
       kCmdOperatorTagImage, kModuleFtp,
       [&](OperatorTagImageMsg& b) {
         b.m_operation = operation;
-        CopyText(b.m_remotePath, remotePath);
-        CopyText(b.m_localPath, localPath);
+        orb::DFieldCopy(b.m_remotePath, remotePath);
+        orb::DFieldCopy(b.m_localPath, localPath);
         return true;
       },
       kAnyCreateType);

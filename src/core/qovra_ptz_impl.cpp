@@ -47,7 +47,7 @@ int32_t QOVRAPtz::Direction(int32_t direction, const char* cameraId, int32_t ste
                             bool checkRight) {
   if (const int32_t r = CheckCamera(cameraId, checkRight)) return r;
   return Send<PtzDirectionMsg>(kCmdPtzDirection, kModuleServerMgr, [&](PtzDirectionMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_direction = direction;
     b.m_step = step;
     b.m_stop = stop ? 1 : 0;
@@ -70,7 +70,7 @@ int32_t QOVRAPtz::PtzCameraOperation(int32_t operation, const char* cameraId, in
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzCameraOperationMsg>(
       kCmdPtzCameraOperation, kModuleServerMgr, [&](PtzCameraOperationMsg& b) {
-        CopyText(b.m_cameraId, cameraId);
+        orb::DFieldCopy(b.m_cameraId, cameraId);
         if (operation >= 0 && operation < kCameraOperationCount) {
           b.m_operation = kCameraOperations[operation].operation;
           b.m_operType = kCameraOperations[operation].type;
@@ -84,7 +84,7 @@ int32_t QOVRAPtz::PtzCameraOperation(int32_t operation, const char* cameraId, in
 int32_t QOVRAPtz::PtzSit(const char* cameraId, int32_t x, int32_t y, int32_t z) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzSitMsg>(kCmdPtzSit, kModuleServerMgr, [&](PtzSitMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_x = x;
     b.m_y = y;
     b.m_z = z;
@@ -95,7 +95,7 @@ int32_t QOVRAPtz::PtzSit(const char* cameraId, int32_t x, int32_t y, int32_t z) 
 int32_t QOVRAPtz::PtzLockCamera(const char* cameraId, int32_t command) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzLockCameraMsg>(kCmdPtzLockCamera, kModuleServerMgr, [&](PtzLockCameraMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_command = command;
     b.m_value = m_services->GetPtzLockValue();
     return true;
@@ -105,7 +105,7 @@ int32_t QOVRAPtz::PtzLockCamera(const char* cameraId, int32_t command) {
 int32_t QOVRAPtz::Switch(int32_t code, const char* cameraId, bool on) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzOpenOperMsg>(kCmdPtzOpenOper, kModuleServerMgr, [&](PtzOpenOperMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_switchCode = code;
     b.m_on = on ? 1 : 0;
     return true;
@@ -127,7 +127,7 @@ int32_t QOVRAPtz::PtzInfraredControl(const char* cameraId, bool on) {
 int32_t QOVRAPtz::QueryPrePoint(const char* cameraId) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzPointQueryMsg>(kCmdPtzPointQuery, kModuleCms, [&](PtzPointQueryMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     return true;
   });
 }
@@ -137,10 +137,10 @@ int32_t QOVRAPtz::PtzPrePointOperation(int32_t operation, const char* cameraId, 
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzPrePointOperMsg>(kCmdPtzPrePointOper, kModuleServerMgr,
                                   [&](PtzPrePointOperMsg& b) {
-                                    CopyText(b.m_cameraId, cameraId);
+                                    orb::DFieldCopy(b.m_cameraId, cameraId);
                                     b.m_operation = operation;
                                     b.m_point = number;
-                                    CopyText(b.m_name, name);
+                                    orb::DFieldCopy(b.m_name, name);
                                     return true;
                                   });
 }
@@ -148,7 +148,7 @@ int32_t QOVRAPtz::PtzPrePointOperation(int32_t operation, const char* cameraId, 
 int32_t QOVRAPtz::QueryCruise(const char* cameraId) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzCruiseQueryMsg>(kCmdPtzCruiseQuery, kModuleCms, [&](PtzCruiseQueryMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     return true;
   });
 }
@@ -157,7 +157,7 @@ int32_t QOVRAPtz::SaveCruise(const char* cameraId, const char* data, int32_t len
   if (length < 0) return -1;
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzSaveCruiseMsg>(kCmdPtzSaveCruise, kModuleCms, [&](PtzSaveCruiseMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     const uint32_t n = static_cast<uint32_t>(length);
     // The track is text: at most length characters of it.
     const size_t text = data != nullptr ? strnlen(data, n) : 0;
@@ -171,7 +171,7 @@ int32_t QOVRAPtz::SaveCruise(const char* cameraId, const char* data, int32_t len
 int32_t QOVRAPtz::PtzControlOut(const char* cameraId, bool on) {
   if (const int32_t r = CheckCamera(cameraId, true)) return r;
   return Send<PtzCtrlOutMsg>(kCmdPtzCtrlOut, kModuleServerMgr, [&](PtzCtrlOutMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_command = on ? kControlOutOn : kControlOutOff;
     return true;
   });
@@ -180,7 +180,7 @@ int32_t QOVRAPtz::PtzControlOut(const char* cameraId, bool on) {
 int32_t QOVRAPtz::QueryAlarmIn(const char* channelId) {
   if (const int32_t r = CheckCamera(channelId, false)) return r;
   return Send<QueryAlarmInMsg>(kCmdQueryAlarmIn, kModuleServerMgr, [&](QueryAlarmInMsg& b) {
-    CopyText(b.m_cameraId, channelId);
+    orb::DFieldCopy(b.m_cameraId, channelId);
     return true;
   });
 }
@@ -188,7 +188,7 @@ int32_t QOVRAPtz::QueryAlarmIn(const char* channelId) {
 int32_t QOVRAPtz::AlarmInEnable(const char* channelId, bool enable) {
   if (const int32_t r = CheckCamera(channelId, false)) return r;
   return Send<AlarmInEnableMsg>(kCmdAlarmInEnable, kModuleServerMgr, [&](AlarmInEnableMsg& b) {
-    CopyText(b.m_cameraId, channelId);
+    orb::DFieldCopy(b.m_cameraId, channelId);
     b.m_enable = enable ? 1 : 0;
     return true;
   });

@@ -10,7 +10,7 @@ namespace {
 // The stream fields both open requests carry.
 void FillOpen(OpenVideoMsg& b, const char* cameraId, int32_t streamType, int32_t mediaType,
               int32_t transport) {
-  CopyText(b.m_cameraId, cameraId);
+  orb::DFieldCopy(b.m_cameraId, cameraId);
   b.m_streamType = streamType;
   b.m_mediaType = mediaType;
   b.m_transport = transport;
@@ -76,7 +76,7 @@ int32_t QOVRAReal::GetStreamUrl(const char* cameraId, int32_t streamType, int32_
                                 int32_t transport) {
   if (cameraId == nullptr || IsLoginMissing()) return -1;
   return Send<GetStreamUrlMsg>(kCmdGetStreamUrl, kModuleTransit, [&](GetStreamUrlMsg& b) {
-    CopyText(b.m_cameraId, cameraId);
+    orb::DFieldCopy(b.m_cameraId, cameraId);
     b.m_streamType = streamType;
     b.m_mediaType = mediaType;
     b.m_transport = transport;

@@ -38,7 +38,7 @@ int32_t CmsOwnerFile::SendLoadData(QOVRAMessage* msg, const char* fileName) {
   // refuses it, and so the request is answered 2 at once.
   return m_module.SendRequest<CFLCULoadDataRequest>(msg, [&](CFLCULoadDataRequest& request) {
     request.m_clientid = id;
-    CopyText(request.m_filename, fileName);
+    orb::DFieldCopy(request.m_filename, fileName);
   });
 }
 
@@ -93,7 +93,7 @@ void CmsOwnerFile::OnEmapInfoAnswer(QOVRAMessage* waiting,
     QOVRAMessage::Response(waiting, kReplyBadBody);
     return;
   }
-  CopyText(config->m_address, emap->m_ip);
+  orb::DFieldCopy(config->m_address, emap->m_ip);
   config->m_port = static_cast<int32_t>(emap->m_port);
   QOVRAMessage::Response(waiting, kReplyOk);
 }

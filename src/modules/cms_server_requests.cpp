@@ -65,7 +65,7 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     auto* status = notice ? notice->GetBodyAs<DevStatusNotifyMsg>() : nullptr;
     if (status == nullptr) return -1;
     fun->m_msg1[sizeof(fun->m_msg1) - 1] = '\0';
-    CopyText(status->m_deviceId, fun->m_msg1);
+    orb::DFieldCopy(status->m_deviceId, fun->m_msg1);
     status->m_status = static_cast<uint8_t>(fun->m_param2 & 0xff);
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     return 0;
@@ -89,7 +89,7 @@ int32_t CmsServerRequests::PostOrgChange(int32_t changeType, bool notify, const 
   // The items are msg1 followed by msg2, cut to the field.
   std::string items(first, strnlen(first, firstSize));
   items.append(second, strnlen(second, secondSize));
-  CopyText(body->m_text, items.c_str());
+  orb::DFieldCopy(body->m_text, items.c_str());
   body->m_seq = m_module.Env()->NextRequestSeq();
   // Applied by this module; its answer reaches the host as a device change.
   return QOVRAMessage::Post(msg.Get(), &m_module, m_module.ModuleOf(kModuleCallback), true);

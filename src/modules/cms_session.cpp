@@ -57,8 +57,8 @@ int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
   if (request == nullptr) return ServerSession::kSendFailed;
   CFLRef<CFLMessage> hold(request);
   m_module.AddressRequest(request, seq);
-  CopyText(request->m_username, body->m_userName);
-  CopyText(request->m_password, body->m_password);
+  orb::DFieldCopy(request->m_username, body->m_userName);
+  orb::DFieldCopy(request->m_password, body->m_password);
   const int32_t sent = m_module.SendAndPark(request, seq, msg, nullptr, 0);
   // The password is in the request's fields and encoded text.
   orb::DWipe(request->m_password);
@@ -105,9 +105,9 @@ void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
     orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdLogin);
     if (auto* status = notice ? notice->GetBodyAs<LoginMsg>() : nullptr) {
       status->m_userId = static_cast<int32_t>(login->m_id);
-      CopyText(status->m_serverIp, m_module.ServerAddr().c_str());
+      orb::DFieldCopy(status->m_serverIp, m_module.ServerAddr().c_str());
       status->m_port = m_module.ServerPort();
-      CopyText(status->m_userName, m_userName.c_str());
+      orb::DFieldCopy(status->m_userName, m_userName.c_str());
       QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     }
     StartDependentModules();
@@ -168,10 +168,10 @@ void CmsSession::OnReconnectTick() {
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdLogin);
   auto* body = login ? login->GetBodyAs<LoginMsg>() : nullptr;
   if (body == nullptr) return;
-  CopyText(body->m_serverIp, m_module.ServerAddr().c_str());
+  orb::DFieldCopy(body->m_serverIp, m_module.ServerAddr().c_str());
   body->m_port = m_module.ServerPort();
-  CopyText(body->m_userName, m_userName.c_str());
-  CopyText(body->m_password, m_password.c_str());
+  orb::DFieldCopy(body->m_userName, m_userName.c_str());
+  orb::DFieldCopy(body->m_password, m_password.c_str());
   body->m_kind = kMsgKindRequest;
   // The module's own request: no reply route, so its answer goes nowhere.
   HandleLogin(login.Get());

@@ -151,7 +151,7 @@ int32_t CmsTreeLoader::SendOrgTreeRequest(QOVRAMessage* waiting, const char* cod
         request.m_id = id;
         request.m_type = kOrgTreeType;
         request.m_subType = level;
-        CopyText(request.m_code, coding);
+        orb::DFieldCopy(request.m_code, coding);
         request.m_time = ModifyTimeOf(env->GetMainTree(), coding);
       });
   if (sent != 0) return sent;
@@ -197,7 +197,7 @@ int32_t CmsTreeLoader::SendDevTreePart(QOVRAMessage* waiting, const std::vector<
       waiting, [&](CFLCUGetDeviceTreeRequest& request) {
         request.m_id = id;
         request.m_count = static_cast<int32_t>(end - begin);
-        for (size_t i = begin; i < end; ++i) CopyText(request.m_devid[i - begin], ids[i].c_str());
+        for (size_t i = begin; i < end; ++i) orb::DFieldCopy(request.m_devid[i - begin], ids[i].c_str());
       });
   if (sent != 0) return sent;
   if (int32_t* pending = PendingOf(waiting)) ++*pending;
@@ -265,7 +265,7 @@ int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
         auto* forget = notice ? notice->GetBodyAs<OrgChangeMsg>() : nullptr;
         if (forget == nullptr) continue;
         forget->m_changeType = kOrgChangeDevicesRemoved;
-        CopyText(forget->m_text, ToString(fields.first).c_str());
+        orb::DFieldCopy(forget->m_text, ToString(fields.first).c_str());
         QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleServerMgr), nullptr, false);
       }
       break;
@@ -403,7 +403,7 @@ void CmsTreeLoader::PostOrgReceivedNotice(QOVRAMessage* waiting) {
   if (body == nullptr) return;
   body->m_flag = load->m_flag;
   body->m_level = load->m_level;
-  CopyText(body->m_coding, load->m_coding);
+  orb::DFieldCopy(body->m_coding, load->m_coding);
   body->m_orgReceived = 1;
   // Not the load's sequence: a caller waiting on the load must not take the
   // notice for its answer.
@@ -436,13 +436,13 @@ void CmsTreeLoader::PassLoadToPcs(QOVRAMessage* waiting) {
     if (body == nullptr) return;
     body->m_flag = load->m_flag;
     body->m_level = load->m_level;
-    CopyText(body->m_coding, load->m_coding);
+    orb::DFieldCopy(body->m_coding, load->m_coding);
   } else if (const auto* change = waiting->GetBodyAs<OrgChangeMsg>()) {
     copy = QOVRAMessage::Create(kCmdOrgChange);
     auto* body = copy ? copy->GetBodyAs<OrgChangeMsg>() : nullptr;
     if (body == nullptr) return;
     body->m_changeType = change->m_changeType;
-    CopyText(body->m_text, change->m_text);
+    orb::DFieldCopy(body->m_text, change->m_text);
   } else {
     return;
   }

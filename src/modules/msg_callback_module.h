@@ -67,7 +67,7 @@ class MsgCallbackModule : public QOVRAModule {
   struct Category {
     // Recursive: a callback may register or remove on the same thread.
     orb::DCriticalSection lock;
-    std::vector<Entry> entries;  // guarded by lock
+    std::vector<Entry> entries QOVRA_GUARDED_BY(lock);
   };
 
   // The category of type, or null (logged) when it has none.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -22,6 +21,7 @@
 #include "modules/msg_callback_module.h"
 #include "modules/transit_module.h"
 #include "netengine/d_net_engine.h"
+#include "platform/critical_section.h"
 #include "toolkit/tool_kit_impl.h"
 
 namespace Qovra {
@@ -38,7 +38,7 @@ constexpr int32_t kUnitEncoder = 1;
 constexpr int32_t kDeviceOnline = 1;
 
 struct FactorySlot {
-  std::mutex lock;
+  platform::CriticalSection lock;
   QOVRAEntityImpl::ModuleFactory factory = nullptr;
   void* user = nullptr;
 };
@@ -62,7 +62,7 @@ class FtpModuleHolder {
   // A new user; the first one builds and starts the module. False when it
   // cannot be built.
   bool Acquire(orb::DRef<QOVRAModule> (*make)(int32_t)) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     if (!m_module) {
       orb::DRef<QOVRAModule> module = make(kModuleFtp);
       if (!module) return false;
@@ -78,7 +78,7 @@ class FtpModuleHolder {
   void Release() {
     orb::DRef<QOVRAModule> last;
     {
-      std::lock_guard<std::mutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       if (m_users == 0 || --m_users != 0) return;
       last = std::move(m_module);
     }
@@ -86,14 +86,14 @@ class FtpModuleHolder {
     last->ClearMessages();
   }
   QOVRAModule* Module() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     return m_module.Get();
   }
 
  private:
-  std::mutex m_lock;
-  orb::DRef<QOVRAModule> m_module;  // guarded by m_lock
-  int32_t m_users = 0;              // guarded by m_lock
+  platform::CriticalSection m_lock;
+  orb::DRef<QOVRAModule> m_module QOVRA_GUARDED_BY(m_lock);
+  int32_t m_users QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
 // The test's module of a type, or the library's own: the module of that
@@ -101,7 +101,7 @@ class FtpModuleHolder {
 // request "not handled" until the module of that type is built.
 // The module a test's factory makes for moduleType, or null.
 orb::DRef<QOVRAModule> MadeByFactory(int32_t moduleType, QOVRAModuleEnv* env) {
-  std::lock_guard<std::mutex> guard(Factory().lock);
+  platform::ScopedLock guard(Factory().lock);
   if (Factory().factory == nullptr) return nullptr;
   return Factory().factory(moduleType, env, Factory().user);
 }
@@ -282,7 +282,7 @@ int32_t UnitTypeOf(const char* channelId) {
 }  // namespace
 
 void QOVRAEntityImpl::SetModuleFactory(ModuleFactory factory, void* user) {
-  std::lock_guard<std::mutex> guard(Factory().lock);
+  platform::ScopedLock guard(Factory().lock);
   Factory().factory = factory;
   Factory().user = user;
 }

@@ -124,9 +124,10 @@ void ServerClientModule::onError(int32_t, int32_t, int32_t code) {
 
 void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, int32_t length,
                                          bool decoded) {
+  ORB_DCHECK_ON_WORKER(this);
   if (message == nullptr) return;
   // The server is alive, whatever the message says.
-  m_silentPeriods = 0;
+  m_silentPeriods.store(0, std::memory_order_release);
   if (body == nullptr) {
     body = reinterpret_cast<const char*>(message->Http().m_body);
     length = message->Http().m_bodyLength;
@@ -181,6 +182,7 @@ int32_t ServerClientModule::OnServerRequest(const ServerMessage&) { return 0; }
 int32_t ServerClientModule::SendAndPark(CFLMessageRequest* request, int32_t seq,
                                         QOVRAMessage* waiting, const char* body,
                                         int32_t bodyLength) {
+  ORB_DCHECK_ON_WORKER(this);
   const int32_t sent =
       body != nullptr ? SendPduWithBody(bodyLength, request, body) : SendPdu(request);
   if (sent != 0) return sent;
@@ -227,7 +229,7 @@ void ServerClientModule::KillTimer(std::atomic<int32_t>& slot) {
 bool ServerClientModule::StartHeartbeat(int32_t periodMs) {
   StopHeartbeat();
   // A new session starts with a clean record of its silence.
-  m_silentPeriods = 0;
+  m_silentPeriods.store(0, std::memory_order_release);
   const int32_t id = StartTimer(periodMs);
   m_heartbeatTimerId.store(id > 0 ? id : 0);
   return id > 0;
@@ -262,15 +264,17 @@ int32_t ServerClientModule::OnTimer(int32_t id) {
 }
 
 void ServerClientModule::OnHeartbeatTick() {
+  ORB_DCHECK_ON_WORKER(this);
   if (!IsLoggedIn() || GetSid() < 0) return;
   // A server that stops answering while the connection stays up, or a
   // message whose body never completes, shows as silence: the session is
   // over, on the same path as a closed connection.
-  if (++m_silentPeriods >= kSilentPeriodsLost) {
+  const int32_t silent = m_silentPeriods.fetch_add(1, std::memory_order_acq_rel) + 1;
+  if (silent >= kSilentPeriodsLost) {
     const int32_t sid = GetSid();
     ORB_LOG_ERROR(m_shape.logName, "%s no message for %d heartbeat periods, sid %d lost",
-                  m_shape.logName, m_silentPeriods, sid);
-    m_silentPeriods = 0;
+                  m_shape.logName, silent, sid);
+    m_silentPeriods.store(0, std::memory_order_release);
     CloseSocket();
     OnConnectionLost(sid);
     return;

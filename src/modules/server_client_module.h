@@ -82,6 +82,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   bool IsLoggedIn() const { return m_loggedIn.load(std::memory_order_acquire); }
   int32_t GetHeartbeatTimerId() const { return m_heartbeatTimerId.load(); }
   int32_t GetReconnectTimerId() const { return m_reconnectTimerId.load(); }
+  // Heartbeat ticks since the last complete message from the server.
+  int32_t GetSilentPeriods() const { return m_silentPeriods.load(std::memory_order_acquire); }
 
   // ---- Worker only: the services of the rows and collaborators.
 
@@ -211,8 +213,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   std::atomic<bool> m_loggedIn{false};
   std::atomic<int32_t> m_heartbeatTimerId{0};
   std::atomic<int32_t> m_reconnectTimerId{0};
-  // Heartbeat ticks since the last complete message (worker only).
-  int32_t m_silentPeriods = 0;
+  // Heartbeat ticks since the last complete message; written by the worker.
+  std::atomic<int32_t> m_silentPeriods{0};
 };
 
 // The base of a module's collaborators (its families): the module they

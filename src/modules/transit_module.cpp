@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/d_field_text.h"
 #include "base/d_logger.h"
 #include "base/d_str.h"
 #include "core/internal_msgs.h"
@@ -648,7 +649,7 @@ void TransitModule::StopNotice(int32_t mediaType, uint32_t cmsSession, const cha
   } else {
     stop = QOVRAMessage::Create(kCmdStopTalk);
     if (auto* b = stop ? stop->GetBodyAs<StopTalkExMsg>() : nullptr) {
-      CopyText(b->m_cameraId, cameraId);
+      orb::DFieldCopy(b->m_cameraId, cameraId);
       b->m_talkType = talkType;
       b->m_cmsSession = static_cast<int32_t>(cmsSession);
     }
@@ -727,7 +728,7 @@ int32_t TransitModule::StartRoad(QOVRAMessage* msg, MediaSession* session, const
     session->m_dataCallback = callback;
     session->m_user = user;
   }
-  CopyText(session->m_cameraId, cameraId);
+  orb::DFieldCopy(session->m_cameraId, cameraId);
   session->m_mediaStep = kMediaStepReqToCms;
   // A session still under this id would keep its receive slot: it ends first.
   if (orb::DRef<MediaSession> old = FindSession(session->m_mediaType, session->m_sessionId)) EndSession(old.Get());
@@ -1162,7 +1163,7 @@ int32_t TransitModule::OnVideoSessionException(QOVRAMessage* msg) {
   }
   if (!found) return -1;
   CloseMediaSession(found.Get());
-  CopyText(body->m_cameraId, found->m_cameraId);
+  orb::DFieldCopy(body->m_cameraId, found->m_cameraId);
   body->m_session = found->m_sessionId;
   PostToCallback(msg);
   return 0;
@@ -1183,7 +1184,7 @@ int32_t TransitModule::OnTalkSessionException(QOVRAMessage* msg) {
   }
   if (!found) return -1;
   CloseMediaSession(found.Get());
-  CopyText(body->m_cameraId, found->m_cameraId);
+  orb::DFieldCopy(body->m_cameraId, found->m_cameraId);
   body->m_sessionId = found->m_sessionId;
   body->m_talkType = found->m_talkType;
   PostToCallback(msg);
@@ -1241,24 +1242,24 @@ int32_t TransitModule::OnServerException(QOVRAMessage* msg, bool storage) {
       if (session->m_mediaType == kMediaTalk) {
         notice = QOVRAMessage::Create(kCmdTalkExpction);
         if (auto* t = notice ? notice->GetBodyAs<TalkExpctionMsg>() : nullptr) {
-          CopyText(t->m_url, url);
-          CopyText(t->m_cameraId, session->m_cameraId);
+          orb::DFieldCopy(t->m_url, url);
+          orb::DFieldCopy(t->m_cameraId, session->m_cameraId);
           t->m_talkType = static_cast<TalkSession*>(session.Get())->m_talkType;
           t->m_sessionId = session->m_sessionId;
         }
       } else if (storage) {
         notice = QOVRAMessage::Create(kCmdSSExpction);
         if (auto* n = notice ? notice->GetBodyAs<SSExpctionMsg>() : nullptr) {
-          CopyText(n->m_notice, url);
-          CopyText(n->m_cameraId, session->m_cameraId);
+          orb::DFieldCopy(n->m_notice, url);
+          orb::DFieldCopy(n->m_cameraId, session->m_cameraId);
           n->m_sessionId = session->m_sessionId;
         }
       } else {
         notice = QOVRAMessage::Create(kCmdVideoExpction);
         if (auto* n = notice ? notice->GetBodyAs<VideoExpctionMsg>() : nullptr) {
           n->m_noticeType = 0;
-          CopyText(n->m_url, url);
-          CopyText(n->m_cameraId, session->m_cameraId);
+          orb::DFieldCopy(n->m_url, url);
+          orb::DFieldCopy(n->m_cameraId, session->m_cameraId);
           n->m_session = session->m_sessionId;
         }
       }

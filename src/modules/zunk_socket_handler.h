@@ -40,7 +40,7 @@ class ZUNKSocketHandler : public orb::DSocketHandler, public orb::DRefObj {
 
  private:
   orb::DCriticalSection m_lock;
-  ServerSession* m_session;  // guarded by m_lock; null once detached
+  ServerSession* m_session QOVRA_GUARDED_BY(m_lock);  // null once detached
 };
 
 }  // namespace Qovra

@@ -1,8 +1,9 @@
 #include "netengine/d_net_address.h"
 
-#include <chrono>
+#include <cstddef>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/socket.h"
 
 namespace orb {
@@ -56,12 +57,10 @@ int32_t DNetTestConnect(DNetTestAddr* entries, int32_t count) {
     ++waiting;
   }
 
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTestConnectWaitMs);
+  const uint32_t start = TickCountMs();
   bool connected = false;
   while (waiting > 0 && !connected) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int32_t left = kTestConnectWaitMs - TickDiff(TickCountMs(), start);
     if (left <= 0) break;
     for (SocketPollEntry& p : probes) p.revents = 0;
     if (SocketPoll(probes.data(), count, static_cast<int32_t>(left)) <= 0) break;

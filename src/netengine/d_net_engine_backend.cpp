@@ -55,11 +55,8 @@ int32_t DNetEngineBackend::Stop() {
     m_freeIds.clear();
   }
   for (int32_t sid = 0; sid < TableSize(); ++sid) {
-    if (LockSid(sid) == nullptr) {
-      UnlockSid(sid);
-    } else {
-      FinishSid(sid);
-    }
+    SidLock lock(*this, sid);
+    if (lock.Record() != nullptr) FinishSid(lock.HandOver());
   }
   return 0;
 }
@@ -71,58 +68,41 @@ int32_t DNetEngineBackend::CreateSocketRecord(std::unique_ptr<DNESocket> record,
 }
 
 int32_t DNetEngineBackend::Close(int32_t sid) {
-  DNESocket* record = LockSid(sid);
-  if (record == nullptr) {
-    UnlockSid(sid);
-    return kNEFailed;
-  }
-  CloseLocked(record, sid);
-  UnlockSid(sid);
+  SidLock lock(*this, sid);
+  if (lock.Record() == nullptr) return kNEFailed;
+  CloseLocked(lock.Record(), sid);
   return 0;
 }
 
 int32_t DNetEngineBackend::SetKeepAlive(int32_t sid, bool on) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = 0;
-  if (record == nullptr || record->IsUdp()) {
-    rc = kNENoSocket;
-  } else {
-    record->m_keepAlive = on;
-    record->ApplyKeepAlive();
-  }
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr || record->IsUdp()) return kNENoSocket;
+  record->m_keepAlive = on;
+  record->ApplyKeepAlive();
+  return 0;
 }
 
 int32_t DNetEngineBackend::SetSendBufferLimit(int32_t sid, int32_t bytes) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = 0;
-  if (record == nullptr) {
-    rc = kNENoSocket;
-  } else if (bytes < 1 || bytes > kMaxSendLimit) {
-    rc = kNEFailed;
-  } else {
-    const int32_t room = bytes - record->m_sendLimit + record->m_sendRoom;
-    if (room < 0) {
-      rc = kNEFailed;  // more is held than the new limit allows
-    } else {
-      record->m_sendLimit = bytes;
-      record->m_sendRoom = room;
-    }
-  }
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNENoSocket;
+  if (bytes < 1 || bytes > kMaxSendLimit) return kNEFailed;
+  const int32_t room = bytes - record->m_sendLimit + record->m_sendRoom;
+  if (room < 0) return kNEFailed;  // more is held than the new limit allows
+  record->m_sendLimit = bytes;
+  record->m_sendRoom = room;
+  return 0;
 }
 
 int32_t DNetEngineBackend::GetSocketAddress(int32_t sid, char* localHost, int32_t localHostSize,
                                             int32_t* localPort, char* peerHost,
                                             int32_t peerHostSize, int32_t* peerPort) {
-  DNESocket* record = LockSid(sid);
-  const int32_t rc = record == nullptr ? kNENoSocket
-                                       : record->GetAddresses(localHost, localHostSize, localPort,
-                                                              peerHost, peerHostSize, peerPort);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  return record == nullptr ? kNENoSocket
+                           : record->GetAddresses(localHost, localHostSize, localPort, peerHost,
+                                                  peerHostSize, peerPort);
 }
 
 int32_t DNetEngineBackend::AllocSid(std::unique_ptr<DNESocket>* record) {
@@ -254,15 +234,14 @@ void DNetEngineBackend::FinishReleased() {
       sid = m_releaseQueue.front();
       m_releaseQueue.pop_front();
     }
-    DNESocket* record = LockSid(sid);
-    if (record == nullptr) {
-      UnlockSid(sid);
-    } else if (record->m_state != kNESockClosed) {
+    SidLock lock(*this, sid);
+    DNESocket* record = lock.Record();
+    if (record == nullptr) continue;
+    if (record->m_state != kNESockClosed) {
       DLogger::Core().Log(kLogFile, __LINE__, nullptr, kLogError, "wrong state %d",
                           record->m_state);
-      UnlockSid(sid);
     } else {
-      FinishSid(sid);
+      FinishSid(lock.HandOver());
     }
   }
 }

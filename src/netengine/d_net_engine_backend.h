@@ -86,10 +86,45 @@ class DNetEngineBackend {
   // Gives the record a free id and stores it. The id, or -1 when taking one
   // would leave fewer than 2048 free (the record is then still the caller's).
   int32_t AllocSid(std::unique_ptr<DNESocket>* record);
+  // Holds the id lock of sid for its scope (an id outside the table: no
+  // lock and no record), with the record under that id or null. The way in
+  // for every call on one id.
+  class SidLock {
+   public:
+    SidLock(DNetEngineBackend& backend, int32_t sid)
+        : m_backend(backend), m_sid(sid), m_record(backend.LockSid(sid)) {}
+    ~SidLock() { Unlock(); }
+    SidLock(const SidLock&) = delete;
+    SidLock& operator=(const SidLock&) = delete;
+
+    DNESocket* Record() const { return m_record; }
+    // Leaves the lock before the scope ends (nothing more may touch the
+    // record).
+    void Unlock() {
+      if (m_held) m_backend.UnlockSid(m_sid);
+      m_held = false;
+      m_record = nullptr;
+    }
+    // The lock goes to a step that leaves it itself (FinishSid).
+    int32_t HandOver() {
+      m_held = false;
+      m_record = nullptr;
+      return m_sid;
+    }
+
+   private:
+    DNetEngineBackend& m_backend;
+    const int32_t m_sid;
+    DNESocket* m_record;
+    bool m_held = true;
+  };
+
   // Takes the id lock of an id inside the table and returns its record (or
   // null; the lock stays taken either way). Outside the table: null, no lock.
-  DNESocket* LockSid(int32_t sid);
-  void UnlockSid(int32_t sid);
+  // (The analysis cannot name a lock chosen by id: these two are the
+  // hand-checked pair beneath the scoped guard.)
+  DNESocket* LockSid(int32_t sid) QOVRA_NO_THREAD_SAFETY_ANALYSIS;
+  void UnlockSid(int32_t sid) QOVRA_NO_THREAD_SAFETY_ANALYSIS;
   // Id lock held. Closes the OS socket, then by state: 9, 10 nothing more;
   // 3, 6, 8 become 9 (the delivering thread finishes); 4 drops its delayed
   // close; all others become 10 and the id is released. 0.
@@ -126,7 +161,7 @@ class DNetEngineBackend {
   std::vector<std::unique_ptr<DNESocket>> m_table;
   std::unique_ptr<DCriticalSection[]> m_idLocks;
   DCriticalSection m_freeLock;
-  std::deque<int32_t> m_freeIds;  // guarded by m_freeLock
+  std::deque<int32_t> m_freeIds QOVRA_GUARDED_BY(m_freeLock);
   // Its lock guards m_delayedCloses and m_releaseQueue.
   DEvent m_housekeepingEvent;
   std::deque<DelayedClose> m_delayedCloses;  // sorted by deadline

@@ -60,30 +60,26 @@ int32_t DNetEngineIOCP::CreateSocket(DRef<DSocketHandler> handler, int32_t* erro
 }
 
 int32_t DNetEngineIOCP::Listen(int32_t sid, const char* host, int32_t port) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->Listen(host, port);
-    if (rc == 0) {
-      rc = AsIocp(record)->Associate(false);
-      if (rc != 0) {
-        record->CloseOsSocket();
-        record->m_state = kNESockIdle;
-      } else {
-        rc = PostAccept(AsIocp(record), sid);
-      }
-    }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  int32_t rc = record->Listen(host, port);
+  if (rc != 0) return rc;
+  rc = AsIocp(record)->Associate(false);
+  if (rc != 0) {
+    record->CloseOsSocket();
+    record->m_state = kNESockIdle;
+    return rc;
   }
-  UnlockSid(sid);
-  return rc;
+  return PostAccept(AsIocp(record), sid);
 }
 
 int32_t DNetEngineIOCP::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
-  DNESocket* record = LockSid(sid);
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
   platform::SocketAddress remote;
   if (record == nullptr || record->m_state != kNESockIdle ||
       DNetResolveAddress(host, port, &remote) != 0) {
-    UnlockSid(sid);
     return kNEWrongState;
   }
   const int32_t family = platform::AddressFamily(remote);
@@ -103,48 +99,43 @@ int32_t DNetEngineIOCP::Connect(int32_t sid, const char* host, int32_t port, int
       AddDelayedClose(sid, timeoutMs);
     }
   }
-  UnlockSid(sid);
   return rc;
 }
 
 int32_t DNetEngineIOCP::OpenUdp(int32_t sid, const char* localHost, int32_t localPort,
                                 const char* remoteHost, int32_t remotePort) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
-    // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
-    if (rc == 0 && (AsIocp(record)->Associate(true) != 0 ||
-                    AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0)) {
-      CloseLocked(record, sid);  // as after a failed receive; OnClose follows
-    }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  const int32_t rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
+  // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
+  if (rc == 0 && (AsIocp(record)->Associate(true) != 0 ||
+                  AsIocp(record)->PostRecv(std::make_unique<DNEOperationIOCP>(kNEOpRecv)) != 0)) {
+    CloseLocked(record, sid);  // as after a failed receive; OnClose follows
   }
-  UnlockSid(sid);
   return rc;
 }
 
 int32_t DNetEngineIOCP::Send(int32_t sid, const char* data, int32_t length) {
-  DNESocket* record = LockSid(sid);
-  const int32_t rc = record == nullptr ? kNENoSocket : AsIocp(record)->Send(data, length);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  return lock.Record() == nullptr ? kNENoSocket : AsIocp(lock.Record())->Send(data, length);
 }
 
 int32_t DNetEngineIOCP::SendTo(int32_t sid, const char* data, int32_t length, const char* host,
                                int32_t port) {
-  DNESocket* record = LockSid(sid);
-  const int32_t rc =
-      record == nullptr ? kNENoSocket : AsIocp(record)->SendTo(data, length, host, port);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  return lock.Record() == nullptr ? kNENoSocket
+                                  : AsIocp(lock.Record())->SendTo(data, length, host, port);
 }
 
 int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
   int32_t error = 0;
   const int32_t reserved = CreateSocket(nullptr, &error);
   if (reserved < 0) return error;
-  if (DNESocket* record = LockSid(reserved)) record->m_family = listener->m_family;
-  UnlockSid(reserved);
+  {
+    SidLock lock(*this, reserved);
+    if (DNESocket* record = lock.Record()) record->m_family = listener->m_family;
+  }
   // Linux makes the accepted socket in accept itself: nothing to create for
   // the reserved id until the accept completes.
   auto op = std::make_unique<DNEOperationIOCP>(kNEOpAccept);
@@ -159,10 +150,8 @@ int32_t DNetEngineIOCP::PostAccept(DNESocketIOCP* listener, int32_t listenSid) {
 }
 
 bool DNetEngineIOCP::IsIdle(int32_t sid) {
-  DNESocket* record = LockSid(sid);
-  const bool idle = record != nullptr && record->m_state == kNESockIdle;
-  UnlockSid(sid);
-  return idle;
+  SidLock lock(*this, sid);
+  return lock.Record() != nullptr && lock.Record()->m_state == kNESockIdle;
 }
 
 void DNetEngineIOCP::ContinueListener(DNESocket* listener, int32_t listenSid) {
@@ -222,31 +211,31 @@ void DNetEngineIOCP::HandleFailure(const platform::Completion& done, Op op) {
     // A listener that goes on listening tries again with the id it holds:
     // accepts that fail in a row (descriptors run out) must not use up the
     // ids, or the listener is left without an accept for good.
-    if (DNESocket* listener = LockSid(sid)) {
-      if (listener->m_state == kNESockListening && IsIdle(reserved) &&
+    {
+      SidLock lock(*this, sid);
+      DNESocket* listener = lock.Record();
+      if (listener != nullptr && listener->m_state == kNESockListening && IsIdle(reserved) &&
           m_port->StartAccept(static_cast<uint32_t>(sid), op.get()) == 0) {
         op.release();
-        UnlockSid(sid);
         return;
       }
     }
-    UnlockSid(sid);
     op.reset();
     if (reserved >= 0) Close(reserved);
-    if (DNESocket* listener = LockSid(sid)) ContinueListener(listener, sid);
-    UnlockSid(sid);
+    SidLock lock(*this, sid);
+    if (DNESocket* listener = lock.Record()) ContinueListener(listener, sid);
     return;
   }
   if (op->m_type == kNEOpRecv && done.error == platform::kWsaEMsgSize) {
     // One datagram too long for the buffer, from anyone: dropped and
     // counted, the socket goes on receiving.
     CountDroppedDatagram();
-    DNESocket* record = LockSid(sid);
+    SidLock lock(*this, sid);
+    DNESocket* record = lock.Record();
     if (record != nullptr && record->m_state == kNESockUdpOpen &&
         AsIocp(record)->PostRecv(std::move(op)) != 0) {
       CloseLocked(record, sid);
     }
-    UnlockSid(sid);
     return;
   }
   op.reset();
@@ -254,17 +243,16 @@ void DNetEngineIOCP::HandleFailure(const platform::Completion& done, Op op) {
 }
 
 void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
-  DNESocket* record = LockSid(sid);
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
   if (record == nullptr ||
       (record->m_state != kNESockConnected && record->m_state != kNESockUdpOpen)) {
-    UnlockSid(sid);
     return;
   }
   const bool udp = record->m_state == kNESockUdpOpen;
   if (bytes == 0) {
     // TCP: the peer closed. UDP: an empty datagram, nothing to deliver.
     if (!udp || AsIocp(record)->PostRecv(std::move(op)) != 0) CloseLocked(record, sid);
-    UnlockSid(sid);
     return;
   }
   DBuffer* buffer = op->m_buffer.Get();
@@ -274,7 +262,7 @@ void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
   if (udp) DNetAddressToText(op->address, host, sizeof(host), &port);
   record->m_state = udp ? kNESockUdpDelivering : kNESockDelivering;
   DRef<DSocketHandler> handler = record->m_handler;
-  UnlockSid(sid);
+  lock.Unlock();
 
   if (handler) {
     // What the handler starts must not wait for this worker to come back.
@@ -284,7 +272,8 @@ void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
   }
 
   // The state (6, 8, or 9 after a Close) kept the record alive meanwhile.
-  record = LockSid(sid);
+  SidLock again(*this, sid);
+  record = again.Record();
   if (record != nullptr) {
     if (record->m_state == kNESockClosing) {
       record->m_state = kNESockClosed;
@@ -296,15 +285,12 @@ void DNetEngineIOCP::CompleteRecv(int32_t sid, Op op, int32_t bytes) {
       if (AsIocp(record)->PostRecv(std::move(op)) != 0) CloseLocked(record, sid);
     }
   }
-  UnlockSid(sid);
 }
 
 void DNetEngineIOCP::CompleteSend(int32_t sid, Op op, int32_t bytes) {
-  DNESocket* record = LockSid(sid);
-  if (record == nullptr) {
-    UnlockSid(sid);
-    return;
-  }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return;
   record->m_sendRoom += bytes;
   if (record->m_socket != platform::kInvalidSocket) {
     const int32_t size = op->m_buffer->GetSize();
@@ -319,14 +305,14 @@ void DNetEngineIOCP::CompleteSend(int32_t sid, Op op, int32_t bytes) {
     }
     if (more && AsIocp(record)->PostSend(std::move(op)) != 0) CloseLocked(record, sid);
   }
-  UnlockSid(sid);
 }
 
 void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
   const int32_t newSid = op->m_acceptedSid;
-  DNESocket* listener = LockSid(listenSid);
+  SidLock listenLock(*this, listenSid);
+  DNESocket* listener = listenLock.Record();
   if (listener == nullptr || listener->m_state != kNESockListening) {
-    UnlockSid(listenSid);
+    listenLock.Unlock();
     op.reset();  // closes the accepted socket
     Close(newSid);
     return;
@@ -336,13 +322,15 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
   DNetAddressToText(op->address, host, sizeof(host), &port);
   listener->m_state = kNESockAccepting;
   DRef<DSocketHandler> handler = listener->m_handler;
-  UnlockSid(listenSid);
+  listenLock.Unlock();
 
   // The reserved record takes the socket; it is still in state 1 unless the
   // engine is stopping and closed it.
   bool taken = false;
-  if (DNESocket* record = LockSid(newSid)) {
-    if (record->m_state == kNESockIdle) {
+  {
+    SidLock lock(*this, newSid);
+    DNESocket* record = lock.Record();
+    if (record != nullptr && record->m_state == kNESockIdle) {
       record->m_state = kNESockDelivering;
       record->m_socket = op->accepted;
       record->m_family = platform::AddressFamily(op->address);
@@ -350,7 +338,6 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
       taken = true;
     }
   }
-  UnlockSid(newSid);
   op.reset();
 
   if (taken) {
@@ -359,7 +346,8 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
       platform::CompletionPort::OutsideWait outside;
       handler->OnAccept(listenSid, newSid, host, port, &out);
     }
-    DNESocket* record = LockSid(newSid);
+    SidLock lock(*this, newSid);
+    DNESocket* record = lock.Record();
     if (record != nullptr) {
       record->m_state = kNESockConnected;
       if (!out) {
@@ -377,32 +365,29 @@ void DNetEngineIOCP::CompleteAccept(int32_t listenSid, Op op) {
         }
       }
     }
-    UnlockSid(newSid);
   } else {
     Close(newSid);
   }
 
-  listener = LockSid(listenSid);
+  SidLock again(*this, listenSid);
+  listener = again.Record();
   if (listener != nullptr) {
     if (listener->m_state == kNESockAccepting) listener->m_state = kNESockListening;
     ContinueListener(listener, listenSid);
   }
-  UnlockSid(listenSid);
 }
 
 void DNetEngineIOCP::CompleteConnect(int32_t sid, Op op) {
-  DNESocket* record = LockSid(sid);
-  if (record == nullptr || record->m_state != kNESockConnecting) {
-    UnlockSid(sid);  // closed meanwhile, by the time-out or a caller
-    return;
-  }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  // Gone meanwhile: closed by the time-out or a caller.
+  if (record == nullptr || record->m_state != kNESockConnecting) return;
   RemoveDelayedClose(sid);
   record->m_state = kNESockConnected;
   // Bytes queued while connecting go out first, in order.
   if (AsIocp(record)->PostRecv(std::move(op)) != 0 || AsIocp(record)->PostQueuedSend() != 0) {
     CloseLocked(record, sid);
   }
-  UnlockSid(sid);
 }
 
 }  // namespace orb

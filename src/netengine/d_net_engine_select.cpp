@@ -83,14 +83,12 @@ void DNetEngineSelect::RemoveInterest(Interest& interest, int32_t sid) {
 }
 
 int32_t DNetEngineSelect::Close(int32_t sid) {
-  DNESocket* record = LockSid(sid);
-  if (record == nullptr) {
-    UnlockSid(sid);
-    return kNEFailed;
-  }
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
   const bool hadSocket = record->m_socket != platform::kInvalidSocket;
   CloseLocked(record, sid);
-  UnlockSid(sid);
+  lock.Unlock();
   if (hadSocket) {
     DScopedLock lock(m_interestLock);
     m_readInterest.erase(sid);
@@ -101,68 +99,60 @@ int32_t DNetEngineSelect::Close(int32_t sid) {
 }
 
 int32_t DNetEngineSelect::Listen(int32_t sid, const char* host, int32_t port) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->Listen(host, port);
-    if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
-  }
-  UnlockSid(sid);
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  const int32_t rc = record->Listen(host, port);
+  if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
   return rc;
 }
 
 int32_t DNetEngineSelect::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
-  DNESocketSelect* record = LockSelect(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->Connect(host, port);
-    if (rc == DNESocketSelect::kConnectFailedAtOnce) {
-      CloseLocked(record, sid);  // reported as for any failed connect: OnClose
-      rc = 0;
-    } else if (rc == 0 && record->m_state == kNESockConnecting) {
-      AddInterest(m_connectInterest, sid, record->m_socket);
-      AddDelayedClose(sid, timeoutMs);
-    } else if (rc == 0) {
-      AddInterest(m_readInterest, sid, record->m_socket);
-    }
+  SidLock lock(*this, sid);
+  auto* record = static_cast<DNESocketSelect*>(lock.Record());
+  if (record == nullptr) return kNEFailed;
+  const int32_t rc = record->Connect(host, port);
+  if (rc == DNESocketSelect::kConnectFailedAtOnce) {
+    CloseLocked(record, sid);  // reported as for any failed connect: OnClose
+    return 0;
   }
-  UnlockSid(sid);
+  if (rc == 0 && record->m_state == kNESockConnecting) {
+    AddInterest(m_connectInterest, sid, record->m_socket);
+    AddDelayedClose(sid, timeoutMs);
+  } else if (rc == 0) {
+    AddInterest(m_readInterest, sid, record->m_socket);
+  }
   return rc;
 }
 
 int32_t DNetEngineSelect::OpenUdp(int32_t sid, const char* localHost, int32_t localPort,
                                   const char* remoteHost, int32_t remotePort) {
-  DNESocket* record = LockSid(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
-    // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
-    if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
-  }
-  UnlockSid(sid);
+  SidLock lock(*this, sid);
+  DNESocket* record = lock.Record();
+  if (record == nullptr) return kNEFailed;
+  const int32_t rc = record->OpenUdp(localHost, localPort, remoteHost, remotePort);
+  // Unconnected UDP gets no ICMP errors on Linux: nothing to switch off.
+  if (rc == 0) AddInterest(m_readInterest, sid, record->m_socket);
   return rc;
 }
 
 int32_t DNetEngineSelect::Send(int32_t sid, const char* data, int32_t length) {
-  DNESocketSelect* record = LockSelect(sid);
-  int32_t rc = kNEFailed;
-  if (record != nullptr) {
-    const bool wasEmpty = record->m_sendQueue.empty();
-    rc = record->Send(data, length) < 0 ? kNEFailed : 0;
-    if (rc == 0 && wasEmpty && !record->m_sendQueue.empty()) {
-      AddInterest(m_writeInterest, sid, record->m_socket);
-    }
+  SidLock lock(*this, sid);
+  auto* record = static_cast<DNESocketSelect*>(lock.Record());
+  if (record == nullptr) return kNEFailed;
+  const bool wasEmpty = record->m_sendQueue.empty();
+  if (record->Send(data, length) < 0) return kNEFailed;
+  if (wasEmpty && !record->m_sendQueue.empty()) {
+    AddInterest(m_writeInterest, sid, record->m_socket);
   }
-  UnlockSid(sid);
-  return rc;
+  return 0;
 }
 
 int32_t DNetEngineSelect::SendTo(int32_t sid, const char* data, int32_t length, const char* host,
                                  int32_t port) {
-  DNESocketSelect* record = LockSelect(sid);
-  const int32_t rc = record == nullptr ? kNEFailed : record->SendTo(data, length, host, port);
-  UnlockSid(sid);
-  return rc;
+  SidLock lock(*this, sid);
+  auto* record = static_cast<DNESocketSelect*>(lock.Record());
+  return record == nullptr ? kNEFailed : record->SendTo(data, length, host, port);
 }
 
 bool DNetEngineSelect::PrepareWait() {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/d_field_text.h"
+
 namespace protocol {
 
 // The blanks that the protocol trims at both ends of keys, values and header
@@ -164,26 +166,19 @@ struct HeadLines {
   int32_t textEnd[kMaxLines];
 };
 
-// Copies at most size-1 bytes of text and a NUL into dst (size >= 1).
-// Returns the bytes copied.
+// The base runtime's fixed-field family under the protocol's names:
+// CopyCut copies at most size-1 bytes of text and a NUL into dst (the bytes
+// copied); FieldView is the text of a field, never read past it.
 inline size_t CopyCut(char* dst, size_t size, std::string_view text) {
-  if (size == 0) return 0;
-  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  if (n > 0) std::memcpy(dst, text.data(), n);
-  dst[n] = '\0';
-  return n;
+  return orb::DFieldCopy(dst, size, text);
 }
-
-// Copies a text into a fixed char array, cut to its width minus one.
 template <size_t N>
 size_t CopyCut(char (&dst)[N], std::string_view text) {
-  return CopyCut(dst, N, text);
+  return orb::DFieldCopy(dst, text);
 }
-
-// The text held in a fixed char array: up to its NUL, never past the array.
 template <size_t N>
 std::string_view FieldView(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
+  return orb::DFieldView(field);
 }
 
 // Walks the key=value pairs of a form text: cut at each "&", split at the

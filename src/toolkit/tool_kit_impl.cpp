@@ -47,7 +47,7 @@ IXMLBase* ToolKitImpl::GetXMLObject(int32_t type) {
   if (static_cast<uint32_t>(type) - 1 > static_cast<uint32_t>(kTypeCount - 1)) return nullptr;
   const size_t slot = static_cast<size_t>(type - 1);
   if (IXMLBase* document = m_documents[slot].load(std::memory_order_acquire)) return document;
-  std::lock_guard<std::mutex> lock(m_createLock);
+  platform::ScopedLock lock(m_createLock);
   if (!m_owned[slot]) {
     m_owned[slot] = CreateDocument(type);
     m_documents[slot].store(m_owned[slot].get(), std::memory_order_release);

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
+#include "platform/critical_section.h"
 #include "toolkit/i_xml_base.h"
 
 namespace QovraToolKit {
@@ -44,7 +44,7 @@ class ToolKitImpl : public IToolKitEntity {
   // Published pointers: read without the lock, written once under it.
   std::array<std::atomic<IXMLBase*>, kTypeCount> m_documents{};
   std::array<std::unique_ptr<IXMLBase>, kTypeCount> m_owned;  // under m_createLock
-  std::mutex m_createLock;
+  platform::CriticalSection m_createLock;
 };
 
 }  // namespace QovraToolKit

@@ -61,6 +61,6 @@ class TPTCPServer : public ITPObject {
   bool IsClient(int client_id, int socket) const;
 
   int m_sendQueueLimit = 0;
-  std::vector<int> m_pendingRemovals;  // guarded by m_pendingLock
+  std::vector<int> m_pendingRemovals QOVRA_GUARDED_BY(m_pendingLock);
   AX_Mutex m_pendingLock;              // a leaf: taken inside the object's lock, never around it
 };

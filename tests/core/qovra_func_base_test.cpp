@@ -146,13 +146,5 @@ TEST_F(FuncBaseTest, SequencesFromManyThreadsAreUniqueAndConsecutive) {
   ASSERT_TRUE(m_target->WaitForArrivals(all.size()));
 }
 
-TEST(CopyText, CutsToTheFieldAndLeavesItForANullText) {
-  char field[8] = "keep";
-  EXPECT_EQ(CopyText(field, nullptr), 0);
-  EXPECT_STREQ(field, "keep");
-  EXPECT_EQ(CopyText(field, "0123456789"), 7);
-  EXPECT_STREQ(field, "0123456");
-}
-
 }  // namespace
 }  // namespace Qovra

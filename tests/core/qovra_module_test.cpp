@@ -149,6 +149,55 @@ TEST_F(ModuleTest, WaitingTableReplacesBySequenceAndPopsOnce) {
   EXPECT_EQ(module->GetWaitingCount(), 0);
 }
 
+TEST_F(ModuleTest, WaitingTableMatchesTheOperationAndAnswersByConnection) {
+  orb::DRef<TestModule> module(new TestModule());  // not started: the test is its only thread
+  orb::DRef<QOVRAMessage> onFirst = Request(1);
+  orb::DRef<QOVRAMessage> onSecond = Request(2);
+  orb::DRef<QOVRAMessage> anyAnswer = Request(3);
+  EXPECT_EQ(module->AddWaitingMsg(1, onFirst.Get(), 41, 7), 0);
+  EXPECT_EQ(module->AddWaitingMsg(2, onSecond.Get(), 2003, 8), 0);
+  EXPECT_EQ(module->AddWaitingMsg(3, anyAnswer.Get()), 0);
+
+  // An answer of another operation under the sequence leaves the request.
+  orb::DRef<QOVRAMessage> out;
+  EXPECT_EQ(module->PopWaitingMsg(1, out, 2003), -2);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(module->GetWaitingCount(), 3);
+  // Any operation takes an entry parked without one, and an entry is taken
+  // by its own.
+  EXPECT_EQ(module->PopWaitingMsg(3, out, 99), 0);
+  EXPECT_EQ(out.Get(), anyAnswer.Get());
+  EXPECT_EQ(module->PopWaitingMsg(1, out, 41), 0);
+  EXPECT_EQ(out.Get(), onFirst.Get());
+
+  // A lost connection answers what went out on it only.
+  ASSERT_EQ(module->AddWaitingMsg(1, onFirst.Get(), 41, 7), 0);
+  module->AnswerWaitingMsgs(kReplyCmsConnectFailed, 8);
+  EXPECT_EQ(module->GetWaitingCount(), 1);
+  EXPECT_EQ(onSecond->GetRefCount(), 1);  // answered and let go
+  EXPECT_EQ(module->PopWaitingMsg(2, out), -1);
+  EXPECT_EQ(onFirst->GetRefCount(), 3);  // still parked (and held by out)
+  module->AnswerWaitingMsgs(kReplyNotHandled);
+  EXPECT_EQ(module->GetWaitingCount(), 0);
+}
+
+TEST_F(ModuleTest, WorkerOnlyMethodElsewhereStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        orb::DRef<TestModule> module(new TestModule());
+        module->Start();
+        orb::DRef<QOVRAMessage> msg = Request(1);
+        // The test's thread while the worker runs.
+        module->AddWaitingMsg(1, msg.Get());
+      },
+      "IsWorkerOrStopped");
+#endif
+}
+
 TEST_F(ModuleTest, DestroyingAModuleReleasesItsParkedRequestsUnanswered) {
   orb::DRef<QOVRAMessage> msg = Request(8);
   {

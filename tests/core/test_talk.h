@@ -28,7 +28,7 @@ class TestTalk : public QOVRAFuncBaseImp<IQOVRATestTalk> {
     StartTalkExMsg* body = nullptr;
     orb::DRef<QOVRAMessage> msg = NewRequest(kCmdStartTalk, body);
     if (!msg) return -1;
-    CopyText(body->m_cameraId, cameraId);
+    orb::DFieldCopy(body->m_cameraId, cameraId);
     return SendRequest(msg.Get(), m_target);
   }
   int32_t Pause(int32_t sessionId) override {

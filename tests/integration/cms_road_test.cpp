@@ -18,6 +18,7 @@
 #include "qovra/qovra.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
+#include "status_log.h"
 
 namespace {
 
@@ -27,23 +28,7 @@ using simplatform::SimFaultRule;
 
 constexpr int32_t kTimeoutMs = 10000;
 
-// What the host's status callback saw.
-struct StatusLog {
-  std::mutex lock;
-  std::vector<int32_t> statuses;
-
-  static void QOVRA_CALL Record(int32_t, int32_t status, void* user) {
-    auto* log = static_cast<StatusLog*>(user);
-    std::lock_guard<std::mutex> guard(log->lock);
-    log->statuses.push_back(status);
-  }
-  size_t Count(int32_t status) {
-    std::lock_guard<std::mutex> guard(lock);
-    size_t n = 0;
-    for (int32_t s : statuses) n += s == status;
-    return n;
-  }
-};
+using integration_test::StatusLog;
 
 class CmsRoadTest : public ::testing::Test {
  protected:

@@ -15,12 +15,15 @@
 #include "qovra/qovra.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
+#include "status_log.h"
+#include "support/fake_clock.h"
 
 namespace {
 
 using simplatform::SimCms;
 using simplatform::SimFault;
 using simplatform::SimFaultRule;
+using integration_test::StatusLog;
 
 constexpr int32_t kTimeoutMs = 10000;
 // For the cases whose answer never comes: the call must end by its
@@ -33,6 +36,11 @@ constexpr int32_t kReplyBadBody = 51;          // an answer body that does not p
 // What a case may add to the process's peak memory: the 1,000,000-element
 // document and its parse are the largest, well below it.
 constexpr long kPeakGrowthBoundKib = 512 * 1024;
+
+// The heartbeat period of the simulated server's keep-alive of 30 s, and
+// the library's re-login period.
+constexpr int64_t kHeartbeatPeriodMs = 20000;
+constexpr int64_t kReloginPeriodMs = 10000;
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kContentLength = "Content-Length: ";
@@ -53,6 +61,14 @@ std::string WithBody(std::string_view answer, std::string_view body) {
   if (end == std::string_view::npos) return std::string(answer);
   std::string head(answer.substr(0, end + kHeadEnd.size()));
   return WithContentLength(head, std::to_string(body.size())) + std::string(body);
+}
+
+// The answer's head promising more body than ever comes; nothing follows.
+std::string BodyNeverCompleted(std::string_view answer) {
+  const size_t end = answer.find(kHeadEnd);
+  if (end == std::string_view::npos) return std::string(answer);
+  const size_t body = answer.size() - end - kHeadEnd.size();
+  return WithContentLength(answer, std::to_string(body + 100000));
 }
 
 // The answer cut in the middle of its body.
@@ -95,6 +111,9 @@ struct HostileCase {
   SimFaultRule rule;
   int32_t expected;   // the host's result code
   int32_t timeoutMs;  // the call's time-out
+  // The session goes silent after the call: the watchdog ends it (status 2)
+  // after three heartbeat periods, and the re-login follows.
+  bool lostBySilence = false;
 };
 
 SimFaultRule Raw(uint32_t operation, std::function<std::string(std::string_view)> rewrite,
@@ -110,11 +129,11 @@ SimFaultRule Raw(uint32_t operation, std::function<std::string(std::string_view)
   return rule;
 }
 
-SimFaultRule Plain(SimFault fault, uint32_t operation) {
+SimFaultRule Plain(SimFault fault, uint32_t operation, int32_t count = 1) {
   SimFaultRule rule;
   rule.fault = fault;
   rule.operation = operation;
-  rule.count = 1;
+  rule.count = count;
   return rule;
 }
 
@@ -130,8 +149,10 @@ std::vector<HostileCase> Cases() {
       {"Content-Length negative", Call::kLogin,
        Raw(login, [](std::string_view a) { return WithContentLength(a, "-5"); }),
        kReplyCmsConnectFailed, kTimeoutMs},
-      // Place of "Content-Length never completed": the session watchdog
-      // ends the connection that waits for the body.
+      // Every later answer runs into the body that never ends: the call
+      // times out, and the session watchdog ends the connection.
+      {"Content-Length never completed", Call::kLoadTree, Raw(orgTree, BodyNeverCompleted),
+       QOVRA_ERR_TIMEOUT, kShortTimeoutMs, true},
       //
       // The parser drops a head that outgrows its buffer and reads on: the
       // answer is lost, the call ends by its time-out.
@@ -153,8 +174,9 @@ std::vector<HostileCase> Cases() {
       {"one-byte trickle", Call::kLogin, Raw(login, nullptr, false, 1, 1), QOVRA_OK, kTimeoutMs},
       // No message: skipped, and the answer never comes.
       {"garbage", Call::kLogin, Plain(SimFault::kAnswerGarbage, login), QOVRA_ERR_TIMEOUT, kShortTimeoutMs},
-      // Place of "stalled server after login": the watchdog ends the session
-      // (status 2) and the re-login follows.
+      // The server answers nothing more while the connection stays up.
+      {"stalled server after login", Call::kLoadTree, Plain(SimFault::kStall, SimFaultRule::kAnyOperation, SimFaultRule::kAlways),
+       QOVRA_ERR_TIMEOUT, kShortTimeoutMs, true},
   };
 }
 
@@ -164,6 +186,7 @@ class HostileServerTest : public ::testing::Test {
     ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
     ASSERT_EQ(0, cms.Start());
     ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(handle, &StatusLog::Record, &status));
   }
   void TearDown() override {
     if (handle > 0) {
@@ -185,7 +208,30 @@ class HostileServerTest : public ::testing::Test {
     return QOVRA_LoadDGroupInfo(handle, &length, timeoutMs);
   }
 
+  // Three heartbeat periods, each moved on once its heartbeat has gone out:
+  // the watchdog takes the silent session for lost, as a closed one.
+  void ExpectSilenceEndsTheSession() {
+    const size_t closed = status.Count(QOVRA_STATUS_CMS_CLOSED);
+    for (int beat = 0; beat < 2; ++beat) {
+      const int32_t before = cms.RequestCount(SimCms::kOpHeartbeat);
+      clock.Advance(kHeartbeatPeriodMs);
+      ASSERT_TRUE(cms.WaitFor([&] { return cms.RequestCount(SimCms::kOpHeartbeat) > before; }, kTimeoutMs));
+    }
+    EXPECT_EQ(closed, status.Count(QOVRA_STATUS_CMS_CLOSED));
+    clock.Advance(kHeartbeatPeriodMs);
+    EXPECT_TRUE(cms.WaitFor([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) > closed; }, kTimeoutMs));
+  }
+  // The re-login period passes: the library logs in again by itself.
+  void ExpectRelogin() {
+    const size_t logins = status.Count(QOVRA_STATUS_LOGIN);
+    clock.Advance(kReloginPeriodMs);
+    EXPECT_TRUE(cms.WaitFor([&] { return status.Count(QOVRA_STATUS_LOGIN) > logins; }, kTimeoutMs));
+  }
+
+  // Real time until a case moves it on.
+  qovra_test::OffsetClock clock;
   SimCms cms;
+  integration_test::StatusLog status;
   int32_t handle = -1;
 };
 
@@ -202,7 +248,9 @@ TEST_F(HostileServerTest, EveryCaseEndsWithAClearResultAndTheLibraryRecovers) {
       cms.AddFault(c.rule);
       result = LoadTree(c.timeoutMs);
     }
+    if (c.lostBySilence) ExpectSilenceEndsTheSession();
     cms.ClearFaults();
+    if (c.lostBySilence) ExpectRelogin();
     EXPECT_EQ(c.expected, result);
     EXPECT_LE(PeakRssKib() - peakBefore, kPeakGrowthBoundKib);
     // Whatever the case left (a session, a login still waiting) ends here,

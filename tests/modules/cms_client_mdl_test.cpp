@@ -245,7 +245,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
   LogIn(30);
   // A load in flight when the connection goes is answered at once.
   const int32_t load = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-    Qovra::CopyText(b.m_coding, "001");
+    orb::DFieldCopy(b.m_coding, "001");
     b.m_level = -1;
   });
   ASSERT_TRUE(peer.WaitForRequests(2003, 1));
@@ -420,9 +420,14 @@ TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
 // moved forward by the clock, once the previous tick's heartbeat is out.
 class CmsWatchdogTest : public CmsClientTest {
  protected:
-  void Tick(qovra_test::OffsetClock& clock, size_t heartbeats) {
+  // silent: the heartbeat periods without a message the module counts once
+  // the tick's heartbeat is out (and, when the server answers, its answer
+  // is in).
+  void Tick(qovra_test::OffsetClock& clock, size_t heartbeats, int32_t silent) {
     clock.Advance(20000);
     ASSERT_TRUE(peer.WaitForRequests(43, heartbeats)) << heartbeats;
+    EXPECT_TRUE(CmsTestPeer::WaitUntil([&] { return module->GetSilentPeriods() == silent; }))
+        << heartbeats << " " << module->GetSilentPeriods();
   }
   // A load the server never answers, parked while the session lives.
   int32_t SendLoad() {
@@ -430,7 +435,7 @@ class CmsWatchdogTest : public CmsClientTest {
     // send returns.
     const size_t loads = peer.Count(2003);
     const int32_t seq = Send<Qovra::GetGroupMsg>(kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-      Qovra::CopyText(b.m_coding, "001");
+      orb::DFieldCopy(b.m_coding, "001");
       b.m_level = -1;
     });
     EXPECT_TRUE(peer.WaitForRequests(2003, loads + 1));
@@ -457,7 +462,7 @@ class CmsWatchdogTest : public CmsClientTest {
 TEST_F(CmsWatchdogTest, HeartbeatAnswersKeepTheSession) {
   qovra_test::OffsetClock clock;
   LogIn(30);
-  for (size_t n = 1; n <= 5; ++n) Tick(clock, n);
+  for (size_t n = 1; n <= 5; ++n) Tick(clock, n, 0);
   // The fifth heartbeat was sent after four silent periods would have ended
   // a stalled session.
   EXPECT_TRUE(module->IsLoggedIn());
@@ -471,8 +476,8 @@ TEST_F(CmsWatchdogTest, StalledServerAfterLoginIsLostAfterThreeSilentPeriods) {
   // The server stops answering; the connection stays up.
   peer.SetResponder(nullptr);
   const int32_t load = SendLoad();
-  Tick(clock, 1);
-  Tick(clock, 2);
+  Tick(clock, 1, 1);
+  Tick(clock, 2, 2);
   EXPECT_TRUE(module->IsLoggedIn());
   EXPECT_EQ(0u, world.callback->Count(kCmdCmsClose, kMsgKindNotify));
   // The third silent period ends the session instead of a third heartbeat.
@@ -499,8 +504,8 @@ TEST_F(CmsWatchdogTest, BodyThatNeverCompletesIsALostSession) {
     }
   });
   const int32_t load = SendLoad();
-  Tick(clock, 1);
-  Tick(clock, 2);
+  Tick(clock, 1, 1);
+  Tick(clock, 2, 2);
   clock.Advance(20000);
   ExpectLostThenRelogin(clock, load);
   // The new connection frames its stream afresh.

@@ -83,7 +83,7 @@ TEST_F(CmsSimPlatformTest, RequestsWaitingOnALostConnectionAreAnsweredAtOnce) {
   cms.AddFault({SimFault::kStall, SimCms::kOpGetOrgTree, 1});
   cms.AddFault({SimFault::kStall, SimCms::kOpGetEmapInfo, 1});
   const int32_t load = Send<Qovra::GetGroupMsg>(Qovra::kCmdGetGroup, [](Qovra::GetGroupMsg& b) {
-    Qovra::CopyText(b.m_coding, "001");
+    orb::DFieldCopy(b.m_coding, "001");
     b.m_level = -1;
   });
   const int32_t map = Send<GetConfigInfoMsg>(kCmdGetConfigInfo, [](GetConfigInfoMsg& b) { b.m_configType = 0; });

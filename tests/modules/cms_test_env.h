@@ -84,10 +84,10 @@ class CmsFixture : public ::testing::Test {
   }
   int32_t SendLogin(int32_t port, const char* user = "admin", const char* password = "s3cret") {
     return Send<Qovra::LoginMsg>(Qovra::kCmdLogin, [&](Qovra::LoginMsg& b) {
-      Qovra::CopyText(b.m_serverIp, "127.0.0.1");
+      orb::DFieldCopy(b.m_serverIp, "127.0.0.1");
       b.m_port = port;
-      Qovra::CopyText(b.m_userName, user);
-      Qovra::CopyText(b.m_password, password);
+      orb::DFieldCopy(b.m_userName, user);
+      orb::DFieldCopy(b.m_password, password);
     });
   }
   // The result of the answer to the request seq, or -999 when none came.

@@ -135,7 +135,7 @@ class CmsTreeTest : public CmsFixture {
 
   int32_t Load(const char* coding = "001", int32_t level = -1) {
     return Send<GetGroupMsg>(kCmdGetGroup, [&](GetGroupMsg& b) {
-      Qovra::CopyText(b.m_coding, coding);
+      orb::DFieldCopy(b.m_coding, coding);
       b.m_level = level;
       b.m_flag = 3;
     });
@@ -143,7 +143,7 @@ class CmsTreeTest : public CmsFixture {
   int32_t Change(int32_t type, const char* items) {
     return Send<OrgChangeMsg>(kCmdOrgChange, [&](OrgChangeMsg& b) {
       b.m_changeType = type;
-      Qovra::CopyText(b.m_text, items);
+      orb::DFieldCopy(b.m_text, items);
     });
   }
 
@@ -158,7 +158,7 @@ class CmsTreeTest : public CmsFixture {
   // any answer still due for the load has been handled by then.
   size_t AnswersOf(int32_t cmd, int32_t seq) {
     const int32_t marker = Send<GetOwnerFileMsg>(
-        kCmdGetOwnerFile, [](GetOwnerFileMsg& b) { Qovra::CopyText(b.m_fileName, "marker"); });
+        kCmdGetOwnerFile, [](GetOwnerFileMsg& b) { orb::DFieldCopy(b.m_fileName, "marker"); });
     EXPECT_EQ(0, ResultOf(kCmdGetOwnerFile, marker));
     return world.callback->CountSeq(cmd, Qovra::kMsgKindResponse, seq);
   }
@@ -492,7 +492,7 @@ class CmsDataTest : public CmsFixture {
 
   int32_t GetFile(const std::string& name) {
     return Send<GetOwnerFileMsg>(kCmdGetOwnerFile,
-                                 [&](GetOwnerFileMsg& b) { Qovra::CopyText(b.m_fileName, name.c_str()); });
+                                 [&](GetOwnerFileMsg& b) { orb::DFieldCopy(b.m_fileName, name.c_str()); });
   }
   int32_t GetConfig(int32_t type) {
     return Send<GetConfigInfoMsg>(kCmdGetConfigInfo, [&](GetConfigInfoMsg& b) { b.m_configType = type; });
@@ -561,7 +561,7 @@ TEST_F(CmsDataTest, OwnerFileNameThatWouldRewriteTheFormIsRefused) {
 TEST_F(CmsDataTest, ElectronicMapServerOfConfigurationTypeZero) {
   emapAnswer = [](CFLMessage& request) {
     return Answer<CFLCUGetEmapInfoResponse>(request, [](CFLCUGetEmapInfoResponse& m) {
-      Qovra::CopyText(m.m_ip, "10.20.30.40");
+      orb::DFieldCopy(m.m_ip, "10.20.30.40");
       m.m_port = 8088;
     });
   };
@@ -622,7 +622,7 @@ TEST_F(CmsDataTest, AnswerOfAnotherOperationIsNotCopiedIntoTheFile) {
     if (emap == nullptr) return std::string();
     emap->CFLMessage::m_sequence = request.m_sequence;
     emap->CFLMessage::m_session = request.m_session;
-    Qovra::CopyText(emap->m_ip, "1.2.3.4");
+    orb::DFieldCopy(emap->m_ip, "1.2.3.4");
     emap->m_port = 1;
     return cmstest::EncodedText(*emap) + Respond(request);
   });

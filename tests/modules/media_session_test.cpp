@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/d_field_text.h"
 #include "core/qovra_cb_message.h"
 #include "modules/media_session.h"
 #include "rtp/packet_pool.h"
@@ -49,7 +50,7 @@ orb::DRef<S> Make(Host* host, Events* events, int32_t id = 7) {
   s->m_dataCallback = &Record;
   s->m_user = host;
   s->m_listener = events;
-  Qovra::CopyText(s->m_cameraId, "cam$1");
+  orb::DFieldCopy(s->m_cameraId, "cam$1");
   return s;
 }
 

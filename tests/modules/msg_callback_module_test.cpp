@@ -343,7 +343,7 @@ TEST_F(MsgCallbackModuleTest, DeviceRemovalNoticeUpdatesTheTreesAfterTheCallback
   RegisterEveryCategory();
   const auto calls = Deliver<OrgChangeMsg>(kCmdOrgChange, [](OrgChangeMsg& change) {
     change.m_changeType = kOrgChangeDevicesRemoved;
-    CopyText(change.m_text, "D1$001,D2$002");
+    orb::DFieldCopy(change.m_text, "D1$001,D2$002");
   });
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].category, kCategoryGeneral);
@@ -369,7 +369,7 @@ TEST_F(MsgCallbackModuleTest, DeviceRemovalItemsSplitAtTheFirstDollarAndAreCut) 
   const std::string text = "P$Q$001,no-dollar,," + std::string(300, 'x') + "$001";
   Deliver<OrgChangeMsg>(kCmdOrgChange, [&](OrgChangeMsg& change) {
     change.m_changeType = kOrgChangeDevicesRemoved;
-    CopyText(change.m_text, text.c_str());
+    orb::DFieldCopy(change.m_text, text.c_str());
   });
   EXPECT_FALSE(HasDevice(m_mainTree, "P"));
   EXPECT_TRUE(HasDevice(m_mainTree, "P$Q"));
@@ -382,7 +382,7 @@ TEST_F(MsgCallbackModuleTest, OtherChangeTypesLeaveTheTreesAlone) {
   LoadTree(m_orgTree, kTree);
   Deliver<OrgChangeMsg>(kCmdOrgChange, [](OrgChangeMsg& change) {
     change.m_changeType = 1;
-    CopyText(change.m_text, "D1$001");
+    orb::DFieldCopy(change.m_text, "D1$001");
   });
   EXPECT_TRUE(HasDevice(m_mainTree, "D1"));
   EXPECT_TRUE(HasDevice(m_orgTree, "D1"));
@@ -393,7 +393,7 @@ TEST_F(MsgCallbackModuleTest, DeviceStatusNoticeSetsTheStatusInTheMainTree) {
   LoadTree(m_mainTree, kTree);
   RegisterEveryCategory();
   const auto calls = Deliver<DevStatusNotifyMsg>(kCmdDevStatusNotify, [](DevStatusNotifyMsg& n) {
-    CopyText(n.m_deviceId, "D3");
+    orb::DFieldCopy(n.m_deviceId, "D3");
     n.m_status = kDeviceOnline;
   });
   ASSERT_EQ(calls.size(), 1u);

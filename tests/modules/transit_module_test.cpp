@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/d_field_text.h"
 #include "core/internal_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
@@ -171,7 +172,7 @@ class TransitRoad : public ::testing::Test {
   }
   int32_t Open(int32_t transport, HostMedia* host) {
     return Send<Qovra::OpenVideoExMsg>(Qovra::kCmdOpenVideo, [&](Qovra::OpenVideoExMsg& b) {
-      Qovra::CopyText(b.m_cameraId, "1$1$0$1$enc$1$1");
+      orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
       b.m_transport = transport;
       b.m_dataCallback = &OnMedia;
       b.m_user = host;
@@ -356,7 +357,7 @@ TEST_F(TransitRoad, PlaybackByFileSendsTheRecordRangeAndPauseResumeSpeedSeekReac
   UseServer(server);
   HostMedia host;
   const int32_t id = Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [&](Qovra::StartPbByFileExMsg& b) {
-    Qovra::CopyText(b.m_cameraId, "1$1$0$1$enc$1$1");
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
     b.m_transport = 1;
     b.m_beginTime = 1700000000;
     b.m_endTime = 1700000600;
@@ -428,7 +429,7 @@ TEST_F(TransitRoad, PlaybackByTimeSendsNoRangeAndAPauseBeforePlayingIsRefused) {
   UseServer(server);
   HostMedia host;
   const int32_t id = Send<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, [&](Qovra::StartPbByTimeExMsg& b) {
-    Qovra::CopyText(b.m_cameraId, "1$1$0$1$enc$1$1");
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
     b.m_transport = 2;
     b.m_beginTime = 1700000000;
     b.m_endTime = 1700000600;
@@ -451,7 +452,7 @@ class TalkRoad : public TransitRoad {
  protected:
   int32_t StartTalk(HostMedia* host) {
     return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
-      Qovra::CopyText(b.m_cameraId, "1$1$0$8$voice$1$1");
+      orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
       b.m_audioType = 1;
       b.m_audioBits = 16;
       b.m_sampleRate = 8000;

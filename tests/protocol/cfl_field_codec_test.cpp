@@ -64,6 +64,27 @@ class BigTextResponse final : public CFLXmlResponse<BigTextResponse, 0> {
   static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_text>("text")};
 };
 
+// Fields whose values must be numbers of their width, in a body that ends
+// with a separator.
+class StrictRequest final : public CFLFormRequest<StrictRequest, 0> {
+ public:
+  static constexpr bool kEndsWithAmpersand = true;
+
+  uint8_t m_u8 = 0;
+  uint32_t m_u32 = 0;
+  uint64_t m_u64 = 0;
+  int64_t m_i64 = 0;
+  char m_text[8] = {};
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_u8>("u8", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_u32>("u32", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_u64>("u64", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_i64>("i64", kCFLFieldStrictNumber),
+      CFLFieldOf<&Self::m_text>("text"),
+  };
+};
+
 std::string Output(CFLMessage& message) {
   return std::string(message.Http().m_output, message.Http().m_outputLength);
 }
@@ -220,8 +241,8 @@ TEST(CFLFormCodec, PairWalk) {
   }
 }
 
-// A separator kept after the last pair, and a key that reads as cleared
-// when the body lacks it.
+// A form whose pairs all end in a separator, and a key that reads as
+// cleared when the body lacks it.
 class FlaggedRequest final : public CFLFormRequest<FlaggedRequest, 0> {
  public:
   static constexpr bool kEndsWithAmpersand = true;
@@ -288,6 +309,44 @@ TEST(CFLFormCodec, BodyThatDoesNotFitFails) {
   std::memset(big.m_text, 't', 8187);  // "text=" + 8187 = 8192
   EXPECT_EQ(big.Encode(), 0);
   EXPECT_EQ(big.Http().m_contentLength, 8192);
+}
+
+TEST(CFLFormCodec, StrictNumbersWithinTheirWidth) {
+  StrictRequest sent;
+  sent.m_u64 = std::numeric_limits<uint64_t>::max();
+  std::snprintf(sent.m_text, sizeof(sent.m_text), "t");
+  ASSERT_EQ(sent.Encode(), 0);
+  const std::string body = "u8=0&u32=0&u64=18446744073709551615&i64=0&text=t&";
+  EXPECT_EQ(Output(sent).substr(Output(sent).size() - body.size()), body);
+
+  struct Case {
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"u8=255&u32=4294967295&u64=18446744073709551615&i64=9223372036854775807&text=x&", true},
+      {"u8= 7 &text=&", true},  // blanks are trimmed; absent keys are not checked
+      {"u8=256", false},
+      {"u32=4294967296", false},
+      {"u64=18446744073709551616", false},
+      {"i64=9223372036854775808", false},
+      {"u32=", false},
+      {"u32=-1", false},
+      {"u32=+1", false},
+      {"u32=1e3", false},
+      {"u32=0x10", false},
+      {"text=abc&u32=12a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    StrictRequest received;
+    std::snprintf(received.m_text, sizeof(received.m_text), "keep");
+    const std::string text = Request(c.body);
+    EXPECT_EQ(DecodeText(received, text), c.ok ? static_cast<int>(text.size()) : -1);
+    // A refused body stores nothing.
+    if (!c.ok) {
+      EXPECT_STREQ(received.m_text, "keep");
+    }
+  }
 }
 
 TEST(CFLXmlCodec, ResultOnlyStrictAndLenient) {

@@ -13,31 +13,52 @@
 
 namespace qovra_test {
 
-class OffsetClock : public platform::ClockSource {
+class OffsetClock {
  public:
-  // Installed for the object's life; the system clocks come back after.
-  OffsetClock() { platform::SetClockSource(this); }
-  ~OffsetClock() override { platform::SetClockSource(nullptr); }
+  // Installed for the object's life; the system clocks come back after. The
+  // source itself lives as long as the process: a library thread that read
+  // the installed source just before the system clocks came back may still
+  // be inside it.
+  OffsetClock() {
+    Source().Reset();
+    platform::SetClockSource(&Source());
+  }
+  ~OffsetClock() {
+    platform::SetClockSource(nullptr);
+    Source().Reset();
+  }
   OffsetClock(const OffsetClock&) = delete;
   OffsetClock& operator=(const OffsetClock&) = delete;
 
-  void Advance(int64_t ms) { m_offsetMs.fetch_add(ms); }
-
-  uint32_t TickCountMs() override { return static_cast<uint32_t>(MonotonicNs() / 1000000); }
-  int64_t MonotonicNs() override {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() +
-           m_offsetMs.load() * 1000000;
-  }
-  int64_t UnixTimeMs() override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() +
-           m_offsetMs.load();
-  }
-  int32_t UtcOffsetSeconds(int64_t) override { return 0; }
+  void Advance(int64_t ms) { Source().Advance(ms); }
 
  private:
-  std::atomic<int64_t> m_offsetMs{0};
+  class Offset : public platform::ClockSource {
+   public:
+    void Advance(int64_t ms) { m_offsetMs.fetch_add(ms); }
+    void Reset() { m_offsetMs.store(0); }
+
+    uint32_t TickCountMs() override { return static_cast<uint32_t>(MonotonicNs() / 1000000); }
+    int64_t MonotonicNs() override {
+      using namespace std::chrono;
+      return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() +
+             m_offsetMs.load() * 1000000;
+    }
+    int64_t UnixTimeMs() override {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() +
+             m_offsetMs.load();
+    }
+    int32_t UtcOffsetSeconds(int64_t) override { return 0; }
+
+   private:
+    std::atomic<int64_t> m_offsetMs{0};
+  };
+
+  static Offset& Source() {
+    static Offset* const source = new Offset();  // never destroyed
+    return *source;
+  }
 };
 
 // Local time equals UTC.

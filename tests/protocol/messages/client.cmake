@@ -11,6 +11,7 @@ list(APPEND PROTOCOL_TEST_SOURCES
   messages/client_media_messages_test.cpp
   messages/client_playback_messages_test.cpp
   messages/client_ptz_messages_test.cpp
+  messages/client_record_dms_messages_test.cpp
   messages/client_session_messages_test.cpp
   messages/client_vehicle_messages_test.cpp
   messages/large_message_test.cpp

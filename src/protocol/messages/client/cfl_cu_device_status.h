@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/interserver/cfl_device_status.h"
 
 class CFLCUGetDeviceStatusRequest final : public CFLFormRequest<CFLCUGetDeviceStatusRequest, 63> {
  public:
@@ -22,15 +23,7 @@ class CFLCUGetDeviceStatusResponse final : public CFLXmlResponse<CFLCUGetDeviceS
   static constexpr CFLField kFields[] = {CFLFieldOf<&Self::m_status>("status", kCFLFieldRequired)};
 };
 
-class CFLCUDeviceStatusRequest final : public CFLFormRequest<CFLCUDeviceStatusRequest, 64> {
- public:
-  char m_id[64] = {};
-  uint8_t m_status = 0;
-
-  static constexpr CFLField kFields[] = {
-      CFLFieldOf<&Self::m_status>("status"),
-      CFLFieldOf<&Self::m_id>("id"),
-  };
-};
+// The servers' device-status push carries the same form.
+class CFLCUDeviceStatusRequest final : public CFLDeviceStatusForm<CFLCUDeviceStatusRequest, 64> {};
 
 class CFLCUDeviceStatusResponse final : public CFLStrictResultResponse<64> {};

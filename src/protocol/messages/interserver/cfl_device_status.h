@@ -1,6 +1,6 @@
 // "internalDeviceStatus" (69): one device's state, pushed by the picture
-// server. The client push "cuDeviceStatus" (64) carries the same form:
-// its class is CFLDeviceStatusForm<its own class, 64>.
+// server. The device server's push to a client ("cuDeviceStatus", 64)
+// carries the same form.
 #pragma once
 
 #include "protocol/cfl_message_shape.h"

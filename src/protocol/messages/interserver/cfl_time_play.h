@@ -1,38 +1,12 @@
 // Playback by time: "startTimePlayback" (85) between servers, and
 // "issciTimePlayback" (341) from network storage, whose request body is the
-// sender's own.
-//
-// CFLTimePlayAnswer is the answer naming where the recording's stream is
-// served. The playback answers of the client catalogue ("cuStartPlayBack",
-// "cuStartTimePlayback", "cuIssciTimePlayback") are written and read the
-// same way: each is CFLTimePlayAnswer<its own class, its code>, which
-// requires all four elements ("token", "url", "prot", "session", looked up
-// in that order).
+// sender's own. Both answers name where the recording's stream is served,
+// written as the client catalogue's playback answers are; the storage one
+// is also read as those are, while between servers "token" may be missing.
 #pragma once
 
 #include "protocol/cfl_message_shape.h"
-
-template <class Derived, uint32_t Operation>
-class CFLTimePlayAnswer : public CFLXmlResponse<Derived, Operation> {
- public:
-  char m_url[1024] = {};
-  uint32_t m_session = 0;  // the media session
-  uint8_t m_prot = 0;
-  uint32_t m_token = 0;
-
-  static constexpr CFLField kFields[] = {
-      CFLFieldOf<&CFLTimePlayAnswer::m_session>("session"),
-      CFLFieldOf<&CFLTimePlayAnswer::m_prot>("prot"),
-      CFLFieldOf<&CFLTimePlayAnswer::m_url>("url"),
-      CFLFieldOf<&CFLTimePlayAnswer::m_token>("token"),
-  };
-  static constexpr CFLField kReadFields[] = {
-      CFLFieldOf<&CFLTimePlayAnswer::m_token>("token", kCFLFieldRequired),
-      CFLFieldOf<&CFLTimePlayAnswer::m_url>("url", kCFLFieldRequired),
-      CFLFieldOf<&CFLTimePlayAnswer::m_prot>("prot", kCFLFieldRequired),
-      CFLFieldOf<&CFLTimePlayAnswer::m_session>("session", kCFLFieldRequired),
-  };
-};
+#include "protocol/messages/client/cfl_cu_start_play_back.h"
 
 class CFLTimePlayRequest final : public CFLFormRequest<CFLTimePlayRequest, 85> {
  public:
@@ -55,9 +29,19 @@ class CFLTimePlayRequest final : public CFLFormRequest<CFLTimePlayRequest, 85> {
   };
 };
 
-// Between servers "token" may be missing.
-class CFLTimePlayResponse final : public CFLTimePlayAnswer<CFLTimePlayResponse, 85> {
+class CFLTimePlayResponse final : public CFLXmlResponse<CFLTimePlayResponse, 85> {
  public:
+  char m_url[1024] = {};
+  uint32_t m_session = 0;  // the media session
+  uint8_t m_prot = 0;
+  uint32_t m_token = 0;
+
+  static constexpr CFLField kFields[] = {
+      CFLFieldOf<&Self::m_session>("session"),
+      CFLFieldOf<&Self::m_prot>("prot"),
+      CFLFieldOf<&Self::m_url>("url"),
+      CFLFieldOf<&Self::m_token>("token"),
+  };
   static constexpr CFLField kReadFields[] = {
       CFLFieldOf<&Self::m_url>("url", kCFLFieldRequired),
       CFLFieldOf<&Self::m_prot>("prot", kCFLFieldRequired),
@@ -69,4 +53,4 @@ class CFLTimePlayResponse final : public CFLTimePlayAnswer<CFLTimePlayResponse, 
 class CFLIscsiPlaybackByTimeRequest final
     : public CFLRoutineRequest<341, &CFLMessageRequest::EncodeUriFraming, &CFLMessage::DecodeFramingOnly> {};
 
-class CFLIscsiPlaybackByTimeResponse final : public CFLTimePlayAnswer<CFLIscsiPlaybackByTimeResponse, 341> {};
+class CFLIscsiPlaybackByTimeResponse final : public CFLPlaybackAnswer<341> {};
