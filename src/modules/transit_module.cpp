@@ -228,7 +228,7 @@ size_t TransitModule::GetRtspModuleCount() {
 }
 
 int32_t TransitModule::GetServerSessionCount(int32_t transport) const {
-  return transport == kRtpOverTcpFramed ? m_tcpServer->GetSessionCount() : m_udpServer->GetSessionCount();
+  return m_served[transport == kRtpOverTcpFramed ? 1 : 0].load();
 }
 
 bool TransitModule::SetSessionState(int32_t kind, int32_t sessionId, int32_t state) {
@@ -313,6 +313,7 @@ int32_t TransitModule::AttachRtpUnit(CRTPCommUnit* unit) {
   if (server == nullptr || unit->GetRtpSession() == nullptr) return 0;
   const int32_t slot = server->AddSession(unit->GetRtpSession());
   unit->SetServerSlot(slot);
+  if (slot >= 0) ++m_served[server == m_tcpServer.get() ? 1 : 0];
   return slot;
 }
 
@@ -321,6 +322,7 @@ int32_t TransitModule::TryDetachRtpUnit(CRTPCommUnit* unit) {
   CRTPServerBase* server = unit->GetTransport() == kRtpOverTcpFramed ? m_tcpServer.get() : m_udpServer.get();
   if (server->TryRemoveSession(unit->GetServerSlot()) == CRTPServerBase::kBusy) return kBusy;
   unit->SetServerSlot(-1);
+  --m_served[server == m_tcpServer.get() ? 1 : 0];
   return 0;
 }
 
@@ -384,6 +386,7 @@ int32_t TransitModule::ClearSessions() {
       CRTPServerBase* server = unit->GetTransport() == kRtpOverTcpFramed ? m_tcpServer.get() : m_udpServer.get();
       server->RemoveSession(unit->GetServerSlot());
       unit->SetServerSlot(-1);
+      --m_served[server == m_tcpServer.get() ? 1 : 0];
     }
     map.clear();
   };

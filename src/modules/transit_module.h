@@ -197,6 +197,8 @@ class TransitModule : public QOVRAModule,
   std::unique_ptr<CRTPServerBase> m_udpServer;
   std::unique_ptr<CRTPThread> m_tcpThread;
   std::unique_ptr<CRTPThread> m_udpThread;
+  // Receive slots held, UDP and TCP: a snapshot for any thread.
+  std::atomic<int32_t> m_served[2] = {{0}, {0}};
 
   static std::atomic<int32_t> s_nextModuleId;
 };
