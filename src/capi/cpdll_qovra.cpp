@@ -218,7 +218,10 @@ int32_t CPDLLQovra::Login(const QOVRALoginInfo& info, int32_t timeoutMs) {
 
 int32_t CPDLLQovra::Logout(int32_t timeoutMs) {
   if (m_general == nullptr || !m_queue) return QOVRA_ERR_PARAM;
-  return Request(timeoutMs, [&] { return m_general->Logout(); });
+  // Sent also while logged out, so that it ends a re-login cycle under way;
+  // the host then hears the refusal the general interface gives.
+  const int32_t r = Request(timeoutMs, [&] { return m_general->Logout(); });
+  return r == Qovra::kReplyNotLoggedIn ? QOVRA_ERR_SEND : r;
 }
 
 bool CPDLLQovra::BuildGroupDocument(std::string* text) {

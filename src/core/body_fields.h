@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/d_field_text.h"
 #include "base/d_str.h"
 
 namespace Qovra {
@@ -42,6 +43,13 @@ enum FtpOperation : int32_t {
 // A transfer for the FTP module: the remote path lies below the URL of the
 // FTP server of the body's kind.
 struct FtpTransferFields {
+  // The caller's transfer; null paths are left empty, long ones cut.
+  void SetTransfer(int32_t operation, const char* remotePath, const char* localPath) {
+    m_operation = operation;
+    orb::DFieldCopy(m_remotePath, remotePath);
+    orb::DFieldCopy(m_localPath, localPath);
+  }
+
   int32_t m_operation = 0;  // FtpOperation
   char m_remotePath[1024] = {};
   char m_localPath[1024] = {};

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/d_str.h"
 #include "core/data_block.h"
 #include "core/qovra_cb_message.h"
+#include "toolkit/xml_area.h"
 
 namespace Qovra {
 
@@ -40,7 +42,9 @@ class AskForLastDevStatusMsg : public QOVRACBMessage {
   DataBlock m_data;  // out, as the server sends it
 };
 
-// Filled by the extra module from the area being edited.
+// The area travels in the request itself, so that a second call before the
+// extra module runs cannot replace the first one's area; the extra module
+// builds the position document from it.
 class AddAreaMsg : public QOVRACBMessage {
  public:
   int32_t m_areaId = 0;
@@ -49,7 +53,8 @@ class AddAreaMsg : public QOVRACBMessage {
   char m_name[64] = {};
   int32_t m_maxSpeed = 0;
   int32_t m_carLimit = 0;
-  DataBlock m_positions;  // the area position document
+  std::vector<AreaPoint> m_points;  // the new boundary (1008 only)
+  DataBlock m_positions;            // the area position document
 };
 
 class DelAreaMsg : public QOVRACBMessage {
@@ -57,7 +62,8 @@ class DelAreaMsg : public QOVRACBMessage {
   int32_t m_areaId = 0;
 };
 
-// As AddAreaMsg; the interface sets the area id.
+// As AddAreaMsg, for the area of m_areaId; the points the extra module holds
+// for it are kept.
 class ModAreaMsg : public AddAreaMsg {};
 
 class UploadRelationMsg : public QOVRACBMessage {
@@ -65,6 +71,8 @@ class UploadRelationMsg : public QOVRACBMessage {
   DataBlock m_data;  // the relation document of the changed devices
 };
 
+// 1012 and 1013 change the relation table at once; the extra module answers
+// 0 once applied, so that a waiting caller hears of it.
 class AddAreaInDevMsg : public QOVRACBMessage {
  public:
   orb::DStr m_deviceId;

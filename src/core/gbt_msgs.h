@@ -6,7 +6,9 @@
 namespace Qovra {
 
 // Base of the requests that the device-server module sends as option
-// requests.
+// requests. An answer that lacks a required key is answered kReplyBadBody,
+// with m_errorText naming the key ("GetParam Manu is NULL"), never left to
+// the caller's time-out.
 class GBTBaseMsg : public QOVRACBMessage {
  public:
   char m_errorText[64] = {};  // the reason of a refused or incomplete answer

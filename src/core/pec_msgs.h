@@ -38,6 +38,8 @@ class SetAHostMsg : public PesBaseMsg {
   int64_t m_endTime = 0;
 };
 
+// Always answered: an answer whose first entry carries no data is answered
+// kReplyBadBody, never left to the caller's time-out.
 class QueryAHostAbilityMsg : public PesBaseMsg {
  public:
   // out:

@@ -125,10 +125,8 @@ int32_t QOVRAAlarm::QueryIvsbAlarmPic(int32_t operation, const char* text,
   return Send<QueryIvsbAlarmPicMsg>(
       kCmdQueryIvsbAlarmPic, kModuleFtp,
       [&](QueryIvsbAlarmPicMsg& b) {
-        b.m_operation = operation;
+        b.SetTransfer(operation, remotePath, localPath);
         orb::DFieldCopy(b.m_text, text);
-        orb::DFieldCopy(b.m_remotePath, remotePath);
-        orb::DFieldCopy(b.m_localPath, localPath);
         return true;
       },
       kAnyCreateType);

@@ -111,6 +111,7 @@ enum MsgCallbackCategory : int32_t {
   X(20, NoDmsSession, "no DMS session")                                         \
   X(21, NoAdsSession, "no ADS session")                                         \
   X(22, AdsNotLoggedIn, "ADS session not logged in")                            \
+  X(24, AlarmTypeMismatch, "alarm type does not fit the queried channel")        \
   X(32, ConfigTypeNotServed, "configuration type not served")                   \
   X(37, NoFtpServer, "no FTP server of that kind, or bad FTP operation")        \
   X(39, FtpFileOpen, "local file cannot be opened")                             \

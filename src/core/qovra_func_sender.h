@@ -34,6 +34,13 @@ class QOVRAFuncSender : public QOVRAFuncBaseImp<I> {
     return this->SendRequest(msg.Get(), m_services->GetModuleQueue(targetType), rule);
   }
 
+  // Under create type 1 only (the one that sends): the delivery state of
+  // the media session of kind, before the request that changes it is posted.
+  void MarkMediaSession(int32_t kind, int32_t sessionId, int32_t state) {
+    if (this->m_entity->GetCreateType() != IQOVRAFuncEntity::kCreateTypePlatform) return;
+    m_services->SetMediaSessionState(kind, sessionId, state);
+  }
+
   IQOVRAInterfaceEntity* const m_services;
 };
 

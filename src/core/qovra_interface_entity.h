@@ -20,6 +20,7 @@ namespace Qovra {
 enum MediaSessionKind : int32_t {
   kMediaSessionReal = 1,
   kMediaSessionPlayback = 2,
+  kMediaSessionTalk = 3,
 };
 
 // Delivery states of a media session.

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "base/d_str.h"
+#include "toolkit/xml_area.h"
+
 namespace Qovra {
 
 // The management-server client: whether a session is up.
@@ -16,6 +19,20 @@ class CmsLoginState {
 
  protected:
   ~CmsLoginState() = default;
+};
+
+// The management-server client: whom the session is logged in as. The
+// server manager gives it to every server module it creates.
+class CmsSessionUser {
+ public:
+  // Any thread. The user id of the last login answer; 0 before one and
+  // after a logout.
+  virtual uint32_t CmsUserId() const = 0;
+  // Any thread. The user name of the last login ("" before one).
+  virtual orb::DStr CmsUserName() const = 0;
+
+ protected:
+  ~CmsSessionUser() = default;
 };
 
 // A module that stops and restarts other modules by itself (the
@@ -51,15 +68,46 @@ class MediaSessionMarker {
   ~MediaSessionMarker() = default;
 };
 
-// The transit module: the host's talk audio towards every playing talk.
-class TalkDataSender {
+// The picture-server client: whether its session is up.
+class PcsLoginState {
  public:
-  // Host thread. 0 sent (or no talk is playing); -1 when a talk's RTSP
-  // connection is missing or down, or the talk has no send path (UDP).
-  virtual int32_t SendTalkData(const uint8_t* data, int32_t length) = 0;
+  // Any thread (a snapshot).
+  virtual bool IsPcsLoggedIn() const = 0;
 
  protected:
-  ~TalkDataSender() = default;
+  ~PcsLoginState() = default;
+};
+
+// The transit module: the host's own audio, sent into every talk session
+// that is playing.
+class TalkDataSink {
+ public:
+  // Any thread; takes the talk-session lock. 0, or -1 when a session's RTSP
+  // module is missing or not connected.
+  virtual int32_t SendTalkData(const char* data, int32_t length) = 0;
+
+ protected:
+  ~TalkDataSink() = default;
+};
+
+// The extra module: reads of the area document it holds, each under its
+// area lock (the lock under which its worker loads answers), so that a
+// reader never sees a half-loaded table.
+class ExtraAreaReader {
+ public:
+  // Any thread. Copies of the area and relation tables.
+  virtual QovraToolKit::AreaMap GetAreaInfos() = 0;
+  virtual QovraToolKit::DeviceAreaMap GetDevAreaRelations() = 0;
+  // The document's operations of the same names.
+  virtual bool IsRightEnabled(int32_t bit) = 0;
+  virtual int32_t GetAreaInfo(int32_t areaId, AreaInfo* info) = 0;
+  virtual int32_t GetAreaCountByType(int32_t areaType) = 0;
+  // The number of areas of the device; whether an area carries the name.
+  virtual int32_t GetDevAreaCount(const orb::DStr& deviceId) = 0;
+  virtual bool IsAreaNameUsed(const orb::DStr& name) = 0;
+
+ protected:
+  ~ExtraAreaReader() = default;
 };
 
 }  // namespace Qovra

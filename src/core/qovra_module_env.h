@@ -18,6 +18,7 @@ class DGroupParser;
 namespace Qovra {
 
 class QOVRAModule;
+class ServerModuleFactory;
 
 class QOVRAModuleEnv {
  public:
@@ -35,6 +36,10 @@ class QOVRAModuleEnv {
   virtual int32_t GetState() = 0;
   // Any thread. The module of a QOVRAModuleType, or null when there is none.
   virtual QOVRAModule* GetModule(int32_t moduleType) = 0;
+  // Any thread. Makes the device, alarm and power-environment server
+  // modules (qovra_server_module_factory.h); null where the environment
+  // builds none.
+  virtual ServerModuleFactory* GetServerModuleFactory() { return nullptr; }
 
   // The capability C that the module of moduleType offers, or null when it
   // has none (or there is no such module).

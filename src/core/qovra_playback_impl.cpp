@@ -237,9 +237,7 @@ int32_t QOVRAPlayback::OperatorTagImage(int32_t operation, const char* remotePat
   return Send<OperatorTagImageMsg>(
       kCmdOperatorTagImage, kModuleFtp,
       [&](OperatorTagImageMsg& b) {
-        b.m_operation = operation;
-        orb::DFieldCopy(b.m_remotePath, remotePath);
-        orb::DFieldCopy(b.m_localPath, localPath);
+        b.SetTransfer(operation, remotePath, localPath);
         return true;
       },
       kAnyCreateType);

@@ -43,13 +43,8 @@ int32_t QOVRAReal::OpenVideoEx(const char* cameraId, int32_t streamType, int32_t
   });
 }
 
-void QOVRAReal::MarkSession(int32_t sessionId, int32_t state) {
-  if (m_entity->GetCreateType() != IQOVRAFuncEntity::kCreateTypePlatform) return;
-  m_services->SetMediaSessionState(kMediaSessionReal, sessionId, state);
-}
-
 int32_t QOVRAReal::CloseVideo(int32_t sessionId) {
-  MarkSession(sessionId, kDeliveryClosing);
+  MarkMediaSession(kMediaSessionReal, sessionId, kDeliveryClosing);
   return Send<CloseVideoExMsg>(kCmdCloseVideo, kModuleTransit, [&](CloseVideoExMsg& b) {
     b.m_sessionId = sessionId;
     return true;
@@ -57,7 +52,7 @@ int32_t QOVRAReal::CloseVideo(int32_t sessionId) {
 }
 
 int32_t QOVRAReal::PauseVideo(int32_t sessionId) {
-  MarkSession(sessionId, kDeliveryPaused);
+  MarkMediaSession(kMediaSessionReal, sessionId, kDeliveryPaused);
   return Send<PauseVideoMsg>(kCmdPauseVideo, kModuleTransit, [&](PauseVideoMsg& b) {
     b.m_sessionId = sessionId;
     return true;
@@ -65,7 +60,7 @@ int32_t QOVRAReal::PauseVideo(int32_t sessionId) {
 }
 
 int32_t QOVRAReal::ResumeVideo(int32_t sessionId) {
-  MarkSession(sessionId, kDeliveryPlaying);
+  MarkMediaSession(kMediaSessionReal, sessionId, kDeliveryPlaying);
   return Send<ResumeVideoMsg>(kCmdResumeVideo, kModuleTransit, [&](ResumeVideoMsg& b) {
     b.m_sessionId = sessionId;
     return true;

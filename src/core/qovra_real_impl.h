@@ -23,10 +23,6 @@ class QOVRAReal : public QOVRAFuncSender<IQOVRAReal> {
   int32_t GetStreamUrl(const char* cameraId, int32_t streamType, int32_t mediaType,
                        int32_t transport) override;
   int32_t CloseStreamUrl(int32_t sessionNumber) override;
-
- private:
-  // Under create type 1: the live session's delivery state, before the post.
-  void MarkSession(int32_t sessionId, int32_t state);
 };
 
 }  // namespace Qovra

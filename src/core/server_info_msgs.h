@@ -25,6 +25,11 @@ struct PlatformStatusInfo {
   int32_t m_status = 0;
 };
 
+// A status or description answer with an empty body is answered
+// kReplyEmptyBody by the picture-server module as by the management-server
+// module, so that neither the list nor an information request hangs. A
+// failed picture-server step of the list still ends with 0: the list then
+// holds the management server's part only.
 class QueryServerListMsg : public QOVRACBMessage {
  public:
   char m_domainId[64] = {};

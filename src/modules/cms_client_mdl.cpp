@@ -4,10 +4,14 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "protocol/messages/client/cfl_cu_cancel_grant.h"
 #include "protocol/messages/client/cfl_cu_device_grant.h"
+#include "protocol/messages/client/cfl_cu_get_dev_dms.h"
+#include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/client/cfl_cu_query_record.h"
+#include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_emap_info.h"
@@ -34,10 +38,22 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdGetConfigInfo, [this](QOVRAMessage* m) { return m_files.HandleGetConfigInfo(m); }},
           {kCmdAskForAreaRights,
            [this](QOVRAMessage* m) { return m_files.HandleAskForAreaRights(m); }},
+          {kCmdGetServerList, [this](QOVRAMessage* m) { return m_lists.HandleGetServerList(m); }},
+          {kCmdQueryDevServer,
+           [this](QOVRAMessage* m) { return m_lists.HandleQueryDevServer(m); }},
+          {kCmdSetSyncTime, [this](QOVRAMessage* m) { return m_clock.HandleSetSyncTime(m); }},
+          {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
       },
       {
           {CFLCULoginRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_session.OnLoginAnswer(w, a); },
+           [this](QOVRAMessage* w, const ServerMessage& a) {
+             m_session.OnLoginAnswer(w, a);
+             // Every login, the automatic ones too, learns the servers anew.
+             if (IsLoggedIn()) {
+               m_lists.QueryServerLists();
+               m_lists.QueryFtpConfigs();
+             }
+           },
            nullptr},
           {CFLCUGetDeviceTreeRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); },
@@ -50,6 +66,18 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
            [this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }},
           {CFLCULoadDataRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnLoadDataAnswer(w, a); },
+           nullptr},
+          {CFLCUGetServerListRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnServerListAnswer(w, a); },
+           nullptr},
+          {CFLCUGetDevDmsRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnDevDmsAnswer(w, a); },
+           nullptr},
+          {CFLCUQueryFTPConfigRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnFtpConfigAnswer(w, a); },
+           nullptr},
+          {CFLCUQueryRecordRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnQueryRecordAnswer(w, a); },
            nullptr},
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
@@ -64,6 +92,10 @@ CMSClientMdl::~CMSClientMdl() {
   Stop();
   DetachHandler();
   ORB_LOG_INFO(kLogModule, "CMSClientMdl::~CMSClientMdl");
+}
+
+void CMSClientMdl::OnNotice(QOVRAMessage* msg) {
+  if (msg->GetBody()->m_cmdId == kCmdFtpServerInfo) m_lists.HandleFtpServerInfo(msg);
 }
 
 int32_t CMSClientMdl::OnServerRequest(const ServerMessage& request) {

@@ -4,15 +4,19 @@
 // requests to the server, and fills the device trees from the server's
 // organisation and device documents. Its rows on the server-client base;
 // the families are collaborators (cms_session.h, cms_tree_loader.h,
-// cms_owner_file.h, cms_server_requests.h).
+// cms_owner_file.h, cms_server_requests.h, cms_server_lists.h,
+// cms_time_sync.h, cms_record_requests.h).
 #pragma once
 
 #include <cstdint>
 
 #include "core/qovra_module_capabilities.h"
 #include "modules/cms_owner_file.h"
+#include "modules/cms_record_requests.h"
+#include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
 #include "modules/cms_session.h"
+#include "modules/cms_time_sync.h"
 #include "modules/cms_tree_loader.h"
 #include "modules/server_client_module.h"
 
@@ -20,6 +24,7 @@ namespace Qovra {
 
 class CMSClientMdl : public ServerClientModule,
                      public CmsLoginState,
+                     public CmsSessionUser,
                      public ModuleShutdownNotice {
  public:
   static constexpr const char* kQueueName = "cmsClient";
@@ -31,6 +36,8 @@ class CMSClientMdl : public ServerClientModule,
 
   // CmsLoginState, ModuleShutdownNotice.
   bool IsCmsLoggedIn() const override { return IsLoggedIn(); }
+  uint32_t CmsUserId() const override { return m_session.UserId(); }
+  orb::DStr CmsUserName() const override { return m_session.UserName(); }
   void BeginShutdown() override { m_session.BeginShutdown(); }
 
  protected:
@@ -41,12 +48,16 @@ class CMSClientMdl : public ServerClientModule,
   void OnConnectionLost(int32_t sid) override { m_session.OnConnectionLost(sid); }
   void OnStarting() override { m_session.OnStarting(); }
   void OnStopping() override { m_session.BeginShutdown(); }
+  void OnNotice(QOVRAMessage* msg) override;
 
  private:
   CmsSession m_session{*this};
   CmsTreeLoader m_trees{*this};
   CmsOwnerFile m_files{*this};
-  CmsServerRequests m_pushed{*this};
+  CmsServerLists m_lists{*this};
+  CmsRecordRequests m_records{*this};
+  CmsTimeSync m_clock{*this};
+  CmsServerRequests m_pushed{*this, m_lists, m_clock};
 };
 
 }  // namespace Qovra

@@ -12,9 +12,14 @@
 
 namespace Qovra {
 
+class CmsServerLists;
+class CmsTimeSync;
+
 class CmsServerRequests : public ServerClientFamily {
  public:
-  using ServerClientFamily::ServerClientFamily;
+  // lists serves the re-queries the server asks for, clock "syncTime".
+  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock)
+      : ServerClientFamily(module), m_lists(lists), m_clock(clock) {}
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
 
@@ -26,6 +31,9 @@ class CmsServerRequests : public ServerClientFamily {
                         const char* second, size_t secondSize);
   // A pushed tree fragment merged into the main tree.
   int32_t OnNotifyRequest(const char* body, int32_t length);
+
+  CmsServerLists& m_lists;
+  CmsTimeSync& m_clock;
 };
 
 }  // namespace Qovra

@@ -48,7 +48,10 @@ int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
 
   m_module.SetServer(body->m_serverIp, body->m_port);
   WipeCredentials();
-  m_userName = body->m_userName;
+  {
+    orb::DScopedLock lock(m_userNameLock);
+    m_userName = body->m_userName;
+  }
   m_password = body->m_password;
   m_module.SetSessionIds(0, 0);
 
@@ -84,6 +87,7 @@ void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
   m_module.SetSessionIds(login->m_id, answer.message->m_session);
   m_module.SetLoginTime(NowSeconds());
   m_module.SetLoggedIn(true);
+  m_userId.store(login->m_id, std::memory_order_release);
   body->m_userId = static_cast<int32_t>(login->m_id);
 
   int32_t localPort = 0;
@@ -110,8 +114,10 @@ void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
       orb::DFieldCopy(status->m_userName, m_userName.c_str());
       QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     }
-    StartDependentModules();
   }
+  // A logout or a lost connection stopped them; the server lists asked
+  // next rebuild the server modules for this user.
+  StartDependentModules();
   // Last, so that the host finds the session complete.
   QOVRAMessage::Response(waiting, kReplyOk);
 }
@@ -125,6 +131,7 @@ int32_t CmsSession::HandleLogout(QOVRAMessage* msg) {
       m_module.CloseConnection();
       m_module.AnswerAllParked(kReplyCmsConnectFailed);
       WipeCredentials();
+      m_userId.store(0, std::memory_order_release);
     }
     return kReplyNotLoggedIn;
   }
@@ -137,6 +144,9 @@ int32_t CmsSession::HandleLogout(QOVRAMessage* msg) {
   m_module.SetLoggedIn(false);
   m_module.StopHeartbeat();
   WipeCredentials();
+  m_userId.store(0, std::memory_order_release);
+  // No request may run on under the sessions of a user who left.
+  StopDependentModules();
   return 0;
 }
 
@@ -180,6 +190,11 @@ void CmsSession::OnReconnectTick() {
 
 void CmsSession::WipeCredentials() { orb::DWipe(m_password); }
 
+orb::DStr CmsSession::UserName() const {
+  orb::DScopedLock lock(m_userNameLock);
+  return m_userName;
+}
+
 void CmsSession::BeginShutdown() {
   orb::DScopedLock lock(m_dependentLock);
   m_shuttingDown.store(true, std::memory_order_release);
@@ -198,11 +213,13 @@ void CmsSession::StartDependentModules() {
   // During tear-down the entity stops these before this module.
   orb::DScopedLock lock(m_dependentLock);
   if (m_shuttingDown.load()) return;
-  if (QOVRAModule* pcs = m_module.ModuleOf(kModulePcs)) {
+  // A running module keeps its worker, and its worker's name.
+  if (QOVRAModule* pcs = m_module.ModuleOf(kModulePcs); pcs != nullptr && !pcs->IsRunning()) {
     pcs->SetThreadName("pcsClient");
     pcs->Start();
   }
-  if (QOVRAModule* serverMgr = m_module.ModuleOf(kModuleServerMgr)) {
+  if (QOVRAModule* serverMgr = m_module.ModuleOf(kModuleServerMgr);
+      serverMgr != nullptr && !serverMgr->IsRunning()) {
     serverMgr->SetThreadName("serverMgr");
     serverMgr->Start();
   }

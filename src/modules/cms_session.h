@@ -38,6 +38,12 @@ class CmsSession : public ServerClientFamily {
   void OnConnectionLost(int32_t sid);
   void OnReconnectTick();
 
+  // Any thread. The user id of the last login answer; 0 before one and
+  // after a logout.
+  uint32_t UserId() const { return m_userId.load(std::memory_order_acquire); }
+  // Any thread. The user name of the last login request ("" before one).
+  orb::DStr UserName() const;
+
   // Owner, from the module's Start.
   void OnStarting() { m_shuttingDown.store(false, std::memory_order_release); }
   // Owner, before the entity stops the other modules: from now on the
@@ -51,9 +57,13 @@ class CmsSession : public ServerClientFamily {
   void WipeCredentials();
 
   char m_localAddr[46] = {};
+  // Written on the worker under m_userNameLock, read from other threads
+  // under it.
   orb::DStr m_userName;
+  mutable orb::DCriticalSection m_userNameLock;
   orb::DStr m_password;  // kept for re-logins only; never logged
   std::atomic<bool> m_shuttingDown{false};
+  std::atomic<uint32_t> m_userId{0};
   // Held while the other modules are stopped or started, and while the
   // shutdown mark is set.
   orb::DCriticalSection m_dependentLock;

@@ -11,14 +11,26 @@
 #include "base/d_str.h"
 #include "base/d_timer_mgr.h"
 #include "core/qovra_alarm_impl.h"
+#include "core/qovra_bay_impl.h"
+#include "core/qovra_extra_impl.h"
+#include "core/qovra_gbt28181_impl.h"
 #include "core/qovra_general_impl.h"
+#include "core/qovra_intelligent_impl.h"
 #include "core/qovra_module_capabilities.h"
+#include "core/qovra_pec_impl.h"
 #include "core/qovra_playback_impl.h"
 #include "core/qovra_ptz_impl.h"
 #include "core/qovra_real_impl.h"
+#include "core/qovra_server_info_impl.h"
+#include "core/qovra_server_module_factory.h"
+#include "core/qovra_talk_impl.h"
+#include "core/qovra_tv_wall_impl.h"
 #include "devicegroup/channel_info.h"
+#include "modules/ads_client_mdl.h"
 #include "modules/cms_client_mdl.h"
+#include "modules/dms_client_mdl.h"
 #include "modules/msg_callback_module.h"
+#include "modules/server_mgr_mdl.h"
 #include "modules/transit_module.h"
 #include "netengine/d_net_engine.h"
 #include "platform/critical_section.h"
@@ -111,12 +123,55 @@ orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env
   if (moduleType == kModuleCms && env != nullptr) {
     return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
   }
+  if (moduleType == kModuleServerMgr && env != nullptr) {
+    return orb::DRef<QOVRAModule>(new (std::nothrow) ServerMgrMdl(env));
+  }
   return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
 }
 
 orb::DRef<QOVRAModule> MakeFtpModule(int32_t moduleType) {
   return MakeLibraryModule(moduleType, nullptr);
 }
+
+// The device, alarm and power-environment server modules of this build, by
+// server type. A type without a maker has no module: the server manager
+// answers its commands as for a server it cannot reach.
+class EntityServerModules final : public ServerModuleFactory {
+ public:
+  using Maker = orb::DRef<QOVRAModule> (*)(QOVRAModuleEnv* env, const char* serverId,
+                                           uint32_t userId);
+  struct MakerRow {
+    int32_t serverType;
+    Maker make;
+  };
+
+  explicit EntityServerModules(QOVRAModuleEnv* env) : m_env(env) {}
+
+  orb::DRef<QOVRAModule> MakeServerModule(int32_t serverType, const char* serverId,
+                                          uint32_t userId) override {
+    for (const MakerRow& row : kMakers) {
+      if (row.serverType == serverType && row.make != nullptr) {
+        return row.make(m_env, serverId, userId);
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  // A device-server module names its user in the requests it sends.
+  static orb::DRef<QOVRAModule> MakeDms(QOVRAModuleEnv* env, const char* serverId, uint32_t userId) {
+    auto* user = env != nullptr ? env->GetCapability<CmsSessionUser>(kModuleCms) : nullptr;
+    const orb::DStr name = user != nullptr ? user->CmsUserName() : orb::DStr();
+    return MakeDmsClientModule(env, serverId, userId, name.c_str());
+  }
+
+  static constexpr MakerRow kMakers[] = {
+      {kServerTypeDms, &MakeDms},
+      {kServerTypeAds, &MakeAdsClientModule},
+      {kServerTypePes, nullptr},
+  };
+  QOVRAModuleEnv* const m_env;
+};
 
 // What the modules get of their entity; the entity outlives its modules.
 class EntityModuleEnv final : public QOVRAModuleEnv {
@@ -130,9 +185,11 @@ class EntityModuleEnv final : public QOVRAModuleEnv {
   DGP::DGroupParser* GetOrgTree() override { return m_entity->GetOrgTree(); }
   int32_t GetState() override { return m_entity->GetState(); }
   QOVRAModule* GetModule(int32_t moduleType) override { return m_entity->GetModule(moduleType); }
+  ServerModuleFactory* GetServerModuleFactory() override { return &m_serverModules; }
 
  private:
   QOVRAEntityImpl* const m_entity;
+  EntityServerModules m_serverModules{this};
 };
 
 // One module of the entity: its worker's name (null: the worker's own), its
@@ -239,6 +296,14 @@ constexpr InterfaceRow kInterfaceRows[] = {
     {kFuncPtz, &CreateInterface<QOVRAPtz>},
     {kFuncPlayback, &CreateInterface<QOVRAPlayback>},
     {kFuncAlarm, &CreateInterface<QOVRAAlarm>},
+    {kFuncTalk, &CreateInterface<QOVRATalk>},
+    {kFuncIntelligent, &CreateInterface<QOVRAIntelligent>},
+    {kFuncBay, &CreateInterface<QOVRABay>},
+    {kFuncTvWall, &CreateInterface<QOVRATvWall>},
+    {kFuncExtra_M, &CreateInterface<QOVRAExtra_M>},
+    {kFuncPec, &CreateInterface<QOVRAPec>},
+    {kFuncGbt28181, &CreateInterface<QOVRAGbt28181>},
+    {kFuncServerInfo, &CreateInterface<QOVRAServerInfo>},
 };
 
 // The channel record class of a unit type, for the channel check.
@@ -389,7 +454,6 @@ IQOVRAFuncBase* QOVRAEntityImpl::GetFuncInterface(int32_t type) {
   const InterfaceRow* row =
       std::find_if(std::begin(kInterfaceRows), std::end(kInterfaceRows),
                    [type](const InterfaceRow& r) { return r.type == type; });
-  // The other interfaces are not part of this build.
   if (row == std::end(kInterfaceRows)) return nullptr;
   std::unique_ptr<IQOVRAFuncBase> made(row->create(this));
   if (!made) return nullptr;

@@ -95,6 +95,8 @@ int32_t ServerClientModule::DealWithOneNotify(QOVRAMessage* msg) {
     OnReconnectTick();
   } else if (cmd == m_shape.closeCmd) {
     OnSocketClosed(body->m_seq);
+  } else {
+    OnNotice(msg);
   }
   return 0;
 }
@@ -160,6 +162,10 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
       ORB_LOG_ERROR(m_shape.logName, "%s::onMessage error nResult[%d] at operation[%u]",
                     m_shape.logName, status, operation);
       if (IsStatusCode(status)) result = m_shape.statusBase + status;
+      if (row != m_answerRows.end()) {
+        if (row->failedReply != 0) result = row->failedReply;
+        if (row->refused && decoded) row->refused(waiting.Get(), received);
+      }
     } else {
       ORB_LOG_ERROR(m_shape.logName, "%s answer seq %d of operation %u cannot be read",
                     m_shape.logName, seq, operation);

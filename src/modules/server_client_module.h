@@ -51,10 +51,15 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   };
   // A good answer of operation to the parked request waiting. failed, when
   // set, runs after a failed answer of operation has been answered.
+  // refused, when set, reads a failed status answer into the waiting body
+  // before it is answered; failedReply, when not 0, is the reply code of
+  // such an answer in place of statusBase + status.
   struct AnswerRow {
     uint32_t operation;
     std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> handle;
     std::function<void(QOVRAMessage* waiting)> failed;
+    std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> refused = nullptr;
+    int32_t failedReply = 0;
   };
   // What a module of this base is.
   struct Shape {
@@ -176,6 +181,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // lost by the watchdog); the socket is forgotten already. By default the
   // requests parked on it are answered lostReply.
   virtual void OnConnectionLost(int32_t sid);
+  // A notice of another command than the base's own. Nothing by default.
+  virtual void OnNotice(QOVRAMessage* /*msg*/) {}
   // Start runs OnStarting first, Stop runs OnStopping first.
   virtual void OnStarting() {}
   virtual void OnStopping() {}

@@ -1105,7 +1105,7 @@ int32_t TransitModule::HandleSessionControl(QOVRAMessage* msg) {
   return 0;
 }
 
-int32_t TransitModule::SendTalkData(const uint8_t* data, int32_t length) {
+int32_t TransitModule::SendTalkData(const char* data, int32_t length) {
   if (data == nullptr || length < 1) return -1;
   // The talk lock keeps every session found here, and the RTSP module that
   // sends for it, alive until the send returns: a close erases the session
@@ -1122,7 +1122,7 @@ int32_t TransitModule::SendTalkData(const uint8_t* data, int32_t length) {
     auto* rtp = dynamic_cast<CRTPSessStdTcp*>(session->GetUnit()->GetRtpSession());
     // A UDP talk has no way back to the device.
     if (rtp == nullptr) return -1;
-    if (rtp->SendRtp(data, length) < 0) return -1;
+    if (rtp->SendRtp(reinterpret_cast<const uint8_t*>(data), length) < 0) return -1;
   }
   return 0;
 }

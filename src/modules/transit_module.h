@@ -70,7 +70,7 @@ int32_t ParseServerPort(const char* transport, int32_t* rtpPort, int32_t* rtcpPo
 class TransitModule : public QOVRAModule,
                       public IMediaSessListener,
                       public MediaSessionMarker,
-                      public TalkDataSender {
+                      public TalkDataSink {
  public:
   static constexpr const char* kQueueName = "transitMdl";
   static constexpr int32_t kListenAttempts = 4;
@@ -96,7 +96,7 @@ class TransitModule : public QOVRAModule,
   // talk session, in id order: 0; -1 when a session's RTSP module is gone or
   // not connected, or the session has no send path (UDP), and the sessions
   // after it get nothing.
-  int32_t SendTalkData(const uint8_t* data, int32_t length) override;
+  int32_t SendTalkData(const char* data, int32_t length) override;
 
   // Any thread (tests, diagnostics).
   size_t GetSessionCount(int32_t mediaType);

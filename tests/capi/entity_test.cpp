@@ -11,6 +11,8 @@
 
 #include "capi/test_support.h"
 #include "core/qovra_codes.h"
+#include "core/qovra_module_env.h"
+#include "core/qovra_server_module_factory.h"
 #include "devicegroup/dgroup_parser.h"
 #include "netengine/d_net_engine.h"
 
@@ -43,7 +45,8 @@ TEST_F(EntityTest, InterfacesAreMadeOnceAndOnlyForKnownTypes) {
   ASSERT_NE(nullptr, general);
   EXPECT_EQ(general, m_entity.GetFuncInterface(kFuncGeneral));
   EXPECT_EQ(kFuncGeneral, general->GetType());
-  for (int32_t type : {kFuncReal, kFuncPtz, kFuncPlayback, kFuncAlarm}) {
+  // All thirteen types, the bay interface made on first request.
+  for (int32_t type = kFuncReal; type <= kFuncServerInfo; ++type) {
     ASSERT_NE(nullptr, m_entity.GetFuncInterface(type)) << type;
     EXPECT_EQ(type, m_entity.GetFuncInterface(type)->GetType());
   }
@@ -130,6 +133,30 @@ TEST_F(EntityTest, InitStartsTheModulesUnderTheirNamesAndUninitStopsThemOnce) {
   EXPECT_EQ(nullptr, m_entity.GetToolKit());
   // Not logged in with the library's own management-server module.
   EXPECT_FALSE(m_entity.IsCmsLoggedIn());
+}
+
+}  // namespace
+
+namespace {
+
+// The server manager gets the library's own device- and alarm-server
+// clients from the entity; a power-environment server has none yet.
+TEST_F(EntityTest, ServerModuleFactoryMakesTheDeviceAndAlarmServerClients) {
+  Qovra::ServerModuleFactory* factory = m_entity.GetModuleEnv()->GetServerModuleFactory();
+  ASSERT_NE(nullptr, factory);
+  const struct {
+    int32_t serverType;
+    int32_t moduleType;
+  } kCases[] = {
+      {Qovra::kServerTypeDms, Qovra::kModuleDms},
+      {Qovra::kServerTypeAds, Qovra::kModuleAds},
+  };
+  for (const auto& c : kCases) {
+    orb::DRef<Qovra::QOVRAModule> module = factory->MakeServerModule(c.serverType, "s1", 7);
+    ASSERT_TRUE(module) << c.serverType;
+    EXPECT_EQ(c.moduleType, module->GetModuleType()) << c.serverType;
+  }
+  EXPECT_FALSE(factory->MakeServerModule(Qovra::kServerTypePes, "p1", 7));
 }
 
 }  // namespace

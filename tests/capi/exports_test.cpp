@@ -264,9 +264,9 @@ TEST_F(Instance, LoginAnswersAndUserId) {
   EXPECT_EQ(QOVRA_OK, QOVRA_Logout(m_handle, kLongMs));
   EXPECT_EQ(QOVRA_ERR_NO_USER_ID, QOVRA_GetUserID(m_handle, &userId));
   // Logged out: the logout still reaches the management-server client,
-  // whose answer (6, not logged in) comes back.
+  // whose answer (6, not logged in) reaches the host as the refusal 1011.
   Answer(m_cms, kCmdLogout, 6);
-  EXPECT_EQ(6, QOVRA_Logout(m_handle, kLongMs));
+  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_Logout(m_handle, kLongMs));
   EXPECT_EQ(2u, m_cms->RequestCount(kCmdLogout));
 }
 

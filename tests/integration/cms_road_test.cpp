@@ -172,7 +172,7 @@ TEST_F(CmsRoadTest, LogoutDuringReloginEndsTheCycle) {
       logins = loginsBefore + 1;
     }
 
-    EXPECT_EQ(6, QOVRA_Logout(handle, kTimeoutMs));
+    EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_Logout(handle, kTimeoutMs));
     clock.Advance(3 * kReloginPeriodMs);
     EXPECT_FALSE(cms.WaitFor([&] { return cms.RequestCount(SimCms::kOpLogin) > logins; },
                              kNoReloginWaitMs));

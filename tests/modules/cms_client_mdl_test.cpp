@@ -130,7 +130,8 @@ TEST_F(CmsClientTest, LoginOnTheWireAndItsAnswer) {
                              "CFL_Asynch:operation=cuLogin&session=0&sequence=102&unit=OP_CLIENT&id=0\r\n"
                              "\r\n" +
                              body;
-  EXPECT_EQ(golden, peer.Received());
+  // The server-list and FTP questions follow the login on the wire.
+  EXPECT_EQ(golden, peer.Received().substr(0, golden.size()));
 }
 
 TEST_F(CmsClientTest, LoginFailures) {

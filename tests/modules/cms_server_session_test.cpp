@@ -263,16 +263,22 @@ TEST_F(ServerSessionTest, HeartbeatOnTheWire) {
   session.m_session = 9;
   session.m_loginTime = platform::UnixTimeMs() / 1000 - 125;
   ASSERT_EQ(0, session.SendHeartBeat(31));
+  // The login's age is read at the send: 125 s, or 126 when a second ended
+  // in between.
+  const int64_t ageAfter = platform::UnixTimeMs() / 1000 - session.m_loginTime;
   ASSERT_TRUE(peer.WaitForRequests(43, 1));
-  const std::string body = "id=27&expires=125";
-  const std::string golden = "POST http://127.0.0.1:" + std::to_string(peer.Port()) +
-                             "/cuHeartbeat HTTP/1.1\r\n"
-                             "Content-Length: 17\r\n"
-                             "Content-Type: application/octet-stream\r\n"
-                             "CFL_Asynch:operation=cuHeartbeat&session=9&sequence=31&unit=OP_CLIENT&id=27\r\n"
-                             "\r\n" +
-                             body;
-  EXPECT_EQ(golden, peer.Received());
+  auto golden = [&](int64_t age) {
+    const std::string body = "id=27&expires=" + std::to_string(age);
+    return "POST http://127.0.0.1:" + std::to_string(peer.Port()) +
+           "/cuHeartbeat HTTP/1.1\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n"
+           "Content-Type: application/octet-stream\r\n"
+           "CFL_Asynch:operation=cuHeartbeat&session=9&sequence=31&unit=OP_CLIENT&id=27\r\n"
+           "\r\n" +
+           body;
+  };
+  const std::string received = peer.Received();
+  EXPECT_TRUE(received == golden(125) || (ageAfter > 125 && received == golden(ageAfter))) << received;
 }
 
 // A queue that refuses every post with one code.

@@ -47,19 +47,8 @@ class CmsFixture : public ::testing::Test {
     ASSERT_EQ(0, module->Start());
   }
   void TearDown() override {
-    if (module != nullptr) {
-      module->Stop();
-      // Nothing else may keep the module: the timers and the engine let go.
-      // A timer fire or a receive that was under way when Stop ran holds
-      // its reference until it returns, so the count is waited for.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (holder->GetRefCount() != 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      EXPECT_EQ(1, holder->GetRefCount());
-      module = nullptr;
-      holder = nullptr;
-    }
+    qovra_test::StopAndRelease(holder);
+    module = nullptr;
     world.callback->Stop();
     world.pcs->Stop();
     world.serverMgr->Stop();

@@ -471,7 +471,7 @@ TEST_F(TalkRoad, UplinkFramesReachTheWireAndDownlinkAudioTheHostAfterPriming) {
   SetupAndPlay(server, Qovra::kCmdStartTalk, id);
   std::vector<uint8_t> audio(3000);
   for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<uint8_t>(i);
-  ASSERT_EQ(m_transit->SendTalkData(audio.data(), 3000), 0);
+  ASSERT_EQ(m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 3000), 0);
   // Three frames of 1460, 1460 and 80 payload bytes, one timestamp,
   // consecutive sequence numbers, payload type 97.
   const std::string wire = server.ReadBytes(3 * (4 + 12) + 3000);
@@ -506,7 +506,7 @@ TEST_F(TalkRoad, UplinkFramesReachTheWireAndDownlinkAudioTheHostAfterPriming) {
   const int32_t stop = Send<Qovra::StopTalkExMsg>(Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
   EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
   EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
-  EXPECT_EQ(m_transit->SendTalkData(audio.data(), 10), 0) << "no playing talk: nothing to send";
+  EXPECT_EQ(m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 10), 0) << "no playing talk: nothing to send";
 }
 
 TEST_F(TalkRoad, ChangedSampleRateIsRefusedWithAStopNotice) {
@@ -524,7 +524,7 @@ TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule)
   std::atomic<bool> done{false};
   std::thread sender([&] {
     std::vector<uint8_t> audio(500, 1);
-    while (!done.load()) m_transit->SendTalkData(audio.data(), 500);
+    while (!done.load()) m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 500);
   });
   for (int round = 0; round < 5; ++round) {
     ScriptedServer server;

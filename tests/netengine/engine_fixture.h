@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "netengine/d_net_address.h"
@@ -106,6 +108,34 @@ class NetEngineTest : public ::testing::TestWithParam<int32_t> {
 
   std::unique_ptr<DNetEngine> engine;
   HandlerRef handler;
+};
+
+// Hooks run on the engine's threads and use the test body's locals, but
+// TearDown stops the engine only after those locals are gone: a thread let
+// through a gate and not yet out of it, or a hook still running when an
+// ASSERT returns early, would then use dead stack (and wait for ever on a
+// gate's lock there, so that the stop never ends). Declared after the last
+// local a hook uses, this opens the given gates, so that no engine thread
+// is left waiting at one, and stops the engine, by every way out of the
+// body; TearDown's stop then has nothing left to do.
+class StopEngineAtExit {
+ public:
+  StopEngineAtExit(std::unique_ptr<DNetEngine>& engine, std::initializer_list<Gate*> gates = {})
+      : m_engine(engine), m_gates(gates) {}
+  template <size_t N>
+  StopEngineAtExit(std::unique_ptr<DNetEngine>& engine, Gate (&gates)[N]) : m_engine(engine) {
+    for (Gate& gate : gates) m_gates.push_back(&gate);
+  }
+  ~StopEngineAtExit() {
+    for (Gate* gate : m_gates) gate->Open();
+    if (m_engine) m_engine->Stop();
+  }
+  StopEngineAtExit(const StopEngineAtExit&) = delete;
+  StopEngineAtExit& operator=(const StopEngineAtExit&) = delete;
+
+ private:
+  std::unique_ptr<DNetEngine>& m_engine;
+  std::vector<Gate*> m_gates;
 };
 
 // The table every behavioural test runs over.

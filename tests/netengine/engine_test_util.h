@@ -265,10 +265,14 @@ struct StalledListener {
   int32_t Port() const { return listener.Port(); }
 };
 
-// A clock that moves only when the test moves it.
+// A clock that moves only when the test moves it, the platform's clock for
+// its life: a test that returns early leaves no clock behind that is gone.
 class FakeTickClock : public platform::ClockSource {
  public:
-  explicit FakeTickClock(uint32_t start) : m_tick(start) {}
+  explicit FakeTickClock(uint32_t start) : m_tick(start) { platform::SetClockSource(this); }
+  ~FakeTickClock() override { platform::SetClockSource(nullptr); }
+  FakeTickClock(const FakeTickClock&) = delete;
+  FakeTickClock& operator=(const FakeTickClock&) = delete;
   uint32_t TickCountMs() override { return m_tick.load(); }
   int64_t MonotonicNs() override { return static_cast<int64_t>(m_tick.load()) * 1000000; }
   int64_t UnixTimeMs() override { return 1700000000000LL + m_tick.load(); }

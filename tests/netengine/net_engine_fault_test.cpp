@@ -15,6 +15,7 @@
 #include "engine_fixture.h"
 #include "platform/clock.h"
 #include "platform/socket_ops.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ TEST_P(NetEngineFaultTest, SendsStartedInsideOnRecvCompleteWhileItRuns) {
   ASSERT_EQ(0, engine->SetSendBufferLimit(other, 1000));
   const std::string data = Pattern(1000, 4);
   std::atomic<int> drained{-1};
+  const StopEngineAtExit stop(engine);
   HandlerRef relay = NewHandler();
   relay->recvHook = [&](int32_t, const char*, int32_t) {
     if (engine->Send(other, data.data(), 1000) != 0) {
@@ -174,9 +176,12 @@ TEST_P(NetEngineFaultTest, RefusedBindIsTheNegatedErrorAndTheRecordStaysIdle) {
 // The housekeeping thread finishes only ids in state 10; another state is
 // logged and the id stays in use.
 TEST_P(NetEngineFaultTest, ReleaseInAWrongStateIsLoggedAndKeepsTheId) {
+  // Named for this thread too: copies of the suite running at once (other
+  // worktrees, other builds) share the temporary folder, and each removes
+  // its file at the end.
   char prefix[256];
-  std::snprintf(prefix, sizeof(prefix), "%s/netengine-log-%d", ::testing::TempDir().c_str(),
-                static_cast<int>(GetParam()));
+  std::snprintf(prefix, sizeof(prefix), "%s/netengine-log-%d-%d", ::testing::TempDir().c_str(),
+                static_cast<int>(GetParam()), static_cast<int>(platform::CurrentThreadId()));
   orb::DLogger& log = orb::DLogger::Core();
   log.SetFilePrefix(prefix);
   const int32_t sid = engine->CreateSocket(handler);

@@ -74,6 +74,7 @@ TEST_P(NetEngineTest, CloseBeforeAndAfterRelease) {
   // in state 10 for as long as the test needs.
   HandlerRef blocker = NewHandler();
   Gate gate;
+  const StopEngineAtExit stop(engine, {&gate});
   blocker->closeHook = [&](int32_t) { gate.Pass(); };
   const int32_t first = engine->CreateSocket(blocker);
   const int32_t sid = engine->CreateSocket(handler);
@@ -192,6 +193,7 @@ TEST_P(NetEngineTest, RefusedConnectEndsInOnCloseOnly) {
 TEST_P(NetEngineTest, EveryOnCloseComesFromTheHousekeepingThreadWithErrorZero) {
   std::mutex lock;
   std::set<std::thread::id> closeThreads, ioThreads;
+  const StopEngineAtExit stop(engine);
   handler->closeHook = [&](int32_t) {
     std::lock_guard<std::mutex> g(lock);
     closeThreads.insert(std::this_thread::get_id());
@@ -334,6 +336,7 @@ TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {
   Listener raw;
   Gate inRecv, release;
   std::atomic<int> calls{0};
+  const StopEngineAtExit stop(engine, {&inRecv, &release});
   handler->recvHook = [&](int32_t, const char*, int32_t) {
     if (calls++ == 0) {
       inRecv.Open();
@@ -361,6 +364,7 @@ TEST_P(NetEngineTest, CloseDuringOnRecvWaitsForItThenOneOnClose) {
 TEST_P(NetEngineTest, SlowOnRecvKeepsOrderAndPeerCloseLosesNothing) {
   Listener raw;
   Gate release;
+  const StopEngineAtExit stop(engine, {&release});
   handler->recvHook = [&](int32_t, const char*, int32_t) { release.Pass(); };
   const int32_t sid = EngineConnect(handler, raw.Port());
   platform::SocketHandle peer = AcceptRaw(raw);
@@ -381,6 +385,7 @@ TEST_P(NetEngineTest, SlowOnRecvKeepsOrderAndPeerCloseLosesNothing) {
 TEST_P(NetEngineTest, ConnectionsArrivingDuringOnAcceptAreHandedOutInOrder) {
   Gate release;
   HandlerRef server = NewHandler();
+  const StopEngineAtExit stop(engine, {&release});
   server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
     if (server->AcceptedList().size() == 1) release.Pass();
     (void)a;
@@ -416,7 +421,9 @@ TEST_P(NetEngineTest, AcceptOutcomesTable) {
   for (Outcome outcome : {kRefuse, kOtherHandler, kCloseInside}) {
     HandlerRef server = NewHandler();
     HandlerRef other = NewHandler();
-    server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
+    // By value: the hook may outlive this round's locals.
+    server->acceptHook = [this, outcome, other](const TestHandler::Accepted& a,
+                                                DRef<DSocketHandler>* out) {
       if (outcome == kOtherHandler) *out = other.Get();
       if (outcome == kCloseInside) {
         *out = other.Get();
@@ -456,6 +463,7 @@ TEST_P(NetEngineTest, BytesSentFromOnAcceptGoOutWhole) {
   const std::string greeting = Pattern(4 << 20, 5);
   HandlerRef server = NewHandler();
   std::atomic<int32_t> sendResult{1};
+  const StopEngineAtExit stop(engine);
   server->acceptHook = [&](const TestHandler::Accepted& a, DRef<DSocketHandler>* out) {
     *out = server.Get();
     engine->SetSendBufferLimit(a.newSid, orb::DNetEngineBackend::kMaxSendLimit);
@@ -624,21 +632,22 @@ TEST_P(NetEngineTest, ManyConnectionsEchoAtOnce) {
 TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   constexpr int kBlockers = DNetEngine::kThreads;
   HandlerRef server = NewHandler();
-  std::vector<int32_t> sids;
   Gate gates[kBlockers];
   std::atomic<int> blocked{0};
   std::atomic<int> pairEntered{0};
   std::atomic<int> pairMet{0};
-  server->recvHook = [&](int32_t sid, const char*, int32_t) {
-    for (int i = 0; i < kBlockers; ++i) {
-      if (sid == sids[static_cast<size_t>(i)]) {
-        ++blocked;
-        gates[i].Pass();
-        return;
-      }
+  const StopEngineAtExit stop(engine, gates);
+  // A blocker's one byte is the number of its gate, the pair's are letters:
+  // the hook reads nothing the test thread is still writing.
+  server->recvHook = [&](int32_t, const char* data, int32_t) {
+    const int gate = data[0] - '0';
+    if (gate >= 0 && gate < kBlockers) {
+      ++blocked;
+      gates[gate].Pass();
+      return;
     }
     ++pairEntered;
-    if (WaitUntil([&] { return pairEntered.load() >= 2; }, 5000)) ++pairMet;
+    if (WaitUntil([&] { return pairEntered.load() >= 2; })) ++pairMet;
   };
   int32_t port = 0;
   EngineListen(server, &port);
@@ -646,10 +655,10 @@ TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   for (int i = 0; i < kBlockers + 2; ++i) {
     peers.push_back(ConnectRaw(port));
     ASSERT_TRUE(server->WaitAccepted(static_cast<size_t>(i + 1)));
-    sids.push_back(server->AcceptedList().back().newSid);
   }
   for (int i = 0; i < kBlockers; ++i) {
-    ASSERT_TRUE(WriteRaw(peers[static_cast<size_t>(i)], "x"));
+    const std::string gateNumber(1, static_cast<char>('0' + i));
+    ASSERT_TRUE(WriteRaw(peers[static_cast<size_t>(i)], gateNumber));
     ASSERT_TRUE(WaitUntil([&] { return blocked.load() == i + 1; }));
   }
   ASSERT_TRUE(WriteRaw(peers[kBlockers], "a"));
@@ -660,9 +669,37 @@ TEST_P(NetEngineTest, DataOfOneSocketDoesNotWaitBehindAnotherSocketsOnRecv) {
   gates[0].Open();
   EXPECT_TRUE(WaitUntil([&] { return pairEntered.load() >= 1; }));
   for (int i = 1; i < kBlockers; ++i) gates[i].Open();
-  EXPECT_TRUE(WaitUntil([&] { return pairMet.load() == 2; }, 15000));
+  // Longer than a pair's own wait, so that both have ended.
+  EXPECT_TRUE(WaitUntil([&] { return pairMet.load() == 2; }, 30000));
   EXPECT_EQ(2, pairMet.load());
   for (platform::SocketHandle p : peers) platform::SocketClose(p);
+}
+
+// The fixture's guard: a body that leaves while an engine thread waits at
+// a gate in a hook, as after a failed ASSERT, opens the gate and stops the
+// engine on its way out, so that the hook is over before its locals go.
+TEST_P(NetEngineTest, LeavingTheBodyEndsItsHooksBeforeTheirLocalsGo) {
+  // Outlives the inner scope: true once the hook's gate let it through
+  // opened, not timed out.
+  const auto passed = std::make_shared<std::atomic<bool>>(false);
+  Listener raw;
+  platform::SocketHandle peer = platform::kInvalidSocket;
+  {
+    Gate gate;
+    std::atomic<bool> inHook{false};
+    const StopEngineAtExit stop(engine, {&gate});
+    handler->recvHook = [&, passed](int32_t, const char*, int32_t) {
+      inHook = true;
+      *passed = gate.Pass();
+    };
+    EngineConnect(handler, raw.Port());
+    peer = AcceptRaw(raw);
+    ASSERT_TRUE(WriteRaw(peer, "x"));
+    ASSERT_TRUE(WaitUntil([&] { return inHook.load(); }));
+  }  // leaves with the gate shut and the hook waiting at it
+  EXPECT_TRUE(passed->load());
+  EXPECT_EQ(nullptr, engine->GetBackend());
+  platform::SocketClose(peer);
 }
 
 // Closes race with deliveries on every socket; the sanitizers watch.
@@ -701,7 +738,7 @@ TEST_P(NetEngineTest, StressCloseRacingWithBusyOnRecv) {
 TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
   engine->Stop();
   FakeTickClock clock(0xFFFFFF00u);
-  platform::SetClockSource(&clock);
+  const StopEngineAtExit stop(engine);  // before the clock goes
   ASSERT_EQ(0, engine->Start());
   orb::DNetEngineBackend* backend = engine->GetBackend();
   std::vector<int32_t> sids;
@@ -722,8 +759,6 @@ TEST_P(NetEngineTest, DelayedClosesFireInArmingOrderAcrossTheClockWrap) {
   clock.Advance(0x200);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0, handler->Closes(sids[0]));
-  engine->Stop();
-  platform::SetClockSource(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetEngineTest, ::testing::ValuesIn(kBothBackEnds), BackEndName);

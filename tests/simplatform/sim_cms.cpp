@@ -11,11 +11,14 @@
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_message.h"
+#include "protocol/messages/client/cfl_cu_get_dev_dms.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
+#include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace simplatform {
 namespace {
@@ -120,6 +123,18 @@ void SimCms::SetEmapServer(const std::string& ip, uint32_t port) {
   m_emapPort = port;
 }
 
+void SimCms::SetDeviceServer(const std::string& device, const std::string& serverId,
+                             const std::string& addresses) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_deviceServers[device] = DeviceServer{serverId, addresses};
+}
+
+void SimCms::SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
+                          const std::string& password) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_ftpConfigs[kind] = FtpConfig{url, user, password};
+}
+
 std::vector<SimLoginRecord> SimCms::Logins() const {
   std::lock_guard<std::mutex> lock(RecordLock());
   return m_logins;
@@ -142,22 +157,7 @@ std::shared_ptr<const SimDeviceTree> SimCms::Tree() const {
 }
 
 int SimCms::PushToLoggedIn(std::function<void(int32_t)> push) {
-  if (!Running()) return -1;
-  // The connections logged in now, not when the server thread gets to it.
-  std::vector<int32_t> targets;
-  {
-    std::lock_guard<std::mutex> lock(RecordLock());
-    for (const auto& entry : m_loggedIn) {
-      if (entry.second) targets.push_back(entry.first);
-    }
-  }
-  const int32_t count = static_cast<int32_t>(targets.size());
-  if (count > 0) {
-    Post([push = std::move(push), targets = std::move(targets)] {
-      for (int32_t connection : targets) push(connection);
-    });
-  }
-  return count;
+  return PushToMarked(m_loggedIn, std::move(push));
 }
 
 void SimCms::StampPush(CFLMessageRequest& message) {
@@ -186,6 +186,17 @@ int SimCms::PushFunMessage(int16_t code, uint64_t param1, uint64_t param2, std::
   });
 }
 
+int SimCms::PushSyncTime(uint32_t step, uint32_t time) {
+  return PushToLoggedIn([this, step, time](int32_t connection) {
+    CFLRef<CFLSyncTimeRequest> message = NewRequest<CFLSyncTimeRequest>(kOpSyncTime);
+    if (!message) return;
+    StampPush(*message);
+    message->m_step = step;
+    message->m_time = time;
+    Send(connection, *message);
+  });
+}
+
 int SimCms::PushTreeFragment(std::string_view document) {
   const std::string text(document);
   return PushToLoggedIn([this, text](int32_t connection) {
@@ -207,6 +218,8 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     case kOpGetDevTreeEx: HandleDevTree(connection, request, body); break;
     case kOpLoadData: HandleLoadData(connection, request); break;
     case kOpGetEmapInfo: HandleEmapInfo(connection, request); break;
+    case kOpGetDevDms: HandleDevDms(connection, request); break;
+    case kOpQueryFtpConfig: HandleFtpConfig(connection, request); break;
     // A request of an operation without a class cannot be answered in its
     // own name.
     case 0: break;
@@ -380,6 +393,46 @@ void SimCms::HandleEmapInfo(int32_t connection, CFLMessage& request) {
     return;
   }
   Answer(connection, request, *emap);
+}
+
+void SimCms::HandleDevDms(int32_t connection, CFLMessage& request) {
+  auto* ask = CFLMessageCast<CFLCUGetDevDmsRequest>(&request);
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* dms = CFLMessageCast<CFLCUGetDevDmsResponse>(answer.get());
+  if (ask == nullptr || dms == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    auto it = m_deviceServers.find(ask->m_devid);
+    if (it == m_deviceServers.end()) {
+      dms = nullptr;
+    } else {
+      protocol::CopyCut(dms->m_dmsId, it->second.id);
+      protocol::CopyCut(dms->m_dmsAddr, it->second.addresses);
+    }
+  }
+  if (dms == nullptr) {
+    AnswerNotFound(connection, request);
+    return;
+  }
+  Answer(connection, request, *dms);
+}
+
+void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {
+  auto* ask = CFLMessageCast<CFLCUQueryFTPConfigRequest>(&request);
+  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* ftp = CFLMessageCast<CFLCUQueryFTPConfigResponse>(answer.get());
+  if (ask == nullptr || ftp == nullptr) return;
+  ftp->m_picType = ask->m_picType;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    auto it = m_ftpConfigs.find(ask->m_picType);
+    if (it != m_ftpConfigs.end()) {
+      protocol::CopyCut(ftp->m_url, it->second.url);
+      protocol::CopyCut(ftp->m_username, it->second.user);
+      protocol::CopyCut(ftp->m_userpsw, it->second.password);
+    }
+  }
+  Answer(connection, request, *ftp);
 }
 
 void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {

@@ -60,7 +60,10 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpHeartbeat = 43;
   static constexpr uint32_t kOpFunMessage = 47;
   static constexpr uint32_t kOpLoadData = 87;
+  static constexpr uint32_t kOpSyncTime = 137;
   static constexpr uint32_t kOpGetServerList = 156;
+  static constexpr uint32_t kOpGetDevDms = 174;
+  static constexpr uint32_t kOpQueryFtpConfig = 371;
   static constexpr uint32_t kOpGetEmapInfo = 355;
   static constexpr uint32_t kOpGetDevTree = 2002;
   static constexpr uint32_t kOpGetOrgTree = 2003;
@@ -105,6 +108,19 @@ class SimCms final : public SimServer {
   void SetOwnerFile(const std::string& name, const std::string& data);
   // The electronic-map server named by "getEmapInfo"; answered 404 until set.
   void SetEmapServer(const std::string& ip, uint32_t port);
+  // The device server that serves a device ("cuGetDevDms": its id and its
+  // address list); other devices are answered 404.
+  void SetDeviceServer(const std::string& device, const std::string& serverId,
+                       const std::string& addresses);
+  // The FTP servers of a picture kind ("queryFTPConfig"); kinds not set are
+  // answered with an empty list.
+  void SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
+                    const std::string& password);
+  // Pushes one step of the clock exchange ("syncTime") with the server's
+  // clock at time (seconds since 1970). Returns as PushFunMessage; the
+  // client's answers are among Requests() (answer set, operation
+  // kOpSyncTime, the step in the body).
+  int PushSyncTime(uint32_t step, uint32_t time);
 
   std::vector<SimLoginRecord> Logins() const;
   std::vector<SimHeartbeatRecord> Heartbeats() const;
@@ -133,6 +149,8 @@ class SimCms final : public SimServer {
   void HandleDevTree(int32_t connection, CFLMessage& request, std::string_view body);
   void HandleLoadData(int32_t connection, CFLMessage& request);
   void HandleEmapInfo(int32_t connection, CFLMessage& request);
+  void HandleDevDms(int32_t connection, CFLMessage& request);
+  void HandleFtpConfig(int32_t connection, CFLMessage& request);
   // An answer of status kNotFoundStatus.
   void AnswerNotFound(int32_t connection, CFLMessage& request);
   // Any other operation: its answer class as built, status 200.
@@ -152,6 +170,17 @@ class SimCms final : public SimServer {
   std::map<std::string, std::string> m_ownerFiles;
   std::string m_emapIp;  // empty: no map server
   uint32_t m_emapPort = 0;
+  struct DeviceServer {
+    std::string id;
+    std::string addresses;
+  };
+  std::map<std::string, DeviceServer> m_deviceServers;
+  struct FtpConfig {
+    std::string url;
+    std::string user;
+    std::string password;
+  };
+  std::map<uint32_t, FtpConfig> m_ftpConfigs;
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in

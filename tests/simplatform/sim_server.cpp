@@ -218,6 +218,25 @@ void SimServer::Post(std::function<void()> work) {
   m_posted.push_back(std::move(work));
 }
 
+int SimServer::PushToMarked(const std::map<int32_t, bool>& marks,
+                            std::function<void(int32_t)> push) {
+  if (!Running()) return -1;
+  std::vector<int32_t> targets;
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    for (const auto& entry : marks) {
+      if (entry.second) targets.push_back(entry.first);
+    }
+  }
+  const int32_t count = static_cast<int32_t>(targets.size());
+  if (count > 0) {
+    Post([push = std::move(push), targets = std::move(targets)] {
+      for (int32_t connection : targets) push(connection);
+    });
+  }
+  return count;
+}
+
 std::vector<int32_t> SimServer::ConnectionIds() const {
   std::vector<int32_t> ids;
   for (const auto& entry : m_connections) {

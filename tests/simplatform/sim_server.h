@@ -121,6 +121,11 @@ class SimServer {
   // Runs work on the server thread (at once when called on it); a stopped
   // server drops it. Any thread.
   void Post(std::function<void()> work);
+  // Runs push(connection) on the server thread for every connection marked
+  // true in marks (a derived server's record, read under RecordLock() now,
+  // not when the server thread gets to it). How many, -1 when not running.
+  // Any thread but the server's with RecordLock() held.
+  int PushToMarked(const std::map<int32_t, bool>& marks, std::function<void(int32_t)> push);
   // Connections open now, on the server thread.
   std::vector<int32_t> ConnectionIds() const;
   // Sequence numbers for the server's own requests. Any thread.

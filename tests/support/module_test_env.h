@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/d_timer_mgr.h"
@@ -125,6 +126,21 @@ class FakePcsModule : public RecordingQueue, public Qovra::PcsPlatformState {
   std::atomic<bool> m_hasPcs{false};
 };
 
+// Stops a module a test started and checks that nothing else keeps it: the
+// timers and the engine let go. A timer fire or a receive that was under
+// way when Stop ran holds its reference until it returns, so the count is
+// waited for (10 s at most).
+inline void StopAndRelease(orb::DRef<Qovra::QOVRAModule>& holder) {
+  if (!holder) return;
+  holder->Stop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holder->GetRefCount() != 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(1, holder->GetRefCount());
+  holder = nullptr;
+}
+
 class TestModuleEnv : public Qovra::QOVRAModuleEnv {
  public:
   struct World {
@@ -137,6 +153,8 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
     orb::DRef<RecordingQueue> callback{new RecordingQueue(Qovra::kModuleCallback)};
     orb::DRef<FakePcsModule> pcs{new FakePcsModule()};
     orb::DRef<RecordingQueue> serverMgr{new RecordingQueue(Qovra::kModuleServerMgr)};
+    // Not started by default; a test of its notices starts it.
+    orb::DRef<RecordingQueue> transit{new RecordingQueue(Qovra::kModuleTransit)};
   };
 
   explicit TestModuleEnv(World* world) : m_world(world) {}
@@ -155,6 +173,8 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
         return m_world->pcs.Get();
       case Qovra::kModuleServerMgr:
         return m_world->serverMgr.Get();
+      case Qovra::kModuleTransit:
+        return m_world->transit.Get();
       default:
         return nullptr;
     }

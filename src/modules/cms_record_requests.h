@@ -1,0 +1,38 @@
+// The management-server client's record family: the record list of a
+// camera in a time span ("cuQueryRecord"). The answer is a packed array of
+// fixed 240-byte little-endian records, read field by field and bounded by
+// the bytes received. All on the module's worker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/playback_msgs.h"
+#include "modules/server_client_module.h"
+
+namespace Qovra {
+
+class CmsRecordRequests : public ServerClientFamily {
+ public:
+  // The size of one wire record.
+  static constexpr size_t kWireRecordSize = 240;
+
+  using ServerClientFamily::ServerClientFamily;
+
+  // The management server's name of a channel: its device id, "$" and the
+  // channel index, cut to 63 characters; false when channelId is not an
+  // encoder channel of the main tree.
+  bool CameraTextOf(const char* channelId, std::string* text) const;
+
+  // Row of QueryRecordMsg (302).
+  int32_t HandleQueryRecord(QOVRAMessage* msg);
+  void OnQueryRecordAnswer(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
+
+  // The records of a packed answer of length bytes; a partial record at
+  // the end is not read.
+  static std::vector<RecordFileInfo> DecodeRecords(const char* data, size_t length);
+};
+
+}  // namespace Qovra

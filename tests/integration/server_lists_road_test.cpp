@@ -1,0 +1,120 @@
+// The platform's servers end to end: what a login asks the simulated
+// management server about them, a device command routed through the
+// device-server lookup, and the clock exchange the server drives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qovra/qovra.h"
+#include "simplatform/sim_cms.h"
+#include "simplatform/sim_fixtures.h"
+
+namespace {
+
+using simplatform::SimCms;
+
+constexpr int32_t kTimeoutMs = 10000;
+
+class ServerListsRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    // Servers of the later simulations: nobody listens there yet.
+    cms.SetServerList(4, {{"dms-1", "127.0.0.1:1|127.0.0.1:2"}});
+    cms.SetServerList(16, {{"ads-1", "127.0.0.1:3"}});
+    cms.SetServerList(11, {{"pes-1", "127.0.0.1:4"}});
+    cms.SetDeviceServer("1001", "dms-1", "127.0.0.1:1");
+    cms.SetFtpConfig(1, "ftp://127.0.0.1:5/alarm", "ftpuser", "ftppass");
+    ASSERT_EQ(0, cms.Start());
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+  }
+  void TearDown() override {
+    if (handle > 0) {
+      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+    }
+    cms.Stop();
+  }
+  int32_t Login() {
+    QOVRALoginInfo info{};
+    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
+    info.port = cms.Port();
+    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
+    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
+    return QOVRA_Login(handle, &info, kTimeoutMs);
+  }
+  // The bodies of the client's requests of these operations, in order.
+  std::vector<std::string> Bodies(std::vector<uint32_t> operations) {
+    std::vector<std::string> out;
+    for (const auto& r : cms.Requests()) {
+      if (r.answer) continue;
+      for (uint32_t op : operations) {
+        if (r.operation == op) out.push_back(r.body);
+      }
+    }
+    return out;
+  }
+  size_t Count(uint32_t operation) {
+    size_t n = 0;
+    for (const auto& r : cms.Requests()) n += !r.answer && r.operation == operation;
+    return n;
+  }
+  int32_t Ptz(const char* camera) {
+    QOVRAPtzDirectionInfo info{};
+    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", camera);
+    info.command = 1;
+    info.step = 3;
+    return QOVRA_PtzDirection(handle, &info, kTimeoutMs);
+  }
+
+  SimCms cms;
+  int32_t handle = 0;
+};
+
+TEST_F(ServerListsRoadTest, LoginAsksTheServersInOrder) {
+  ASSERT_EQ(QOVRA_OK, Login());
+  ASSERT_TRUE(cms.WaitFor([&] { return Count(SimCms::kOpQueryFtpConfig) == 3; }, kTimeoutMs));
+  EXPECT_EQ((std::vector<std::string>{"type=4", "type=12", "type=16", "type=11", "picType=1",
+                                      "picType=2", "picType=3"}),
+            Bodies({SimCms::kOpGetServerList, SimCms::kOpQueryFtpConfig}));
+}
+
+TEST_F(ServerListsRoadTest, DeviceCommandWithoutADeviceServerModuleIsAnsweredAtOnce) {
+  ASSERT_EQ(QOVRA_OK, Login());
+  // The build has no device-server module yet: the manager asks which
+  // server serves the device, then answers 20 rather than letting the
+  // caller wait out its time-out.
+  EXPECT_EQ(20, Ptz("1001$1$0$0"));
+  EXPECT_EQ((std::vector<std::string>{"id=27&devid=1001&reserved=0"}),
+            Bodies({SimCms::kOpGetDevDms}));
+  // A device the management server does not know.
+  EXPECT_EQ(20, Ptz("1009$1$0$0"));
+  EXPECT_EQ(2u, Count(SimCms::kOpGetDevDms));
+
+  // After a logout nothing is routed under the old user's sessions.
+  ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  EXPECT_NE(QOVRA_OK, Ptz("1001$1$0$0"));
+  EXPECT_EQ(2u, Count(SimCms::kOpGetDevDms));
+  // Logged in again, the manager runs again for the new session.
+  ASSERT_EQ(QOVRA_OK, Login());
+  EXPECT_EQ(20, Ptz("1001$1$0$0"));
+  EXPECT_EQ(3u, Count(SimCms::kOpGetDevDms));
+}
+
+TEST_F(ServerListsRoadTest, ClockExchangeIsDeclinedUnlessTheHostAllowedIt) {
+  ASSERT_EQ(QOVRA_OK, Login());
+  ASSERT_EQ(1, cms.PushSyncTime(1, 1700000000));
+  std::string answer;
+  ASSERT_TRUE(cms.WaitFor(
+      [&] {
+        for (const auto& r : cms.Requests()) {
+          if (r.answer && r.operation == SimCms::kOpSyncTime) answer = r.body;
+        }
+        return !answer.empty();
+      },
+      kTimeoutMs));
+  EXPECT_NE(std::string::npos, answer.find("<step>4</step>")) << answer;
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The record list of a camera through the management-server client: the
+// request's fields, the packed 240-byte wire records read field by field,
+// and a channel the tree does not know.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cms_test_env.h"
+#include "cms_test_peer.h"
+#include "core/playback_msgs.h"
+#include "devicegroup/dgp_imp.h"
+#include "modules/cms_record_requests.h"
+#include "protocol/messages/client/cfl_cu_login.h"
+#include "protocol/messages/client/cfl_cu_query_record.h"
+#include "simplatform/sim_fixtures.h"
+
+namespace {
+
+using cmstest::Answer;
+using cmstest::CmsFixture;
+using Qovra::CmsRecordRequests;
+using Qovra::QOVRAMessage;
+using Qovra::QueryRecordMsg;
+
+void PutU32(std::string& wire, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) wire[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// One wire record with distinct bytes in every slot, the skipped ones too.
+std::string WireRecord(uint32_t n) {
+  std::string wire(CmsRecordRequests::kWireRecordSize, '\0');
+  wire[0] = static_cast<char>(0x11);
+  wire[1] = wire[2] = wire[3] = static_cast<char>(0xee);
+  PutU32(wire, 4, 0x22222222);
+  PutU32(wire, 8, 0xdddddddd);
+  PutU32(wire, 12, 1000 + n);
+  PutU32(wire, 16, 2000 + n);
+  wire.replace(20, 64, std::string(64, 'f'));  // no NUL: 63 characters kept
+  PutU32(wire, 84, 0x66666666);
+  PutU32(wire, 88, 0x77777777);
+  PutU32(wire, 92, 0x00000007);
+  PutU32(wire, 96, 0x88888888);
+  wire.replace(100, 5, "disk1");
+  PutU32(wire, 164, 0xaaaaaaaa);
+  wire.replace(168, 4, "text");
+  PutU32(wire, 232, 0xcccccccc);
+  PutU32(wire, 236, 0xbbbbbbbb);
+  return wire;
+}
+
+TEST(CmsRecordDecode, ReadsWholeRecordsFieldByField) {
+  const std::string one = WireRecord(0);
+  const std::vector<Qovra::RecordFileInfo> got = CmsRecordRequests::DecodeRecords(one.data(), one.size());
+  ASSERT_EQ(1u, got.size());
+  const Qovra::RecordFileInfo& r = got[0];
+  EXPECT_EQ(0x11, r.m_source);
+  EXPECT_EQ(0x22222222, r.m_secondValue);
+  EXPECT_EQ(1000u, r.m_beginTime);
+  EXPECT_EQ(2000u, r.m_endTime);
+  EXPECT_EQ(std::string(63, 'f'), r.m_fileName);
+  EXPECT_EQ(0x66666666u, r.m_thirdValue);
+  EXPECT_EQ(0x0000000777777777LL, r.m_fourthValue);
+  EXPECT_EQ(0x88888888u, r.m_storageServerId);
+  EXPECT_STREQ("disk1", r.m_diskId);
+  EXPECT_EQ(0xaaaaaaaau, r.m_fileHandle);
+  EXPECT_STREQ("text", r.m_text);
+  EXPECT_EQ(static_cast<int32_t>(0xcccccccc), r.m_spare);
+
+  std::string many;
+  for (uint32_t i = 0; i < 40; ++i) many += WireRecord(i);
+  const struct {
+    size_t length;
+    size_t records;
+  } cases[] = {{0, 0}, {200, 0}, {240, 1}, {480, 2}, {500, 2}, {9600, 40}};
+  for (const auto& c : cases) {
+    const auto list = CmsRecordRequests::DecodeRecords(many.data(), c.length);
+    ASSERT_EQ(c.records, list.size()) << c.length;
+    if (!list.empty()) {
+      EXPECT_EQ(2000u + c.records - 1, list.back().m_endTime) << c.length;
+    }
+  }
+}
+
+class CmsRecordRequestsTest : public CmsFixture {
+ protected:
+  void SetUp() override {
+    CmsFixture::SetUp();
+    std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string tree = text.str();
+    ASSERT_EQ(0, world.mainTree.GetImp()->ParseXml(&tree[0], tree.size(), true));
+    peer.SetResponder([this](CFLMessage& request) -> std::string {
+      if (request.m_operation == CFLCULoginRequest::kOperation) {
+        return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
+          m.m_id = 27;
+          m.m_expires = 30;
+        });
+      }
+      if (request.m_operation == CFLCUQueryRecordRequest::kOperation) {
+        return cmstest::BodyAnswer(request, records);
+      }
+      return std::string();
+    });
+    ASSERT_EQ(0, ResultOf(Qovra::kCmdLogin, SendLogin(peer.Port())));
+  }
+  int32_t Query(const char* camera) {
+    return Send<QueryRecordMsg>(Qovra::kCmdQueryRecord, [&](QueryRecordMsg& b) {
+      orb::DFieldCopy(b.m_cameraId, camera);
+      b.m_source = 0x102;
+      b.m_recordType = 3;
+      b.m_beginTime = 0x100000005LL;
+      b.m_endTime = 9;
+    });
+  }
+
+  cmstest::CmsTestPeer peer;
+  std::string records;
+};
+
+TEST_F(CmsRecordRequestsTest, QueryCarriesTheDeviceChannelAndReadsALargeList) {
+  for (uint32_t i = 0; i < 40; ++i) records += WireRecord(i);
+  const int32_t seq = Query("1001$1$0$1");
+  ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryRecord, seq));
+  orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdQueryRecord, 1, seq);
+  EXPECT_EQ(40u, answer->GetBodyAs<QueryRecordMsg>()->m_records.size());
+  const std::string wire = peer.Received();
+  EXPECT_NE(std::string::npos,
+            wire.find("\r\n\r\nid=27&begintime=5&endtime=9&cameraid=1001$1&source=2&type=3&cardinfo="))
+      << wire;
+}
+
+TEST_F(CmsRecordRequestsTest, ChannelOutsideTheTreeIsRefusedUnsent) {
+  EXPECT_EQ(10, ResultOf(Qovra::kCmdQueryRecord, Query("1009$1$0$0")));
+  // An alarm-input channel is not an encoder channel.
+  EXPECT_EQ(10, ResultOf(Qovra::kCmdQueryRecord, Query("1001$3$0$0")));
+  EXPECT_EQ(0u, peer.Count(CFLCUQueryRecordRequest::kOperation));
+  // A short answer holds no record.
+  records = std::string(200, 'x');
+  const int32_t seq = Query("1001$1$0$0");
+  ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryRecord, seq));
+  EXPECT_TRUE(world.callback->WaitFor(Qovra::kCmdQueryRecord, 1, seq)->GetBodyAs<QueryRecordMsg>()->m_records.empty());
+}
+
+}  // namespace
