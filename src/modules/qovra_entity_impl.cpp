@@ -33,6 +33,7 @@
 #include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "modules/server_mgr_mdl.h"
+#include "modules/transit_module.h"
 #include "netengine/d_net_engine.h"
 #include "platform/critical_section.h"
 #include "toolkit/tool_kit_impl.h"
@@ -112,14 +113,15 @@ class FtpModuleHolder {
 // The test's module of a type, or the library's own: the module of that
 // type where it is built, else a module on the base, which answers every
 // request "not handled" until the module of that type is built.
+// The module a test's factory makes for moduleType, or null.
+orb::DRef<QOVRAModule> MadeByFactory(int32_t moduleType, QOVRAModuleEnv* env) {
+  platform::ScopedLock guard(Factory().lock);
+  if (Factory().factory == nullptr) return nullptr;
+  return Factory().factory(moduleType, env, Factory().user);
+}
+
 orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
-  {
-    platform::ScopedLock guard(Factory().lock);
-    if (Factory().factory != nullptr) {
-      orb::DRef<QOVRAModule> made = Factory().factory(moduleType, env, Factory().user);
-      if (made) return made;
-    }
-  }
+  if (orb::DRef<QOVRAModule> made = MadeByFactory(moduleType, env)) return made;
   if (moduleType == kModuleCms && env != nullptr) {
     return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
   }
@@ -218,6 +220,28 @@ orb::DRef<QOVRAModule> MakeTableModule(int32_t type, QOVRAEntityImpl& entity) {
   return MakeLibraryModule(type, entity.GetModuleEnv());
 }
 
+// The transit module's view of its entity.
+class EntityTransitEnv final : public TransitEnv {
+ public:
+  explicit EntityTransitEnv(QOVRAEntityImpl* entity) : m_entity(entity) {}
+  int32_t CheckChannel(const char* cameraId, int32_t mask, bool online) override {
+    return m_entity->GetChannelInfo(cameraId, mask, online);
+  }
+  bool HasChannel(const char* cameraId) override {
+    return m_entity->GetMainGroupParser()->GetImp()->HasChannel(cameraId);
+  }
+  bool IsCmsLoggedIn() override { return m_entity->IsCmsLoggedIn(); }
+
+ private:
+  QOVRAEntityImpl* const m_entity;
+};
+
+orb::DRef<QOVRAModule> MakeTransitModule(QOVRAEntityImpl& entity) {
+  if (orb::DRef<QOVRAModule> made = MadeByFactory(kModuleTransit, entity.GetModuleEnv())) return made;
+  return orb::DRef<QOVRAModule>(new (std::nothrow) TransitModule(
+      entity.GetModuleEnv(), std::unique_ptr<TransitEnv>(new EntityTransitEnv(&entity))));
+}
+
 template <int32_t kType>
 orb::DRef<QOVRAModule> MakeModuleOf(QOVRAEntityImpl& entity) {
   return MakeTableModule(kType, entity);
@@ -231,7 +255,7 @@ constexpr int32_t kFtpAndEngineStopOrder = 6;
 constexpr ModuleRow kModuleRows[] = {
     // type, worker, start, stop, factory
     {kModuleCallback, MsgCallbackModule::kQueueName, 1, 3, &MakeCallbackModule},
-    {kModuleTransit, "transitMdl", 2, 4, &MakeModuleOf<kModuleTransit>},
+    {kModuleTransit, TransitModule::kQueueName, 2, 4, &MakeTransitModule},
     {kModuleCms, CMSClientMdl::kQueueName, 3, 5, &MakeModuleOf<kModuleCms>},
     {kModulePcs, "pcsClient", 4, 1, &MakeModuleOf<kModulePcs>},
     {kModuleServerMgr, "serverMgr", 5, 2, &MakeModuleOf<kModuleServerMgr>},

@@ -96,6 +96,11 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // for an empty place.
   int32_t GetRanking(int32_t place) const;
   bool IsConnected() const { return m_connected; }
+  // The server host connected to ("" before the first connection); the
+  // media road aims RTP reception at it after SETUP.
+  const char* GetCurrentHost() const { return m_currentHost; }
+  // The first candidate's host text, as InitServer kept it.
+  const char* GetFirstHost() const { return m_hosts[0]; }
 
  protected:
   ~CRTSPClientCommMdl() override;

@@ -1,0 +1,648 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "base/d_field_text.h"
+#include "core/internal_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/real_video_msgs.h"
+#include "core/server_info_msgs.h"
+#include "core/stream_event_msgs.h"
+#include "core/talk_msgs.h"
+#include "modules/transit_module.h"
+#include "rtsp/rtsp_test_server.h"
+#include "support/module_test_env.h"
+
+namespace {
+
+using Qovra::QOVRAMessage;
+using Qovra::TransitModule;
+using qovra_test::RecordingQueue;
+using rtsp_test::ScriptedServer;
+
+// The management-server module as the media roads see it: it hands out the
+// URL it is given, answers with the result it is given, and keeps the stop
+// notices.
+class FakeCms : public Qovra::QOVRAModule {
+ public:
+  FakeCms() : QOVRAModule(Qovra::kModuleCms, nullptr) {}
+  std::string m_url;
+  std::atomic<int32_t> m_result{0};
+  std::atomic<int32_t> m_stops{0};
+  std::atomic<int32_t> m_lastStopSession{0};
+  std::atomic<int32_t> m_statusAsked{0};
+  std::atomic<int32_t> m_rateChange{0};
+  std::atomic<int32_t> m_talkStops{0};
+
+ protected:
+  ~FakeCms() override { StopWorkers(); }
+  int32_t DealWithOneRequest(QOVRAMessage* msg) override {
+    if (auto* open = dynamic_cast<Qovra::MediaUrlFields*>(msg->GetBody())) {
+      open->m_url = m_url.c_str();
+      open->m_session = 77;
+      open->m_token = 5;
+    }
+    if (auto* talk = msg->GetBodyAs<Qovra::StartTalkExMsg>()) {
+      talk->m_grantedAudioType = talk->m_audioType;
+      talk->m_grantedAudioBits = talk->m_audioBits;
+      talk->m_grantedSampleRate = talk->m_sampleRate + m_rateChange.load();
+    }
+    if (msg->GetBodyAs<Qovra::QueryServerListMsg>() != nullptr) ++m_statusAsked;
+    QOVRAMessage::Response(msg, m_result.load());
+    return 0;
+  }
+  int32_t DealWithOneNotify(QOVRAMessage* msg) override {
+    if (auto* stop = msg->GetBodyAs<Qovra::CloseVideoExMsg>()) {
+      m_lastStopSession = stop->m_cmsSession;
+      ++m_stops;
+    }
+    if (auto* stop = msg->GetBodyAs<Qovra::StopTalkExMsg>()) {
+      m_lastStopSession = stop->m_cmsSession;
+      ++m_talkStops;
+    }
+    return 0;
+  }
+};
+
+class FakeTransitEnv : public Qovra::TransitEnv {
+ public:
+  explicit FakeTransitEnv(std::atomic<int32_t>* check) : m_check(check) {}
+  int32_t CheckChannel(const char*, int32_t, bool) override { return m_check->load(); }
+  bool HasChannel(const char*) override { return true; }
+  bool IsCmsLoggedIn() override { return true; }
+
+ private:
+  std::atomic<int32_t>* m_check;
+};
+
+class TransitTestEnv : public qovra_test::TestModuleEnv {
+ public:
+  using TestModuleEnv::TestModuleEnv;
+  Qovra::QOVRAModule* GetModule(int32_t type) override {
+    if (type == Qovra::kModuleCms) return cms;
+    if (type == Qovra::kModuleTransit) return transit;
+    return TestModuleEnv::GetModule(type);
+  }
+  Qovra::QOVRAModule* cms = nullptr;
+  Qovra::QOVRAModule* transit = nullptr;
+};
+
+// What the host's data callback saw.
+struct HostMedia {
+  std::mutex lock;
+  std::vector<std::string> payloads;
+  std::function<void(int32_t)> onData;
+  size_t Count() {
+    std::lock_guard<std::mutex> g(lock);
+    return payloads.size();
+  }
+};
+
+void QOVRA_CALL OnMedia(int32_t id, int32_t, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
+  auto* host = static_cast<HostMedia*>(user);
+  {
+    std::lock_guard<std::mutex> g(host->lock);
+    host->payloads.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
+  }
+  if (host->onData) host->onData(id);
+}
+
+std::string Rtp(uint16_t seq, const std::string& payload) {
+  std::string h = std::string("\x80\x21", 2);
+  h += static_cast<char>(seq >> 8);
+  h += static_cast<char>(seq & 0xff);
+  h += std::string("\x00\x00\x10\x00\x00\x00\x00\x09", 8);
+  return h + payload;
+}
+
+std::string Payload(int i) { return "ts-payload-" + std::to_string(i); }
+
+// The number after key= in an RTSP request.
+int NumberAfter(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+}
+
+class TransitRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_world.engine.Start(), 0);
+    m_world.callback->Start();
+    m_world.pcs->Start();
+    m_cms->Start();
+    m_env.cms = m_cms.Get();
+    m_transit = new TransitModule(&m_env, std::unique_ptr<Qovra::TransitEnv>(new FakeTransitEnv(&m_check)));
+    m_env.transit = m_transit.Get();
+    ASSERT_EQ(m_transit->Start(), 0);
+  }
+  void TearDown() override {
+    m_transit->Stop();
+    EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+    EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+    EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+    m_env.transit = nullptr;
+    m_transit = nullptr;
+    m_cms->Stop();
+    m_world.callback->Stop();
+    m_world.pcs->Stop();
+    m_world.callback->Forget();
+    m_world.pcs->Forget();
+    m_world.engine.Stop();
+  }
+
+  // Posts a request as the interfaces do; returns its sequence.
+  template <class Body>
+  int32_t Send(int32_t cmd, const std::function<void(Body&)>& fill) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(cmd);
+    Body* body = msg->GetBodyAs<Body>();
+    body->m_seq = ++m_seq;
+    fill(*body);
+    EXPECT_EQ(QOVRAMessage::Post(msg.Get(), m_transit.Get(), m_world.callback.Get(), true), 0);
+    return body->m_seq;
+  }
+  int32_t Answer(int32_t cmd, int32_t seq) {
+    orb::DRef<QOVRAMessage> a = m_world.callback->WaitFor(cmd, Qovra::kMsgKindResponse, seq);
+    return a ? a->GetBody()->m_result : -999;
+  }
+  int32_t Open(int32_t transport, HostMedia* host) {
+    return Send<Qovra::OpenVideoExMsg>(Qovra::kCmdOpenVideo, [&](Qovra::OpenVideoExMsg& b) {
+      orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
+      b.m_transport = transport;
+      b.m_dataCallback = &OnMedia;
+      b.m_user = host;
+    });
+  }
+  int32_t Close(int32_t id) {
+    const int32_t seq = Send<Qovra::CloseVideoExMsg>(Qovra::kCmdCloseVideo, [&](Qovra::CloseVideoExMsg& b) {
+      b.m_sessionId = id;
+    });
+    return Answer(Qovra::kCmdCloseVideo, seq);
+  }
+  void UseServer(const ScriptedServer& server) {
+    m_cms->m_url = "rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live/ch1";
+  }
+  std::string Reply(const std::string& request, const std::string& extra) {
+    return "RTSP/1.0 200 OK\r\nCSeq: " + ScriptedServer::CSeqOf(request) + "\r\n" + extra + "\r\n";
+  }
+  // SETUP and PLAY of an interleaved stream, answered; the PLAY's text.
+  std::string SetupAndPlay(ScriptedServer& server, int32_t cmd, int32_t id) {
+    EXPECT_TRUE(server.Accept());
+    const std::string setup = server.ReadRequest();
+    EXPECT_NE(setup.find("Transport: RTP/AVP/TCP; interleaved=0-1\r\n"), std::string::npos) << setup;
+    EXPECT_TRUE(server.Write(Reply(setup, "Session: 4711\r\n")));
+    const std::string play = server.ReadRequest();
+    EXPECT_EQ(play.substr(0, 4), "PLAY");
+    EXPECT_TRUE(server.Write(Reply(play, "")));
+    EXPECT_EQ(Answer(cmd, id), 0);
+    return play;
+  }
+  int32_t PlayInterleaved(ScriptedServer& server, HostMedia* host) {
+    UseServer(server);
+    const int32_t id = Open(1, host);
+    EXPECT_TRUE(server.Accept());
+    const std::string setup = server.ReadRequest();
+    EXPECT_EQ(setup.substr(0, setup.find("\r\n")), "SETUP rtsp://127.0.0.1:" + std::to_string(server.Port()) +
+                                                       "/live/ch1?token=5 RTSP/1.0");
+    EXPECT_NE(setup.find("Transport: RTP/AVP/TCP; interleaved=0-1\r\n"), std::string::npos) << setup;
+    EXPECT_TRUE(server.Write(Reply(setup, "Session: 4711\r\n")));
+    const std::string play = server.ReadRequest();
+    EXPECT_EQ(play.substr(0, 4), "PLAY");
+    EXPECT_NE(play.find("Session: 4711\r\n"), std::string::npos);
+    EXPECT_TRUE(server.Write(Reply(play, "")));
+    EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+    return id;
+  }
+
+  qovra_test::TestModuleEnv::World m_world;
+  TransitTestEnv m_env{&m_world};
+  orb::DRef<FakeCms> m_cms{new FakeCms};
+  std::atomic<int32_t> m_check{0};
+  orb::DRef<TransitModule> m_transit;
+  int32_t m_seq = 500;
+};
+
+TEST_F(TransitRoad, InterleavedLiveDeliversThePayloadsInOrderAndCloseTearsItAllDown) {
+  ScriptedServer server;
+  HostMedia host;
+  const int32_t id = PlayInterleaved(server, &host);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 1u);
+  std::string frames;
+  for (int i = 0; i < 20; ++i) frames += rtsp_test::Frame(0, Rtp(static_cast<uint16_t>(i), Payload(i)));
+  ASSERT_TRUE(server.Write(frames));
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return host.Count() == 20; }));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(host.payloads[static_cast<size_t>(i)], Payload(i));
+  auto first = m_world.callback->WaitFor(Qovra::kCmdVideoReceiveFirstData, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetBodyAs<Qovra::VideoReceiveFirstDataMsg>()->m_sessionId, id);
+  EXPECT_EQ(Close(id), 0);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_lastStopSession.load() == 77; }));
+  EXPECT_EQ(Close(id), 0) << "a close of an unknown stream is answered 0";
+}
+
+TEST_F(TransitRoad, UdpLiveListensOnAnEvenPortReordersAndDeliversInOrder) {
+  ScriptedServer server;
+  UseServer(server);
+  tp_test::RawSocket media(platform::kFamilyInet, platform::kSocketDatagram);
+  ASSERT_EQ(platform::SocketBind(media.get(), tp_test::Numeric("127.0.0.1", 0)), 0);
+  const int serverPort = tp_test::SocketLocalPort(media.get());
+  HostMedia host;
+  const int32_t id = Open(0, &host);
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  const int clientPort = NumberAfter(setup, "client_port=");
+  ASSERT_GT(clientPort, 0) << setup;
+  EXPECT_EQ(clientPort % 2, 0);
+  ASSERT_TRUE(server.Write(Reply(setup, "Session: 9\r\nTransport: RTP/AVP;unicast;server_port=" +
+                                            std::to_string(serverPort) + "-" + std::to_string(serverPort + 1) +
+                                            "\r\n")));
+  const std::string play = server.ReadRequest();
+  ASSERT_TRUE(server.Write(Reply(play, "")));
+  ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 1);
+  // The reorder list holds 200: the 30 beyond it come out, in order, even
+  // when two arrive swapped.
+  const platform::SocketAddress to = tp_test::Numeric("127.0.0.1", clientPort);
+  for (int i = 0; i < 230; ++i) {
+    const int n = i == 5 ? 6 : i == 6 ? 5 : i;
+    const std::string d = Rtp(static_cast<uint16_t>(100 + n), Payload(n));
+    platform::SocketSendTo(media.get(), d.data(), static_cast<int32_t>(d.size()), to);
+    if (i % 50 == 49) tp_test::DriveUntil([] {}, [&] { return true; });
+  }
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return host.Count() >= 30; }));
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(host.payloads[static_cast<size_t>(i)], Payload(i));
+  EXPECT_EQ(Close(id), 0);
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+}
+
+TEST_F(TransitRoad, ServerDroppingTheConnectionClosesTheSessionAndTellsTheHost) {
+  ScriptedServer server;
+  HostMedia host;
+  const int32_t id = PlayInterleaved(server, &host);
+  server.Close();
+  auto lost = m_world.callback->WaitFor(Qovra::kCmdVideoRtspDisconnect, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_sessionId, id);
+  EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_mediaType, 1);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  // The module goes once its worker left the poll that saw the loss.
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+}
+
+TEST_F(TransitRoad, HostCallbackThatClosesItsOwnStreamDoesNotDeadlock) {
+  ScriptedServer server;
+  HostMedia host;
+  std::atomic<int32_t> closed{-1};
+  host.onData = [&](int32_t id) {
+    if (closed.load() != -1) return;
+    m_transit->SetSessionState(1, id, 2);
+    closed = Close(id);
+  };
+  PlayInterleaved(server, &host);
+  ASSERT_TRUE(server.Write(rtsp_test::Frame(0, Rtp(1, Payload(1))) + rtsp_test::Frame(0, Rtp(2, Payload(2)))));
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return closed.load() == 0; }));
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+  EXPECT_EQ(host.Count(), 1u);
+}
+
+TEST_F(TransitRoad, FailuresAnswerTheOpenAndLeaveNothingBehind) {
+  HostMedia host;
+  m_check = 11;
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(0, &host)), 11);
+  m_check = 0;
+  m_cms->m_result = 1000404;
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(0, &host)), 1000404);
+  m_cms->m_result = 0;
+  m_cms->m_url = "rtsp:127.0.0.1:554/x";
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(0, &host)), 12);
+  ScriptedServer server;
+  UseServer(server);
+  const int32_t id = Open(0, &host);
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  ASSERT_TRUE(server.Write(Reply(setup, "Session: 9\r\nTransport: RTP/AVP;unicast\r\n")));
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 15);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+  const int32_t pause = Send<Qovra::PauseVideoMsg>(Qovra::kCmdPauseVideo, [](Qovra::PauseVideoMsg& b) { b.m_sessionId = 1; });
+  EXPECT_EQ(Answer(Qovra::kCmdPauseVideo, pause), 17);
+  const int32_t unknown = Send<Qovra::DataOverMsg>(Qovra::kCmdDataOver, [](Qovra::DataOverMsg&) {});
+  EXPECT_EQ(Answer(Qovra::kCmdDataOver, unknown), 50);
+}
+
+TEST_F(TransitRoad, ServerStatusAsksThePictureServerOnlyAfterTheManagementServerSaidYes) {
+  m_cms->m_result = 1000404;
+  const int32_t refused = Send<Qovra::QueryServerListMsg>(Qovra::kCmdQueryServerList, [](Qovra::QueryServerListMsg&) {});
+  EXPECT_EQ(Answer(Qovra::kCmdQueryServerList, refused), 1000404);
+  EXPECT_EQ(m_world.pcs->Count(Qovra::kCmdQueryServerList, Qovra::kMsgKindRequest), 0u);
+  m_cms->m_result = 0;
+  const int32_t asked = Send<Qovra::QueryServerListMsg>(Qovra::kCmdQueryServerList, [](Qovra::QueryServerListMsg&) {});
+  auto atPcs = m_world.pcs->WaitFor(Qovra::kCmdQueryServerList, Qovra::kMsgKindRequest);
+  ASSERT_TRUE(atPcs);
+  EXPECT_EQ(atPcs->GetBodyAs<Qovra::QueryServerListMsg>()->m_step, 1);
+  QOVRAMessage::Response(atPcs.Get(), 1006500);
+  EXPECT_EQ(Answer(Qovra::kCmdQueryServerList, asked), 0);
+}
+
+TEST_F(TransitRoad, PlaybackByFileSendsTheRecordRangeAndPauseResumeSpeedSeekReachTheWire) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [&](Qovra::StartPbByFileExMsg& b) {
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
+    b.m_transport = 1;
+    b.m_beginTime = 1700000000;
+    b.m_endTime = 1700000600;
+    b.m_dataCallback = &OnMedia;
+    b.m_user = &host;
+  });
+  const std::string play = SetupAndPlay(server, Qovra::kCmdStartPbByFile, id);
+  EXPECT_NE(play.find("Range: clock="), std::string::npos) << play;
+  EXPECT_NE(play.find("Speed: 1.000\r\n"), std::string::npos) << play;
+  auto control = [&](int32_t cmd, float speed) {
+    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(cmd);
+    msg->GetBody()->m_seq = ++m_seq;
+    if (auto* b = msg->GetBodyAs<Qovra::PausePlaybackMsg>()) b->m_sessionId = id;
+    if (auto* b = msg->GetBodyAs<Qovra::ResumePlaybackMsg>()) b->m_sessionId = id, b->m_speed = speed;
+    if (auto* b = msg->GetBodyAs<Qovra::SetSpeedPlaybackMsg>()) b->m_sessionId = id, b->m_speed = speed;
+    if (auto* b = msg->GetBodyAs<Qovra::SeekPlaybackMsg>()) {
+      b->m_sessionId = id;
+      b->m_beginTime = 1700000100;
+      b->m_endTime = 1700000200;
+    }
+    EXPECT_EQ(QOVRAMessage::Post(msg.Get(), m_transit.Get(), m_world.callback.Get(), true), 0);
+    return Answer(cmd, m_seq);
+  };
+  auto session = m_transit->GetPbSession(id);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(control(Qovra::kCmdPausePlayback, 0), 0);
+  std::string req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 5), "PAUSE");
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_EQ(control(Qovra::kCmdPausePlayback, 0), 0) << "a second pause sends nothing";
+  EXPECT_EQ(control(Qovra::kCmdResumePlayback, 4.0f), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY") << "the second pause put nothing on the wire";
+  EXPECT_NE(req.find("Speed: 4.000\r\n"), std::string::npos) << req;
+  EXPECT_NE(req.find("Range: 0\r\n"), std::string::npos) << req;
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_EQ(session->GetState(), 0);
+  // A speed change while playing: PAUSE first, PLAY on its answer, even a
+  // refusing one.
+  EXPECT_EQ(control(Qovra::kCmdSetSpeedPlayback, 2.0f), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 5), "PAUSE");
+  ASSERT_TRUE(server.Write("RTSP/1.0 455 Method Not Valid\r\nCSeq: " + ScriptedServer::CSeqOf(req) + "\r\n\r\n"));
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY");
+  EXPECT_NE(req.find("Speed: 2.000\r\n"), std::string::npos) << req;
+  ASSERT_TRUE(server.Write(Reply(req, "")));
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return session->GetState() == 0; }));
+  EXPECT_EQ(control(Qovra::kCmdSeekPlayback, 0), 0);
+  req = server.ReadRequest();
+  EXPECT_EQ(req.substr(0, 4), "PLAY");
+  EXPECT_NE(req.find("Range: clock="), std::string::npos) << req;
+  EXPECT_EQ(session->GetState(), 0) << "a seek leaves the state alone";
+  ASSERT_TRUE(server.Write(Reply(req, "") + rtsp_test::Frame(0, Rtp(1, Payload(1))) + rtsp_test::Frame(0, Rtp(2, ""))));
+  auto over = m_world.callback->WaitFor(Qovra::kCmdDataOver, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->GetBodyAs<Qovra::DataOverMsg>()->m_sessionNumber, id);
+  EXPECT_EQ(over->GetBodyAs<Qovra::DataOverMsg>()->m_transport, 1);
+  session = nullptr;
+  const int32_t stop = Send<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback, [&](Qovra::StopPlaybackExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopPlayback, stop), 0);
+  const int32_t again = Send<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback, [&](Qovra::StopPlaybackExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopPlayback, again), 17);
+  EXPECT_EQ(m_transit->GetSessionCount(2), 0u);
+}
+
+TEST_F(TransitRoad, PlaybackByTimeSendsNoRangeAndAPauseBeforePlayingIsRefused) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = Send<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, [&](Qovra::StartPbByTimeExMsg& b) {
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
+    b.m_transport = 2;
+    b.m_beginTime = 1700000000;
+    b.m_endTime = 1700000600;
+    b.m_dataCallback = &OnMedia;
+    b.m_user = &host;
+  });
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  const int32_t early = Send<Qovra::PausePlaybackMsg>(Qovra::kCmdPausePlayback, [&](Qovra::PausePlaybackMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdPausePlayback, early), 17);
+  ASSERT_TRUE(server.Write(Reply(setup, "Session: 1\r\n")));
+  const std::string play = server.ReadRequest();
+  EXPECT_EQ(play.find("Range:"), std::string::npos) << play;
+  EXPECT_NE(play.find("Speed: full\r\n"), std::string::npos) << play;
+  ASSERT_TRUE(server.Write(Reply(play, "")));
+  EXPECT_EQ(Answer(Qovra::kCmdStartPbByTime, id), 0);
+}
+
+class TalkRoad : public TransitRoad {
+ protected:
+  int32_t StartTalk(HostMedia* host) {
+    return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
+      orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
+      b.m_audioType = 1;
+      b.m_audioBits = 16;
+      b.m_sampleRate = 8000;
+      b.m_rtspMode = 1;
+      b.m_dataCallback = &OnMedia;
+      b.m_user = host;
+    });
+  }
+};
+
+TEST_F(TalkRoad, UplinkFramesReachTheWireAndDownlinkAudioTheHostAfterPriming) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id = StartTalk(&host);
+  SetupAndPlay(server, Qovra::kCmdStartTalk, id);
+  std::vector<uint8_t> audio(3000);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 3000), 0);
+  // Three frames of 1460, 1460 and 80 payload bytes, one timestamp,
+  // consecutive sequence numbers, payload type 97.
+  const std::string wire = server.ReadBytes(3 * (4 + 12) + 3000);
+  size_t at = 0;
+  std::string payload;
+  std::vector<int> sizes;
+  uint16_t lastSeq = 0;
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_EQ(wire[at], '$');
+    EXPECT_EQ(wire[at + 1], 0);
+    const size_t len = (static_cast<uint8_t>(wire[at + 2]) << 8) | static_cast<uint8_t>(wire[at + 3]);
+    const std::string rtp = wire.substr(at + 4, len);
+    EXPECT_EQ(static_cast<uint8_t>(rtp[1]) & 0x7f, 97);
+    const uint16_t seq = static_cast<uint16_t>((static_cast<uint8_t>(rtp[2]) << 8) | static_cast<uint8_t>(rtp[3]));
+    if (f > 0) {
+      EXPECT_EQ(seq, static_cast<uint16_t>(lastSeq + 1));
+    }
+    EXPECT_EQ(rtp.substr(4, 4), wire.substr(4 + 4, 4)) << "one timestamp per call";
+    lastSeq = seq;
+    sizes.push_back(static_cast<int>(len) - 12);
+    payload += rtp.substr(12);
+    at += 4 + len;
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{1460, 1460, 80}));
+  EXPECT_EQ(payload, std::string(audio.begin(), audio.end()));
+  std::string down;
+  for (int i = 0; i < 4; ++i) down += rtsp_test::Frame(0, Rtp(static_cast<uint16_t>(i), std::string(400, 'a')));
+  ASSERT_TRUE(server.Write(down));
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return host.Count() == 2; }));
+  EXPECT_EQ(host.payloads[0].size(), 1200u);
+  EXPECT_EQ(host.payloads[1].size(), 400u);
+  const int32_t stop = Send<Qovra::StopTalkExMsg>(Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
+  EXPECT_EQ(m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 10), 0) << "no playing talk: nothing to send";
+}
+
+TEST_F(TalkRoad, ChangedSampleRateIsRefusedWithAStopNotice) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  m_cms->m_rateChange = 8000;
+  EXPECT_EQ(Answer(Qovra::kCmdStartTalk, StartTalk(&host)), 18);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
+  EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
+  EXPECT_EQ(m_transit->GetSessionCount(3), 0u);
+}
+
+TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule) {
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::vector<uint8_t> audio(500, 1);
+    while (!done.load()) m_transit->SendTalkData(reinterpret_cast<const char*>(audio.data()), 500);
+  });
+  for (int round = 0; round < 5; ++round) {
+    ScriptedServer server;
+    UseServer(server);
+    HostMedia host;
+    const int32_t id = StartTalk(&host);
+    SetupAndPlay(server, Qovra::kCmdStartTalk, id);
+    const int32_t stop = Send<Qovra::StopTalkExMsg>(Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
+    EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  }
+  done = true;
+  sender.join();
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MediaUrl, AlternativesAndAddressForms) {
+  const std::string host46(46, 'h');
+  const std::string host47(47, 'h');
+  struct Case {
+    std::string url;
+    int32_t first;
+    std::vector<std::pair<std::string, uint32_t>> addrs;
+  } cases[] = {
+      {"rtsp://10.0.0.1:554/a|rtsp://10.0.0.2:554/a", 0, {{"10.0.0.1", 554}, {"10.0.0.2", 554}, {"", 0}, {"", 0}}},
+      {"rtsp://fe80::1:8554/a", 1, {{"fe80::1", 8554}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp:10.0.0.1:554/a|rtsp://b:1/x", -1, {{"", 0}, {"b", 1}, {"", 0}, {"", 0}}},
+      {"rtsp://" + host47 + ":554/a", -2, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp://" + host46 + ":554/a", 0, {{host46, 554}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp://10.0.0.1:554", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp://10.0.0.1:70000/a", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp://10.0.0.1/a", -2, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+      // The colon count covers the path too: such a URL reads as IPv6 and fails.
+      {"rtsp://h:554/x?t=12:00:00", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+      {"rtsp://a:1/|rtsp://b:2/|rtsp://c:3/|rtsp://d:4/|rtsp://e:5/", 0, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}},
+  };
+  for (const Case& c : cases) {
+    Qovra::MediaUrlAddrs a;
+    Qovra::ParseMediaUrl(c.url.c_str(), &a);
+    EXPECT_EQ(a.firstResult, c.first) << c.url;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(a.hosts[i], c.addrs[static_cast<size_t>(i)].first) << c.url << " #" << i;
+      EXPECT_EQ(a.ports[i], c.addrs[static_cast<size_t>(i)].second) << c.url << " #" << i;
+    }
+  }
+}
+
+TEST(MediaUrl, ServerPortOfTheSetupAnswer) {
+  struct Case {
+    const char* transport;
+    int32_t result;
+    int32_t rtp;
+    int32_t rtcp;
+    const char* ssrc;
+  } cases[] = {
+      {"RTP/AVP;unicast;client_port=4588-4589;server_port=9000-9001", 0, 9000, 9001, ""},
+      {"RTP/AVP;unicast;server_port= 9000 ;ssrc=1A2B", 0, 9000, 0, "1A2B"},
+      {"RTP/AVP;unicast;server_port=9000-9001;ssrc= 77 ", 0, 9000, 9001, "77"},
+      {"RTP/AVP;unicast", -1, 0, 0, ""},
+      {"RTP/AVP;server_port", -2, 0, 0, ""},
+      {"RTP/AVP;server_port=0-1", -3, 0, 0, ""},
+      {"RTP/AVP;server_port=9000-99999", -3, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    int32_t rtp = -1;
+    int32_t rtcp = -1;
+    char ssrc[32] = "x";
+    EXPECT_EQ(Qovra::ParseServerPort(c.transport, &rtp, &rtcp, ssrc, sizeof ssrc), c.result) << c.transport;
+    if (c.result != 0) continue;
+    EXPECT_EQ(rtp, c.rtp) << c.transport;
+    EXPECT_EQ(rtcp, c.rtcp) << c.transport;
+    EXPECT_STREQ(ssrc, c.ssrc) << c.transport;
+  }
+}
+
+TEST_F(TransitRoad, MediaServerExceptionEndsItsLiveAndTalkSessionsAndTellsTheHostOfEach) {
+  ScriptedServer server;
+  HostMedia host;
+  const int32_t id = PlayInterleaved(server, &host);
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(Qovra::kCmdVideoExpction);
+  auto* body = notice->GetBodyAs<Qovra::VideoExpctionMsg>();
+  body->m_noticeType = 0;
+  // A text that fills the whole field, unterminated.
+  std::memset(body->m_url, 'x', sizeof body->m_url);
+  const std::string url = m_cms->m_url;
+  std::memcpy(body->m_url, url.c_str(), url.size() + 1);
+  ASSERT_EQ(QOVRAMessage::Post(notice.Get(), m_transit.Get(), nullptr, true), 0);
+  auto ended = m_world.callback->WaitFor(Qovra::kCmdVideoExpction, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_session, id);
+  EXPECT_STREQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_cameraId, "1$1$0$1$enc$1$1");
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+  orb::DRef<QOVRAMessage> garbage = QOVRAMessage::Create(Qovra::kCmdVideoExpction);
+  garbage->GetBodyAs<Qovra::VideoExpctionMsg>()->m_noticeType = 0;
+  std::memset(garbage->GetBodyAs<Qovra::VideoExpctionMsg>()->m_url, 'y', 1024);
+  ASSERT_EQ(QOVRAMessage::Post(garbage.Get(), m_transit.Get(), nullptr, true), 0);
+  EXPECT_EQ(Close(id), 0);
+}
+
+TEST_F(TransitRoad, StopEmptiesEveryMapAndFreesEveryReceiveSlot) {
+  ScriptedServer live;
+  HostMedia host;
+  PlayInterleaved(live, &host);
+  ScriptedServer udp;
+  UseServer(udp);
+  const int32_t id = Open(0, &host);
+  ASSERT_TRUE(udp.Accept());
+  const std::string setup = udp.ReadRequest();
+  ASSERT_TRUE(udp.Write(Reply(setup, "Session: 9\r\nTransport: RTP/AVP;unicast;server_port=9000-9001\r\n")));
+  ASSERT_TRUE(udp.Write(Reply(udp.ReadRequest(), "")));
+  ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 2u);
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 1);
+  // TearDown stops the module and checks the maps and the slots.
+}
+
+}  // namespace
