@@ -107,9 +107,9 @@ orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env
     }
   }
   if (moduleType == kModuleCms && env != nullptr) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
+    return orb::DMakeRef<CMSClientMdl>(env);
   }
-  return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
+  return orb::DMakeRef<QOVRAModule>(moduleType, env);
 }
 
 orb::DRef<QOVRAModule> MakeFtpModule(int32_t moduleType) {
@@ -144,8 +144,8 @@ struct ModuleRow {
 };
 
 orb::DRef<QOVRAModule> MakeCallbackModule(QOVRAEntityImpl& entity) {
-  return orb::DRef<QOVRAModule>(new (std::nothrow) MsgCallbackModule(
-      entity.GetModuleEnv(), entity.GetOrgTree(), entity.GetMainGroupParser()));
+  return orb::DMakeRef<MsgCallbackModule>(entity.GetModuleEnv(), entity.GetOrgTree(),
+                                         entity.GetMainGroupParser());
 }
 
 orb::DRef<QOVRAModule> MakeTableModule(int32_t type, QOVRAEntityImpl& entity) {
