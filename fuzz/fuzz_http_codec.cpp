@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "protocol/cfl_ref.h"
+#include "base/d_ref_obj.h"
 #include "protocol/http_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (response.Decode(text, length) > 0) response.Encode();
 
   int32_t used = 0;
-  CFLRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(text, length, &used));
+  orb::DRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(text, length, &used));
   if (pdu && (used <= 0 || used > length)) __builtin_trap();
   return 0;
 }

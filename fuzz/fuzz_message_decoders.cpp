@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_shape.h"
 #include "protocol/cfl_operation_table.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/client/cfl_cu_ivs.h"
 #include "protocol/messages/client/cfl_document_answer.h"
 #include "protocol/messages/client/cfl_large_message.h"
@@ -51,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t length = static_cast<int32_t>(size);
 
   int32_t used = 0;
-  CFLRef<CFLMessage> parsed(CFLMessage::ParseMessage(text, length, &used));
+  orb::DRef<CFLMessage> parsed(CFLMessage::ParseMessage(text, length, &used));
   if (parsed) {
     if (used <= 0 || used > length) __builtin_trap();
     parsed->Encode();
     // Bodies read apart by the modules, from the bytes the message holds.
-    if (auto* report = CFLMessageCast<CFLReportAlarmRequest>(parsed.get())) {
+    if (auto* report = CFLMessageCast<CFLReportAlarmRequest>(parsed.Get())) {
       const HTTPCommon& http = report->Http();
       report->DecodeBody(reinterpret_cast<const char*>(http.m_body), static_cast<uint32_t>(http.m_bodyLength));
     }
@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* rest = text + kRowPickBytes;
   const int32_t restLength = length - static_cast<int32_t>(kRowPickBytes);
   if (row.createRequest != nullptr) {
-    CFLRef<CFLMessage> request(row.createRequest());
+    orb::DRef<CFLMessage> request(row.createRequest());
     if (request && request->Decode(rest, restLength) > 0) request->Encode();
   }
   if (row.createResponse != nullptr) {
-    CFLRef<CFLMessage> response(row.createResponse());
+    orb::DRef<CFLMessage> response(row.createResponse());
     if (response && response->Decode(rest, restLength) > 0) {
       ReadKeptBody(*response);
       response->Encode();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/cfl_stream_parser.h"
 
 namespace {
@@ -26,7 +26,7 @@ class Listener : public ICmdListener {
   static void Touch(CFLMessage* message) {
     message->Encode();
     if (message->GetMsgType() == CFLMessage::kMsgTypeRequest) {
-      CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(*message));
+      orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(*message));
       if (answer) answer->Encode();
     }
   }

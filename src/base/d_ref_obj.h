@@ -1,10 +1,12 @@
 // Intrusive reference counting: the base of every object shared between
 // threads or handed from one owner to the next, the interface base whose
-// counts land on the containing object, and the one smart pointer over both.
+// counts land on the containing object, and the one smart pointer over these
+// and over any other object that counts itself.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -63,9 +65,27 @@ class DRefInterface {
   DRefObj* m_owner;
 };
 
-// Holds one reference to a T (null allowed). T derives from DRefObj, or from
-// DRefInterface, in which case the counts go to the interface's owner. A DRef
-// variable is not locked: one thread at a time, or under its container's lock.
+// Whether T counts itself through AddRef() and Release() members, as the
+// media runtime's objects (AX_IAddRefAble) and the protocol messages do.
+template <class T, class = void>
+struct DCountsItself : std::false_type {};
+template <class T>
+struct DCountsItself<T, std::void_t<decltype(std::declval<T&>().AddRef()),
+                                    decltype(std::declval<T&>().Release())>> : std::true_type {};
+
+// Whether T has one owner to count on: T derives from DRefInterface along
+// one path. An object with several interface bases (a module of many roles)
+// is counted as the DRefObj it is.
+template <class T, class = void>
+struct DHasOneOwner : std::false_type {};
+template <class T>
+struct DHasOneOwner<T, std::void_t<decltype(std::declval<const T&>().GetOwner())>>
+    : std::is_base_of<DRefInterface, T> {};
+
+// Holds one reference to a T (null allowed). T derives from DRefInterface, in
+// which case the counts go to the interface's owner; from DRefObj; or counts
+// itself through AddRef() and Release() members. A DRef variable is not
+// locked: one thread at a time, or under its container's lock.
 template <class T>
 class DRef {
  public:
@@ -77,6 +97,11 @@ class DRef {
   template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
   DRef(const DRef<U>& other) : m_ptr(other.Get()) {
     AddRefOf(m_ptr);
+  }
+  // Takes over other's reference, as the move constructor does.
+  template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+  DRef(DRef<U>&& other) noexcept : m_ptr(other.m_ptr) {
+    other.m_ptr = nullptr;
   }
   ~DRef() { Release(); }
 
@@ -127,25 +152,53 @@ class DRef {
   friend bool operator!=(const DRef& a, std::nullptr_t) { return a.m_ptr != nullptr; }
 
  private:
-  static const DRefObj* CountedOf(T* ptr) {
-    if constexpr (std::is_base_of<DRefInterface, T>::value) {
-      return ptr->GetOwner();
-    } else {
-      static_assert(std::is_base_of<DRefObj, T>::value,
-                    "DRef holds a DRefObj or a DRefInterface");
-      return ptr;
-    }
+  template <class U>
+  friend class DRef;
+
+  // Checked where a count is taken, not at the declaration, so that a DRef
+  // of a class only declared so far can be a member.
+  static constexpr bool IsInterface() { return DHasOneOwner<T>::value; }
+  static void CheckKind() {
+    static_assert(IsInterface() || std::is_base_of<DRefObj, T>::value || DCountsItself<T>::value,
+                  "DRef holds a DRefInterface, a DRefObj, or an object with AddRef() and Release()");
   }
   static void AddRefOf(T* ptr) {
+    CheckKind();
     if (ptr == nullptr) return;
-    if (const DRefObj* counted = CountedOf(ptr)) counted->AddRef();
+    if constexpr (IsInterface()) {
+      if (const DRefObj* owner = ptr->GetOwner()) owner->AddRef();
+    } else if constexpr (std::is_base_of<DRefObj, T>::value) {
+      static_cast<const DRefObj*>(ptr)->AddRef();
+    } else {
+      ptr->AddRef();
+    }
   }
   static void ReleaseOf(T* ptr) {
+    CheckKind();
     if (ptr == nullptr) return;
-    if (const DRefObj* counted = CountedOf(ptr)) counted->Release();
+    if constexpr (IsInterface()) {
+      if (const DRefObj* owner = ptr->GetOwner()) owner->Release();
+    } else if constexpr (std::is_base_of<DRefObj, T>::value) {
+      static_cast<const DRefObj*>(ptr)->Release();
+    } else {
+      ptr->Release();
+    }
   }
 
   T* m_ptr = nullptr;
 };
+
+// A new T (made with new (std::nothrow)) held by the returned reference, or a
+// null reference when there is no memory. Every kind starts at count 0 (a
+// DRefObj, an AX_IAddRefAble, a protocol message), so the returned reference
+// is the object's first and only one. A DRefInterface made alone must be its
+// own owner (a DRefObj that sets itself as owner in its constructor):
+// otherwise nothing would ever destroy it.
+template <class T, class... Args>
+DRef<T> DMakeRef(Args&&... args) {
+  static_assert(!std::is_base_of<DRefInterface, T>::value || std::is_base_of<DRefObj, T>::value,
+                "an interface made alone counts on itself: derive it from DRefObj too");
+  return DRef<T>(new (std::nothrow) T(std::forward<Args>(args)...));
+}
 
 }  // namespace orb

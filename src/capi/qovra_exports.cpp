@@ -3,7 +3,6 @@
 // finds the instance and hands the call to it; the instance's result is
 // returned unchanged. Null out-pointers are refused by the instance, after
 // the lookup, so that an unknown handle still gives 1008.
-#include <new>
 
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
@@ -38,7 +37,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_Create(int32_t type, int32_t* handle) {
   if (type != CPDLLQovra::kCreateType) return QOVRA_ERR_CREATE_TYPE;
   if (handle == nullptr) return QOVRA_ERR_PARAM;
   try {
-    orb::DRef<CPDLLQovra> instance(new (std::nothrow) CPDLLQovra(type));
+    orb::DRef<CPDLLQovra> instance = orb::DMakeRef<CPDLLQovra>(type);
     if (!instance) return QOVRA_ERR_NO_MEMORY;
     if (instance->Init() != QOVRA_OK) return QOVRA_ERR_INIT;
     const int32_t h = InstanceMap::NextHandle();

@@ -1,7 +1,5 @@
 #include "core/qovra_message.h"
 
-#include <new>
-
 #include "core/qovra_cmd_catalogue.h"
 
 namespace Qovra {
@@ -9,7 +7,7 @@ namespace Qovra {
 QOVRAMessage::QOVRAMessage(int32_t cmdId) : orb::DMessage(0), m_body(CreateCmdBody(cmdId)) {}
 
 orb::DRef<QOVRAMessage> QOVRAMessage::Create(int32_t cmdId) {
-  return orb::DRef<QOVRAMessage>(new (std::nothrow) QOVRAMessage(cmdId));
+  return orb::DMakeRef<QOVRAMessage>(cmdId);
 }
 
 QOVRAMessage::~QOVRAMessage() {

@@ -141,7 +141,7 @@ int32_t AdsAlarmCommands::HandleSetAlarmEnable(QOVRAMessage* msg) {
   const int32_t seq = m_module.NextSeq();
   auto* request = new (std::nothrow) CFLSetAlarmEnableRequest();
   if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
+  orb::DRef<CFLMessage> hold(request);
   m_module.AddressRequest(request, seq);
   const auto* document = reinterpret_cast<const uint8_t*>(body->m_document.Data());
   if (request->EncodeBody(document, body->m_document.Length()) != 0) return kReplyNotEncodable;

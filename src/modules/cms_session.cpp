@@ -1,16 +1,15 @@
 #include "modules/cms_session.h"
 
 #include <algorithm>
-#include <new>
 
 #include "base/d_logger.h"
+#include "base/d_ref_obj.h"
 #include "base/d_wipe.h"
 #include "core/general_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "netengine/d_net_engine.h"
 #include "platform/clock.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
 #include "protocol/messages/client/cfl_secret.h"
@@ -56,13 +55,12 @@ int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
   m_module.SetSessionIds(0, 0);
 
   const int32_t seq = m_module.NextSeq();
-  auto* request = new (std::nothrow) CFLCULoginRequest();
-  if (request == nullptr) return ServerSession::kSendFailed;
-  CFLRef<CFLMessage> hold(request);
-  m_module.AddressRequest(request, seq);
+  const orb::DRef<CFLCULoginRequest> request = orb::DMakeRef<CFLCULoginRequest>();
+  if (!request) return ServerSession::kSendFailed;
+  m_module.AddressRequest(request.Get(), seq);
   orb::DFieldCopy(request->m_username, body->m_userName);
   orb::DFieldCopy(request->m_password, body->m_password);
-  const int32_t sent = m_module.SendAndPark(request, seq, msg, nullptr, 0);
+  const int32_t sent = m_module.SendAndPark(request.Get(), seq, msg, nullptr, 0);
   // The password is in the request's fields and encoded text.
   orb::DWipe(request->m_password);
   CFLWipeText(request->Http());

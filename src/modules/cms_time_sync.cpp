@@ -1,9 +1,9 @@
 #include "modules/cms_time_sync.h"
 
 #include "base/d_logger.h"
+#include "base/d_ref_obj.h"
 #include "core/general_msgs.h"
 #include "platform/clock.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace Qovra {
@@ -33,7 +33,7 @@ int32_t CmsTimeSync::OnSyncTimeRequest(CFLMessage* request) {
   if (sync == nullptr) return -1;
   CFLMessageResponse* made = CFLMessage::CreateResponse(*request);
   auto* answer = made != nullptr ? CFLMessageCast<CFLSyncTimeResponse>(made) : nullptr;
-  CFLRef<CFLMessage> hold(made);
+  orb::DRef<CFLMessage> hold(made);
   if (answer == nullptr) return -1;
   answer->m_step = m_permitted ? sync->m_step + 1 : kStepRefused;
   m_module.SendPdu(answer);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/d_logger.h"
+#include "base/d_ref_obj.h"
 #include "core/general_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "devicegroup/dgroup_parser.h"
@@ -21,7 +22,6 @@
 #include "modules/cms_tree_loader.h"
 #include "modules/org_change_item.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"

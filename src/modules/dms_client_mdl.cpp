@@ -6,6 +6,7 @@
 
 #include "base/d_field_text.h"
 #include "base/d_logger.h"
+#include "base/d_ref_obj.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
 #include "core/ptz_msgs.h"
@@ -16,7 +17,6 @@
 #include "devicegroup/dgroup_parser.h"
 #include "modules/device_channel_lookup.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/client/cfl_cu_camera_operation.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
 #include "protocol/messages/client/cfl_cu_device_status.h"

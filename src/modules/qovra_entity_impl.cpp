@@ -123,18 +123,18 @@ orb::DRef<QOVRAModule> MadeByFactory(int32_t moduleType, QOVRAModuleEnv* env) {
 orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
   if (orb::DRef<QOVRAModule> made = MadeByFactory(moduleType, env)) return made;
   if (moduleType == kModuleCms && env != nullptr) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) CMSClientMdl(env));
+    return orb::DMakeRef<CMSClientMdl>(env);
   }
   if (moduleType == kModuleServerMgr && env != nullptr) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) ServerMgrMdl(env));
+    return orb::DMakeRef<ServerMgrMdl>(env);
   }
   if (moduleType == kModuleExtra && env != nullptr) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) ExtraModule(env));
+    return orb::DMakeRef<ExtraModule>(env);
   }
   if (moduleType == kModuleFtp) {
-    return orb::DRef<QOVRAModule>(new (std::nothrow) CFtpClientCommMdl());
+    return orb::DMakeRef<CFtpClientCommMdl>();
   }
-  return orb::DRef<QOVRAModule>(new (std::nothrow) QOVRAModule(moduleType, env));
+  return orb::DMakeRef<QOVRAModule>(moduleType, env);
 }
 
 orb::DRef<QOVRAModule> MakeFtpModule(int32_t moduleType) {
@@ -212,8 +212,8 @@ struct ModuleRow {
 };
 
 orb::DRef<QOVRAModule> MakeCallbackModule(QOVRAEntityImpl& entity) {
-  return orb::DRef<QOVRAModule>(new (std::nothrow) MsgCallbackModule(
-      entity.GetModuleEnv(), entity.GetOrgTree(), entity.GetMainGroupParser()));
+  return orb::DMakeRef<MsgCallbackModule>(entity.GetModuleEnv(), entity.GetOrgTree(),
+                                         entity.GetMainGroupParser());
 }
 
 orb::DRef<QOVRAModule> MakeTableModule(int32_t type, QOVRAEntityImpl& entity) {

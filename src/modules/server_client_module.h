@@ -20,17 +20,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/d_ref_obj.h"
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
 #include "core/qovra_module_env.h"
 #include "modules/server_session.h"
 #include "protocol/cfl_message.h"
-#include "protocol/cfl_ref.h"
 
 namespace Qovra {
 
@@ -101,12 +100,11 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   int32_t SendRequest(QOVRAMessage* waiting, Fill&& fill, const char* body = nullptr,
                       int32_t bodyLength = 0) {
     const int32_t seq = NextSeq();
-    auto* request = new (std::nothrow) Request();
-    if (request == nullptr) return kSendFailed;
-    CFLRef<CFLMessage> hold(request);
-    AddressRequest(request, seq);
+    const orb::DRef<Request> request = orb::DMakeRef<Request>();
+    if (!request) return kSendFailed;
+    AddressRequest(request.Get(), seq);
     std::forward<Fill>(fill)(*request);
-    return SendAndPark(request, seq, waiting, body, bodyLength);
+    return SendAndPark(request.Get(), seq, waiting, body, bodyLength);
   }
   // The step under it: sends request (body: bodyLength bytes after the
   // head, or none) and parks waiting under seq. 0 or the send's code.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/d_logger.h"
+#include "base/d_ref_obj.h"
 #include "core/internal_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_message.h"
@@ -12,7 +13,6 @@
 #include "netengine/d_net_engine.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/cfl_unit_name_table.h"
 #include "protocol/http_codes.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
@@ -26,7 +26,7 @@ constexpr const char* kLogModule = "ServerSession";
 ServerSession::ServerSession(orb::DRefObj* owner)
     : orb::DRefInterface(owner),
       m_parser(std::make_unique<CFLStreamParser>(0, 0, this)),
-      m_handler(new (std::nothrow) ZUNKSocketHandler(this)) {}
+      m_handler(orb::DMakeRef<ZUNKSocketHandler>(this)) {}
 
 ServerSession::~ServerSession() {
   DetachHandler();
@@ -72,7 +72,7 @@ void ServerSession::StampRequest(CFLMessage* msg) const {
 
 int32_t ServerSession::SendPdu(CFLMessage* msg) {
   if (msg == nullptr) return kSendNothing;
-  CFLRef<CFLMessage> hold(msg);
+  orb::DRef<CFLMessage> hold(msg);
   StampRequest(msg);
   if (msg->Encode() < 0) return kSendEncodeFailed;
   const HTTPCommon& text = msg->Http();
@@ -87,7 +87,7 @@ int32_t ServerSession::SendPdu(CFLMessage* msg) {
 
 int32_t ServerSession::SendPduWithBody(int32_t len, CFLMessage* msg, const char* data) {
   if (msg == nullptr || data == nullptr || len < 1) return kSendNothing;
-  CFLRef<CFLMessage> hold(msg);
+  orb::DRef<CFLMessage> hold(msg);
   HTTPCommon& text = msg->Http();
   text.m_contentType = kHTTPContentOctetStream;
   text.m_contentLength = len;
@@ -111,9 +111,8 @@ int32_t ServerSession::SendPduWithBody(int32_t len, CFLMessage* msg, const char*
 }
 
 int32_t ServerSession::SendHeartBeat(int32_t seq) {
-  auto* request = new (std::nothrow) CFLCUHeartBeatRequest();
-  if (request == nullptr) return kSendFailed;
-  CFLRef<CFLMessage> hold(request);
+  const orb::DRef<CFLCUHeartBeatRequest> request = orb::DMakeRef<CFLCUHeartBeatRequest>();
+  if (!request) return kSendFailed;
   orb::DStrCopy(request->m_host, m_serverAddr.c_str(), static_cast<int32_t>(sizeof(request->m_host)));
   request->m_port = static_cast<uint32_t>(m_port);
   request->m_sequence = static_cast<uint32_t>(seq);
@@ -121,7 +120,7 @@ int32_t ServerSession::SendHeartBeat(int32_t seq) {
   const int64_t now = platform::UnixTimeMs() / 1000;
   // The wire carries the low 32 bits of the elapsed seconds.
   request->m_expires = static_cast<uint32_t>(static_cast<uint64_t>(now - m_loginTime));
-  return SendPdu(request);
+  return SendPdu(request.Get());
 }
 
 int32_t ServerSession::SendData(int32_t len, const char* buf) {

@@ -18,7 +18,7 @@ void CFLStreamParser::Reset() {
   m_scanner.Clear();
   m_stream[0] = '\0';
   m_largeFilled = 0;
-  m_pending.Reset();
+  m_pending.Release();
   m_skipRemaining = 0;
   m_broken = false;
 }
@@ -30,8 +30,8 @@ void CFLStreamParser::Report(int32_t code) {
 void CFLStreamParser::ReportRefused(const char* text, int32_t length, const CFLFrame& frame) {
   if (m_listener == nullptr || m_framingOnly) return;
   // A head that does not even frame cleanly names nothing worth trusting.
-  CFLRef<CFLMessage> framing(CFLMessageFactory::Build(text, length, frame, nullptr, true));
-  if (framing) m_listener->OnRefusedPdu(m_first, m_second, framing.get());
+  orb::DRef<CFLMessage> framing(CFLMessageFactory::Build(text, length, frame, nullptr, true));
+  if (framing) m_listener->OnRefusedPdu(m_first, m_second, framing.Get());
 }
 
 void CFLStreamParser::Break() {
@@ -39,7 +39,7 @@ void CFLStreamParser::Break() {
   m_streamLength = 0;
   m_scanner.Clear();
   m_largeFilled = 0;
-  m_pending.Reset();
+  m_pending.Release();
   m_skipRemaining = 0;
   Report(ICmdListener::kErrorStreamBroken);
 }
@@ -118,20 +118,20 @@ void CFLStreamParser::ParseBuffered() {
     int32_t used = 0;
     if (frame.contentLength < HTTPCommon::kLargeBodyThreshold) {
       const int32_t total = frame.headLength + frame.contentLength;
-      CFLRef<CFLMessage> message(CFLMessageFactory::Build(text, total, frame, &used, m_framingOnly));
+      orb::DRef<CFLMessage> message(CFLMessageFactory::Build(text, total, frame, &used, m_framingOnly));
       pos += total;
       if (!message) {
         ReportRefused(text, total, frame);
         Report(ICmdListener::kErrorNoMessage);
         continue;
       }
-      if (m_listener != nullptr) m_listener->OnPdu(m_first, m_second, message.get());
+      if (m_listener != nullptr) m_listener->OnPdu(m_first, m_second, message.Get());
       delivered = true;
       continue;
     }
     const int32_t taken = bodyAvailable < frame.contentLength ? bodyAvailable : frame.contentLength;
     const int32_t first = taken < HTTPCommon::kBodySize ? taken : HTTPCommon::kBodySize;
-    CFLRef<CFLMessage> message(
+    orb::DRef<CFLMessage> message(
         CFLMessageFactory::Build(text, frame.headLength + first, frame, &used, m_framingOnly));
     pos += frame.headLength + taken;
     if (!message) {
@@ -140,7 +140,7 @@ void CFLStreamParser::ParseBuffered() {
       Report(ICmdListener::kErrorNoMessage);
       continue;
     }
-    if (!StartLarge(message.get(), frame.contentLength, text + frame.headLength, taken)) return;
+    if (!StartLarge(message.Get(), frame.contentLength, text + frame.headLength, taken)) return;
     if (!m_pending) delivered = true;
   }
   if (m_broken) return;
@@ -167,17 +167,17 @@ bool CFLStreamParser::StartLarge(CFLMessage* message, int32_t length, const char
   }
   std::memcpy(m_large.get(), body, static_cast<size_t>(available));
   m_largeFilled = available;
-  m_pending = CFLRef<CFLMessage>(message);
+  m_pending = orb::DRef<CFLMessage>(message);
   m_pendingLength = length;
   if (m_largeFilled == length) DeliverLarge();
   return true;
 }
 
 void CFLStreamParser::DeliverLarge() {
-  CFLRef<CFLMessage> message = std::move(m_pending);
+  orb::DRef<CFLMessage> message = std::move(m_pending);
   const int32_t length = m_pendingLength;
   m_large[static_cast<size_t>(length)] = '\0';
   m_largeFilled = 0;
   m_pendingLength = 0;
-  if (m_listener != nullptr) m_listener->OnLargePdu(m_first, m_second, message.get(), m_large.get(), length);
+  if (m_listener != nullptr) m_listener->OnLargePdu(m_first, m_second, message.Get(), m_large.get(), length);
 }

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_frame.h"
 #include "protocol/cfl_message.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/i_cmd_listener.h"
 
 class CFLStreamParser {
@@ -70,7 +70,7 @@ class CFLStreamParser {
   std::unique_ptr<char[]> m_large;
   int32_t m_largeCapacity = kInitialLargeCapacity;
   int32_t m_largeFilled = 0;
-  CFLRef<CFLMessage> m_pending;
+  orb::DRef<CFLMessage> m_pending;
   int32_t m_pendingLength = 0;  // its Content-Length
   // Body bytes of a refused large message still to be dropped.
   int32_t m_skipRemaining = 0;

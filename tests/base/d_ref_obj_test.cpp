@@ -116,6 +116,79 @@ TEST(DRef, ReferenceToEmbeddedInterfaceKeepsItsOwnerAlive) {
   EXPECT_EQ(1, deaths.load());
 }
 
+// Counts itself through its own AddRef and Release, as the media runtime's
+// objects and the protocol messages do: no DRefObj base.
+class SelfCounted {
+ public:
+  explicit SelfCounted(std::atomic<int>* deaths) : m_deaths(deaths) {}
+  SelfCounted(const SelfCounted&) = delete;
+  SelfCounted& operator=(const SelfCounted&) = delete;
+  int AddRef() { return ++m_count; }
+  int Release() {
+    const int left = --m_count;
+    if (left <= 0) delete this;
+    return left;
+  }
+  int GetRefCount() const { return m_count; }
+
+ private:
+  ~SelfCounted() { ++*m_deaths; }
+  int m_count = 0;
+  std::atomic<int>* m_deaths;
+};
+
+// An interface that is its own owner, as an engine socket handler is.
+class SelfOwnedHandler : public Handler, public orb::DRefObj {
+ public:
+  explicit SelfOwnedHandler(std::atomic<int>* deaths) : m_deaths(deaths) {
+    SetOwner(static_cast<orb::DRefObj*>(this));
+  }
+  int Fire() override { return 9; }
+
+ protected:
+  ~SelfOwnedHandler() override { ++*m_deaths; }
+
+ private:
+  std::atomic<int>* m_deaths;
+};
+
+TEST(DRef, HoldsAnObjectThatCountsItself) {
+  std::atomic<int> deaths{0};
+  auto* raw = new SelfCounted(&deaths);
+  orb::DRef<SelfCounted> a(raw);
+  EXPECT_EQ(1, raw->GetRefCount());
+  orb::DRef<SelfCounted> b(a);
+  EXPECT_EQ(2, raw->GetRefCount());
+  orb::DRef<SelfCounted> c(std::move(b));
+  EXPECT_EQ(nullptr, b.Get());
+  EXPECT_EQ(2, raw->GetRefCount());
+  a.Release();
+  EXPECT_EQ(1, raw->GetRefCount());
+  EXPECT_EQ(0, deaths.load());
+  c = nullptr;
+  EXPECT_EQ(1, deaths.load());
+}
+
+TEST(DMakeRef, TheReturnedReferenceIsTheOnlyOneOfEachKind) {
+  std::atomic<int> deaths{0};
+  {
+    orb::DRef<Counted> counted = orb::DMakeRef<Counted>(&deaths);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(1, counted->GetRefCount());
+    orb::DRef<SelfCounted> self = orb::DMakeRef<SelfCounted>(&deaths);
+    ASSERT_TRUE(self);
+    EXPECT_EQ(1, self->GetRefCount());
+    orb::DRef<SelfOwnedHandler> handler = orb::DMakeRef<SelfOwnedHandler>(&deaths);
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(1, handler->GetRefCount());
+    orb::DRef<Handler> base(std::move(handler));
+    EXPECT_EQ(nullptr, handler.Get());
+    EXPECT_EQ(9, base->Fire());
+    EXPECT_EQ(0, deaths.load());
+  }
+  EXPECT_EQ(3, deaths.load());
+}
+
 TEST(DRefObj, StaticDestroyOfNullDoesNothingAndOfAnObjectDeletesIt) {
   std::atomic<int> deaths{0};
   orb::DRefObj::Destroy(nullptr);

@@ -82,7 +82,7 @@ class AdsClientTest : public linktest::LinkFixture<ADSClientMdl> {
   }
   std::string BodyOf(uint32_t operation, size_t n = 0) {
     EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
-    CFLRef<CFLMessage> request = peer.Request(operation, n);
+    orb::DRef<CFLMessage> request = peer.Request(operation, n);
     return request ? std::string(request->Http().BodyView()) : std::string();
   }
   int32_t Count(const char* channel, int32_t alarmType) {

@@ -226,8 +226,8 @@ TEST_F(CmsClientTest, HeartbeatsCarryTheUserAndTheLoginAge) {
   // 125 s on: the 20 s timer is late and fires once.
   clock.Advance(125000);
   ASSERT_TRUE(peer.WaitForRequests(43, 1));
-  CFLRef<CFLMessage> beat = peer.Request(43, 0);
-  auto* heartbeat = CFLMessageCast<CFLCUHeartBeatRequest>(beat.get());
+  orb::DRef<CFLMessage> beat = peer.Request(43, 0);
+  auto* heartbeat = CFLMessageCast<CFLCUHeartBeatRequest>(beat.Get());
   ASSERT_NE(heartbeat, nullptr);
   EXPECT_EQ(kUserId, heartbeat->m_id);
   EXPECT_GE(heartbeat->m_expires, 125u);
@@ -265,7 +265,7 @@ TEST_F(CmsClientTest, LostConnectionReloginAndHeartbeatsAgain) {
   clock.Advance(10000);
   ASSERT_TRUE(peer.WaitForRequests(41, 2));
   EXPECT_EQ(2, peer.Connections());
-  auto* login = CFLMessageCast<CFLCULoginRequest>(peer.Request(41, 1).get());
+  auto* login = CFLMessageCast<CFLCULoginRequest>(peer.Request(41, 1).Get());
   ASSERT_NE(login, nullptr);
   EXPECT_STREQ("admin", login->m_username);
   EXPECT_STREQ("s3cret", login->m_password);

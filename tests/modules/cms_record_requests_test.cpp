@@ -195,7 +195,7 @@ TEST_F(CmsRecordRequestsTest, DaysWithRecordsAskTheDeviceChannelAndMonth) {
       EXPECT_NE(std::string::npos, peer.Received().find(golden));
     }
     auto* sent = CFLMessageCast<CFLCUGetRecordStatusRequest>(
-        peer.Request(CFLCUGetRecordStatusRequest::kOperation, n - 1).get());
+        peer.Request(CFLCUGetRecordStatusRequest::kOperation, n - 1).Get());
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(std::to_string(sent->m_type), c.type) << c.source;
     EXPECT_STREQ("1001", sent->m_id);

@@ -90,13 +90,13 @@ TEST_F(CmsServerListsTest, LoginAsksTheServerListsThenTheFtpConfigurations) {
   const uint32_t types[] = {4, 12, 16, 11};
   for (size_t i = 0; i < 4; ++i) {
     auto* list = CFLMessageCast<CFLCUGetServerListRequest>(
-        peer.Request(CFLCUGetServerListRequest::kOperation, i).get());
+        peer.Request(CFLCUGetServerListRequest::kOperation, i).Get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(types[i], list->m_type);
   }
   for (uint32_t kind = 1; kind <= 3; ++kind) {
     auto* ftp = CFLMessageCast<CFLCUQueryFTPConfigRequest>(
-        peer.Request(CFLCUQueryFTPConfigRequest::kOperation, kind - 1).get());
+        peer.Request(CFLCUQueryFTPConfigRequest::kOperation, kind - 1).Get());
     ASSERT_NE(ftp, nullptr);
     EXPECT_EQ(kind, ftp->m_picType);
   }
@@ -179,7 +179,7 @@ TEST_F(CmsServerListsTest, DeviceServerLookupCopiesTheAnswer) {
   auto* body = answer->GetBodyAs<Qovra::QueryDevServerMsg>();
   EXPECT_STREQ("d1", body->m_serverId);
   EXPECT_STREQ("10.0.0.1:9001|10.0.0.9:9001", body->m_serverAddr);
-  auto* sent = CFLMessageCast<CFLCUGetDevDmsRequest>(peer.Request(CFLCUGetDevDmsRequest::kOperation, 0).get());
+  auto* sent = CFLMessageCast<CFLCUGetDevDmsRequest>(peer.Request(CFLCUGetDevDmsRequest::kOperation, 0).Get());
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(27u, sent->m_id);
   EXPECT_STREQ("D1", sent->m_devid);
@@ -205,13 +205,13 @@ TEST_F(CmsServerListsTest, ReQueryAsksOnlyTheServerManagersLists) {
   peer.Send(cmstest::EncodedText(ftp));
   ASSERT_TRUE(peer.WaitForRequests(CFLCUQueryFTPConfigRequest::kOperation, 4));
   auto* again = CFLMessageCast<CFLCUQueryFTPConfigRequest>(
-      peer.Request(CFLCUQueryFTPConfigRequest::kOperation, 3).get());
+      peer.Request(CFLCUQueryFTPConfigRequest::kOperation, 3).Get());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(2u, again->m_picType);
   // Handled in order: the list of type 16 went out before the FTP question.
   ASSERT_EQ(5u, peer.Count(CFLCUGetServerListRequest::kOperation));
   EXPECT_EQ(16u, CFLMessageCast<CFLCUGetServerListRequest>(
-                     peer.Request(CFLCUGetServerListRequest::kOperation, 4).get())
+                     peer.Request(CFLCUGetServerListRequest::kOperation, 4).Get())
                      ->m_type);
 }
 

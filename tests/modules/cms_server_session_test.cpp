@@ -368,19 +368,19 @@ TEST_F(ServerSessionTest, BodyBelowAndFromTheLargeThreshold) {
   for (int32_t length : lengths) {
     std::string data(static_cast<size_t>(length), 'a');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
-    CFLRef<CFLMessage> request(new CFLCUGetDeviceTreeExRequest());
-    auto* typed = CFLMessageCast<CFLMessageRequest>(request.get());
+    orb::DRef<CFLMessage> request(new CFLCUGetDeviceTreeExRequest());
+    auto* typed = CFLMessageCast<CFLMessageRequest>(request.Get());
     std::snprintf(typed->m_host, sizeof(typed->m_host), "%s", "127.0.0.1");
     typed->m_port = static_cast<uint32_t>(peer.Port());
     typed->m_sequence = static_cast<uint32_t>(length);
-    ASSERT_EQ(0, session.SendPduWithBody(length, request.get(), data.data())) << length;
+    ASSERT_EQ(0, session.SendPduWithBody(length, request.Get(), data.data())) << length;
     // The caller's reference is all that is left.
     EXPECT_EQ(1, request->AddRef() - 1);
     request->Release();
   }
   ASSERT_TRUE(peer.WaitForRequests(2022, 3));
   // Each arrives as one message with its Content-Length and body whole.
-  CFLRef<CFLMessage> small = peer.Request(2022, 0);
+  orb::DRef<CFLMessage> small = peer.Request(2022, 0);
   EXPECT_EQ(8191, small->Http().m_contentLength);
   EXPECT_EQ(8191, small->Http().m_bodyLength);
   EXPECT_EQ(7u, small->m_unit);

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "simplatform/sim_scripted_peer.h"
 
 namespace cmstest {
@@ -26,8 +26,8 @@ inline std::string EncodedText(CFLMessage& message) {
 // The answer of class T to a request, filled by fill, as wire bytes.
 template <class T>
 std::string Answer(const CFLMessage& request, const std::function<void(T&)>& fill = nullptr) {
-  CFLRef<CFLMessage> response(CFLMessage::CreateResponse(request));
-  T* typed = CFLMessageCast<T>(response.get());
+  orb::DRef<CFLMessage> response(CFLMessage::CreateResponse(request));
+  T* typed = CFLMessageCast<T>(response.Get());
   if (typed == nullptr) return std::string();
   if (fill) fill(*typed);
   return EncodedText(*typed);
@@ -37,8 +37,8 @@ std::string Answer(const CFLMessage& request, const std::function<void(T&)>& fil
 // status; a body of 8192 bytes or more follows the head.
 inline std::string BodyAnswer(const CFLMessage& request, const std::string& body,
                               int32_t status = 200) {
-  CFLRef<CFLMessage> response(CFLMessage::CreateResponse(request));
-  auto* typed = CFLMessageCast<CFLMessageResponse>(response.get());
+  orb::DRef<CFLMessage> response(CFLMessage::CreateResponse(request));
+  auto* typed = CFLMessageCast<CFLMessageResponse>(response.Get());
   if (typed == nullptr) return std::string();
   typed->Http().m_status = status;
   typed->Http().m_contentType = kHTTPContentXml;

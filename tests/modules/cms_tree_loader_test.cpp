@@ -190,9 +190,9 @@ TEST_F(CmsTreeTest, WholeLoadFetchesDevicesInPartsOf500) {
     // Every part was asked for and merged before the answer.
     ASSERT_EQ(before + c.parts.size(), peer.Count(2002)) << c.devices;
     for (size_t k = 0; k < c.parts.size(); ++k) {
-      CFLRef<CFLMessage> part = peer.Request(2002, before + k);
+      orb::DRef<CFLMessage> part = peer.Request(2002, before + k);
       EXPECT_EQ(c.parts[k], static_cast<int32_t>(IdsOfRequest(*part).size())) << c.devices;
-      EXPECT_EQ(27u, CFLMessageCast<CFLCUGetDeviceTreeRequest>(part.get())->m_id);
+      EXPECT_EQ(27u, CFLMessageCast<CFLCUGetDeviceTreeRequest>(part.Get())->m_id);
     }
     if (c.devices > 0) {
       const std::string last = DeviceId(first + c.devices - 1);
@@ -201,14 +201,14 @@ TEST_F(CmsTreeTest, WholeLoadFetchesDevicesInPartsOf500) {
     first += c.devices;
   }
   // The organisation request: the whole tree from the root.
-  auto* org = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 0).get());
+  auto* org = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 0).Get());
   EXPECT_STREQ("001", org->m_code);
   EXPECT_EQ(-1, org->m_subType);
   EXPECT_EQ(13u, org->m_type);
   EXPECT_EQ(27u, org->m_id);
   // Later loads send the department's modify time as the client knows it.
   EXPECT_EQ(0u, org->m_time);
-  EXPECT_EQ(1700000000u, CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 1).get())->m_time);
+  EXPECT_EQ(1700000000u, CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 1).Get())->m_time);
   // The host heard that the organisation arrived.
   orb::DRef<Qovra::QOVRAMessage> notice = world.callback->WaitFor(kCmdGetGroup, Qovra::kMsgKindNotify);
   ASSERT_TRUE(notice);
@@ -295,7 +295,7 @@ TEST_F(CmsTreeTest, ReloadReplacesTheTreeOnlyWhenTheAnswerParses) {
   ASSERT_EQ(0, ResultOf(kCmdOrgChange, Change(9, "")));
   EXPECT_EQ(-1, Main()->GetDepMemberCount("001001", 1));
   EXPECT_EQ(1, Main()->GetDepMemberCount("001002", 1));
-  auto* reload = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 1).get());
+  auto* reload = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 1).Get());
   EXPECT_STREQ("001", reload->m_code);
   EXPECT_EQ(-1, reload->m_subType);
 
@@ -316,7 +316,7 @@ TEST_F(CmsTreeTest, SeveralDepartmentsAreAnsweredOnceAfterAllParts) {
   EXPECT_EQ("name of dev0001", NameOf("dev0001"));
   EXPECT_EQ(devRequests + 1, peer.Count(2002));
   EXPECT_EQ(1u, AnswersOf(kCmdOrgChange, seq));
-  auto* second = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 2).get());
+  auto* second = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, 2).Get());
   EXPECT_STREQ("001002", second->m_code);
   EXPECT_EQ(1, second->m_subType);
   EXPECT_EQ(2, world.callback->WaitFor(kCmdOrgChange, 1, seq)->GetBodyAs<OrgChangeMsg>()->m_orgRequests);
@@ -402,7 +402,7 @@ TEST_F(CmsTreeTest, ChannelsMovedDepartmentsAddedAndDevicesRefetched) {
   EXPECT_EQ(2, world.callback->WaitFor(kCmdOrgChange, 1, seq)->GetBodyAs<OrgChangeMsg>()->m_orgRequests);
   ASSERT_EQ(orgRequests + 2, peer.Count(2003));
   for (size_t k = 0; k < 2; ++k) {
-    auto* org = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, orgRequests + k).get());
+    auto* org = CFLMessageCast<CFLCUGetOrgTreeRequest>(peer.Request(2003, orgRequests + k).Get());
     EXPECT_STREQ(k == 0 ? "001003" : "001", org->m_code);
     EXPECT_EQ(1, org->m_subType);
   }
@@ -545,7 +545,7 @@ TEST_F(CmsDataTest, OwnerFileIsTheDataTheServerSent) {
     EXPECT_EQ(c.data, std::string(file->m_data.Text(), file->m_data.Length()));
     ASSERT_EQ(before + 1, peer.Count(87));
   }
-  CFLRef<CFLMessage> request = peer.Request(87, 0);
+  orb::DRef<CFLMessage> request = peer.Request(87, 0);
   ASSERT_TRUE(request);
   EXPECT_EQ("clientid=27&filename=layout.xml", std::string(request->Http().BodyView()));
 }
@@ -617,8 +617,8 @@ TEST_F(CmsDataTest, AnswerOfAnotherOperationIsNotCopiedIntoTheFile) {
     if (request.m_operation != 87) return Respond(request);
     // The map server's answer under the file request's sequence, then the
     // file's own answer.
-    CFLRef<CFLMessageResponse> foreign(CFLMessageFactory::CreateResponse(355));
-    auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(foreign.get());
+    orb::DRef<CFLMessageResponse> foreign(CFLMessageFactory::CreateResponse(355));
+    auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(foreign.Get());
     if (emap == nullptr) return std::string();
     emap->CFLMessage::m_sequence = request.m_sequence;
     emap->CFLMessage::m_session = request.m_session;

@@ -91,7 +91,7 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
   // The body of the n-th request of operation that reached the server.
   std::string BodyOf(uint32_t operation, size_t n = 0) {
     EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
-    CFLRef<CFLMessage> request = peer.Request(operation, n);
+    orb::DRef<CFLMessage> request = peer.Request(operation, n);
     return request ? std::string(request->Http().BodyView()) : std::string();
   }
 
@@ -209,7 +209,7 @@ TEST_F(DmsHeartbeatTest, HeartbeatsCarryTheSessionAndASilentServerIsLost) {
   // the session is over, reported, and logged in again.
   LogIn();
   ASSERT_TRUE(peer.WaitForRequests(43, 2));
-  CFLRef<CFLMessage> beat = peer.Request(43, 0);
+  orb::DRef<CFLMessage> beat = peer.Request(43, 0);
   ASSERT_TRUE(beat);
   EXPECT_EQ(kSessionNumber, beat->m_session);
   EXPECT_EQ(kUserId, beat->m_id);

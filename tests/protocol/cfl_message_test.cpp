@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message_factory.h"
 #include "protocol/cfl_operation_table.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/cfl_unit_name_table.h"
 #include "protocol/http_text_writer.h"
 #include "protocol/messages/client/cfl_client_messages.h"
@@ -282,10 +282,10 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
     const int32_t size = static_cast<int32_t>(text.size());
 
     int32_t used = 0;
-    CFLRef<CFLMessage> framed(CFLMessage::ParseMessage(exact.get(), size, &used));
+    orb::DRef<CFLMessage> framed(CFLMessage::ParseMessage(exact.get(), size, &used));
     ASSERT_TRUE(framed) << label;
     EXPECT_EQ(used, size) << label;
-    CFLRef<CFLMessageResponse> alone(c.operation != 0 ? CFLMessageFactory::CreateResponse(c.operation)
+    orb::DRef<CFLMessageResponse> alone(c.operation != 0 ? CFLMessageFactory::CreateResponse(c.operation)
                                                       : CFLOperationTable[0].createResponse());
     ASSERT_TRUE(alone) << label;
     EXPECT_EQ(alone->Decode(exact.get(), size), size) << label;
@@ -317,7 +317,7 @@ TEST(CFLParseMessage, FramedHeadReadsAsTheClassDecoderAlone) {
   std::unique_ptr<char[]> exact(new char[padded.size()]);
   std::memcpy(exact.get(), padded.data(), padded.size());
   int32_t used = 0;
-  CFLRef<CFLMessage> refused(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(padded.size()), &used));
+  orb::DRef<CFLMessage> refused(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(padded.size()), &used));
   EXPECT_FALSE(refused);
   EXPECT_LT(used, 0);
 }
@@ -337,7 +337,7 @@ TEST(CFLParseMessage, EncodedRequestReadsBackThroughTheFrame) {
   std::memcpy(exact.get(), text.data(), text.size());
 
   int32_t used = 0;
-  CFLRef<CFLMessage> back(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(text.size()), &used));
+  orb::DRef<CFLMessage> back(CFLMessage::ParseMessage(exact.get(), static_cast<int32_t>(text.size()), &used));
   ASSERT_TRUE(back);
   EXPECT_EQ(used, static_cast<int32_t>(text.size()));
   ASSERT_EQ(back->GetMsgType(), CFLMessage::kMsgTypeRequest);
@@ -362,9 +362,9 @@ TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
   prePoint.m_session = 8;
   prePoint.m_sequence = 77;
   prePoint.m_id = 3;
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(prePoint));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(prePoint));
   ASSERT_TRUE(answer);
-  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(answer.get()), nullptr);
+  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(answer.Get()), nullptr);
   EXPECT_EQ(answer->m_operation, 79u);
   EXPECT_STREQ(answer->OperationName(), "prePoint");
   EXPECT_EQ(answer->m_unit, 4u);
@@ -389,9 +389,9 @@ TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
     CFLUnknownPacketRequest request;
     request.m_operation = code;
     request.m_sequence = 5;
-    CFLRef<CFLMessageResponse> fallback(CFLMessage::CreateResponse(request));
+    orb::DRef<CFLMessageResponse> fallback(CFLMessage::CreateResponse(request));
     ASSERT_TRUE(fallback);
-    EXPECT_NE(dynamic_cast<CFLUnknownPacketResponse*>(fallback.get()), nullptr) << code;
+    EXPECT_NE(dynamic_cast<CFLUnknownPacketResponse*>(fallback.Get()), nullptr) << code;
     EXPECT_EQ(fallback->m_operation, code);
     EXPECT_EQ(fallback->m_sequence, 5u);
     EXPECT_EQ(fallback->Http().m_status, 200);
@@ -399,8 +399,8 @@ TEST(CFLCreateResponse, CopiesCorrelationAndPicksTheRowClass) {
 
   CFLUnknownPacketRequest close;
   close.m_operation = 95;  // "cuCloseMatrix" is answered by the stop class
-  CFLRef<CFLMessageResponse> stop(CFLMessage::CreateResponse(close));
-  EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(stop.get()), nullptr);
+  orb::DRef<CFLMessageResponse> stop(CFLMessage::CreateResponse(close));
+  EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(stop.Get()), nullptr);
 }
 
 TEST(CFLReferenceCount, LastReleaseDestroys) {
@@ -410,6 +410,17 @@ TEST(CFLReferenceCount, LastReleaseDestroys) {
   EXPECT_EQ(request->AddRef(), 2);
   EXPECT_EQ(request->Release(), 1);
   EXPECT_EQ(request->Release(), 0);  // destroyed; ASan reports a leak otherwise
+}
+
+TEST(CFLReferenceCount, MadeMessageIsHeldByItsOnlyReference) {
+  orb::DRef<CFLCUHeartBeatRequest> request = orb::DMakeRef<CFLCUHeartBeatRequest>();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->GetRefCount(), 1);
+  orb::DRef<CFLMessage> base(request);
+  EXPECT_EQ(request->GetRefCount(), 2);
+  base.Release();
+  EXPECT_EQ(request->GetRefCount(), 1);
+  request.Release();  // destroyed; ASan reports a leak otherwise
 }
 
 TEST(CFLReferenceCount, MessagesMadeAfterOthersWereDroppedStartFresh) {

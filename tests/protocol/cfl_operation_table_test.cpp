@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_factory.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/messages/client/cfl_client_messages.h"
 #include "protocol/messages/interserver/cfl_interserver_messages.h"
 
@@ -70,7 +70,7 @@ TEST(CFLOperationTable, EveryCreatorBuildsAnEmptyMessageOfItsRow) {
     const CFLOperationEntry& entry = CFLOperationTable[row];
     if (entry.createRequest != nullptr) {
       ++requests;
-      CFLRef<CFLMessageRequest> request(entry.createRequest());
+      orb::DRef<CFLMessageRequest> request(entry.createRequest());
       ASSERT_TRUE(request) << entry.name;
       EXPECT_EQ(request->GetMsgType(), CFLMessage::kMsgTypeRequest) << entry.name;
       EXPECT_EQ(request->Http().m_method, kHTTPMethodPost) << entry.name;
@@ -84,7 +84,7 @@ TEST(CFLOperationTable, EveryCreatorBuildsAnEmptyMessageOfItsRow) {
     }
     if (entry.createResponse != nullptr) {
       ++responses;
-      CFLRef<CFLMessageResponse> response(entry.createResponse());
+      orb::DRef<CFLMessageResponse> response(entry.createResponse());
       ASSERT_TRUE(response) << entry.name;
       EXPECT_EQ(response->GetMsgType(), CFLMessage::kMsgTypeResponse) << entry.name;
       const uint32_t expected = entry.code == 79 ? 78 : entry.code == 95 ? 89 : entry.code;
@@ -111,12 +111,12 @@ TEST(CFLOperationTable, EveryRowWritesAndReadsItsOwnMessages) {
     // The second row of a shared answer class builds the first row's code.
     const uint32_t answerCode = entry.code == 79 ? 78 : entry.code == 95 ? 89 : entry.code;
     const auto check = [&](CFLMessage* built, uint32_t code, bool request) {
-      CFLRef<CFLMessage> message(built);
+      orb::DRef<CFLMessage> message(built);
       ASSERT_TRUE(message);
       EXPECT_EQ(message->m_operation, code);
       EXPECT_STREQ(message->OperationName(), CFLOperationName(code));
       if (request) {
-        auto* typed = static_cast<CFLMessageRequest*>(message.get());
+        auto* typed = static_cast<CFLMessageRequest*>(message.Get());
         std::snprintf(typed->m_host, sizeof(typed->m_host), "%s", "10.0.0.1");
         typed->m_port = 9000;
       }
@@ -127,7 +127,7 @@ TEST(CFLOperationTable, EveryRowWritesAndReadsItsOwnMessages) {
       // One byte more than the text: some readers terminate their input.
       std::string text(message->Http().m_output, static_cast<size_t>(length));
       text.push_back('\0');
-      CFLRef<CFLMessage> back(request ? static_cast<CFLMessage*>(entry.createRequest())
+      orb::DRef<CFLMessage> back(request ? static_cast<CFLMessage*>(entry.createRequest())
                                       : static_cast<CFLMessage*>(entry.createResponse()));
       ASSERT_TRUE(back);
       EXPECT_EQ(back->Decode(text.data(), length), length);
@@ -148,12 +148,12 @@ TEST(CFLOperationTable, EveryRowWritesAndReadsItsOwnMessages) {
 }
 
 TEST(CFLOperationTable, SharedAnswerClasses) {
-  CFLRef<CFLMessageResponse> a(CFLMessageFactory::CreateResponse(78));
-  CFLRef<CFLMessageResponse> b(CFLMessageFactory::CreateResponse(79));
-  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(a.get()), nullptr);
-  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(b.get()), nullptr);
-  CFLRef<CFLMessageResponse> close(CFLMessageFactory::CreateResponse(95));
-  EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(close.get()), nullptr);
+  orb::DRef<CFLMessageResponse> a(CFLMessageFactory::CreateResponse(78));
+  orb::DRef<CFLMessageResponse> b(CFLMessageFactory::CreateResponse(79));
+  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(a.Get()), nullptr);
+  EXPECT_NE(dynamic_cast<CFLCUPointResponse*>(b.Get()), nullptr);
+  orb::DRef<CFLMessageResponse> close(CFLMessageFactory::CreateResponse(95));
+  EXPECT_NE(dynamic_cast<CFLCUMatrixStopResponse*>(close.Get()), nullptr);
   EXPECT_EQ(CFLMessageFactory::CreateResponse(3000), nullptr);
   // A row whose classes are not part of the library yet builds nothing.
   for (size_t row = 1; row < kCFLOperationRowCount; ++row) {

@@ -268,10 +268,10 @@ TEST(CFLStreamParser, StartLineAfterBlanksStillBeginsAMessage) {
 
   const std::string answer = " \t" + HeartbeatAnswer(4);
   int32_t used = 0;
-  CFLRef<CFLMessage> message(CFLMessage::ParseMessage(answer.data(), static_cast<int32_t>(answer.size()), &used));
+  orb::DRef<CFLMessage> message(CFLMessage::ParseMessage(answer.data(), static_cast<int32_t>(answer.size()), &used));
   ASSERT_TRUE(message);
   EXPECT_EQ(used, static_cast<int32_t>(answer.size()));
-  EXPECT_NE(dynamic_cast<CFLCUHeartBeatResponse*>(message.get()), nullptr);
+  EXPECT_NE(dynamic_cast<CFLCUHeartBeatResponse*>(message.Get()), nullptr);
 }
 
 TEST(CFLStreamParser, RefusedCompleteMessagesDoNotStallTheStream) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/cfl_ref.h"
+#include "base/d_ref_obj.h"
 
 namespace {
 
@@ -387,18 +387,18 @@ TEST(HTTPCreatePDU, PicksTheKindFromTheFirstLine) {
       "\r\n"
       "PLAY";  // the start of the next PDU
   int32_t used = -7;
-  CFLRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(answer.data(), static_cast<int32_t>(answer.size()), &used));
+  orb::DRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(answer.data(), static_cast<int32_t>(answer.size()), &used));
   ASSERT_TRUE(pdu);
   EXPECT_EQ(used, static_cast<int32_t>(answer.size()) - 4);
   EXPECT_EQ(pdu->m_kind, HTTPCommon::kKindResponse);
-  auto* response = static_cast<HTTPResponse*>(pdu.get());
+  auto* response = static_cast<HTTPResponse*>(pdu.Get());
   EXPECT_EQ(response->m_status, 200);
   EXPECT_STREQ(response->m_cseq, "3");
   EXPECT_STREQ(response->m_session, "12345678;timeout=60");
   EXPECT_STREQ(response->m_transport, "RTP/AVP;unicast;client_port=4588-4589;server_port=6970-6971");
 
   const std::string request = "TEARDOWN rtsp://h/a RTSP/1.0\r\nCSeq: 9\r\n\r\n";
-  CFLRef<HTTPCommon> teardown(HTTPCommon::CreatePDU(request.data(), static_cast<int32_t>(request.size()), &used));
+  orb::DRef<HTTPCommon> teardown(HTTPCommon::CreatePDU(request.data(), static_cast<int32_t>(request.size()), &used));
   ASSERT_TRUE(teardown);
   EXPECT_EQ(teardown->m_kind, HTTPCommon::kKindRequest);
   EXPECT_EQ(teardown->m_method, kHTTPMethodTeardown);
@@ -420,7 +420,7 @@ TEST(HTTPCreatePDU, IncompleteAndLargeBodies) {
   // waited for forever.
   const std::string bigHead = "RTSP/1.0 200 OK\r\nContent-Length: 9000\r\n\r\n";
   const std::string big = bigHead + std::string(9000, 's') + "RTSP";
-  CFLRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(big.data(), static_cast<int32_t>(big.size()), &used));
+  orb::DRef<HTTPCommon> pdu(HTTPCommon::CreatePDU(big.data(), static_cast<int32_t>(big.size()), &used));
   ASSERT_TRUE(pdu);
   EXPECT_EQ(used, static_cast<int32_t>(bigHead.size()) + 9000);
   EXPECT_EQ(pdu->m_bodyLength, 8192);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/base64.h"
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/http_codes.h"
 #include "protocol/messages/client/cfl_cu_query_alarm_count.h"
 #include "protocol/messages/client/cfl_report_alarm.h"
@@ -39,10 +39,10 @@ void SimAds::OnCommand(int32_t connection, CFLMessage& request, std::string_view
     count = m_count;
     records = m_records;
   }
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   if (request.m_operation == kOpQueryAlarmCount) {
-    if (auto* counted = CFLMessageCast<CFLCUQueryAlarmCountResponse>(answer.get())) {
+    if (auto* counted = CFLMessageCast<CFLCUQueryAlarmCountResponse>(answer.Get())) {
       counted->m_count = count;
     }
     Answer(connection, request, *answer);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/d_ref_obj.h"
 #include "platform/clock.h"
 #include "protocol/cfl_message_factory.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
 #include "protocol/messages/client/cfl_cu_load_data.h"
@@ -64,9 +64,9 @@ std::vector<std::string> DeviceTreeIds(std::string_view body) {
 }
 
 template <class T>
-CFLRef<T> NewRequest(uint32_t operation) {
-  CFLRef<CFLMessageRequest> message(CFLMessageFactory::CreateRequest(operation));
-  return CFLRef<T>(CFLMessageCast<T>(message.get()));
+orb::DRef<T> NewRequest(uint32_t operation) {
+  orb::DRef<CFLMessageRequest> message(CFLMessageFactory::CreateRequest(operation));
+  return orb::DRef<T>(CFLMessageCast<T>(message.Get()));
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ int SimCms::PushFunMessage(int16_t code, uint64_t param1, uint64_t param2, std::
   const std::string text1(msg1);
   const std::string text2(msg2);
   return PushToLoggedIn([this, code, param1, param2, text1, text2](int32_t connection) {
-    CFLRef<CFLCUMessageRequest> message = NewRequest<CFLCUMessageRequest>(kOpFunMessage);
+    orb::DRef<CFLCUMessageRequest> message = NewRequest<CFLCUMessageRequest>(kOpFunMessage);
     if (!message) return;
     StampPush(*message);
     message->m_code = code;
@@ -194,7 +194,7 @@ int SimCms::PushFunMessage(int16_t code, uint64_t param1, uint64_t param2, std::
 
 int SimCms::PushSyncTime(uint32_t step, uint32_t time) {
   return PushToLoggedIn([this, step, time](int32_t connection) {
-    CFLRef<CFLSyncTimeRequest> message = NewRequest<CFLSyncTimeRequest>(kOpSyncTime);
+    orb::DRef<CFLSyncTimeRequest> message = NewRequest<CFLSyncTimeRequest>(kOpSyncTime);
     if (!message) return;
     StampPush(*message);
     message->m_step = step;
@@ -206,7 +206,7 @@ int SimCms::PushSyncTime(uint32_t step, uint32_t time) {
 int SimCms::PushTreeFragment(std::string_view document) {
   const std::string text(document);
   return PushToLoggedIn([this, text](int32_t connection) {
-    CFLRef<CFLNotifyRequest> message = NewRequest<CFLNotifyRequest>(kOpNotify);
+    orb::DRef<CFLNotifyRequest> message = NewRequest<CFLNotifyRequest>(kOpNotify);
     if (!message) return;
     StampPush(*message);
     Send(connection, *message, text, kHTTPContentXml);
@@ -241,8 +241,8 @@ void SimCms::OnConnectionClosed(int32_t connection) {
 
 void SimCms::HandleLogin(int32_t connection, CFLMessage& request) {
   auto* login = CFLMessageCast<CFLCULoginRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* response = CFLMessageCast<CFLCULoginResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* response = CFLMessageCast<CFLCULoginResponse>(answer.Get());
   if (login == nullptr || response == nullptr) return;
   SimLoginRecord record;
   record.connection = connection;
@@ -282,8 +282,8 @@ void SimCms::HandleLogin(int32_t connection, CFLMessage& request) {
 
 void SimCms::HandleHeartbeat(int32_t connection, CFLMessage& request) {
   auto* beat = CFLMessageCast<CFLCUHeartBeatRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* response = CFLMessageCast<CFLCUHeartBeatResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* response = CFLMessageCast<CFLCUHeartBeatResponse>(answer.Get());
   if (beat == nullptr || response == nullptr) return;
   SimHeartbeatRecord record;
   record.connection = connection;
@@ -316,7 +316,7 @@ void SimCms::HandleLogout(int32_t connection, CFLMessage& request) {
 void SimCms::HandleServerList(int32_t connection, CFLMessage& request) {
   auto* ask = CFLMessageCast<CFLCUGetServerListRequest>(&request);
   const char* tag = ask != nullptr ? ServerTag(ask->m_type) : nullptr;
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   if (tag == nullptr) {
     answer->Http().m_status = 400;
@@ -341,7 +341,7 @@ void SimCms::HandleServerList(int32_t connection, CFLMessage& request) {
 
 void SimCms::HandleOrgTree(int32_t connection, CFLMessage& request) {
   auto* ask = CFLMessageCast<CFLCUGetOrgTreeRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (ask == nullptr || !answer) return;
   const std::shared_ptr<const SimDeviceTree> tree = Tree();
   const std::string body = tree ? tree->OrgTree(ask->m_code, ask->m_subType) : std::string();
@@ -356,7 +356,7 @@ void SimCms::HandleDevTree(int32_t connection, CFLMessage& request, std::string_
   } else {
     ids = DeviceTreeIds(body);
   }
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   const std::shared_ptr<const SimDeviceTree> tree = Tree();
   const std::string document = tree ? tree->DevTree(ids) : std::string();
@@ -380,15 +380,15 @@ void SimCms::HandleLoadData(int32_t connection, CFLMessage& request) {
     AnswerNotFound(connection, request);
     return;
   }
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   const std::string body = "size=" + std::to_string(data.size()) + "&xml=" + data;
   Answer(connection, request, *answer, body, kHTTPContentOctetStream);
 }
 
 void SimCms::HandleEmapInfo(int32_t connection, CFLMessage& request) {
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* emap = CFLMessageCast<CFLCUGetEmapInfoResponse>(answer.Get());
   if (emap == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(RecordLock());
@@ -404,8 +404,8 @@ void SimCms::HandleEmapInfo(int32_t connection, CFLMessage& request) {
 
 void SimCms::HandleDevDms(int32_t connection, CFLMessage& request) {
   auto* ask = CFLMessageCast<CFLCUGetDevDmsRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* dms = CFLMessageCast<CFLCUGetDevDmsResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* dms = CFLMessageCast<CFLCUGetDevDmsResponse>(answer.Get());
   if (ask == nullptr || dms == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(RecordLock());
@@ -426,7 +426,7 @@ void SimCms::HandleDevDms(int32_t connection, CFLMessage& request) {
 
 void SimCms::HandleQueryRecord(int32_t connection, CFLMessage& request) {
   auto* ask = CFLMessageCast<CFLCUQueryRecordRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (ask == nullptr || !answer) return;
   std::string packed;
   {
@@ -439,8 +439,8 @@ void SimCms::HandleQueryRecord(int32_t connection, CFLMessage& request) {
 
 void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {
   auto* ask = CFLMessageCast<CFLCUQueryFTPConfigRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* ftp = CFLMessageCast<CFLCUQueryFTPConfigResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* ftp = CFLMessageCast<CFLCUQueryFTPConfigResponse>(answer.Get());
   if (ask == nullptr || ftp == nullptr) return;
   ftp->m_picType = ask->m_picType;
   {
@@ -456,7 +456,7 @@ void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {
 }
 
 void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   answer->Http().m_status = kNotFoundStatus;
   protocol::CopyCut(answer->Http().m_reason, "Not Found");
@@ -464,7 +464,7 @@ void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {
 }
 
 void SimCms::AnswerPlain(int32_t connection, CFLMessage& request) {
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (answer) Answer(connection, request, *answer);
 }
 

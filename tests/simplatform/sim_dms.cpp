@@ -1,7 +1,7 @@
 #include "simplatform/sim_dms.h"
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
 #include "protocol/messages/client/cfl_cu_device_status.h"
@@ -43,8 +43,8 @@ void SimDms::OnCommand(int32_t connection, CFLMessage& request, std::string_view
       holder = m_lockHolder;
       level = m_lockLevel;
     }
-    CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-    auto* refused = CFLMessageCast<CFLCUPtzArrangeResponse>(answer.get());
+    orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+    auto* refused = CFLMessageCast<CFLCUPtzArrangeResponse>(answer.Get());
     if (refused != nullptr && !holder.empty()) {
       refused->Http().m_status = kLockedStatus;
       protocol::CopyCut(refused->m_clientname, holder);
@@ -58,8 +58,8 @@ void SimDms::OnCommand(int32_t connection, CFLMessage& request, std::string_view
 
 void SimDms::AnswerOption(int32_t connection, CFLMessage& request) {
   auto* asked = CFLMessageCast<CFLOptionRequest>(&request);
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-  auto* response = CFLMessageCast<CFLOptionResponse>(answer.get());
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  auto* response = CFLMessageCast<CFLOptionResponse>(answer.Get());
   if (asked == nullptr || asked->Option() == nullptr || response == nullptr ||
       response->Option() == nullptr) {
     return;

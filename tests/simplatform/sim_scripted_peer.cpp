@@ -27,16 +27,16 @@ bool SimScriptedPeer::WaitForRequests(uint32_t operation, size_t n) {
 size_t SimScriptedPeer::Count(uint32_t operation) {
   std::lock_guard<std::mutex> lock(RecordLock());
   size_t n = 0;
-  for (const CFLRef<CFLMessage>& request : m_requests) n += request->m_operation == operation;
+  for (const orb::DRef<CFLMessage>& request : m_requests) n += request->m_operation == operation;
   return n;
 }
 
-CFLRef<CFLMessage> SimScriptedPeer::Request(uint32_t operation, size_t index) {
+orb::DRef<CFLMessage> SimScriptedPeer::Request(uint32_t operation, size_t index) {
   std::lock_guard<std::mutex> lock(RecordLock());
-  for (const CFLRef<CFLMessage>& request : m_requests) {
+  for (const orb::DRef<CFLMessage>& request : m_requests) {
     if (request->m_operation == operation && index-- == 0) return request;
   }
-  return CFLRef<CFLMessage>();
+  return orb::DRef<CFLMessage>();
 }
 
 std::string SimScriptedPeer::Received() {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
-#include "protocol/cfl_ref.h"
 #include "simplatform/sim_server.h"
 
 namespace simplatform {
@@ -38,7 +38,7 @@ class SimScriptedPeer final : public SimServer {
   bool WaitForRequests(uint32_t operation, size_t n);
   size_t Count(uint32_t operation);
   // The index-th request of the operation (null when there is none).
-  CFLRef<CFLMessage> Request(uint32_t operation, size_t index);
+  orb::DRef<CFLMessage> Request(uint32_t operation, size_t index);
   // Every byte received on every connection.
   std::string Received();
   // Bodies of 8192 bytes or more, in arrival order.
@@ -72,7 +72,7 @@ class SimScriptedPeer final : public SimServer {
   int32_t m_current = -1;
 
   // Guarded by RecordLock().
-  std::vector<CFLRef<CFLMessage>> m_requests;
+  std::vector<orb::DRef<CFLMessage>> m_requests;
   std::vector<std::string> m_largeBodies;
   std::string m_received;
   int32_t m_clientCloses = 0;

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/text_scan.h"
 
 namespace simplatform {
@@ -55,7 +55,7 @@ void SimSessionServer::StampPush(CFLMessageRequest& message) {
 }
 
 void SimSessionServer::AnswerPlain(int32_t connection, CFLMessage& request, int32_t status) {
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   answer->Http().m_status = status;
   Answer(connection, request, *answer);
@@ -77,7 +77,7 @@ void SimSessionServer::OnConnectionClosed(int32_t connection) {
 }
 
 void SimSessionServer::HandleLogin(int32_t connection, CFLMessage& request) {
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
   if (!answer) return;
   int32_t refuse = 0;
   uint32_t session = 0;

@@ -118,7 +118,7 @@ TEST(AlarmServerQueryMessages, ReadsServerInformation) {
            "<ServerInfo unitID=\"3\"><Address>b:2</Address><Address>b:3</Address></ServerInfo>"
            "</body>"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLGetServerInfoResponse>(m);
          EXPECT_EQ(Units(answer), "3: b/3;");
          EXPECT_EQ(answer.m_ServerType, 5u);
@@ -129,7 +129,7 @@ TEST(AlarmServerQueryMessages, ReadsServerInformation) {
                  "<ServerInfo unitID=\"1\"><Address>nocolon</Address><Address/></ServerInfo>"
                  "<ServerInfo unitID=\" -2\"><Address>c:x</Address></ServerInfo></body>"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(Units(As<CFLGetServerInfoResponse>(m)), "-2: c/0;1: a/1;");
        }},
       {"a unit without unitID stops the reading", 320, false,
@@ -138,7 +138,7 @@ TEST(AlarmServerQueryMessages, ReadsServerInformation) {
                  "<ServerInfo unitID=\"4\"><Address>a:1</Address></ServerInfo>"
                  "<ServerInfo><Address>b:2</Address></ServerInfo></body>"),
        CFLGetServerInfoResponse::kMissingUnitId,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLGetServerInfoResponse>(m);
          EXPECT_EQ(Units(answer), "4: a/1;");
          EXPECT_EQ(answer.m_ServerType, 0u);
@@ -147,7 +147,7 @@ TEST(AlarmServerQueryMessages, ReadsServerInformation) {
        XmlAnswer("GetServerInfo",
                  "<body><ServerInfo unitID=\"\"><Address>a:1</Address></ServerInfo></body>"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLGetServerInfoResponse>(m);
          EXPECT_EQ(answer.m_ServerType, 0u);
          EXPECT_EQ(Units(answer), "0: a/1;");
@@ -163,22 +163,22 @@ TEST(AlarmServerQueryMessages, ReadsServerInformation) {
        kCFLFailed, nullptr},
       {"report close keeps nothing of any body", 315, true,
        FormRequest("NotifyReportAlarmClose", "useless=abc&x=1"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, ""); }},
       {"a scheme notice type past its width is cut", 310, true,
        FormRequest("NotifyAlarmSchemeInfo", "NotifyType=" + std::string(5000, 't') + "&State=3"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& notice = As<CFLNotifyAlarmSchemeInfoRequest>(m);
          EXPECT_EQ(std::string(notice.m_NotifyType), std::string(kCFLAlarmServerTextSize - 1, 't'));
          EXPECT_EQ(notice.m_State, 3u);
        }},
       {"a resource URL past 376 characters is cut", 316, true,
        FormRequest("GetResource", "ResURL=" + std::string(500, 'r')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLGetResourceRequest>(m).m_ResURL), std::string(376, 'r'));
        }},
       {"alarm query times read back signed", 314, true,
        FormRequest("QueryAlarm", "StartTime=-1700000000000&EndTime=1700000000000"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& query = As<CFLQueryAlarmRequest>(m);
          EXPECT_EQ(query.m_StartTime, -1700000000000);
          EXPECT_EQ(query.m_EndTime, 1700000000000);

@@ -72,10 +72,10 @@ TEST(AlarmServerSessionMessages, ResultAnswersWaitForAShortBody) {
       {"report answer: 50 of 100 bytes", 313, false, shortBody, kCFLShortBody, nullptr},
       {"report answer reads useless", 313, false,
        XmlAnswer("ReportAlarm", XmlBody({{"useless", "abcdef"}})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "abc"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "abc"); }},
       {"scheme change read back signed", 311, true,
        FormRequest("NotifyAlarmSchemeChange", "SchemeID=-8589934593"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLNotifyAlarmSchemeChangeRequest>(m).m_SchemeID, -8589934593);
        }},
   };

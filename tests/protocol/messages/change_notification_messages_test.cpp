@@ -79,7 +79,7 @@ TEST(ChangeNotificationMessages, GoldenRequestsAndAnswers) {
   const DecodeCase decodes[] = {
       {"department change: the coding is read from codeing", 1028, true,
        FormRequest("cuOrgMessage", "coding=999&codeing=001&type=" + longType + "&mem=" + std::string(500, 'm')), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& org = As<CFLCUOrgMessageRequest>(m);
          EXPECT_STREQ(org.m_coding, "001");
          EXPECT_EQ(std::string(org.m_type), longType.substr(0, 31));

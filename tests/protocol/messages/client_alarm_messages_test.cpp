@@ -98,7 +98,7 @@ TEST(ClientAlarmMessages, ReadsPeerMessages) {
   const DecodeCase cases[] = {
       {"count answer without plans", 171, false,
        XmlAnswer("cuQueryAlarmCount", CountDocument("<result count=\"0\"/>")), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUQueryAlarmCountResponse>(m);
          EXPECT_EQ(answer.m_count, 0);
          EXPECT_TRUE(answer.m_plans.empty());
@@ -106,7 +106,7 @@ TEST(ClientAlarmMessages, ReadsPeerMessages) {
       {"a plan without a name fails, the ones before stay", 171, false,
        XmlAnswer("cuQueryAlarmCount", "<result count=\"3\"><plan name=\"a\"/><plan/></result>"),
        kCFLFailed,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUQueryAlarmCountResponse>(m);
          EXPECT_EQ(answer.m_count, 3);
          EXPECT_EQ(answer.m_plans, std::vector<std::string>{"a"});
@@ -123,21 +123,21 @@ TEST(ClientAlarmMessages, ReadsPeerMessages) {
        kCFLFailed, nullptr},
       {"confirmation: status 300 keeps 44, devid cut to 63", 108, true,
        FormRequest("cuAlarmUpdate", "status=300&devid=" + std::string(70, 'd')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& update = As<CFLCUAlarmUpdateRequest>(m);
          EXPECT_EQ(update.m_status, 44);
          EXPECT_EQ(std::string(update.m_devid), std::string(63, 'd'));
        }},
       {"query: a plan name past its field is cut", 109, true,
        FormRequest("cuQueryAlarm", "planname=" + std::string(1500, 'p') + "&count=7"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& query = As<CFLCUQueryAlarmRequest>(m);
          EXPECT_EQ(std::string(query.m_planname), std::string(511, 'p'));
          EXPECT_EQ(query.m_count, 7u);
        }},
       {"count request read back with its ampersand", 171, true,
        FormRequest("cuQueryAlarmCount", "alarmtype=9&planname=night&"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& query = As<CFLCUQueryAlarmCountRequest>(m);
          EXPECT_EQ(query.m_alarmtype, 9u);
          EXPECT_STREQ(query.m_planname, "night");
@@ -205,7 +205,7 @@ const char kAlarmHostParams[] =
     "</Params>\n";
 
 TEST(ClientAlarmMessages, AlarmHostSettingTravelsAsALargeMessage) {
-  CFLRef<CFLMessage> created = Create(134, true);
+  orb::DRef<CFLMessage> created = Create(134, true);
   ASSERT_TRUE(created);
   auto& setting = As<CFLCUSetAlarmHostRequest>(created);
   Stamp(setting);
@@ -222,7 +222,7 @@ TEST(ClientAlarmMessages, AlarmHostSettingTravelsAsALargeMessage) {
   EXPECT_EQ(Output(setting), FormRequest("cuSetAlarmHost", body));
 
   // The receiving side reads the framing, then the body.
-  CFLRef<CFLMessage> received = Create(134, true);
+  orb::DRef<CFLMessage> received = Create(134, true);
   ASSERT_EQ(Decode(*received, Output(setting)), static_cast<int>(Output(setting).size()));
   auto& read = As<CFLCUSetAlarmHostRequest>(received);
   ASSERT_EQ(read.DecodeBody(body.data(), static_cast<int32_t>(body.size())), 0);

@@ -59,13 +59,13 @@ TEST(ClientAlarmNoticeMessages, GoldenRequestsAndAnswers) {
 TEST(ClientAlarmNoticeMessages, ReadsRequests) {
   const DecodeCase cases[] = {
       {"device alarm status 257 keeps 1", 62, true, FormRequest("cuAlarm", "status=257&message=m"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUAlarmRequest>(m).m_status, 1); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUAlarmRequest>(m).m_status, 1); }},
       {"on-screen channel keeps 8 bits", 1005, true, FormRequest("cuOsdAlarm", "channelno=259"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUOSDAlarmRequest>(m).m_channelno, 3); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUOSDAlarmRequest>(m).m_channelno, 3); }},
       {"template id=7", 169, true, FormRequest("datetimeTempQuery", "id= 7 "), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDatetimeTemplateQueryRequest>(m).m_id, 7u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDatetimeTemplateQueryRequest>(m).m_id, 7u); }},
       {"template body without id keeps the id", 169, true, FormRequest("datetimeTempQuery", "x=5"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDatetimeTemplateQueryRequest>(m).m_id, 0u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDatetimeTemplateQueryRequest>(m).m_id, 0u); }},
       {"template body short of its length", 169, true,
        FormRequest("datetimeTempQuery", "id=7").substr(0, FormRequest("datetimeTempQuery", "id=7").size() - 1),
        kCFLFailed, nullptr},

@@ -82,25 +82,25 @@ TEST(ClientDataMessages, ReadsRequestsAndAnswers) {
   const std::string longName(300, 'f');
   const DecodeCase cases[] = {
       {"file name cut to 255", 44, true, FormRequest("cuGetFile", "filename=" + longName + "&type=10"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& file = As<CFLCUGetFileRequest>(m);
          EXPECT_EQ(std::string(file.m_filename), longName.substr(0, 255));
          EXPECT_EQ(file.m_type, 10u);
        }},
       {"log message cut to 1023, camera to 63", 333, true,
        FormRequest("cuOperateLog", "message=" + std::string(2000, 'm') + "&cameraid=" + std::string(70, 'c')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& log = As<CFLCUOperateLogRequest>(m);
          EXPECT_EQ(std::string(log.m_message), std::string(1023, 'm'));
          EXPECT_EQ(std::string(log.m_cameraid), std::string(63, 'c'));
        }},
       {"delete answer without id and useless", 1012, false,
        XmlAnswer("cuDeleteAreaInfo", std::string(kXmlDeclaration) + "<body />\n"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUDeleteAreaInfoResponse>(m).m_id, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUDeleteAreaInfoResponse>(m).m_id, ""); }},
       {"save area answer without id fails", 1011, false, XmlAnswer("cuSaveAreaInfo", XmlBody({{"useless", ""}})),
        kCFLFailed, nullptr},
       {"relation request keeps the useless text", 1013, true, FormRequest("cuGetDeviceAreaRelation", "useless= ab "),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "ab"); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "ab"); }},
   };
   for (const DecodeCase& c : cases) CheckDecode(c);
 }

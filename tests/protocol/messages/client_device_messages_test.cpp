@@ -122,15 +122,15 @@ TEST(ClientDeviceMessages, ReadsAnswers) {
   const DecodeCase cases[] = {
       {"U-disk answer without status keeps all bits set", 159, false,
        XmlAnswer("cuCheckUdisk", XmlBody({{"useless", ""}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCheckUdiskIdResponse>(m).m_status, 0xFFFFFFFFu); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCheckUdiskIdResponse>(m).m_status, 0xFFFFFFFFu); }},
       {"setting rate 260 keeps its low 8 bits", 81, false,
        XmlAnswer("cuQueryDevSetting", XmlBody({{"rate", "260"}, {"quality", "1"}, {"size", "2"}, {"stream", "3"}})),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryDeviceSettingResponse>(m).m_rate, 4); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryDeviceSettingResponse>(m).m_rate, 4); }},
       {"setting answer without stream fails after the others", 81, false,
        XmlAnswer("cuQueryDevSetting", XmlBody({{"rate", "1"}, {"quality", "2"}, {"size", "3"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryDeviceSettingResponse>(m).m_size, 3); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryDeviceSettingResponse>(m).m_size, 3); }},
       {"device set answer with useless alone", 80, false, XmlAnswer("cuDevSet", XmlBody({{"useless", "abcdef"}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_STREQ(As<CFLCUDeviceSetResponse>(m).m_clientname, "");
          EXPECT_STREQ(m->m_useless, "abc");
        }},
@@ -146,20 +146,20 @@ TEST(ClientDeviceMessages, ReadsAnswers) {
       {"short U-disk answer fails", 159, false, ShortAnswer("cuCheckUdisk", 500, "<body>"), kCFLFailed, nullptr},
       {"pushed status keeps the low 8 bits", 64, true, FormRequest("cuDeviceStatus", "id=" + longId + "&status=257"),
        0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& status = As<CFLCUDeviceStatusRequest>(m);
          EXPECT_EQ(status.m_status, 1);
          EXPECT_EQ(std::string(status.m_id), longId.substr(0, 63));
        }},
       {"environment report time -5", 132, true, FormRequest("cuEnvReport", "time=-5"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUEnvReportRequest>(m).m_time, -5); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUEnvReportRequest>(m).m_time, -5); }},
       {"device information id of 7167 characters", 1025, true,
        FormRequest("cuGetDeviceInfo", "id=" + longId.substr(0, 7167)), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUGetDeviceInfoRequest>(m).m_id), longId.substr(0, 7167));
        }},
       {"U-disk id of 127 characters", 159, true, FormRequest("cuCheckUdisk", "id=" + longId.substr(0, 130)), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUCheckUdiskIdRequest>(m).m_id), longId.substr(0, 127));
        }},
   };

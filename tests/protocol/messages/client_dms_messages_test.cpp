@@ -150,7 +150,7 @@ TEST(ClientDmsMessages, ReadsServerAnswers) {
        XmlAnswer("cuDeviceGrant", XmlBody({{"session", "1"}, {"port", "70000"}, {"token", "3"}, {"ip", "i"},
                                            {"devip", "d"}, {"devport", "8"}})),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& grant = As<CFLCUDeviceGrantResponse>(m);
          EXPECT_EQ(grant.m_port, 70000 & 0xFFFF);
          EXPECT_EQ(grant.m_devport, 8u);
@@ -159,10 +159,10 @@ TEST(ClientDmsMessages, ReadsServerAnswers) {
       {"grant answer without devport", 67, false,
        XmlAnswer("cuDeviceGrant", XmlBody({{"session", "1"}, {"port", "2"}, {"token", "3"}, {"ip", "i"},
                                            {"devip", "d"}, {"ip1", "x"}})),
-       kCFLFailed, [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUDeviceGrantResponse>(m).m_devip, "d"); }},
+       kCFLFailed, [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUDeviceGrantResponse>(m).m_devip, "d"); }},
       {"device's server answer keeps 15 characters of the id", 174, false,
        XmlAnswer("cuGetDevDms", XmlBody({{"dmsId", std::string(20, 'd')}, {"dmsAddr", std::string(600, 'a')}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& dms = As<CFLCUGetDevDmsResponse>(m);
          EXPECT_EQ(std::string(dms.m_dmsId), std::string(15, 'd'));
          EXPECT_EQ(std::string(dms.m_dmsAddr), std::string(511, 'a'));

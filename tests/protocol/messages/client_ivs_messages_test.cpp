@@ -90,14 +90,14 @@ TEST(ClientIvsMessages, ReadsRequestsAndAnswers) {
   const DecodeCase cases[] = {
       {"start answer without querySession keeps count", 329, false,
        XmlAnswer("cuStartQPersonCount", XmlBody({{"count", "12"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUStartQueryPersonCountResponse>(m).m_count, 12u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUStartQueryPersonCountResponse>(m).m_count, 12u); }},
       {"persons answer still short", 155, false, ShortAnswer("cuQueryRersons", 100, std::string(60, ' ')),
        kCFLShortBody, nullptr},
       {"persons answer without currentnum", 155, false,
        XmlAnswer("cuQueryRersons", XmlBody({{"devid", "d"}, {"channelno", "1"}, {"duenum", "2"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryPersonsResponse>(m).m_duenum, 2u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryPersonsResponse>(m).m_duenum, 2u); }},
       {"picture url of 500 characters", 152, true, FormRequest("cuGetIVSAlarmPic", "url=" + url), 0,
-       [&](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLGetIvsAlarmPicRequest>(m).m_url), url); }},
+       [&](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLGetIvsAlarmPicRequest>(m).m_url), url); }},
       {"alarm answer with a short body fails", 149, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n" + AsynchLine("cuIVSAlarm") + "\r\nabc", kCFLFailed, nullptr},
   };

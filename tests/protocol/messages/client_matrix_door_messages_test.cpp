@@ -62,8 +62,8 @@ TEST(ClientMatrixMessages, GoldenRequestsAndAnswers) {
 
 TEST(ClientMatrixMessages, CloseIsAnsweredByTheStopAnswer) {
   CFLCUMatrixCloseRequest close;
-  CFLRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(close));
-  ASSERT_NE(CFLMessageCast<CFLCUMatrixStopResponse>(answer.get()), nullptr);
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(close));
+  ASSERT_NE(CFLMessageCast<CFLCUMatrixStopResponse>(answer.Get()), nullptr);
   Stamp(*answer);
   ASSERT_EQ(answer->Encode(), 0);
   EXPECT_EQ(Output(*answer), XmlAnswer("cuCloseMatrix", ResultOnlyBody()));
@@ -73,14 +73,14 @@ TEST(ClientMatrixMessages, ReadsRequests) {
   const std::string longId(40, 'm');
   const DecodeCase cases[] = {
       {"close with bit 31 alone", 95, true, FormRequest("cuCloseMatrix", "output=2147483648&matrixId=" + longId), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& close = As<CFLCUMatrixCloseRequest>(m);
          for (int i = 0; i < 31; ++i) EXPECT_EQ(close.m_output[i], 0) << i;
          EXPECT_EQ(close.m_output[31], 1);
          EXPECT_EQ(std::string(close.m_matrixId), longId.substr(0, 31));
        }},
       {"stop cuts the matrix id to 31", 89, true, FormRequest("cuStopMatrix", "matrixId=" + longId + "&session=3"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& stop = As<CFLCUMatrixStopRequest>(m);
          EXPECT_EQ(std::string(stop.m_matrixId), longId.substr(0, 31));
          EXPECT_EQ(stop.m_session, 3u);
@@ -235,7 +235,7 @@ TEST(ClientDoorMessages, ReadsAnswers) {
     auto without = info;
     without.erase(without.begin() + static_cast<long>(drop));
     CheckDecode({"card information without one element", 161, false, XmlAnswer("cuQueryCarInfo", XmlBody(without)),
-                 kCFLFailed, [&](CFLRef<CFLMessage>& m) {
+                 kCFLFailed, [&](orb::DRef<CFLMessage>& m) {
                    // What came before the missing element is read.
                    if (drop > 0) {
                      EXPECT_STREQ(As<CFLCUQueryCarInfoResponse>(m).m_name, "Ann");
@@ -252,14 +252,14 @@ TEST(ClientDoorMessages, ReadsAnswers) {
       {"card information: an empty remark keeps the old one", 161, false,
        XmlAnswer("cuQueryCarInfo", XmlBody({{"name", "Ann"}, {"gender", "2"}, {"department", "d"}, {"mobile", "m"},
                                             {"phone", "p"}, {"remark", ""}, {"url", "u"}})),
-       0, [](CFLRef<CFLMessage>& m) {
+       0, [](orb::DRef<CFLMessage>& m) {
          auto& card = As<CFLCUQueryCarInfoResponse>(m);
          EXPECT_STREQ(card.m_remark, "");
          EXPECT_EQ(card.m_gender, 2u);
        }},
       {"door record: the time's high half cleared, a whole organisation code", 162, true,
        FormRequest("cuSaveCarInfo", "time=4294967301&operation=9&orgCode=" + orgCode + "x"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& record = As<CFLCUSaveCarInfoRequest>(m);
          EXPECT_EQ(record.m_time, 4294967295u);
          EXPECT_EQ(record.m_operation, 9u);

@@ -163,7 +163,7 @@ TEST(ClientMediaMessages, ReadsServerAnswers) {
   const DecodeCase cases[] = {
       {"talk answer without its optional elements keeps 8 bits, 8000 Hz", 98, false,
        XmlAnswer("cuStartTalk", XmlBody({{"token", "1"}, {"autiotype", "2"}, {"session", "3"}, {"url", "u"}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& talk = As<CFLCUStartTalkResponse>(m);
          EXPECT_EQ(talk.m_audiobit, 8u);
          EXPECT_EQ(talk.m_auSampleRate, 8000u);
@@ -177,7 +177,7 @@ TEST(ClientMediaMessages, ReadsServerAnswers) {
                                     "<body><token>1</token><autiotype>2</autiotype><session>3</session>"
                                     "<url>u</url><audiobit/><auSampleRate></auSampleRate></body>"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLCUStartTalkResponse>(m).m_audiobit, 8u);
          EXPECT_EQ(As<CFLCUStartTalkResponse>(m).m_auSampleRate, 8000u);
        }},
@@ -187,17 +187,17 @@ TEST(ClientMediaMessages, ReadsServerAnswers) {
        XmlAnswer("cuStopVideo", std::string(kXmlDeclaration) + "<body />\n"), 0, nullptr},
       {"snapshot answer without useless fails", 1000, false,
        XmlAnswer("cuSnapPic", XmlBody({{"clientname", "a"}, {"level", "300"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSnapResponse>(m).m_level, 44); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSnapResponse>(m).m_level, 44); }},
       {"a key without \"=\" or unknown changes nothing", 45, true,
        FormRequest("cuRequestVideo", "cameraid&Type=4&type=3&planId"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& video = As<CFLCUVideoRequest>(m);
          EXPECT_STREQ(video.m_cameraid, "");
          EXPECT_EQ(video.m_type, 3u);
          EXPECT_EQ(video.m_planId, 0u);
        }},
       {"a long camera id is cut to 63", 98, true, FormRequest("cuStartTalk", "cameraid=" + std::string(100, 'c')),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLCUStartTalkRequest>(m).m_cameraid), std::string(63, 'c')); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLCUStartTalkRequest>(m).m_cameraid), std::string(63, 'c')); }},
   };
   for (const DecodeCase& c : cases) CheckDecode(c);
 }

@@ -158,7 +158,7 @@ TEST(ClientPlaybackMessages, PlaybackAnswersRequireAllFourElements) {
   for (const char* missing : {"token", "url", "prot", "session"}) {
     for (uint32_t code : {52u, 84u, 340u}) {
       SCOPED_TRACE(std::string(missing) + " missing from " + std::to_string(code));
-      CFLRef<CFLMessage> answer = Create(code, false);
+      orb::DRef<CFLMessage> answer = Create(code, false);
       ASSERT_TRUE(answer);
       EXPECT_EQ(Decode(*answer, XmlAnswer(answer->OperationName(),
                                           XmlBody(Without(kPlaybackAnswer, missing)))),
@@ -176,7 +176,7 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
                                              {"prot", "300"},
                                              {"session", "9"}})),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUStartPlayBackResponse>(m);
          EXPECT_EQ(answer.m_prot, 44);
          EXPECT_STREQ(answer.m_url, "rtsp://h/a?b=1&c=2");
@@ -187,17 +187,17 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
        XmlAnswer("cuStartTimePlayback",
                  XmlBody({{"session", "1"}, {"prot", "1"}, {"url", longUrl}, {"token", "1"}})),
        0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUTimePlayResponse>(m).m_url), longUrl.substr(0, 1023));
        }},
       {"record status: 200-character day keeps 127", 157, false,
        XmlAnswer("cuGetRecordStatus", XmlBody({{"day", std::string(200, '1')}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUGetRecordStatusResponse>(m).m_day), std::string(127, '1'));
        }},
       {"record status without day still succeeds", 157, false,
        XmlAnswer("cuGetRecordStatus", XmlBody({})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetRecordStatusResponse>(m).m_day, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetRecordStatusResponse>(m).m_day, ""); }},
       {"stop playback answer without useless", 53, false,
        XmlAnswer("cuStopPlayBack", std::string(kXmlDeclaration) + "<body />\n"), 0, nullptr},
       {"stop storage playback answer without useless", 348, false,
@@ -207,7 +207,7 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
        FormRequest("cuQueryRecord", "cameraid=" + std::string(70, 'c') +
                                         "&cardinfo=" + std::string(40, 'd') + "&source=257"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& query = As<CFLCUQueryRecordRequest>(m);
          EXPECT_EQ(std::string(query.m_cameraid), std::string(63, 'c'));
          EXPECT_EQ(std::string(query.m_cardinfo), std::string(31, 'd'));
@@ -215,7 +215,7 @@ TEST(ClientPlaybackMessages, ReadsServerAnswers) {
        }},
       {"storage query: 16-bit fields keep their low bits", 342, true,
        FormRequest("cuQueryIscsiRecord", "channelno=65537&streamtype=70000"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& query = As<CFLCUQueryIscsiRecordRequest>(m);
          EXPECT_EQ(query.m_channelno, 1);
          EXPECT_EQ(query.m_streamtype, 70000 - 65536);

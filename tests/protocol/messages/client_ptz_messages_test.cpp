@@ -200,22 +200,22 @@ TEST(ClientPtzMessages, ReadsPeerMessages) {
   const DecodeCase cases[] = {
       {"camera answer: level 300 keeps 44", 75, false,
        XmlAnswer("cuCameraOperation", CameraAnswerBody("ops", "300")), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCameraOperationResponse>(m).m_level, 44); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCameraOperationResponse>(m).m_level, 44); }},
       {"camera answer without useless fails", 65, false,
        XmlAnswer("cuPtz", XmlBody({{"clientname", "ops"}, {"level", "1"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUPtzResponse>(m).m_clientname, "ops"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUPtzResponse>(m).m_clientname, "ops"); }},
       {"prePoint answer is read by the preset answer class", 79, false,
        XmlAnswer("prePoint", CameraAnswerBody(longName, "2")), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUPointResponse>(m);
          EXPECT_EQ(std::string(answer.m_clientname), longName.substr(0, 63));
          EXPECT_EQ(answer.m_level, 2);
        }},
       {"lock answer with neither element", 106, false, XmlAnswer("cuPtzArrange", XmlBody({})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUPtzArrangeResponse>(m).m_level, 0); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUPtzArrangeResponse>(m).m_level, 0); }},
       {"lock answer with clientname only, cut to 63", 106, false,
        XmlAnswer("cuPtzArrange", XmlBody({{"clientname", longName}})), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUPtzArrangeResponse>(m).m_clientname),
                    longName.substr(0, 63));
        }},
@@ -223,10 +223,10 @@ TEST(ClientPtzMessages, ReadsPeerMessages) {
        nullptr},
       {"positioning: channelno 300 keeps 44", 94, true,
        FormRequest("cuSit", "channelno=300&devid=d"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSitRequest>(m).m_channelno, 44); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSitRequest>(m).m_channelno, 44); }},
       {"preset list: 73 bytes give 2 records", 74, false,
        RawAnswer("cuQueryPoint", points + "x", kOctetStream), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUQueryPointResponse>(m);
          ASSERT_EQ(answer.m_count, 2);
          EXPECT_EQ(answer.m_points[1].m_number, 2);

@@ -39,7 +39,7 @@ TEST(ClientDiagnosisMessages, GoldenRequestsAndAnswers) {
   };
   for (const GoldenCase& c : cases) CheckGolden(c);
   CheckDecode({"page id cut to 31", 327, true, FormRequest("cuQueryDiagInfo", "id=" + std::string(40, 'q')), 0,
-               [](CFLRef<CFLMessage>& m) {
+               [](orb::DRef<CFLMessage>& m) {
                  EXPECT_EQ(std::string(As<CFLCUQueryDiagnosisInfoRequest>(m).m_id), std::string(31, 'q'));
                }});
 }
@@ -97,7 +97,7 @@ TEST(ClientDmsGrantMessages, GoldenRequestsAndAnswers) {
 
 TEST(ClientDmsGrantMessages, AddClientAnswerNeedsItsFirstSixElements) {
   CheckDecode({"only the six required", 59, false, XmlAnswer("dmsAddClient", XmlBody(kRequiredGrant)), 0,
-               [](CFLRef<CFLMessage>& m) {
+               [](orb::DRef<CFLMessage>& m) {
                  auto& grant = As<CFLAddDMSClientResponse>(m);
                  EXPECT_EQ(grant.m_session, 3u);
                  EXPECT_EQ(grant.m_devport, 8000);
@@ -108,7 +108,7 @@ TEST(ClientDmsGrantMessages, AddClientAnswerNeedsItsFirstSixElements) {
     auto without = kRequiredGrant;
     without.erase(without.begin() + static_cast<long>(drop));
     CheckDecode({"one required element missing", 59, false, XmlAnswer("dmsAddClient", XmlBody(without)), kCFLFailed,
-                 [drop](CFLRef<CFLMessage>& m) {
+                 [drop](orb::DRef<CFLMessage>& m) {
                    // Looked up session, ip, port, devip...: those before are stored.
                    auto& grant = As<CFLAddDMSClientResponse>(m);
                    EXPECT_EQ(grant.m_session, drop > 0 ? 3u : 0u);
@@ -122,7 +122,7 @@ TEST(ClientDmsGrantMessages, AddClientAnswerNeedsItsFirstSixElements) {
   wide.push_back({"port2", "70000"});
   wide.push_back({"ip2", std::string(80, 'h')});
   CheckDecode({"extra address cut to its fields", 59, false, XmlAnswer("dmsAddClient", XmlBody(wide)), 0,
-               [](CFLRef<CFLMessage>& m) {
+               [](orb::DRef<CFLMessage>& m) {
                  auto& grant = As<CFLAddDMSClientResponse>(m);
                  EXPECT_EQ(grant.m_port2, 70000 & 0xFFFF);
                  EXPECT_EQ(std::string(grant.m_ip2), std::string(63, 'h'));
@@ -232,7 +232,7 @@ TEST(ClientRecordMessages, ReadsAnswers) {
        nullptr},
       {"tag answer without type keeps result and id", 138, false,
        XmlAnswer("cuSaveVideoTag", XmlBody({{"result", "1"}, {"id", "12"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& tag = As<CFLCUSaveVideoTagResponse>(m);
          EXPECT_EQ(tag.m_result, 1u);
          EXPECT_EQ(tag.m_id, 12u);
@@ -241,18 +241,18 @@ TEST(ClientRecordMessages, ReadsAnswers) {
        nullptr},
       {"file answer of a large length: the part that arrived", 97, false, ShortAnswer("cuQueryFile", 9000, partial),
        static_cast<int>(ShortAnswer("cuQueryFile", 9000, partial).size()),
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUQueryFileResponse>(m).m_wanUrl, "w"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUQueryFileResponse>(m).m_wanUrl, "w"); }},
       {"file answer without wanUrl", 97, false, XmlAnswer("cuQueryFile", XmlBody({{"lanUrl", "l"}})), kCFLFailed,
        nullptr},
       {"picture file path cut to 255", 1023, true,
        FormRequest("cuDownLoadPicFile", "filePath=" + std::string(300, 'p') + "&id=" + std::string(40, 'i')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& file = As<CFLCUDownLoadPicFileRequest>(m);
          EXPECT_EQ(std::string(file.m_filePath), std::string(255, 'p'));
          EXPECT_EQ(std::string(file.m_id), std::string(31, 'i'));
        }},
       {"tag query 64-bit times", 139, true, FormRequest("cuQueryVideoTag", "begintime=18446744073709551615"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryVideoTagRequest>(m).m_begintime, UINT64_MAX); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUQueryVideoTagRequest>(m).m_begintime, UINT64_MAX); }},
   };
   for (const DecodeCase& c : cases) CheckDecode(c);
 }

@@ -180,10 +180,10 @@ TEST(ClientSessionMessages, ReadsServerAnswers) {
   for (int i = 1; i <= 40; ++i) groups += "<groupid>" + std::to_string(i) + "</groupid>";
   const DecodeCase cases[] = {
       {"login answer that is not XML fails", 41, false, XmlAnswer("cuLogin", "garbage"), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCULoginResponse>(m).m_expires, 0u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCULoginResponse>(m).m_expires, 0u); }},
       {"login sessionkey cut to 15", 41, false,
        XmlAnswer("cuLogin", XmlBody({{"sessionkey", longKey}, {"id", "3"}, {"expires", "30"}})), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& login = As<CFLCULoginResponse>(m);
          EXPECT_EQ(std::string(login.m_sessionkey), longKey.substr(0, 15));
          EXPECT_EQ(login.m_id, 3u);
@@ -192,22 +192,22 @@ TEST(ClientSessionMessages, ReadsServerAnswers) {
        }},
       {"heartbeat answer without expires fails", 43, false,
        XmlAnswer("cuHeartbeat", XmlBody({{"unit", "4"}, {"time", "5"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUHeartBeatResponse>(m).m_time, 5u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUHeartBeatResponse>(m).m_time, 5u); }},
       {"logout answer without useless is accepted", 42, false,
        XmlAnswer("cuLogout", std::string(kXmlDeclaration) + "<body />\n"), 0, nullptr},
       {"user groups: 40 ids give the first 32", 48, false,
        XmlAnswer("cuGetUserGroups", "<body><groups>" + groups + "</groups></body>"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUGetUsergroupResponse>(m);
          ASSERT_EQ(answer.m_count, 32u);
          EXPECT_EQ(answer.m_groupid[0], 1u);
          EXPECT_EQ(answer.m_groupid[31], 32u);
        }},
       {"user groups: no groups element", 48, false, XmlAnswer("cuGetUserGroups", "<body><other/></body>"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUGetUsergroupResponse>(m).m_count, 0u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUGetUsergroupResponse>(m).m_count, 0u); }},
       {"user groups: empty groupid reads 0", 48, false,
        XmlAnswer("cuGetUserGroups", "<body><groups><groupid/><groupid>6</groupid></groups></body>"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUGetUsergroupResponse>(m);
          ASSERT_EQ(answer.m_count, 2u);
          EXPECT_EQ(answer.m_groupid[0], 0u);
@@ -220,7 +220,7 @@ TEST(ClientSessionMessages, ReadsServerAnswers) {
        nullptr},
       {"function message: pairs in another order, blanks, unknown key", 47, true,
        FormRequest("cuFunMessage", " msg1 = hello &x=1&code=65535&param2=99999999999&fromtype=300&junk"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& fun = As<CFLCUMessageRequest>(m);
          EXPECT_STREQ(fun.m_msg1, "hello");
          EXPECT_EQ(fun.m_code, -1);
@@ -229,7 +229,7 @@ TEST(ClientSessionMessages, ReadsServerAnswers) {
        }},
       {"group query: 255-character code travels whole", 173, true,
        FormRequest("cuGetGroup", "code=" + longCode + "x&subType=4294967295"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& group = As<CFLCUGetGroupRequest>(m);
          EXPECT_EQ(std::string(group.m_code), longCode);
          EXPECT_EQ(group.m_subType, -1);

@@ -30,12 +30,12 @@ TEST(FingerprintMessages, TextsTravelWhole) {
   const std::string partial = std::string(kXmlDeclaration) + "<body>" + std::string(64, ' ');
   const DecodeCase decodes[] = {
       {"did before rid, blanks around", 2000, true, FormRequest("GetDactylogram", " did = D & rid = R "), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLGetDactylogramRequest>(m).m_rid, "R");
          EXPECT_EQ(As<CFLGetDactylogramRequest>(m).m_did, "D");
        }},
       {"no str leaves it", 2000, false, XmlAnswer("GetDactylogram", std::string(kXmlDeclaration) + "<body />\n"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLGetDactylogramResponse>(m).m_str, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLGetDactylogramResponse>(m).m_str, ""); }},
       {"a body still arriving", 2000, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n" + AsynchLine("GetDactylogram") + "\r\n" + std::string(100, ' '),
        kCFLShortBody, nullptr},
@@ -97,23 +97,23 @@ TEST(InterrogationMessages, EveryPairEndsInAmpersand) {
   const std::string note(50, 'n');
   const DecodeCase decodes[] = {
       {"sex 4294967295 reads -1", 2006, true, FormRequest("interrogationPerson", "sex=4294967295&"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationPersonInfoRequest>(m).m_sex, -1); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationPersonInfoRequest>(m).m_sex, -1); }},
       {"a reason of 300 keeps 255", 2004, true, FormRequest("queryInterrogationCase", "caseReason=" + std::string(300, 'r')),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::strlen(As<CFLCUQueryInterrogationCaseInfoRequest>(m).m_caseReason), 255u);
        }},
       // The peer's elecNoteLen never sizes anything: the note is what came.
       {"a note longer than its stated length", 2007, true,
        FormRequest("interrogationInfo", "elecNoteLen=10&elecNote=" + note + "&"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNote, note);
          EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNoteLen, 51u);
        }},
       {"a note with a length of 0", 2007, true, FormRequest("interrogationInfo", "elecNoteLen=0&elecNote=abc&"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNoteLen, 4u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNoteLen, 4u); }},
       {"a note without its length", 2007, true, FormRequest("interrogationInfo", "elecNote=abc&"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNote, "abc"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUSaveInterrogationInfoRequest>(m).m_elecNote, "abc"); }},
   };
   for (const DecodeCase& c : decodes) CheckDecode(c);
 }
@@ -152,18 +152,18 @@ TEST(WebCascadeMessages, PostsGoToTheirPathWithoutAPort) {
   };
   for (const Case& c : presets) {
     SCOPED_TRACE(c.operation);
-    CFLRef<CFLMessage> empty = Create(c.code, true);
+    orb::DRef<CFLMessage> empty = Create(c.code, true);
     Stamp(*empty);
     ASSERT_EQ(empty->Encode(), 0);
     EXPECT_EQ(Output(*empty), WebPost(c.path, c.operation, ""));
 
-    CFLRef<CFLMessage> placed = Create(c.code, true);
+    orb::DRef<CFLMessage> placed = Create(c.code, true);
     Stamp(*placed);
     const std::string body = "orgCode=001&name=East";
     ASSERT_EQ(placed->Http().SetBody(body.data(), static_cast<int32_t>(body.size())), 0);
     ASSERT_EQ(placed->Encode(), 0);
     EXPECT_EQ(Output(*placed), WebPost(c.path, c.operation, body));
-    CFLRef<CFLMessage> back = Create(c.code, true);
+    orb::DRef<CFLMessage> back = Create(c.code, true);
     ASSERT_EQ(Decode(*back, Output(*placed)), static_cast<int>(Output(*placed).size()));
     EXPECT_EQ(back->Http().BodyView(), body);
   }
@@ -211,17 +211,17 @@ TEST(WebCascadeMessages, AnswersKeepFifteenCharacters) {
   const DecodeCase cases[] = {
       {"a 40-character answer", 365, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n" + AsynchLine("deleteOrganization") + "\r\n" + forty, 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLWebDeleteOrganizationResponse>(m).m_result), forty.substr(0, 15));
        }},
       {"an empty answer", 2020, false, FramingAnswer("webDeleteLinkedDev"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLWebDeleteLinkedDeviceResponse>(m).m_result, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLWebDeleteLinkedDeviceResponse>(m).m_result, ""); }},
       {"a short answer", 360, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n" + AsynchLine("addAllOrganization") + "\r\nok", kCFLFailed,
        nullptr},
       {"the linked resources answer is raw", 2016, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + AsynchLine("webLinkedResource") + "\r\nok", 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(m->Http().BodyView(), "ok"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(m->Http().BodyView(), "ok"); }},
   };
   for (const DecodeCase& c : cases) CheckDecode(c);
 }

@@ -156,7 +156,7 @@ TEST(InterserverPlaybackMessages, ReadsReceivedAnswersAndBodies) {
   };
   const DecodeCase cases[] = {
       {"file playback answer without token is accepted", 20, false, XmlAnswer("startPlayback", media(false)), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLStartPlaybackResponse>(m);
          EXPECT_EQ(answer.m_session, 5u);
          EXPECT_EQ(answer.m_token, 0u);
@@ -169,7 +169,7 @@ TEST(InterserverPlaybackMessages, ReadsReceivedAnswersAndBodies) {
       {"storage playback answer without token fails", 341, false, XmlAnswer("issciTimePlayback", media(false)),
        kCFLFailed, nullptr},
       {"storage playback answer with all four", 341, false, XmlAnswer("issciTimePlayback", media(true)), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLIscsiPlaybackByTimeResponse>(m).m_token, 9u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLIscsiPlaybackByTimeResponse>(m).m_token, 9u); }},
       {"domain playback answer without prot fails", 110, false,
        XmlAnswer("startDomainPlayback", XmlBody({{"session", "1"}, {"url", "u"}, {"token", "2"}})), kCFLFailed,
        nullptr},
@@ -177,7 +177,7 @@ TEST(InterserverPlaybackMessages, ReadsReceivedAnswersAndBodies) {
        XmlAnswer("startTalk", XmlBody({{"token", "1"}, {"session", "2"}, {"autiotype", "3"}, {"cameraid", "C"},
                                        {"url", "u"}})),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLStartTalkResponse>(m);
          EXPECT_EQ(answer.m_audiobit, 8u);
          EXPECT_EQ(answer.m_auSampleRate, 8000u);
@@ -190,7 +190,7 @@ TEST(InterserverPlaybackMessages, ReadsReceivedAnswersAndBodies) {
        kCFLFailed, nullptr},
       {"file playback: source keeps 8 bits, diskid cut to 31", 20, true,
        FormRequest("startPlayback", "source=257&diskid=" + longDisk), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& request = As<CFLStartPlaybackRequest>(m);
          EXPECT_EQ(request.m_source, 1);
          EXPECT_EQ(std::string(request.m_diskid), longDisk.substr(0, 31));

@@ -312,15 +312,15 @@ TEST(InterserverRecordMessages, ReadsReceivedAnswersAndBodies) {
        kCFLFailed, nullptr},
       {"grant answer keeps 3 characters of useless", 61, false,
        XmlAnswer("dmsGrantClient", XmlBody({{"session", "3"}, {"useless", "abcdef"}})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "abc"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(m->m_useless, "abc"); }},
       {"grant: any character but 0 sets a flag", 61, true, FormRequest("dmsGrantClient", "ptzChannel=1x01"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& grant = As<CFLGrantClientRequest>(m);
          EXPECT_EQ(std::vector<int>(grant.m_ptzChannel, grant.m_ptzChannel + 5), (std::vector<int>{1, 1, 0, 1, 0}));
        }},
       {"grant: 300 alarm flags keep the first 256", 61, true,
        FormRequest("dmsGrantClient", "alarmChannel=" + std::string(300, '1') + "&videoChannel=01"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& grant = As<CFLGrantClientRequest>(m);
          EXPECT_EQ(grant.m_alarmChannel[255], 1);
          EXPECT_EQ(grant.m_videoChannel[1], 1);
@@ -329,7 +329,7 @@ TEST(InterserverRecordMessages, ReadsReceivedAnswersAndBodies) {
        XmlAnswer("startRecord", XmlBody({{"id", "1"}, {"type", "2"}, {"cameraid", "C"}})), 0, nullptr},
       {"start record: keys in another order", 14, true,
        FormRequest("startRecord", "url=u&cameraid=C9&id=18446744073709551615&streamid=2"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& start = As<CFLStartRecordRequest>(m);
          EXPECT_EQ(start.m_id, UINT64_MAX);
          EXPECT_STREQ(start.m_cameraid, "C9");
@@ -341,17 +341,17 @@ TEST(InterserverRecordMessages, ReadsReceivedAnswersAndBodies) {
        nullptr},
       {"delete record: disk and file names of full width", 21, true,
        FormRequest("deleteRecord", "diskid=" + longDisk + "&filename=" + longDisk + "z"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLDeleteRecordRequest>(m).m_diskid), longDisk);
          EXPECT_EQ(std::string(As<CFLDeleteRecordRequest>(m).m_filename), longDisk);
        }},
       {"record plan stop reads id=7&", 117, true, FormRequest("recordPlanStop", "id=7&"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLStopRecordPlanRequest>(m).m_id, 7u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLStopRecordPlanRequest>(m).m_id, 7u); }},
       {"record file notice: alarm ids in order, empty ones skipped, cut to 63", 111, true,
        FormRequest("funRecordFileNotify", "AlarmID=A1&recordDBID=12&AlarmID=&AlarmID=" + std::string(70, 'z') +
                                               "&filename=" + std::string(255, 'f') + "&alarmTime=4294967295"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& notice = As<CFLFunRecordFileNotifyRequest>(m);
          EXPECT_EQ(notice.m_AlarmID, (std::vector<std::string>{"A1", std::string(63, 'z')}));
          EXPECT_EQ(notice.m_recordDBID, 12);
@@ -362,17 +362,17 @@ TEST(InterserverRecordMessages, ReadsReceivedAnswersAndBodies) {
        XmlAnswer("funRecordFileNotify", XmlBody({{"isPreSSRecord", "1"}, {"useless", ""}})), kCFLFailed, nullptr},
       {"record file answer without dbId is accepted", 111, false,
        XmlAnswer("funRecordFileNotify", XmlBody({{"isPreSSRecord", "1"}, {"recordDBID", "-9"}, {"useless", ""}})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLFunRecordFileNotifyResponse>(m).m_recordDBID, -9); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLFunRecordFileNotifyResponse>(m).m_recordDBID, -9); }},
       {"lock answer is strict", 153, false, XmlAnswer("LockRecord", "<body/>"), kCFLFailed, nullptr},
       {"record status answer without day is accepted", 158, false, XmlAnswer("getRecordStatus", "<body/>"), 0, nullptr},
       {"storage plan update: weekday cut to 13", 214, true,
        FormRequest("funUpdateStoragePlan", "weekday=ABCDEFGHIJKLMNOP&endtime=18446744073709551615&"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_STREQ(As<CFLUpdatePlanStorageRequest>(m).m_weekday, "ABCDEFGHIJKLM");
          EXPECT_EQ(As<CFLUpdatePlanStorageRequest>(m).m_endtime, UINT64_MAX);
        }},
       {"matrix close: output 5 sets 0 and 2, clears the rest", 96, true, FormRequest("closeMatrix", "output=5"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& close = As<CFLMatrixCloseRequest>(m);
          for (size_t i = 0; i < CFLMatrixCloseRequest::kOutputs; ++i) {
            EXPECT_EQ(close.m_output[i], (i == 0 || i == 2) ? 1 : 0) << i;

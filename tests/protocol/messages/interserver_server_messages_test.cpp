@@ -174,18 +174,18 @@ TEST(InterserverServerMessages, ReadsReceivedAnswersAndBodies) {
   const DecodeCase cases[] = {
       {"login answer without useless is accepted", 1, false,
        XmlAnswer("loginSvr", XmlBody({{"sessionkey", "1"}, {"heartbeat", "2"}})), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLLoginFunServerResponse>(m).m_heartbeat, 2u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLLoginFunServerResponse>(m).m_heartbeat, 2u); }},
       {"login answer without heartbeat fails", 1, false, XmlAnswer("loginSvr", XmlBody({{"sessionkey", "1"}})),
        kCFLFailed, nullptr},
       {"register answer: time before expires", 38, false,
        XmlAnswer("register", XmlBody({{"time", "4"}, {"expires", "3"}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLRegisterToBlsResponse>(m).m_time, 4u);
          EXPECT_EQ(As<CFLRegisterToBlsResponse>(m).m_expires, 3u);
        }},
       {"register: an address of full width is read whole", 38, true,
        FormRequest("register", "tcpAddr=" + longAddr + "&proxyPort=4294967295"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLRegisterToBlsRequest>(m).m_tcpAddr), longAddr);
          EXPECT_EQ(As<CFLRegisterToBlsRequest>(m).m_proxyPort, 4294967295u);
        }},
@@ -195,20 +195,20 @@ TEST(InterserverServerMessages, ReadsReceivedAnswersAndBodies) {
        nullptr},
       {"unsubscribe answers: lenient", 29, false, XmlAnswer("msgSubscribe", "<body/>"), 0, nullptr},
       {"notify without data part loses size", 30, true, FormRequest("msgNotify", "msgtype=5&size=3"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLMessageNotifyRequest>(m).m_msgtype, 5u);
          EXPECT_EQ(As<CFLMessageNotifyRequest>(m).m_size, 0u);
        }},
       {"notify: data says more than the body holds", 30, true, FormRequest("msgNotify", "msgtype=1&size=900&data=xy"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& notify = As<CFLMessageNotifyRequest>(m);
          EXPECT_EQ(notify.m_size, 900u);
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(notify.m_data), 3), std::string("xy\0", 3));
        }},
       {"notify: size above 1024 copies 1024", 30, true,
        FormRequest("msgNotify", "msgtype=1&size=5000&data=" + std::string(2000, 'q')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& notify = As<CFLMessageNotifyRequest>(m);
          EXPECT_EQ(notify.m_data[1023], 'q');
        }},
@@ -218,18 +218,18 @@ TEST(InterserverServerMessages, ReadsReceivedAnswersAndBodies) {
        kCFLFailed, nullptr},
       {"add camera: a url of full width is read whole", 4, true, FormRequest("addCamera", "url=" + longAddr + "&token=2"),
        0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLAddCameraRequest>(m).m_url), longAddr);
          EXPECT_EQ(As<CFLAddCameraRequest>(m).m_token, 2u);
        }},
       {"add client answer without token is accepted", 8, false, XmlAnswer("addClient", XmlBody({{"clientSessionId", "1"}})),
        0, nullptr},
       {"add recorder: model cut to 15", 54, true, FormRequest("addDvr", "model=" + longModel), 0,
-       [&](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLAddDvrRequest>(m).m_model), longModel.substr(0, 15)); }},
+       [&](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLAddDvrRequest>(m).m_model), longModel.substr(0, 15)); }},
       {"add recorder answer without session fails", 54, false, XmlAnswer("addDvr", ResultOnlyBody()), kCFLFailed,
        nullptr},
       {"recorder time: read into the low 32 bits", 163, true, FormRequest("timingDvr", "time=4294967295"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLTimingDvrRequest>(m).m_time, 4294967295ll); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLTimingDvrRequest>(m).m_time, 4294967295ll); }},
       {"delete answers are lenient", 9, false, XmlAnswer("deleteClient", "<body/>"), 0, nullptr},
       {"DDNS answer is strict", 93, false, XmlAnswer("dnsNotify", "<body/>"), kCFLFailed, nullptr},
   };

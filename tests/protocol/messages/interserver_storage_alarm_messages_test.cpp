@@ -132,7 +132,7 @@ TEST(InterserverStorageAlarmMessages, ReadsStorageServerAnswers) {
                           "endtime=\"0\" diskuuid=\"" + std::string(200, 'u') + "\" filename=\"\" totalsize=\"9\"/>";
   const DecodeCase cases[] = {
       {"count 5 with two entries", 343, false, XmlAnswer("queryIscsiRunningRecord", RunningRecords(two, "5")), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLQueryIscsiRunningRecordResponse>(m);
          EXPECT_EQ(answer.m_count, 5);
          ASSERT_EQ(answer.m_records.size(), 2u);
@@ -145,27 +145,27 @@ TEST(InterserverStorageAlarmMessages, ReadsStorageServerAnswers) {
        XmlAnswer("queryIscsiRunningRecord",
                  RunningRecords(std::string(kEntryOne) + "<ISCSIList devid=\"D2\"/>", "2")),
        kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLQueryIscsiRunningRecordResponse>(m).m_records.size(), 1u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLQueryIscsiRunningRecordResponse>(m).m_records.size(), 1u); }},
       {"no count attribute fails", 343, false, XmlAnswer("queryIscsiRunningRecord", "<ISCSI/>"), kCFLFailed, nullptr},
       {"another root fails", 343, false, XmlAnswer("queryIscsiRunningRecord", "<body count=\"1\"/>"), kCFLFailed,
        nullptr},
       {"not XML fails", 343, false, XmlAnswer("queryIscsiRunningRecord", "<ISCSI count=\"1\">"), kCFLFailed, nullptr},
       {"MDS answer with only useless keeps the account", 347, false, XmlAnswer("getMdsInfo", ResultOnlyBody()), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLGetMdsInfoResponse>(m).m_clientname, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLGetMdsInfoResponse>(m).m_clientname, ""); }},
       {"MDS answer without useless fails", 347, false, XmlAnswer("getMdsInfo", XmlBody({{"clientname", "c"}})),
        kCFLFailed, nullptr},
       {"storage record added: channelno keeps 16 bits, path of full width", 337, true,
        FormRequest("addIscsiRecord", "channelno=65537&filename=" + std::string(255, 'f') + "&diskid=" +
                                          std::string(127, 'd')),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& added = As<CFLAddISCSIRecordNotifyRequest>(m);
          EXPECT_EQ(added.m_channelno, 1);
          EXPECT_EQ(std::string(added.m_filename), std::string(255, 'f'));
          EXPECT_EQ(std::string(added.m_diskid), std::string(127, 'd'));
        }},
       {"block info: disk id of full width", 344, true, FormRequest("getBlockInfo", "diskid=" + std::string(127, 'k')), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLGetBlockInfoRequest>(m).m_diskid), std::string(127, 'k')); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::string(As<CFLGetBlockInfoRequest>(m).m_diskid), std::string(127, 'k')); }},
       {"XML query read strictly", 338, true, XmlRequest("getEssInfo", "<body/>"), kCFLFailed, nullptr},
       {"XML query with useless", 338, true, XmlRequest("getEssInfo", ResultOnlyBody()), 0, nullptr},
   };
@@ -269,7 +269,7 @@ TEST(InterserverStorageAlarmMessages, ReadsTrafficAndFingerprintMessages) {
        FormRequest("funNotifyPtsPictureInfo",
                    "carNum=" + std::string(40, 'c') + "&optNote=" + std::string(300, 'o') + "&captureTime=5000000000"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& record = As<CFLNotifyPtsPictureInfoRequest>(m);
          EXPECT_EQ(std::string(record.m_carNum), std::string(31, 'c'));
          EXPECT_EQ(std::string(record.m_optNote), std::string(254, 'o'));
@@ -277,10 +277,10 @@ TEST(InterserverStorageAlarmMessages, ReadsTrafficAndFingerprintMessages) {
          EXPECT_EQ(record.m_isNeedStore, 1u);
        }},
       {"fingerprint answer without state is accepted", 2001, false, XmlAnswer("CheckDactylogram", "<body/>"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCheckDactylogramResponse>(m).m_state, 0u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCheckDactylogramResponse>(m).m_state, 0u); }},
       {"fingerprint check: values taken whole", 2001, true,
        FormRequest("CheckDactylogram", "str=" + std::string(4000, 's') + "&envID=e=1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLCheckDactylogramRequest>(m).m_str, std::string(4000, 's'));
          EXPECT_EQ(As<CFLCheckDactylogramRequest>(m).m_envID, "e=1");
        }},
@@ -380,7 +380,7 @@ TEST(InterserverStorageAlarmMessages, GoldenAlarmPtzAndAreaMessages) {
 TEST(InterserverStorageAlarmMessages, ReadsAlarmPtzAndAreaMessages) {
   const DecodeCase cases[] = {
       {"PTZ: direct keeps its low 8 bits", 70, true, FormRequest("internalPtz", "direct=260&step=1&id=P1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& ptz = As<CFLPtzRequest>(m);
          EXPECT_EQ(ptz.m_direct, 4);
          EXPECT_EQ(ptz.m_step, 1);
@@ -388,7 +388,7 @@ TEST(InterserverStorageAlarmMessages, ReadsAlarmPtzAndAreaMessages) {
        }},
       {"system alarm: capacities read back", 144, true,
        FormRequest("funSystemAlarm", "diskCapacity=5497558138880&message=" + std::string(4095, 'm')), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLFUNSystemAlarmRequest>(m).m_diskCapacity, 5ull << 40);
          EXPECT_EQ(std::string(As<CFLFUNSystemAlarmRequest>(m).m_message), std::string(4095, 'm'));
        }},
@@ -396,7 +396,7 @@ TEST(InterserverStorageAlarmMessages, ReadsAlarmPtzAndAreaMessages) {
        XmlAnswer("funGetDeviceAreaInfos",
                  XmlBody({{"devid", "D"}, {"areaType", std::string(2000, 'a')}, {"areaVersion", "v"}})),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLGetDeviceAreaInfosResponse>(m).m_areaType), std::string(1023, 'a'));
        }},
       {"device areas answer without areaVersion fails", 1017, false,

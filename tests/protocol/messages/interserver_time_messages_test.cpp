@@ -55,19 +55,19 @@ TEST(InterserverTimeMessages, ReadsReceivedBodies) {
   const DecodeCase cases[] = {
       {"device status: status keeps its low 8 bits", 69, true,
        FormRequest("internalDeviceStatus", "status=300&id=D1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& status = As<CFLDeviceStatusRequest>(m);
          EXPECT_EQ(status.m_status, 44);
          EXPECT_STREQ(status.m_id, "D1");
        }},
       {"device status: no status pair leaves 0", 69, true, FormRequest("internalDeviceStatus", "id=D1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLDeviceStatusRequest>(m).m_status, 0);
          EXPECT_STREQ(As<CFLDeviceStatusRequest>(m).m_id, "D1");
        }},
       {"calendar time: any order, unknown keys between", 28, true,
        FormRequest("timeSync", "second=5&x=1&ntsserver=s&minute=4&hour=3&junk&day=2&month=1&year=2000"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& t = As<CFLTimeSyncRequest>(m);
          EXPECT_EQ(t.m_year, 2000u);
          EXPECT_EQ(t.m_month, 1u);
@@ -78,7 +78,7 @@ TEST(InterserverTimeMessages, ReadsReceivedBodies) {
          EXPECT_STREQ(t.m_ntsserver, "s");
        }},
       {"calendar time: server name cut to 127", 28, true, FormRequest("timeSync", "ntsserver=" + longServer), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLTimeSyncRequest>(m).m_ntsserver), longServer.substr(0, 127));
        }},
       {"calendar time answer without useless is accepted", 28, false,
@@ -111,7 +111,7 @@ TEST(InterserverTimeMessages, TimesThatDoNotParseFailTheReading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    CFLRef<CFLMessage> message = Create(c.code, true);
+    orb::DRef<CFLMessage> message = Create(c.code, true);
     EXPECT_EQ(Decode(*message, FormRequest(c.operation, c.body)), kCFLFailed);
   }
   // Nothing is stored from a refused body.

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_factory.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/cfl_ref.h"
 #include "protocol/cfl_unit_name_table.h"
 
 namespace msgtest {
@@ -88,10 +88,10 @@ inline std::string XmlBody(const std::vector<std::pair<std::string, std::string>
 inline std::string ResultOnlyBody() { return XmlBody({{"useless", ""}}); }
 
 // A message of a row built by the table's creator (holding one reference).
-inline CFLRef<CFLMessage> Create(uint32_t code, bool request) {
+inline orb::DRef<CFLMessage> Create(uint32_t code, bool request) {
   CFLMessage* message = request ? static_cast<CFLMessage*>(CFLMessageFactory::CreateRequest(code))
                                 : static_cast<CFLMessage*>(CFLMessageFactory::CreateResponse(code));
-  return CFLRef<CFLMessage>(message);
+  return orb::DRef<CFLMessage>(message);
 }
 
 // Fills the fields of a message of class T.
@@ -121,7 +121,7 @@ struct GoldenCase {
 
 inline void CheckGolden(const GoldenCase& c) {
   SCOPED_TRACE(c.name);
-  CFLRef<CFLMessage> sent = Create(c.code, c.request);
+  orb::DRef<CFLMessage> sent = Create(c.code, c.request);
   ASSERT_TRUE(sent) << "no creator for the row";
   EXPECT_EQ(sent->m_operation, c.code);
   c.fill(*sent);
@@ -129,7 +129,7 @@ inline void CheckGolden(const GoldenCase& c) {
   ASSERT_EQ(sent->Encode(), 0);
   EXPECT_EQ(Output(*sent), c.wire);
 
-  CFLRef<CFLMessage> received = Create(c.code, c.request);
+  orb::DRef<CFLMessage> received = Create(c.code, c.request);
   ASSERT_EQ(Decode(*received, c.wire), static_cast<int>(c.wire.size()));
   EXPECT_EQ(received->m_operation, c.code);
   Stamp(*received);
@@ -138,8 +138,8 @@ inline void CheckGolden(const GoldenCase& c) {
 }
 
 template <class T>
-T& As(CFLRef<CFLMessage>& message) {
-  T* typed = CFLMessageCast<T>(message.get());
+T& As(orb::DRef<CFLMessage>& message) {
+  T* typed = CFLMessageCast<T>(message.Get());
   if (typed == nullptr) throw std::runtime_error("the row builds another class");
   return *typed;
 }
@@ -184,12 +184,12 @@ struct DecodeCase {
   bool request;
   std::string wire;
   int result;
-  std::function<void(CFLRef<CFLMessage>&)> check;
+  std::function<void(orb::DRef<CFLMessage>&)> check;
 };
 
 inline void CheckDecode(const DecodeCase& c) {
   SCOPED_TRACE(c.name);
-  CFLRef<CFLMessage> message = Create(c.code, c.request);
+  orb::DRef<CFLMessage> message = Create(c.code, c.request);
   ASSERT_TRUE(message) << "no creator for the row";
   EXPECT_EQ(Decode(*message, c.wire), c.result == 0 ? static_cast<int>(c.wire.size()) : c.result);
   if (c.check) c.check(message);

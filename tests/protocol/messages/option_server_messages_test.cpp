@@ -88,7 +88,7 @@ TEST(OptionMessages, GoldenMessagesAndBodyStates) {
                            std::to_string(body.size()) + "\r\nContent-Type: text/xml\r\n" + AsynchLine("cuOption") +
                            "\r\n" + body;
   EXPECT_EQ(Output(request), wire);
-  CFLRef<CFLMessage> parsed = Create(2023, true);
+  orb::DRef<CFLMessage> parsed = Create(2023, true);
   ASSERT_EQ(Decode(*parsed, wire), static_cast<int>(wire.size()));
   EXPECT_STREQ(As<CFLOptionRequest>(parsed).Option()->Get("DevId"), "D1");
 
@@ -184,7 +184,7 @@ TEST(ServerManagementMessages, GoldenRequestsAndAnswers) {
 
   CheckDecode({"a description without serverCode reads 0", 2024, true,
                FormRequest("GetServerDesc", "serverType=4&domainID=" + std::string(300, 'd')), 0,
-               [](CFLRef<CFLMessage>& m) {
+               [](orb::DRef<CFLMessage>& m) {
                  EXPECT_EQ(As<CFLGetServerDescRequest>(m).m_serverCode, 0);
                  EXPECT_EQ(As<CFLGetServerDescRequest>(m).m_domainID.GetLength(), 300);
                }});
@@ -227,11 +227,11 @@ TEST(MenuRightMessages, GoldenRequestsAndAnswers) {
 
   const DecodeCase decodes[] = {
       {"not XML: no menus", 2015, false, XmlAnswer("getMenuRight", "type=3"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_TRUE(As<CFLCUGetMenuRightResponse>(m).m_types.empty()); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_TRUE(As<CFLCUGetMenuRightResponse>(m).m_types.empty()); }},
       {"an empty body: no menus", 2015, false, FramingAnswer("getMenuRight"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_TRUE(As<CFLCUGetMenuRightResponse>(m).m_types.empty()); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_TRUE(As<CFLCUGetMenuRightResponse>(m).m_types.empty()); }},
       {"door rule without level3", 2014, true, FormRequest("doorOvertimeRule", "level1=5&level3=&time2=7"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLDoorOvertimeRuleRequest>(m).m_level1, 5);
          EXPECT_EQ(As<CFLDoorOvertimeRuleRequest>(m).m_level3, 0);
          EXPECT_EQ(As<CFLDoorOvertimeRuleRequest>(m).m_time2, 7);

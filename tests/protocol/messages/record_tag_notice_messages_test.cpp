@@ -98,17 +98,17 @@ TEST(RecordTagMessages, GoldenRequestsAndAnswers) {
   const DecodeCase decodes[] = {
       {"tag operation answer without result fails, the rest stays", 370, false,
        XmlAnswer("operateRecordTag", XmlBody({{"id", "9"}, {"operationType", "2"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLCUOperateRecordTagResponse>(m).m_id, 9u);
          EXPECT_EQ(As<CFLCUOperateRecordTagResponse>(m).m_operationType, 2u);
        }},
       {"redirect ports keep their low 16 bits", 2011, true, FormRequest("redirect", "devport=65537&proxyPort=-1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLRedirectRequest>(m).m_devport, 1);
          EXPECT_EQ(As<CFLRedirectRequest>(m).m_proxyPort, 65535);
        }},
       {"notice texts read whole", 2010, true, FormRequest("cuOptNotify", "msg1=" + std::string(5000, 'm')), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUOptNotifyRequest>(m).m_msg1.GetLength(), 5000); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUOptNotifyRequest>(m).m_msg1.GetLength(), 5000); }},
   };
   for (const DecodeCase& c : decodes) CheckDecode(c);
 }

@@ -172,7 +172,7 @@ TEST(ChannelRightMessages, GoldenRequestsAndAnswers) {
        kCFLFailed, nullptr},
       {"statusRight alone: time and level stay", 2008, false,
        XmlAnswer("getChnRight", XmlBody({{"statusRight", "6"}})), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLGetChnRightResponse>(m).m_statusRight, 6u);
          EXPECT_EQ(As<CFLGetChnRightResponse>(m).m_time, 0u);
        }},

@@ -105,7 +105,7 @@ TEST(VehicleMessages, ReadersKeepWidthsAndNumbers) {
        FormRequest("cuMfAlarm", "alarmLevel=4294967296&alarmTime=-1&devtype= 12abc&mfAlarmMsg1=&channelno=257&"
                                 "type=-1"),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& alarm = As<CFLCUMfAlarmRequest>(m);
          EXPECT_EQ(alarm.m_alarmLevel, 4294967295u);
          EXPECT_EQ(alarm.m_alarmTime, 4294967295u);
@@ -116,7 +116,7 @@ TEST(VehicleMessages, ReadersKeepWidthsAndNumbers) {
        }},
       {"a picture path keeps 255, stray pairs and blanks ignored", 202, true,
        FormRequest("cuDpAlarm", " img3Path = " + longPath + " &bogus=1&noequals& id = D7 &isNeedStore=0"), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& alarm = As<CFLCUDpAlarmRequest>(m);
          EXPECT_EQ(std::string(alarm.m_img3Path), longPath.substr(0, 255));
          EXPECT_STREQ(alarm.m_id, "D7");
@@ -126,7 +126,7 @@ TEST(VehicleMessages, ReadersKeepWidthsAndNumbers) {
        FormRequest("cuWantedAlarm", "beginDate=8589934592&endDate=18446744073709551615&carNum=A123&optOrg=" +
                                         std::string(300, 'o')),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          auto& alarm = As<CFLCUWantedAlarmRequest>(m);
          EXPECT_EQ(alarm.m_beginDate, 8589934592ull);
          EXPECT_EQ(alarm.m_endDate, UINT64_MAX);
@@ -139,14 +139,14 @@ TEST(VehicleMessages, ReadersKeepWidthsAndNumbers) {
                                             {"protocol", "1"}, {"stumport", "4294967295"}, {"model", "1"},
                                             {"manufacturer", "1"}, {"session", "1"}, {"token", "1"},
                                             {"ip", "h"}, {"url", "u"}, {"username", "n"}, {"password", "p"}})),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCarInfoResponse>(m).m_stumport, -1); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUCarInfoResponse>(m).m_stumport, -1); }},
       {"feed answer without password fails, the fields before kept", 200, false,
        XmlAnswer("cuStartCarInfo", XmlBody({{"port", "7"}, {"type", "1"}, {"rate", "1"}, {"stum", "1"},
                                             {"protocol", "1"}, {"stumport", "1"}, {"model", "1"},
                                             {"manufacturer", "1"}, {"session", "9"}, {"token", "1"},
                                             {"ip", "h"}, {"url", "u"}, {"username", "n"}})),
        kCFLFailed,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(As<CFLCUCarInfoResponse>(m).m_session, 9u);
          EXPECT_STREQ(As<CFLCUCarInfoResponse>(m).m_username, "n");
        }},
@@ -230,13 +230,13 @@ TEST(CheckpointMessages, GoldenRequestsAndAnswers) {
   const DecodeCase decodes[] = {
       {"stream answer without cameraid fails, result kept", 211, false,
        XmlAnswer("funPtsRtpToPts", XmlBody({{"result", "3"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CPtsRtpToPtsRes>(m).m_result, 3u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CPtsRtpToPtsRes>(m).m_result, 3u); }},
       {"survey add keeps 127 of optOrg", 209, true, FormRequest("funSingleSurAdd", "optOrg=" + std::string(200, 'o')),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFLFUNSingleSurAddRequest>(m).m_optOrg), 127u); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFLFUNSingleSurAddRequest>(m).m_optOrg), 127u); }},
       {"survey change keeps all 200", 210, true, FormRequest("funSingleSurMod", "optOrg=" + std::string(200, 'o')),
-       0, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFLFUNSingleSurModRequest>(m).m_optOrg), 200u); }},
+       0, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFLFUNSingleSurModRequest>(m).m_optOrg), 200u); }},
       {"a way keeps 4095", 213, true, FormRequest("funConfigWay", "way=" + longWay.substr(0, 4100)), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFL_FUN_WayRequest>(m).m_way), 4095u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(std::strlen(As<CFL_FUN_WayRequest>(m).m_way), 4095u); }},
       {"traffic device answer without session fails", 204, false, XmlAnswer("funAddVrxDevice", ResultOnlyBody()),
        kCFLFailed, nullptr},
   };
@@ -258,7 +258,7 @@ std::string DeviceLists(const std::string& firstChannelName) {
 }
 
 TEST(CheckpointMessages, TrafficDeviceListsAreWrittenWhole) {
-  CFLRef<CFLMessage> sent = Create(204, true);
+  orb::DRef<CFLMessage> sent = Create(204, true);
   Stamp(*sent);
   ASSERT_EQ(sent->Encode(), 0);
   const std::string tail = "&model=0&provider=0&channelnum=0&minSpeed=0&maxSpeed=0&bigminSpeed=0&bigmaxSpeed=0&useless=";

@@ -67,31 +67,31 @@ TEST(TreeMessages, ElectronicMapAnswersAsServersSendThem) {
   const DecodeCase cases[] = {
       {"a long ip keeps 63 characters", 355, false,
        XmlAnswer("getEmapInfo", XmlBody({{"ip", longIp}, {"port", "8080"}})), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          auto& answer = As<CFLCUGetEmapInfoResponse>(m);
          EXPECT_EQ(std::string(answer.m_ip), longIp.substr(0, 63));
          EXPECT_EQ(answer.m_port, 8080u);
        }},
       {"port before ip", 355, false, XmlAnswer("getEmapInfo", XmlBody({{"port", "81"}, {"ip", "h"}})),
        0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, "h");
          EXPECT_EQ(As<CFLCUGetEmapInfoResponse>(m).m_port, 81u);
        }},
       {"without port fails, the ip read stays", 355, false,
        XmlAnswer("getEmapInfo", XmlBody({{"ip", "10.0.0.7"}})), kCFLFailed,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, "10.0.0.7"); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, "10.0.0.7"); }},
       {"without ip fails", 355, false, XmlAnswer("getEmapInfo", XmlBody({{"port", "80"}})),
-       kCFLFailed, [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUGetEmapInfoResponse>(m).m_port, 0u); }},
+       kCFLFailed, [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUGetEmapInfoResponse>(m).m_port, 0u); }},
       {"an empty element leaves its field", 355, false,
        XmlAnswer("getEmapInfo", "<body><ip/><port>82</port></body>"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, ""); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_STREQ(As<CFLCUGetEmapInfoResponse>(m).m_ip, ""); }},
       {"not XML", 355, false, XmlAnswer("getEmapInfo", "<body><ip>"), kCFLFailed, nullptr},
       {"the body still short", 355, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n" + AsynchLine("getEmapInfo") + "\r\n<body>",
        kCFLFailed, nullptr},
       {"request body placed by the sender is read raw", 355, true, FormRequest("getEmapInfo", "a=1"), 0,
-       [](CFLRef<CFLMessage>& m) {
+       [](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(m->Http().m_body),
                                static_cast<size_t>(m->Http().m_bodyLength)),
                    "a=1");

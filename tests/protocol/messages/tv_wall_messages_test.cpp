@@ -78,12 +78,12 @@ TEST(TVWallMessages, GoldenRequestsAndAnswers) {
   const DecodeCase decodes[] = {
       {"a 600-character description keeps 511", 376, true,
        FormRequest("updatetvwalltask", "taskId=1&desc=" + longDesc), 0,
-       [&](CFLRef<CFLMessage>& m) {
+       [&](orb::DRef<CFLMessage>& m) {
          EXPECT_EQ(std::string(As<CFLCUTVWallTaskUpdateRequest>(m).m_desc), longDesc.substr(0, 511));
        }},
       {"a delete answer without result leaves it", 375, false,
        XmlAnswer("deletuserfile", std::string(kXmlDeclaration) + "<body />\n"), 0,
-       [](CFLRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDeleteUserfileResponse>(m).m_result, 0u); }},
+       [](orb::DRef<CFLMessage>& m) { EXPECT_EQ(As<CFLCUDeleteUserfileResponse>(m).m_result, 0u); }},
       {"a delete answer that is not XML", 375, false, XmlAnswer("deletuserfile", "result=1"), kCFLFailed, nullptr},
   };
   for (const DecodeCase& c : decodes) CheckDecode(c);
