@@ -407,14 +407,21 @@ TEST_F(Instance, AnswersReachTheirCallersWhileTheDeliveryQueueIsFull) {
   };
   ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRADeviceChangeCallback(m_handle, onChange, &gate));
   orb::DMessageQueue* callback = m_platform.Entity(m_handle)->GetCallbackQueue();
+  auto postNotices = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdOrgChange);
+      msg->GetBodyAs<OrgChangeMsg>()->m_changeType = 1;
+      ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), callback, nullptr, false));
+    }
+  };
   // More notices than the delivery queue lists, while its thread is held in
   // the first callback.
-  for (int i = 0; i < 1100; ++i) {
-    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdOrgChange);
-    msg->GetBodyAs<OrgChangeMsg>()->m_changeType = 1;
-    ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), callback, nullptr, false));
-  }
+  postNotices(1100);
   ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == 1 && callback->GetQueueSize() == 0; }));
+  // A post that raced the delivery thread's taking of the first notice may
+  // have been refused a moment before a place came free; now that the thread
+  // is held inside the callback, a few more fill the queue for certain.
+  postNotices(8);
   Answer(m_cms, kCmdLogin, kReplyAlreadyLoggedIn);
   QOVRALoginInfo info{};
   EXPECT_EQ(kReplyAlreadyLoggedIn, QOVRA_Login(m_handle, &info, kLongMs));
