@@ -265,7 +265,11 @@ TEST_P(NetEngineTest, PeerThatStopsReadingFillsTheQueueAndTheStreamStaysExact) {
   platform::SocketHandle peer = AcceptRaw(raw);
   ASSERT_GE(peer, 0);
   ASSERT_EQ(0, engine->SetSendBufferLimit(sid, 65536));
-  const std::string stream = Pattern(4 << 20, 7);
+  // The peer's receive buffer is fixed so that it does not grow with the
+  // stream; the sending socket's buffer may still grow to several MiB, so the
+  // stream is larger than both together.
+  ASSERT_EQ(0, platform::SocketSetOption(peer, platform::kSocketRecvBuffer, 65536));
+  const std::string stream = Pattern(16 << 20, 7);
   // Nobody reads: the kernel buffers fill, then the engine's queue.
   size_t accepted = 0;
   int32_t rc = 0;
