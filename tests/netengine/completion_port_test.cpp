@@ -33,10 +33,13 @@ class CompletionPortTest : public ::testing::Test {
     return c;
   }
   // A datagram socket bound to loopback and tied to key; its address in *addr.
-  int32_t AssociateDatagram(uint32_t key, SocketAddress* addr) {
+  // With peer, it takes datagrams from that address only, so that a stray
+  // datagram of another test on this machine cannot pass for one of ours.
+  int32_t AssociateDatagram(uint32_t key, SocketAddress* addr, const SocketAddress* peer = nullptr) {
     ParseNumericAddress("127.0.0.1", 0, addr);
     SocketHandle s = SocketCreate(kFamilyInet, kSocketDatagram);
     if (SocketBind(s, *addr) != 0 || SocketGetLocalAddress(s, addr) != 0) return -1;
+    if (peer != nullptr && SocketConnect(s, *peer) != 0) return -1;
     return port.Associate(s, key, true);
   }
   void ExpectNothingMore() {
@@ -305,9 +308,13 @@ TEST_F(CompletionPortTest, AReusedDescriptorIsKnownByItsNewKey) {
 // A waiter gets back what its own thread started and finished at once; what
 // it still holds when it goes is handed to the other waiters.
 TEST_F(CompletionPortTest, AWaitersOwnCompletionsComeBackToItAndOutliveIt) {
-  SocketAddress a_addr;
-  ASSERT_EQ(0, AssociateDatagram(8, &a_addr));
   SocketHandle b = SocketCreate(kFamilyInet, kSocketDatagram);
+  SocketAddress b_addr;
+  ParseNumericAddress("127.0.0.1", 0, &b_addr);
+  ASSERT_EQ(0, SocketBind(b, b_addr));
+  ASSERT_EQ(0, SocketGetLocalAddress(b, &b_addr));
+  SocketAddress a_addr;
+  ASSERT_EQ(0, AssociateDatagram(8, &a_addr, &b_addr));
   for (const char* d : {"d1", "d2", "d3"}) ASSERT_EQ(2, SocketSendTo(b, d, 2, a_addr));
   BufferOp op;
   {
