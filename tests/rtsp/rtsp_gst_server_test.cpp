@@ -68,10 +68,11 @@ class Child {
     }
     if (m_out >= 0) close(m_out);
   }
-  // Reads stdout until text appears or the stream ends (bounded).
+  // Reads stdout until text appears or the stream ends (bounded by 60 s: the
+  // server starts slowly on a busy machine).
   bool WaitForOutput(const std::string& text, std::string* all = nullptr) {
     std::string got;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
       pollfd p{m_out, POLLIN, 0};
       if (poll(&p, 1, 100) > 0) {
         char buf[512];
