@@ -10,10 +10,18 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "base/d_field_text.h"
+#include "capi/cpdll_qovra.h"
+#include "capi/instance_map.h"
+#include "core/alarm_msgs.h"
+#include "core/qovra_alarm.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_entity.h"
 #include "protocol/text_scan.h"
 #include "qovra/qovra.h"
 #include "simplatform/sim_ads.h"
@@ -367,6 +375,78 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmEnableCountAndList) {
 
   ASSERT_EQ(QOVRA_OK, QOVRA_DisableAlarm(handle, kTimeoutMs));
   EXPECT_EQ(1u, RequestsNamed(ads, "NotifyAlarmSchemeChange").size());
+}
+
+// What the alarm interface's answers carried.
+struct AnswerLog {
+  std::mutex lock;
+  std::vector<std::pair<int32_t, int32_t>> answers;  // sequence, result
+
+  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
+    if (body == nullptr || body->m_cmdId != Qovra::kCmdConfirmAlarm) return 0;
+    auto* log = static_cast<AnswerLog*>(user);
+    std::lock_guard<std::mutex> guard(log->lock);
+    log->answers.emplace_back(body->m_seq, body->m_result);
+    return 0;
+  }
+  // The result of the answer to seq, once it came.
+  bool ResultOf(int32_t seq, int32_t* result) {
+    return qovra_test::WaitUntil([&] {
+      std::lock_guard<std::mutex> guard(lock);
+      for (const auto& a : answers) {
+        if (a.first != seq) continue;
+        *result = a.second;
+        return true;
+      }
+      return false;
+    });
+  }
+};
+
+// Confirming an alarm has no export of its own: it is driven through the
+// instance's alarm interface, the layer right under the exports.
+TEST_F(DeviceAlarmServersRoadTest, AlarmConfirmationReachesTheAlarmServer) {
+  StartPlatform();
+  LogInEverywhere();
+  Qovra::IQOVRAAlarm* alarm = nullptr;
+  {
+    InstanceCall instance = InstanceMap::FindInstance(handle);
+    ASSERT_TRUE(instance);
+    alarm = dynamic_cast<Qovra::IQOVRAAlarm*>(instance->GetEntity()->GetFuncInterface(Qovra::kFuncAlarm));
+  }
+  ASSERT_NE(nullptr, alarm);
+  AnswerLog log;
+  ASSERT_EQ(0, alarm->SetCallback(&AnswerLog::Record, &log));
+
+  Qovra::AlarmConfirmInfo confirm;
+  orb::DFieldCopy(confirm.m_channelId, "1001$3$0$0");
+  confirm.m_alarmType = 82;  // an alarm input's alarm
+  confirm.m_alarmTime = 1700000000;
+  confirm.m_confirmTime = 1700000100;
+  orb::DFieldCopy(confirm.m_message, "checked on site");
+  const int32_t seq = alarm->ConfirmAlarm(&confirm);
+  ASSERT_GT(seq, 0);
+  int32_t result = -1;
+  ASSERT_TRUE(log.ResultOf(seq, &result));
+  EXPECT_EQ(0, result);
+  const auto updates = RequestsNamed(ads, "cuAlarmUpdate");
+  ASSERT_EQ(1u, updates.size());
+  EXPECT_EQ("1001", FormValue(updates[0].body, "devid"));
+  EXPECT_EQ("0", FormValue(updates[0].body, "channelno"));
+  EXPECT_EQ("82", FormValue(updates[0].body, "type"));
+  EXPECT_EQ("1700000000", FormValue(updates[0].body, "alarmTime"));
+  EXPECT_EQ("1700000100", FormValue(updates[0].body, "confirmTime"));
+  EXPECT_EQ("checked on site", FormValue(updates[0].body, "message"));
+
+  // Refused by the server: an error, never success.
+  SimFaultRule refused{SimFault::kAnswerStatus, 108, 1};
+  refused.status = 404;
+  ads.AddFault(refused);
+  const int32_t second = alarm->ConfirmAlarm(&confirm);
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(log.ResultOf(second, &result));
+  EXPECT_EQ(1000404, result);
+  EXPECT_EQ(0, alarm->RemoveCallback(&AnswerLog::Record, &log));
 }
 
 TEST_F(DeviceAlarmServersRoadTest, RefusedAlarmServerAnswersAreErrors) {
