@@ -585,7 +585,15 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmCommandWithoutAnAlarmServerIsAnsweredAtO
 TEST_F(DeviceAlarmServersRoadTest, LogoutStopsTheServerClientsAndANewUserGetsItsOwn) {
   StartPlatform();
   LogInEverywhere();
+  // A command the device server keeps unanswered is answered by the
+  // logout, not left to its time-out.
+  dms.AddFault({SimFault::kStall, 0, 1});
+  const size_t stalled = RequestsNamed(dms, "cuPtz").size() + 1;
+  std::future<int32_t> waiting =
+      std::async(std::launch::async, [&] { return Direction("1001$1$0$1", 2, 1, false); });
+  ASSERT_TRUE(dms.WaitFor([&] { return RequestsNamed(dms, "cuPtz").size() == stalled; }, kTimeoutMs));
   ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  EXPECT_EQ(kNoDeviceServer, waiting.get());
   // The old sessions end with the management server's.
   EXPECT_TRUE(dms.WaitFor([&] { return dms.LoggedInConnections() == 0; }, kTimeoutMs));
   EXPECT_TRUE(ads.WaitFor([&] { return ads.LoggedInConnections() == 0; }, kTimeoutMs));
