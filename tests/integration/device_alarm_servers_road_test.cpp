@@ -28,6 +28,7 @@
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_fixtures.h"
+#include "status_log.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
 
@@ -41,8 +42,10 @@ using simplatform::SimFaultRule;
 using simplatform::SimRequestRecord;
 
 constexpr int32_t kTimeoutMs = 10000;
-// The server clients' reconnect period.
+// The server clients' reconnect period, and the management-server client's
+// re-login period.
 constexpr int64_t kReconnectPeriodMs = 60000;
+constexpr int64_t kReloginPeriodMs = 10000;
 constexpr uint32_t kDmsSession = 55;
 // Results the host sees.
 constexpr int32_t kNoDeviceServer = 20;
@@ -627,6 +630,34 @@ TEST_F(DeviceAlarmServersRoadTest, LogoutStopsTheServerClientsAndANewUserGetsIts
   const auto enables = RequestsNamed(ads, "SetAlarmEnable");
   ASSERT_EQ(1u, enables.size());
   EXPECT_EQ(31u, enables[0].id);
+}
+
+TEST_F(DeviceAlarmServersRoadTest, ManagementServerLossRestartsTheServerClients) {
+  StartPlatform();
+  integration_test::StatusLog status;
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(handle, &integration_test::StatusLog::Record, &status));
+  LogInEverywhere();
+  cms.CloseConnections();
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return status.Count(QOVRA_STATUS_CMS_CLOSED) >= 1; }));
+  // The server clients end with the session they were made for.
+  EXPECT_TRUE(dms.WaitFor([&] { return dms.LoggedInConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(ads.WaitFor([&] { return ads.LoggedInConnections() == 0; }, kTimeoutMs));
+  const size_t sent = RequestsNamed(dms, "cuPtz").size();
+  EXPECT_NE(QOVRA_OK, Direction("1001$1$0$1", 2, 1, false));
+  EXPECT_EQ(sent, RequestsNamed(dms, "cuPtz").size());
+
+  // The library logs in again by itself, and the lists bring new clients.
+  bool again = false;
+  for (int attempt = 0; attempt < 5 && !again; ++attempt) {
+    clock.Advance(kReloginPeriodMs);
+    again = cms.WaitFor([&] { return cms.LoggedInConnections() == 1; }, 3000);
+  }
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(dms.WaitForLoggedIn(1));
+  ASSERT_TRUE(ads.WaitForLoggedIn(1));
+  ExpectDeviceServerServes();
+  EXPECT_EQ(2, dms.LoginCount());
+  EXPECT_EQ(2, ads.LoginCount());
 }
 
 }  // namespace
