@@ -135,7 +135,18 @@ constexpr int32_t kChangeDeviceTrees = 7;
 
 }  // namespace
 
+void CmsServerRequests::AddFunHandler(std::vector<uint16_t> codes, FunHandler handler) {
+  m_funHooks.push_back({std::move(codes), std::move(handler)});
+}
+
+void CmsServerRequests::AddRequestHandler(uint32_t operation, RequestHandler handler) {
+  m_requestHooks.emplace_back(operation, std::move(handler));
+}
+
 int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessage& request) {
+  for (const auto& hook : m_requestHooks) {
+    if (hook.first == request.message->m_operation) return hook.second(request);
+  }
   switch (request.message->m_operation) {
     case CFLCUMessageRequest::kOperation:
       return OnFunMessage(request.message);
@@ -153,6 +164,9 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
   auto* fun = CFLMessageCast<CFLCUMessageRequest>(request);
   if (fun == nullptr) return -1;
   const auto code = static_cast<uint16_t>(fun->m_code);
+  for (const FunHook& hook : m_funHooks) {
+    if (std::find(hook.codes.begin(), hook.codes.end(), code) != hook.codes.end()) return hook.handle(*fun);
+  }
   if (code == kFunDeviceStatus) {
     orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDevStatusNotify);
     auto* status = notice ? notice->GetBodyAs<DevStatusNotifyMsg>() : nullptr;

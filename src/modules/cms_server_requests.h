@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "modules/server_client_module.h"
+
+class CFLCUMessageRequest;
 
 namespace Qovra {
 
@@ -23,6 +28,15 @@ class CmsServerRequests : public ServerClientFamily {
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
 
+  // Hooks of the families that serve a part of what the server pushes (the
+  // alarm and TV-wall notices of "cuFunMessage", the server-status report):
+  // set in the module's constructor, run on its worker. A function code or
+  // operation with no handler is ignored.
+  using FunHandler = std::function<int32_t(const CFLCUMessageRequest& fun)>;
+  using RequestHandler = std::function<int32_t(const ServerClientModule::ServerMessage& request)>;
+  void AddFunHandler(std::vector<uint16_t> codes, FunHandler handler);
+  void AddRequestHandler(uint32_t operation, RequestHandler handler);
+
  private:
   int32_t OnFunMessage(CFLMessage* request);
   // A change request of changeType for the items first + second, posted to
@@ -34,6 +48,12 @@ class CmsServerRequests : public ServerClientFamily {
 
   CmsServerLists& m_lists;
   CmsTimeSync& m_clock;
+  struct FunHook {
+    std::vector<uint16_t> codes;
+    FunHandler handle;
+  };
+  std::vector<FunHook> m_funHooks;
+  std::vector<std::pair<uint32_t, RequestHandler>> m_requestHooks;
 };
 
 }  // namespace Qovra
