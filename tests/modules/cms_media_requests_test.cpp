@@ -55,6 +55,7 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
           m.m_expires = 30;
         });
       case CFLCUVideoRequest::kOperation:
+        if (silent) return std::string();
         return Answer<CFLCUVideoResponse>(request, [&](CFLCUVideoResponse& m) {
           if (status != 0) m.Http().m_status = status;
           orb::DFieldCopy(m.m_url, url.c_str());
@@ -112,6 +113,7 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
   std::string url = kUrl;
   std::string records;
   int32_t failStatus = 0;
+  bool silent = false;  // the video request goes unanswered
 };
 
 // Every opening command: its request body byte for byte, and the answer's
@@ -313,6 +315,17 @@ TEST_F(CmsMediaRequestsTest, FailedStatusAnswersTheServerCodeAndCopiesNothing) {
   EXPECT_EQ(1000404, ResultOf(Qovra::kCmdOpenVideo, body->m_seq));
   EXPECT_STREQ("", body->m_url.c_str());
   EXPECT_EQ(0u, body->m_session);
+}
+
+// An open parked when the connection goes is answered at once, not left to
+// the transit module's time-out.
+TEST_F(CmsMediaRequestsTest, OpenParkedWhenTheConnectionGoesIsAnsweredLost) {
+  silent = true;
+  const int32_t seq = Send<Qovra::OpenVideoExMsg>(
+      Qovra::kCmdOpenVideo, [](Qovra::OpenVideoExMsg& b) { orb::DFieldCopy(b.m_cameraId, "1001$1$0$1"); });
+  ASSERT_TRUE(peer.WaitForRequests(CFLCUVideoRequest::kOperation, 1));
+  peer.CloseConnection();
+  EXPECT_EQ(Qovra::kReplyCmsConnectFailed, ResultOf(Qovra::kCmdOpenVideo, seq));
 }
 
 // Texts the host gives unchecked would split the form: refused, unsent.
