@@ -461,10 +461,9 @@ int32_t TransitModule::DealWithOneResponse(QOVRAMessage* msg) {
     case kCmdStartTalk:
       return OnOpenAnswer(msg);
     case kCmdGetStreamUrl:
-      QOVRAMessage::Response(msg, 0);
-      return 0;
     case kCmdCloseStreamUrl:
-      // The host waits for this answer too: it gets the server's result.
+      // The host gets the server's result: a refused stream URL is no
+      // success.
       QOVRAMessage::Response(msg, msg->GetBody()->m_result);
       return 0;
     case kCmdQueryServerList:

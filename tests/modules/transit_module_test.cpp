@@ -628,6 +628,18 @@ TEST_F(TransitRoad, MediaServerExceptionEndsItsLiveAndTalkSessionsAndTellsTheHos
   EXPECT_EQ(Close(id), 0);
 }
 
+TEST_F(TransitRoad, StreamUrlAnswersCarryTheServersResult) {
+  for (const int32_t result : {0, 10, 1000404}) {
+    m_cms->m_result = result;
+    const int32_t url = Send<Qovra::GetStreamUrlMsg>(
+        Qovra::kCmdGetStreamUrl, [](Qovra::GetStreamUrlMsg& b) { orb::DFieldCopy(b.m_cameraId, "1$1$0$1"); });
+    EXPECT_EQ(result, Answer(Qovra::kCmdGetStreamUrl, url));
+    const int32_t close =
+        Send<Qovra::CloseStreamUrlMsg>(Qovra::kCmdCloseStreamUrl, [](Qovra::CloseStreamUrlMsg& b) { b.m_cmsSession = 7; });
+    EXPECT_EQ(result, Answer(Qovra::kCmdCloseStreamUrl, close));
+  }
+}
+
 TEST_F(TransitRoad, StopEmptiesEveryMapAndFreesEveryReceiveSlot) {
   ScriptedServer live;
   HostMedia host;
