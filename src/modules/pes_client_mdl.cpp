@@ -55,9 +55,10 @@ PESClientMdl::PESClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t u
           Routed(kCmdQueryDoorInfo, &PesCommands::HandleQueryDoorInfo),
       },
       {
-          Answered(CFLCUConnectToDMSRequest::kOperation,
-                   [this](QOVRAMessage* w, const ServerMessage&) { OnLoginAnswer(w); },
-                   [this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+          Answered(
+              CFLCUConnectToDMSRequest::kOperation,
+              [this](QOVRAMessage* w, const ServerMessage&) { OnLoginAnswer(w); },
+              [this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
           Answered(CFLCUEnvQueryRequest::kOperation,
                    [this](QOVRAMessage* w, const ServerMessage& a) { OnEnvQueryAnswer(w, a); }),
           // The commands' answers carry nothing but their status.
@@ -86,8 +87,8 @@ orb::DRef<QOVRAModule> MakePesClientModule(QOVRAModuleEnv* env, const char* serv
   return orb::DRef<QOVRAModule>(new (std::nothrow) PESClientMdl(env, serverId, userId));
 }
 
-ServerClientModule::RequestRow PESClientMdl::Routed(
-    int32_t cmdId, int32_t (PesCommands::*sender)(QOVRAMessage*)) {
+ServerClientModule::RequestRow PESClientMdl::Routed(int32_t cmdId,
+                                                    int32_t (PesCommands::*sender)(QOVRAMessage*)) {
   return {cmdId, [this, sender](QOVRAMessage* msg) {
             if (!IsLoggedIn()) return static_cast<int32_t>(kReplyNoPesSession);
             return (m_commands.*sender)(msg);
@@ -129,7 +130,8 @@ void PESClientMdl::OnLoginAnswer(QOVRAMessage* waiting) {
 
 void PESClientMdl::Announce(bool loggedIn) {
   // The host hears of this server only through its commands' results.
-  if (!loggedIn) ORB_LOG_INFO(kLogModule, "PESClientSession::DealWithNetClose serverId[%s]", m_link.ServerId());
+  if (!loggedIn)
+    ORB_LOG_INFO(kLogModule, "PESClientSession::DealWithNetClose serverId[%s]", m_link.ServerId());
 }
 
 // ---------------------------------------------------------------- answers
@@ -170,17 +172,16 @@ void PESClientMdl::ReadEntries(const std::vector<CFLEnvInfo>& entries, int32_t u
 }
 
 std::string PESClientMdl::TranslateChannelId(std::string_view reference, int32_t unitType) const {
-  return Qovra::TranslateChannelId(
-      reference, [this, unitType](const std::string& device, int32_t index, std::string* id) {
-        DGP::AlarmInChannelInfo input;
-        DGP::DoorCtrlChannelInfo door;
-        DGP::ChannelInfo& record = unitType == kDoorUnitType
-                                       ? static_cast<DGP::ChannelInfo&>(door)
-                                       : static_cast<DGP::ChannelInfo&>(input);
-        if (!LookupUnitChannel(Env(), device.c_str(), unitType, index, record)) return false;
-        *id = record.m_id.c_str();
-        return true;
-      });
+  return Qovra::TranslateChannelId(reference, [this, unitType](const std::string& device,
+                                                               int32_t index, std::string* id) {
+    DGP::AlarmInChannelInfo input;
+    DGP::DoorCtrlChannelInfo door;
+    DGP::ChannelInfo& record = unitType == kDoorUnitType ? static_cast<DGP::ChannelInfo&>(door)
+                                                         : static_cast<DGP::ChannelInfo&>(input);
+    if (!LookupUnitChannel(Env(), device.c_str(), unitType, index, record)) return false;
+    *id = record.m_id.c_str();
+    return true;
+  });
 }
 
 // --------------------------------------------------------- server requests
@@ -209,7 +210,8 @@ void PESClientMdl::OnDeviceStatusRequest(const ServerMessage& request) {
   body->m_seq = NextSeq();
   orb::DFieldCopy(body->m_deviceId, pushed->m_id);
   body->m_status = pushed->m_status == 1 ? kDeviceOnline : kDeviceOffline;
-  if (Env() != nullptr) Env()->GetMainTree()->GetImp()->SetDeviceStatus(body->m_deviceId, body->m_status);
+  if (Env() != nullptr)
+    Env()->GetMainTree()->GetImp()->SetDeviceStatus(body->m_deviceId, body->m_status);
   Notify(notice.Get());
 }
 
@@ -218,8 +220,9 @@ void PESClientMdl::OnEnvReportRequest(const ServerMessage& request) {
   if (report == nullptr) return;
   const std::string_view reference(report->m_id, strnlen(report->m_id, sizeof(report->m_id)));
   int32_t message = 0;
-  ReadPesDecimal(std::string_view(report->m_message, strnlen(report->m_message, sizeof(report->m_message))),
-                 &message);
+  ReadPesDecimal(
+      std::string_view(report->m_message, strnlen(report->m_message, sizeof(report->m_message))),
+      &message);
   if (report->m_devtype == kReportDoor) {
     if (report->m_subType != kDoorOpenSubType && report->m_subType != kDoorCloseSubType) return;
     // A door the tree does not have is no event the host can place.
@@ -234,7 +237,8 @@ void PESClientMdl::OnEnvReportRequest(const ServerMessage& request) {
     body->m_time = report->m_time;
     Notify(notice.Get());
   } else if (report->m_devtype == kReportAlarmHost) {
-    if (report->m_subType != kAlarmHostStateSubType && report->m_subType != kAlarmHostBothSubType) return;
+    if (report->m_subType != kAlarmHostStateSubType && report->m_subType != kAlarmHostBothSubType)
+      return;
     // Only a reference to an alarm input of the tree is reported.
     std::string device;
     int32_t index = 0;

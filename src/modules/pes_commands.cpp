@@ -72,7 +72,8 @@ int32_t PesCommands::HandleSetAHost(QOVRAMessage* msg) {
                                                r.m_Type = static_cast<uint32_t>(body->m_cmdType);
                                                r.m_StartTime = LowWord(body->m_startTime);
                                                r.m_EndTime = LowWord(body->m_endTime);
-                                               if (byChannel) return WriteChannelReference(r.m_DeviceId, input);
+                                               if (byChannel)
+                                                 return WriteChannelReference(r.m_DeviceId, input);
                                                orb::DFieldCopy(r.m_DeviceId, body->m_id);
                                                return true;
                                              });

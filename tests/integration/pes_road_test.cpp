@@ -102,13 +102,13 @@ class PecLog {
   }
   // The answer of request seq.
   bool AnswerOf(int32_t seq, Entry* found) {
-    return WaitFor([seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; },
-                   found);
+    return WaitFor(
+        [seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; }, found);
   }
   // The first notice of cmd.
   bool NoticeOf(int32_t cmd, Entry* found) {
-    return WaitFor([cmd](const Entry& e) { return e.kind == Qovra::kMsgKindNotify && e.cmd == cmd; },
-                   found);
+    return WaitFor(
+        [cmd](const Entry& e) { return e.kind == Qovra::kMsgKindNotify && e.cmd == cmd; }, found);
   }
 
  private:
@@ -214,13 +214,14 @@ TEST_F(PesRoadTest, DoorCommandsAndQueriesReachTheServerAndAnswerTheHost) {
 
   EXPECT_EQ(0, Result(pec->SetDoorCmd(kDoor, 2, 100, 200)));
   ASSERT_EQ(1u, Bodies(SimPes::kOpDoorProgram).size());
-  EXPECT_NE(std::string::npos,
-            Bodies(SimPes::kOpDoorProgram)[0].find("<DeviceId>1004$0</DeviceId>\n    <Type>2</Type>\n"
-                                                   "    <StartTime>100</StartTime>\n    <EndTime>200</EndTime>"))
+  EXPECT_NE(std::string::npos, Bodies(SimPes::kOpDoorProgram)[0].find(
+                                   "<DeviceId>1004$0</DeviceId>\n    <Type>2</Type>\n"
+                                   "    <StartTime>100</StartTime>\n    <EndTime>200</EndTime>"))
       << Bodies(SimPes::kOpDoorProgram)[0];
   EXPECT_EQ(0, Result(pec->SetAHost(kAlarmInput, Qovra::kAHostIdAlarmInChannel, 1, 0, 0)));
   ASSERT_EQ(1u, Bodies(SimPes::kOpSetAlarmHost).size());
-  EXPECT_NE(std::string::npos, Bodies(SimPes::kOpSetAlarmHost)[0].find("<DeviceId>1001$0</DeviceId>"));
+  EXPECT_NE(std::string::npos,
+            Bodies(SimPes::kOpSetAlarmHost)[0].find("<DeviceId>1001$0</DeviceId>"));
 
   // A refused command, and a door the tree does not have.
   pes.AddFault({SimFault::kAnswerStatus, SimPes::kOpDoorProgram, 1});

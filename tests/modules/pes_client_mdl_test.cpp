@@ -2,6 +2,8 @@
 // login and the gate before it, the commands' wire forms, the environment
 // answers read into their commands, the server's pushes, and the loss, the
 // refused login and the stop of the module.
+#include "modules/pes_client_mdl.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "core/pec_msgs.h"
-#include "modules/pes_client_mdl.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
 #include "protocol/messages/client/cfl_cu_device_status.h"
 #include "protocol/messages/client/cfl_cu_door.h"
@@ -46,7 +47,8 @@ struct Entry {
 };
 
 // An environment answer listing entries, as the server writes it.
-std::string EnvAnswer(CFLMessage& request, const std::vector<Entry>& entries, int32_t status = 200) {
+std::string EnvAnswer(CFLMessage& request, const std::vector<Entry>& entries,
+                      int32_t status = 200) {
   CFLCUEnvQueryResponse answer;
   for (const Entry& e : entries) {
     CFLEnvInfo info;
@@ -56,8 +58,8 @@ std::string EnvAnswer(CFLMessage& request, const std::vector<Entry>& entries, in
     answer.m_envList.push_back(info);
   }
   if (answer.EncodeBody() != 0) return std::string();
-  return cmstest::BodyAnswer(request, std::string(answer.m_largeBody.get(), answer.m_largeBodyLength),
-                             status);
+  return cmstest::BodyAnswer(
+      request, std::string(answer.m_largeBody.get(), answer.m_largeBodyLength), status);
 }
 
 class PesClientTest : public linktest::LinkFixture<PESClientMdl> {
@@ -92,7 +94,8 @@ class PesClientTest : public linktest::LinkFixture<PESClientMdl> {
   // The answered body of cmd after a query of device id whose answer is
   // entries.
   template <class Body>
-  orb::DRef<QOVRAMessage> Query(int32_t cmd, const std::vector<Entry>& entries, const char* id = "D1") {
+  orb::DRef<QOVRAMessage> Query(int32_t cmd, const std::vector<Entry>& entries,
+                                const char* id = "D1") {
     answer = [entries](CFLMessage& r) { return EnvAnswer(r, entries); };
     return AnswerOf(cmd, SendPes<Body>(cmd, id));
   }
@@ -120,7 +123,10 @@ TEST_F(PesClientTest, CommandsWaitForTheLoginAndRefusedAnswersAre44) {
   EXPECT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->GetReconnectTimerId() == 0; }));
 
   EXPECT_EQ(44, ResultOf(kCmdQueryDoorInfo, SendPes<QueryDoorInfoMsg>(kCmdQueryDoorInfo, "D1")));
-  answer = [](CFLMessage& r) { return Answer<CFLCUDoorProgramResponse>(r, [](CFLCUDoorProgramResponse& m) { m.Http().m_status = 404; }); };
+  answer = [](CFLMessage& r) {
+    return Answer<CFLCUDoorProgramResponse>(
+        r, [](CFLCUDoorProgramResponse& m) { m.Http().m_status = 404; });
+  };
   EXPECT_EQ(44, ResultOf(kCmdSetDoorCmd, SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$7$0$2")));
   answer = [](CFLMessage& r) { return Answer<CFLCUDoorProgramResponse>(r); };
   EXPECT_EQ(0, ResultOf(kCmdSetDoorCmd, SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$7$0$2")));
@@ -188,11 +194,13 @@ TEST_F(PesClientTest, StopEndsTheConnectionAndAStartArmsNewTimers) {
 TEST_F(PesClientTest, CommandsOnTheWire) {
   answer = [](CFLMessage& r) -> std::string {
     if (r.m_operation == CFLCUEnvQueryRequest::kOperation) return EnvAnswer(r, {{1, "x"}});
-    if (r.m_operation == CFLCUSetAlarmHostRequest::kOperation) return Answer<CFLCUSetAlarmHostResponse>(r);
+    if (r.m_operation == CFLCUSetAlarmHostRequest::kOperation)
+      return Answer<CFLCUSetAlarmHostResponse>(r);
     return Answer<CFLCUDoorProgramResponse>(r);
   };
   LogIn();
-  EXPECT_EQ(0, ResultOf(kCmdSetDoorCmd, SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$7$0$2", [](SetDoorCmdMsg& b) {
+  EXPECT_EQ(0, ResultOf(kCmdSetDoorCmd,
+                        SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$7$0$2", [](SetDoorCmdMsg& b) {
                           b.m_cmdType = 3;
                           b.m_startTime = (INT64_C(1) << 32) + 100;  // the low 32 bits go
                           b.m_endTime = 200;
@@ -209,20 +217,27 @@ TEST_F(PesClientTest, CommandsOnTheWire) {
                       "</Params>\n"),
             BodyOf(CFLCUDoorProgramRequest::kOperation));
   const std::string request = peer.Received();
+  EXPECT_NE(std::string::npos, request.find("POST http://127.0.0.1:" + std::to_string(peer.Port()) +
+                                            "/cuDoorProgram HTTP/1.1"))
+      << request;
+  // Session 0, the user's id as the client unit's.
   EXPECT_NE(std::string::npos,
-            request.find("POST http://127.0.0.1:" + std::to_string(peer.Port()) + "/cuDoorProgram HTTP/1.1"))
+            request.find("CFL_Asynch:operation=cuDoorProgram&session=0&sequence=" +
+                         std::to_string(world.seq.load()) + "&unit=OP_CLIENT&id=27"))
       << request;
 
   // An alarm-host input by its channel, an alarm host by its device id.
-  EXPECT_EQ(0, ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "D1$3$0$5", [](SetAHostMsg& b) {
-                          b.m_idKind = kAHostIdAlarmInChannel;
-                          b.m_cmdType = 1;
-                        })));
-  EXPECT_EQ(0, ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "AH<1>", [](SetAHostMsg& b) {
-                          b.m_cmdType = 2;
-                          b.m_startTime = 5;
-                          b.m_endTime = 6;
-                        })));
+  EXPECT_EQ(
+      0, ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "D1$3$0$5", [](SetAHostMsg& b) {
+                    b.m_idKind = kAHostIdAlarmInChannel;
+                    b.m_cmdType = 1;
+                  })));
+  EXPECT_EQ(0,
+            ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "AH<1>", [](SetAHostMsg& b) {
+                       b.m_cmdType = 2;
+                       b.m_startTime = 5;
+                       b.m_endTime = 6;
+                     })));
   const char kAlarmHost[] =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
       "<Params>\n"
@@ -263,11 +278,13 @@ TEST_F(PesClientTest, ChannelsOutsideTheTreeAndUnsendableIdsAreRefusedUnsent) {
   // Unknown door, a camera named as a door, an alarm-host channel unknown.
   EXPECT_EQ(10, ResultOf(kCmdSetDoorCmd, SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$7$0$9")));
   EXPECT_EQ(10, ResultOf(kCmdSetDoorCmd, SendPes<SetDoorCmdMsg>(kCmdSetDoorCmd, "D1$1$0$3")));
-  EXPECT_EQ(10, ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "D1$3$0$6", [](SetAHostMsg& b) {
-                           b.m_idKind = kAHostIdAlarmInChannel;
-                         })));
+  EXPECT_EQ(
+      10, ResultOf(kCmdSetAHost, SendPes<SetAHostMsg>(kCmdSetAHost, "D1$3$0$6", [](SetAHostMsg& b) {
+                     b.m_idKind = kAHostIdAlarmInChannel;
+                   })));
   // A device id that would add pairs to the query's form.
-  EXPECT_EQ(2, ResultOf(kCmdQueryDoorInfo, SendPes<QueryDoorInfoMsg>(kCmdQueryDoorInfo, "D1&id=2")));
+  EXPECT_EQ(2,
+            ResultOf(kCmdQueryDoorInfo, SendPes<QueryDoorInfoMsg>(kCmdQueryDoorInfo, "D1&id=2")));
   Settle();
   EXPECT_EQ(0u, peer.Count(CFLCUDoorProgramRequest::kOperation) +
                     peer.Count(CFLCUSetAlarmHostRequest::kOperation) +
@@ -278,7 +295,8 @@ TEST_F(PesClientTest, ChannelsOutsideTheTreeAndUnsendableIdsAreRefusedUnsent) {
 
 TEST_F(PesClientTest, AbilityAnswers) {
   LogIn();
-  orb::DRef<QOVRAMessage> got = Query<QueryAHostAbilityMsg>(kCmdQueryAHostAbility, {{9, "arm^4^7^9"}, {3, "x^1"}});
+  orb::DRef<QOVRAMessage> got =
+      Query<QueryAHostAbilityMsg>(kCmdQueryAHostAbility, {{9, "arm^4^7^9"}, {3, "x^1"}});
   ASSERT_TRUE(got);
   ASSERT_EQ(0, got->GetBody()->m_result);
   const auto* ability = got->GetBodyAs<QueryAHostAbilityMsg>();
@@ -303,7 +321,8 @@ TEST_F(PesClientTest, AbilityAnswers) {
   }
   // A body that is no large message.
   answer = [](CFLMessage& r) { return cmstest::BodyAnswer(r, "paramsLen=400&paramsData=<x/>"); };
-  EXPECT_EQ(51, ResultOf(kCmdQueryAHostAbility, SendPes<QueryAHostAbilityMsg>(kCmdQueryAHostAbility, "D1")));
+  EXPECT_EQ(51, ResultOf(kCmdQueryAHostAbility,
+                         SendPes<QueryAHostAbilityMsg>(kCmdQueryAHostAbility, "D1")));
 }
 
 TEST_F(PesClientTest, DefenceAreaAnswersKeepOneRecordPerEntry) {
@@ -337,7 +356,8 @@ TEST_F(PesClientTest, DefenceAreaAnswersKeepOneRecordPerEntry) {
 
 TEST_F(PesClientTest, DoorAnswersTranslateReferencesAndKeepOtherNames) {
   LogIn();
-  orb::DRef<QOVRAMessage> got = Query<QueryDoorInfoMsg>(kCmdQueryDoorInfo, {{7, "door1^5"}, {6, "D1$2^1"}});
+  orb::DRef<QOVRAMessage> got =
+      Query<QueryDoorInfoMsg>(kCmdQueryDoorInfo, {{7, "door1^5"}, {6, "D1$2^1"}});
   ASSERT_TRUE(got);
   ASSERT_EQ(0, got->GetBody()->m_result);
   const std::vector<DoorInfoItem>& items = got->GetBodyAs<QueryDoorInfoMsg>()->m_items;
@@ -363,7 +383,8 @@ TEST_F(PesClientTest, DeviceStatusPushesSetTheTreeAndNotify) {
     orb::DFieldCopy(push.m_id, "D1");
     push.m_status = c.pushed;
     peer.Send(linktest::PushText(push));
-    orb::DRef<QOVRAMessage> notice = world.callback->WaitForNth(kCmdPecDevStatusNotify, kMsgKindNotify, n++);
+    orb::DRef<QOVRAMessage> notice =
+        world.callback->WaitForNth(kCmdPecDevStatusNotify, kMsgKindNotify, n++);
     ASSERT_TRUE(notice);
     EXPECT_STREQ("D1", notice->GetBodyAs<PecDevStatusNotifyMsg>()->m_deviceId);
     EXPECT_EQ(c.status, notice->GetBodyAs<PecDevStatusNotifyMsg>()->m_status);
@@ -418,17 +439,21 @@ TEST_F(PesClientTest, EnvReportsBecomeDoorAndAlarmHostNotices) {
     orb::DFieldCopy(marker.m_id, "D1");
     peer.Send(linktest::PushText(marker));
     ASSERT_TRUE(world.callback->WaitForNth(kCmdPecDevStatusNotify, kMsgKindNotify, markers++));
-    EXPECT_EQ(doors + (c.cmd == kCmdDCtrlReport ? 1u : 0u), world.callback->Count(kCmdDCtrlReport, kMsgKindNotify));
-    EXPECT_EQ(hosts + (c.cmd == kCmdAHostReport ? 1u : 0u), world.callback->Count(kCmdAHostReport, kMsgKindNotify));
+    EXPECT_EQ(doors + (c.cmd == kCmdDCtrlReport ? 1u : 0u),
+              world.callback->Count(kCmdDCtrlReport, kMsgKindNotify));
+    EXPECT_EQ(hosts + (c.cmd == kCmdAHostReport ? 1u : 0u),
+              world.callback->Count(kCmdAHostReport, kMsgKindNotify));
     if (c.cmd == kCmdDCtrlReport) {
-      orb::DRef<QOVRAMessage> notice = world.callback->WaitForNth(kCmdDCtrlReport, kMsgKindNotify, doors);
+      orb::DRef<QOVRAMessage> notice =
+          world.callback->WaitForNth(kCmdDCtrlReport, kMsgKindNotify, doors);
       ASSERT_TRUE(notice);
       const auto* door = notice->GetBodyAs<DCtrlReportMsg>();
       EXPECT_STREQ(c.channel, door->m_channelId);
       EXPECT_EQ(c.state, door->m_doorState);
       EXPECT_EQ(1700000000, door->m_time);
     } else if (c.cmd == kCmdAHostReport) {
-      orb::DRef<QOVRAMessage> notice = world.callback->WaitForNth(kCmdAHostReport, kMsgKindNotify, hosts);
+      orb::DRef<QOVRAMessage> notice =
+          world.callback->WaitForNth(kCmdAHostReport, kMsgKindNotify, hosts);
       ASSERT_TRUE(notice);
       const auto* host = notice->GetBodyAs<AHostReportMsg>();
       EXPECT_STREQ(c.channel, host->m_channelId);

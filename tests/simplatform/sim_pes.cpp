@@ -2,8 +2,8 @@
 
 #include "base/d_ref_obj.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_env.h"
+#include "protocol/text_scan.h"
 
 namespace simplatform {
 
