@@ -130,6 +130,12 @@ void SimCms::SetDeviceServer(const std::string& device, const std::string& serve
   m_deviceServers[device] = DeviceServer{serverId, addresses};
 }
 
+void SimCms::SetPesServer(const std::string& id, const std::string& listen,
+                          const std::vector<std::string>& devices) {
+  SetServerList(kPesServerType, {{id, listen}});
+  for (const std::string& device : devices) SetDeviceServer(device, id, listen);
+}
+
 void SimCms::SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
                           const std::string& password) {
   std::lock_guard<std::mutex> lock(RecordLock());

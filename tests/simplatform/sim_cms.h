@@ -72,6 +72,8 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpGetOrgTree = 2003;
   static constexpr uint32_t kOpNotify = 2012;
   static constexpr uint32_t kOpGetDevTreeEx = 2022;
+  // The server type of the power-environment servers' list.
+  static constexpr uint32_t kPesServerType = 11;
 
   // The status of a login answer for a wrong user or password.
   static constexpr int32_t kWrongCredentialsStatus = 401;
@@ -115,6 +117,12 @@ class SimCms final : public SimServer {
   // address list); other devices are answered 404.
   void SetDeviceServer(const std::string& device, const std::string& serverId,
                        const std::string& addresses);
+  // The power-environment server id, listening at listen ("host:port"
+  // joined by "|"), as the only server of type 11 and the server that the
+  // device-server lookup names for each of devices (its door controllers
+  // and alarm hosts).
+  void SetPesServer(const std::string& id, const std::string& listen,
+                    const std::vector<std::string>& devices);
   // The FTP servers of a picture kind ("queryFTPConfig"); kinds not set are
   // answered with an empty list.
   void SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
