@@ -1,5 +1,8 @@
 #include "modules/cms_client_mdl.h"
 
+#include <iterator>
+#include <vector>
+
 #include "base/d_logger.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "protocol/messages/client/cfl_cu_cancel_grant.h"
@@ -22,6 +25,14 @@ namespace Qovra {
 
 namespace {
 
+// The rows of the module followed by those of a family.
+template <class Row>
+std::vector<Row> Joined(std::vector<Row> own, std::vector<Row> family) {
+  own.insert(own.end(), std::make_move_iterator(family.begin()),
+             std::make_move_iterator(family.end()));
+  return own;
+}
+
 constexpr ServerClientModule::Shape kCmsShape{kModuleCms, kReplyCmsStatusBase,
                                               kReplyCmsConnectFailed, kCmdCmsClose,
                                               CMSClientMdl::kLogModule};
@@ -30,7 +41,7 @@ constexpr ServerClientModule::Shape kCmsShape{kModuleCms, kReplyCmsStatusBase,
 
 CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, env) {
   SetRows(
-      {
+      Joined<RequestRow>({
           {kCmdLogin, [this](QOVRAMessage* m) { return m_session.HandleLogin(m); }},
           {kCmdLogout, [this](QOVRAMessage* m) { return m_session.HandleLogout(m); }},
           {kCmdGetGroup, [this](QOVRAMessage* m) { return m_trees.HandleGetGroup(m); }},
@@ -46,8 +57,8 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
           {kCmdQueryDateHasRecord,
            [this](QOVRAMessage* m) { return m_records.HandleQueryDateHasRecord(m); }},
-      },
-      {
+      }, m_schemes.RequestRows()),
+      Joined<AnswerRow>({
           {CFLCULoginRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) {
              m_session.OnLoginAnswer(w, a);
@@ -88,7 +99,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
            nullptr},
-      },
+      }, m_schemes.AnswerRows()),
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
