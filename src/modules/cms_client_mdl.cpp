@@ -101,6 +101,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
   AddRows(m_media.RequestRows(), m_media.AnswerRows());
+  AddRows(m_schemes.RequestRows(), m_schemes.AnswerRows());
 }
 
 CMSClientMdl::~CMSClientMdl() {

@@ -240,7 +240,15 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     // A request of an operation without a class cannot be answered in its
     // own name.
     case 0: break;
-    default: AnswerPlain(connection, request); break;
+    default: {
+      SimCmsAnswer family;
+      if (m_schemes.Serve(request, body, &family)) {
+        Answer(connection, request, *family.response, family.body, family.contentType);
+        break;
+      }
+      AnswerPlain(connection, request);
+      break;
+    }
   }
 }
 
