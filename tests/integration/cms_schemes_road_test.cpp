@@ -127,16 +127,12 @@ class CallbackLog {
 class CmsSchemesRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The fixture tree, the PTZ right (8) added to the first camera's own
-    // rights mask.
+    // The fixture tree, whose first camera holds the PTZ right (8).
     std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
     std::stringstream text;
     text << file.rdbuf();
-    std::string tree = text.str();
-    const std::string right = "<Right id=\"1001$1$0$0\" right=\"111\"";
-    const size_t at = tree.find(right);
-    ASSERT_NE(std::string::npos, at);
-    tree.replace(at, right.size(), "<Right id=\"1001$1$0$0\" right=\"1111\"");
+    const std::string tree = text.str();
+    ASSERT_NE(std::string::npos, tree.find("<Right id=\"1001$1$0$0\" right=\"1111\""));
     ASSERT_EQ(0, cms.LoadTree(tree));
     ASSERT_EQ(0, cms.Start());
     ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
