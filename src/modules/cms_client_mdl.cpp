@@ -92,6 +92,8 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
+  AddRows(m_status.RequestRows(), m_status.AnswerRows());
+  AddRows(m_resources.RequestRows(), m_resources.AnswerRows());
 }
 
 CMSClientMdl::~CMSClientMdl() {

@@ -13,13 +13,16 @@
 namespace Qovra {
 
 class CmsServerLists;
+class CmsServerStatus;
 class CmsTimeSync;
 
 class CmsServerRequests : public ServerClientFamily {
  public:
-  // lists serves the re-queries the server asks for, clock "syncTime".
-  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock)
-      : ServerClientFamily(module), m_lists(lists), m_clock(clock) {}
+  // lists serves the re-queries the server asks for, clock "syncTime",
+  // status "ReportServerStatus".
+  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock,
+                    CmsServerStatus& status)
+      : ServerClientFamily(module), m_lists(lists), m_clock(clock), m_status(status) {}
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
 
@@ -34,6 +37,7 @@ class CmsServerRequests : public ServerClientFamily {
 
   CmsServerLists& m_lists;
   CmsTimeSync& m_clock;
+  CmsServerStatus& m_status;
 };
 
 }  // namespace Qovra

@@ -42,6 +42,11 @@ void ServerClientModule::SetRows(std::vector<RequestRow> requests, std::vector<A
   m_unparked = std::move(unparked);
 }
 
+void ServerClientModule::AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers) {
+  for (RequestRow& row : requests) m_requestRows.push_back(std::move(row));
+  for (AnswerRow& row : answers) m_answerRows.push_back(std::move(row));
+}
+
 int32_t ServerClientModule::Start() {
   if (m_env != nullptr && GetEngine() == nullptr) SetEngine(m_env->GetNetEngine());
   OnStarting();

@@ -167,6 +167,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // them).
   void SetRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers,
                std::vector<uint32_t> unparked);
+  // Further rows, of a family that declares its own; after SetRows.
+  void AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers);
 
   // Hooks of the derived module, all on the worker.
   // A request the server sends (decoded). Nothing by default.
