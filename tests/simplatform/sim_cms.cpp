@@ -19,6 +19,7 @@
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace simplatform {
@@ -213,6 +214,17 @@ int SimCms::PushTreeFragment(std::string_view document) {
   });
 }
 
+int SimCms::PushServerStatus(std::string_view document) {
+  const std::string text(document);
+  return PushToLoggedIn([this, text](int32_t connection) {
+    orb::DRef<CFLReportServerStatusRequest> message =
+        NewRequest<CFLReportServerStatusRequest>(CFLReportServerStatusRequest::kOperation);
+    if (!message) return;
+    StampPush(*message);
+    Send(connection, *message, text, kHTTPContentXml);
+  });
+}
+
 void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view body) {
   switch (request.m_operation) {
     case kOpLogin: HandleLogin(connection, request); break;
@@ -230,7 +242,15 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     // A request of an operation without a class cannot be answered in its
     // own name.
     case 0: break;
-    default: AnswerPlain(connection, request); break;
+    default: {
+      SimCmsReply reply;
+      if (m_resources.Reply(request, body, &reply)) {
+        Answer(connection, request, *reply.response, reply.body, reply.contentType);
+      } else {
+        AnswerPlain(connection, request);
+      }
+      break;
+    }
   }
 }
 

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simplatform/sim_cms_resources.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_server.h"
 
@@ -140,6 +141,13 @@ class SimCms final : public SimServer {
   // Pushes a "notify" carrying a device-group document (merged into the
   // client's tree). Returns as PushFunMessage.
   int PushTreeFragment(std::string_view document);
+  // Pushes a "ReportServerStatus" carrying a "ServersStatus" document.
+  // Returns as PushFunMessage.
+  int PushServerStatus(std::string_view document);
+
+  // The status documents, areas, rights, files, tags, cards and linked
+  // resources it serves (sim_cms_resources.h).
+  SimCmsResources& Resources() { return m_resources; }
 
  protected:
   void OnRequest(int32_t connection, CFLMessage& request, std::string_view body) override;
@@ -191,6 +199,7 @@ class SimCms final : public SimServer {
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
+  SimCmsResources m_resources;
 };
 
 }  // namespace simplatform
