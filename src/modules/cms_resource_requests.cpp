@@ -48,6 +48,8 @@ int32_t SendDocument(ServerClientModule& module, QOVRAMessage* waiting, const Da
   if (!request) return kReplyNotSent;
   module.AddressRequest(request.Get(), seq);
   fill(*request);
+  // The framing of these requests is written without a request line.
+  request->WriteUri();
   request->SetData(document.Data(), document.Length());
   if (request->EncodeBody() != 0 || request->BodyLength() > static_cast<uint32_t>(INT32_MAX)) {
     ORB_LOG_ERROR(module.LogName(), "%s body of operation %u not built", module.LogName(),
@@ -217,8 +219,9 @@ int32_t GetLinkResource(ServerClientModule& m, QOVRAMessage* msg) {
 int32_t GetLinkChangeResource(ServerClientModule& m, QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<GetLinkChangeResourceMsg>();
   if (body == nullptr) return kReplyNoBody;
-  // The body's text goes as it stands; an empty one is answered 52 by the
-  // session, unsent.
+  // The body's text goes as it stands; there is nothing to send without
+  // one (52).
+  if (body->m_data.IsEmpty()) return kReplyEmptyBody;
   if (body->m_data.Length() > static_cast<uint32_t>(INT32_MAX)) return kReplyNotSent;
   const int32_t seq = m.NextSeq();
   const orb::DRef<CFLGetLinkedResourceRequest> request = orb::DMakeRef<CFLGetLinkedResourceRequest>();
@@ -282,9 +285,10 @@ void OnAreaSavedAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
 void OnTagListAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   auto* body = waiting->GetBodyAs<QueryTagInfoMsg>();
   CFLCUQueryRecordTagResponse tags;
-  if (body == nullptr || tags.DecodeBody(answer.body, answer.length) != 0) {
-    return Answer(waiting, kReplyBadBody);
-  }
+  if (body == nullptr) return Answer(waiting, kReplyBadBody);
+  // An empty answer is an empty list; anything else must be the tags.
+  const bool empty = answer.body == nullptr || answer.length <= 0;
+  if (!empty && tags.DecodeBody(answer.body, answer.length) != 0) return Answer(waiting, kReplyBadBody);
   body->m_tags.clear();
   for (const CFLRecordTagInfo& t : tags.m_tags) {
     RecordTagInfo entry;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cms_sim_fixture.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/server_info_msgs.h"
@@ -14,7 +15,6 @@
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/extended/cfl_get_server_desc.h"
 #include "protocol/messages/extended/cfl_get_servers_status.h"
-#include "simplatform/sim_cms.h"
 
 namespace {
 
@@ -101,12 +101,7 @@ class CmsServerStatusTest : public CmsFixture {
   void SetUp() override {
     CmsFixture::SetUp();
     peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLCULoginRequest::kOperation) {
-        return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
-          m.m_id = 27;
-          m.m_expires = 30;
-        });
-      }
+      if (request.m_operation == CFLCULoginRequest::kOperation) return cmstest::LoginAnswer(request);
       if (request.m_operation == CFLGetServersStatusRequest::kOperation ||
           request.m_operation == CFLGetServerDescRequest::kOperation) {
         return cmstest::BodyAnswer(request, document, status);
@@ -278,19 +273,7 @@ TEST_F(CmsServerStatusTest, StorageDiskQuotientIsTotalOverUsed) {
 
 // The simulated management server pushes its status; the callback module
 // hears of it as a notice with each server's type, code and status only.
-class CmsServerStatusSimTest : public CmsFixture {
- protected:
-  void SetUp() override {
-    CmsFixture::SetUp();
-    ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(0, ResultOf(Qovra::kCmdLogin, SendLogin(cms.Port(), "demo", "demo")));
-  }
-  void TearDown() override {
-    CmsFixture::TearDown();
-    cms.Stop();
-  }
-  simplatform::SimCms cms;
-};
+using CmsServerStatusSimTest = cmstest::CmsSimFixture;
 
 TEST_F(CmsServerStatusSimTest, APushedReportBecomesAStatusNotice) {
   ASSERT_EQ(1, cms.PushServerStatus(kTwoServers));

@@ -154,8 +154,8 @@ bool SimCmsResources::Reply(CFLMessage& request, std::string_view, SimCmsReply* 
                 "\" source=\"" + std::to_string(t.source) + "\" tagtime=\"" + std::to_string(t.time) +
                 "\" subject=\"" + XmlText(t.subject) + "\" content=\"" + XmlText(t.content) + "\"/>\n";
       }
-      // An empty list is still a document.
-      out->body = body.empty() ? std::string("<?xml version=\"1.0\"?>\n") : body;
+      // No tags: an empty answer.
+      out->body = body;
       out->contentType = kHTTPContentXml;
       return true;
     }
