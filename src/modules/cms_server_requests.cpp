@@ -20,9 +20,11 @@
 #include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
+#include "modules/cms_server_status.h"
 #include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace Qovra {
@@ -144,6 +146,8 @@ int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessa
       return OnNotifyRequest(request.body, request.length);
     case CFLSyncTimeRequest::kOperation:
       return m_clock.OnSyncTimeRequest(request.message);
+    case CFLReportServerStatusRequest::kOperation:
+      return m_status.OnReportServerStatus(request);
     default:
       // Served elsewhere, or not at all; none is answered here.
       return 0;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/d_ref_obj.h"
+#include "simplatform/sim_cms_answer.h"
 
 class CFLMessage;
 class CFLMessageResponse;
@@ -61,14 +62,6 @@ struct SimTvWallTask {
   std::string name;
   std::string description;
   std::string data;  // what "gettvwalltaskinfo" serves
-};
-
-// The answer to send: the response, and for a class that does not write
-// its own body, the body and its content type.
-struct SimCmsAnswer {
-  orb::DRef<CFLMessageResponse> response;
-  std::string body;
-  int32_t contentType = 1;
 };
 
 class SimCmsSchemes {
