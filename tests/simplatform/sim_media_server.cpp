@@ -218,6 +218,14 @@ void SimMediaServer::ClearFaults() {
   m_faults.clear();
 }
 
+void SimMediaServer::ClearMediaRecords() {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_records.clear();
+  m_uplink.clear();
+  m_rtpIn = 0;
+  m_rtcpIn = 0;
+}
+
 std::vector<SimRtspRecord> SimMediaServer::RtspRequests() const {
   std::lock_guard<std::mutex> lock(RecordLock());
   return m_records;

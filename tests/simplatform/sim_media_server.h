@@ -116,6 +116,8 @@ class SimMediaServer final : public SimServer {
   void AddFault(const SimMediaFaultRule& rule);
   void ClearFaults();
 
+  // Forgets the RTSP requests, the uplink and the datagram counts.
+  void ClearMediaRecords();
   std::vector<SimRtspRecord> RtspRequests() const;
   // Requests of one method.
   std::vector<SimRtspRecord> RtspRequests(const std::string& method) const;
