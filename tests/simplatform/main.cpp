@@ -5,7 +5,8 @@
 // Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
-// which scripts read the port from.
+// which scripts read the port from. Beside it run a device, an alarm and a
+// media server (RTSP and RTP), each on a free port of its own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "simplatform/sim_ads.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_dms.h"
+#include "simplatform/sim_media_server.h"
 #include "simplatform/sim_stop_signal.h"
 
 namespace {
@@ -84,8 +86,9 @@ int main(int argc, char** argv) {
   // listed by the management server.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
-  if (dms.Start() != 0 || ads.Start() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device and alarm servers\n");
+  simplatform::SimMediaServer media;
+  if (dms.Start() != 0 || ads.Start() != 0 || media.Start() != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and media servers\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
@@ -97,14 +100,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\n", host.c_str(), static_cast<int>(dms.Port()),
-              host.c_str(), static_cast<int>(ads.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\nmedia server %s %d\n", host.c_str(),
+              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(media.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
   cms.Stop();
   dms.Stop();
   ads.Stop();
+  media.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
   for (const simplatform::SimRequestRecord& r : cms.Requests()) {
