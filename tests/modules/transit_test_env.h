@@ -23,6 +23,7 @@
 #include "core/stream_event_msgs.h"
 #include "core/talk_msgs.h"
 #include "modules/transit_module.h"
+#include "support/host_media.h"
 #include "support/module_test_env.h"
 
 namespace transit_test {
@@ -97,30 +98,8 @@ class TransitTestEnv : public qovra_test::TestModuleEnv {
   Qovra::QOVRAModule* transit = nullptr;
 };
 
-// What the host's data callback saw.
-struct HostMedia {
-  std::mutex lock;
-  std::vector<std::string> payloads;
-  std::function<void(int32_t)> onData;
-  size_t Count() {
-    std::lock_guard<std::mutex> g(lock);
-    return payloads.size();
-  }
-  std::vector<std::string> Payloads() {
-    std::lock_guard<std::mutex> g(lock);
-    return payloads;
-  }
-};
-
-inline void QOVRA_CALL OnMedia(int32_t id, int32_t, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
-  auto* host = static_cast<HostMedia*>(user);
-  {
-    std::lock_guard<std::mutex> g(host->lock);
-    host->payloads.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-  }
-  if (host->onData) host->onData(id);
-}
-
+using qovra_test::HostMedia;
+using qovra_test::OnMedia;
 
 class TransitFixture : public ::testing::Test {
  protected:
