@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   const std::string host = simplatform::SimServer::kHost;
   cms.SetServerList(4, {{"DMS1", host + ":" + std::to_string(dms.Port())}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
@@ -123,6 +124,18 @@ int main(int argc, char** argv) {
   }
   std::string summary;
   for (const auto& entry : seen) summary += " " + entry.first + " x" + std::to_string(entry.second);
+  // And what the media server was asked, by RTSP method.
+  std::vector<std::pair<std::string, int>> methods;
+  for (const simplatform::SimRtspRecord& r : media.RtspRequests()) {
+    auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& e) { return e.first == r.method; });
+    if (it == methods.end()) {
+      methods.emplace_back(r.method, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  if (!methods.empty()) summary += "; rtsp:";
+  for (const auto& entry : methods) summary += " " + entry.first + " x" + std::to_string(entry.second);
   std::printf("stopped (%s): %d login(s), %d heartbeat(s); requests:%s\n",
               reason == simplatform::SimStopReason::kSignal ? "signal" : "input closed",
               static_cast<int>(cms.Logins().size()), static_cast<int>(cms.Heartbeats().size()),
