@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -208,6 +209,52 @@ TEST_F(MediaRoadTest, PlaybackByTimeWithPauseResumeAndSpeedOnTheMediaServer) {
   ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PLAY") == 3; }, kTimeoutMs));
   EXPECT_EQ(media.RtspCount("PAUSE"), 2);
   EXPECT_EQ(media.RtspRequests("PLAY")[2].Header("Speed"), "2.000");
+  ASSERT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+}
+
+// The clock range of a PLAY: both times in local time, "Z" as the client
+// writes them.
+std::string ClockRange(time_t begin, time_t end) {
+  auto local = [](time_t t) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", std::localtime(&t));
+    return std::string(text);
+  };
+  return "clock=" + local(begin) + "-" + local(end);
+}
+
+TEST_F(MediaRoadTest, PlaybackByFilePlaysTheRecordsSpanWithPauseAndResume) {
+  cms.SetRecordList("1001$0", simplatform::SimWireRecord(1700000000, 1700000600));
+  QOVRARecordQuery query{};
+  std::snprintf(query.camera_id, sizeof(query.camera_id), "%s", kRecordedCamera);
+  query.source = 1;
+  query.begin_time = 1699990000;
+  query.end_time = 1700010000;
+  int32_t count = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryRecord(handle, &query, &count, kTimeoutMs));
+  ASSERT_EQ(1, count);
+  QOVRAFileStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
+  info.transport = 1;
+  info.record_index = 0;
+  HostMedia host;
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByFile(handle, &stream, &info, OnMedia, &host, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.EndsOfData() == 1; }, kTimeoutMs));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() == SimMediaPayloads().size(); }));
+  ExpectThePayloadSetInOrder(host.Payloads());
+  const auto play = media.RtspRequests("PLAY");
+  ASSERT_EQ(play.size(), 1u);
+  EXPECT_EQ(play[0].Header("Range"), ClockRange(1700000000, 1700000600));
+  EXPECT_EQ(play[0].Header("Speed"), "1.000");
+  ASSERT_EQ(QOVRA_OK, QOVRA_PauseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_EQ(QOVRA_OK, QOVRA_ResumeRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PLAY") == 2; }, kTimeoutMs));
+  EXPECT_EQ(media.RtspCount("PAUSE"), 1);
+  // A resume names no span: "Range: 0".
+  EXPECT_EQ(media.RtspRequests("PLAY")[1].Header("Range"), "0");
   ASSERT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, stream, kTimeoutMs));
   EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
   EXPECT_TRUE(AllStopped());
