@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "capi/instance_map.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_talk.h"
 #include "qovra/qovra.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
@@ -258,6 +261,79 @@ TEST_F(MediaRoadTest, PlaybackByFilePlaysTheRecordsSpanWithPauseAndResume) {
   ASSERT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, stream, kTimeoutMs));
   EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
   EXPECT_TRUE(AllStopped());
+}
+
+// The answers a functional interface's callback got: (command, sequence,
+// result).
+struct Answers {
+  std::mutex lock;
+  std::vector<std::vector<int32_t>> got;
+  static int32_t QOVRA_CALL On(int32_t, Qovra::QOVRACBMessage* body, void* user) {
+    auto* self = static_cast<Answers*>(user);
+    std::lock_guard<std::mutex> g(self->lock);
+    self->got.push_back({body->m_cmdId, body->m_seq, body->m_result});
+    return 0;
+  }
+  // The result of the answer to command cmd of sequence seq (bounded wait);
+  // -999 when none came.
+  int32_t ResultOf(int32_t cmd, int32_t seq) {
+    int32_t result = -999;
+    qovra_test::WaitUntil([&] {
+      std::lock_guard<std::mutex> g(lock);
+      for (const auto& a : got) {
+        if (a[0] == cmd && a[1] == seq) result = a[2];
+      }
+      return result != -999;
+    });
+    return result;
+  }
+};
+
+// Talk has no export: the host's side of it is the library's talk
+// interface, reached through the instance behind the handle.
+TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
+  Answers answers;
+  HostMedia host;
+  Qovra::IQOVRATalk* talk = nullptr;
+  {
+    InstanceCall call = InstanceMap::FindInstance(handle);
+    ASSERT_TRUE(call);
+    talk = dynamic_cast<Qovra::IQOVRATalk*>(call->GetEntity()->GetFuncInterface(Qovra::kFuncTalk));
+  }
+  ASSERT_NE(talk, nullptr);
+  ASSERT_EQ(0, talk->SetCallback(&Answers::On, &answers));
+  const int32_t id = talk->StartTalk(kCamera, 1, 1, 8, 8000, 1, OnMedia, &host);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(0, answers.ResultOf(Qovra::kCmdStartTalk, id));
+  EXPECT_EQ(cms.MediaSessions().back().kind, "talk");
+  // The device's audio, primed to 1200 bytes first.
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() >= 2; }));
+  const auto& audio = simplatform::SimAudioPayloads();
+  EXPECT_EQ(host.Payloads()[0], audio[0] + audio[1] + audio[2]);
+  {
+    std::lock_guard<std::mutex> g(host.lock);
+    EXPECT_EQ(host.mediaTypes[0], 3);
+  }
+  // The host's audio, through the sender the interface hands out.
+  Qovra::QOVRATalkDataSender sender = nullptr;
+  void* context = nullptr;
+  ASSERT_EQ(0, talk->GetTalkDataSender(&sender, &context));
+  ASSERT_NE(sender, nullptr);
+  std::string sent(2000, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(0, sender(sent.data(), static_cast<int32_t>(sent.size()), &context));
+  ASSERT_TRUE(media.WaitFor([&] { return media.Uplink().size() >= 2; }, kTimeoutMs));
+  const auto up = media.Uplink();
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0].payload + up[1].payload, sent);
+  EXPECT_EQ(up[0].timestamp, up[1].timestamp);
+  EXPECT_EQ(up[1].sequence, static_cast<uint16_t>(up[0].sequence + 1));
+  const int32_t stop = talk->StopTalk(kCamera, 0, id);
+  ASSERT_GT(stop, 0);
+  EXPECT_EQ(0, answers.ResultOf(Qovra::kCmdStopTalk, stop));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(0, talk->RemoveCallback(&Answers::On, &answers));
 }
 
 }  // namespace
