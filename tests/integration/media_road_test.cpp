@@ -165,6 +165,24 @@ TEST_F(MediaRoadTest, RefusedSetupIsTheOpensResultAndLeavesNothingOpen) {
   EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs)) << "nothing was remembered";
 }
 
+TEST_F(MediaRoadTest, StalledPlayTimesOutAndTheOpenIsUndone) {
+  media.AddFault({simplatform::SimMediaFault::kStall, "PLAY", 1});
+  HostMedia host;
+  int32_t stream = 0;
+  QOVRARealStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kCamera);
+  info.transport = 1;
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_GetRealStream(handle, &stream, &info, OnMedia, &host, 300));
+  // What the open started is closed: the media server's connection and the
+  // management server's session.
+  EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(host.Count(), 0u);
+  // And the next open works.
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+}
+
 TEST_F(MediaRoadTest, HostCallbackThatClosesItsOwnStream) {
   HostMedia host;
   std::atomic<int32_t> closed{-1};
