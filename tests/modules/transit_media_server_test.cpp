@@ -123,6 +123,21 @@ TEST_F(TransitMediaServer, RefusedOrDroppedSetupAnswersTheOpenAndLeavesNothing) 
   }
 }
 
+TEST_F(TransitMediaServer, CloseWhileTheSetupOrPlayIsUnansweredAnswersTheOpen) {
+  for (const char* method : {"SETUP", "PLAY"}) {
+    SCOPED_TRACE(method);
+    m_server.AddFault({SimMediaFault::kStall, method, 1});
+    const int32_t before = m_server.RtspCount(method);
+    HostMedia host;
+    const int32_t id = Open(1, &host);
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.RtspCount(method) == before + 1; }, 10000));
+    EXPECT_EQ(Close(id), 0);
+    // The RTSP module that would have answered it is gone with the session.
+    EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 16);
+    EXPECT_TRUE(qovra_test::WaitUntil([&] { return m_transit->GetRtspModuleCount() == 0; }));
+  }
+}
+
 TEST_F(TransitMediaServer, UdpHostCallbackThatClosesItsOwnStreamDoesNotDeadlock) {
   HostMedia host;
   std::atomic<int32_t> closed{-1};
