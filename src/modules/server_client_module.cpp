@@ -65,7 +65,10 @@ int32_t ServerClientModule::Stop() {
   StopHeartbeat();
   StopReconnect();
   CloseSocket();
-  AnswerAllParked(kReplyNotHandled);
+  // The connection is gone with the module: what waited on it hears as
+  // from a lost connection (a device command 20), not that the command is
+  // not served.
+  AnswerAllParked(m_shape.lostReply);
   ORB_LOG_INFO(m_shape.logName, "%s::Stop", m_shape.logName);
   return 0;
 }

@@ -76,8 +76,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // Owner. Takes the environment's engine, then starts the worker.
   int32_t Start() override;
   // Owner (not the worker). Joins the worker, kills both timers, closes the
-  // socket and answers every waiting request kReplyNotHandled. The
-  // logged-in flag stays.
+  // socket and answers every waiting request with the shape's lostReply.
+  // The logged-in flag stays.
   int32_t Stop() override;
   // Timer thread: posts the heartbeat or reconnect notice to the worker.
   int32_t OnTimer(int32_t id) override;

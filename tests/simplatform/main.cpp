@@ -1,12 +1,15 @@
-// qovra-simplatform: the simulated management server in the foreground.
+// qovra-simplatform: the simulated management server in the foreground,
+// with a device server and an alarm server beside it on ports of their own,
+// which its server lists name (the device server serves every device of
+// the tree).
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
 // Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
-// which scripts read the port from. Beside it run a device, an alarm and a
-// media server (RTSP and RTP), each on a free port of its own.
+// which scripts read the port from. A media server (RTSP and RTP) runs
+// beside it too, named by the stream URLs of its media answers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,10 @@
 
 #include "simplatform/sim_ads.h"
 #include "simplatform/sim_cms.h"
+#include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_media_server.h"
+#include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
 
 namespace {
@@ -82,18 +87,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
     return 1;
   }
-  // The device and alarm servers beside it, each on a port of its own and
-  // listed by the management server.
+  // The device, alarm and power-environment servers beside it, each on a
+  // port of its own and listed by the management server, and the media
+  // server its stream URLs name.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
+  simplatform::SimPes pes;
   simplatform::SimMediaServer media;
-  if (dms.Start() != 0 || ads.Start() != 0 || media.Start() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and media servers\n");
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || media.Start() != 0) {
+    std::fprintf(stderr,
+                 "qovra-simplatform: cannot start the device, alarm, power-environment and media servers\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
-  cms.SetServerList(4, {{"DMS1", host + ":" + std::to_string(dms.Port())}});
+  const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
+  cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  // The device server serves every device of the tree but the door
+  // controller, which the power-environment server serves.
+  simplatform::SimDeviceTree tree;
+  if (tree.LoadFile(positional[1]) == 0) {
+    for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
+  }
+  cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
+  // The stream URLs of the management server's media answers point here.
   cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
@@ -101,15 +118,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\nmedia server %s %d\n", host.c_str(),
-              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
-              static_cast<int>(media.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\nmedia server %s %d\n",
+              host.c_str(), static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(pes.Port()), host.c_str(), static_cast<int>(media.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
   cms.Stop();
   dms.Stop();
   ads.Stop();
+  pes.Stop();
   media.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
