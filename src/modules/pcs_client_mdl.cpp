@@ -396,10 +396,12 @@ int32_t PCSClientMdl::HandleBatchStatus(QOVRAMessage* msg) {
     const int32_t channels = tree->GetBayChannelCount(id.c_str());
     if (channels <= 0) continue;
     ++devices;
-    for (int32_t index = 0; index < channels; ++index) {
+    // Every checkpoint channel by its place in the table: channel numbers
+    // need not run from 0.
+    for (int32_t place = 0; place < channels; ++place) {
       DGP::BayChannelInfo channel;
       const int32_t size = static_cast<int32_t>(sizeof channel);
-      if (tree->GetBayChannelInfoByIndex(id.c_str(), index, &channel, &size) == 0) {
+      if (tree->GetBayChannelInfoAt(id.c_str(), place, &channel, &size) == 0) {
         items.push_back({channel.m_id.c_str(), kDeviceOffline});
       }
     }

@@ -59,9 +59,6 @@ class PCSClientMdl : public ServerLinkModule,
   // told to the host (706); the stream stays until the host stops it.
   int32_t OnMediaSessEvent(int32_t event, MediaSession* session) override;
 
-  // Worker only (tests): picture streams open.
-  size_t PictureSessionCount() const { return m_pictures.size(); }
-
  protected:
   ~PCSClientMdl() override;
 

@@ -82,13 +82,7 @@ void SimDms::AnswerOption(int32_t connection, CFLMessage& request) {
 }
 
 int SimDms::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
-  return PushToLoggedIn([this, deviceId, status](int32_t connection) {
-    CFLCUDeviceStatusRequest push;
-    StampPush(push);
-    protocol::CopyCut(push.m_id, deviceId);
-    push.m_status = status;
-    Send(connection, push);
-  });
+  return PushDeviceStatusOf<CFLCUDeviceStatusRequest>(deviceId, status);
 }
 
 int SimDms::PushPtzNotify(const std::string& channelId, uint32_t channel, const std::string& client,
