@@ -1,4 +1,7 @@
-// qovra-simplatform: the simulated management server in the foreground.
+// qovra-simplatform: the simulated management server in the foreground,
+// with a device server and an alarm server beside it on ports of their own,
+// which its server lists name (the device server serves every device of
+// the tree).
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
@@ -16,6 +19,7 @@
 
 #include "simplatform/sim_ads.h"
 #include "simplatform/sim_cms.h"
+#include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_stop_signal.h"
 
@@ -89,8 +93,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
-  cms.SetServerList(4, {{"DMS1", host + ":" + std::to_string(dms.Port())}});
+  const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
+  cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  // The device server serves every device of the tree.
+  simplatform::SimDeviceTree tree;
+  if (tree.LoadFile(positional[1]) == 0) {
+    for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
+  }
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);

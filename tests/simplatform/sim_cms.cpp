@@ -214,6 +214,10 @@ int SimCms::PushTreeFragment(std::string_view document) {
 }
 
 void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view body) {
+  if (SimCmsMedia::Serves(request.m_operation)) {
+    HandleMedia(connection, request);
+    return;
+  }
   switch (request.m_operation) {
     case kOpLogin: HandleLogin(connection, request); break;
     case kOpHeartbeat: HandleHeartbeat(connection, request); break;
@@ -453,6 +457,18 @@ void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {
     }
   }
   Answer(connection, request, *ftp);
+}
+
+void SimCms::HandleMedia(int32_t connection, CFLMessage& request) {
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  std::string body;
+  if (!answer || !m_media.Fill(request, *answer, &body)) return;
+  if (body.empty()) {
+    Answer(connection, request, *answer);
+  } else {
+    Answer(connection, request, *answer, body, kHTTPContentOctetStream);
+  }
+  Notify();
 }
 
 void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {
