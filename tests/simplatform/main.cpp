@@ -1,7 +1,7 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server and an alarm server beside it on ports of their own,
-// which its server lists name (the device server serves every device of
-// the tree).
+// with a device server, an alarm server and a picture server (with its
+// picture feed) beside it on ports of their own, which its server lists
+// name (the device server serves every device of the tree).
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
@@ -21,6 +21,7 @@
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
+#include "simplatform/sim_pcs.h"
 #include "simplatform/sim_stop_signal.h"
 
 namespace {
@@ -88,14 +89,16 @@ int main(int argc, char** argv) {
   // listed by the management server.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
-  if (dms.Start() != 0 || ads.Start() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device and alarm servers\n");
+  simplatform::SimPcs pcs;
+  if (dms.Start() != 0 || ads.Start() != 0 || pcs.StartAll() != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and picture servers\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
   const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
   cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  cms.SetServerList(12, {{"PCS1", host + ":" + std::to_string(pcs.Port())}});
   // The device server serves every device of the tree.
   simplatform::SimDeviceTree tree;
   if (tree.LoadFile(positional[1]) == 0) {
@@ -109,12 +112,14 @@ int main(int argc, char** argv) {
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
   std::printf("device server %s %d\nalarm server %s %d\n", host.c_str(), static_cast<int>(dms.Port()),
               host.c_str(), static_cast<int>(ads.Port()));
+  std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
   cms.Stop();
   dms.Stop();
   ads.Stop();
+  pcs.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
   for (const simplatform::SimRequestRecord& r : cms.Requests()) {
