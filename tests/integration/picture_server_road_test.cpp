@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
 
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
@@ -25,6 +24,7 @@
 #include "simplatform/sim_pcs.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
+#include "tree_status.h"
 
 namespace {
 
@@ -139,15 +139,9 @@ class PictureServerRoadTest : public ::testing::Test {
   }
   // The status attribute of a device in the tree the host reads.
   std::string DeviceStatusInTree(const char* device) {
-    std::string doc(static_cast<size_t>(documentLength), '\0');
-    if (QOVRA_GetDGroupStr(handle, doc.data(), documentLength, kTimeoutMs) != QOVRA_OK) {
-      return "<no document>";
-    }
-    pugi::xml_document parsed;
-    if (!parsed.load_buffer(doc.data(), doc.size())) return "<bad doc>";
-    const std::string query = std::string("//Devices/Device[@id='") + device + "']";
-    return parsed.select_node(query.c_str()).node().attribute("status").value();
+    return integration_test::DeviceStatusInTree(handle, documentLength, device, kTimeoutMs);
   }
+
 
   qovra_test::OffsetClock clock;
   SimCms cms;
