@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
 #include "core/bay_msgs.h"
