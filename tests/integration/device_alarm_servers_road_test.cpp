@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-
 #include "base/d_field_text.h"
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
