@@ -1,7 +1,8 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server and an alarm server beside it on ports of their own,
+// with a device server, an alarm server, a power-environment server and a
+// picture server (with its picture feed) beside it on ports of their own,
 // which its server lists name (the device server serves every device of
-// the tree).
+// the tree but the door controller).
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
@@ -23,6 +24,7 @@
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_media_server.h"
+#include "simplatform/sim_pcs.h"
 #include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
 
@@ -87,22 +89,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
     return 1;
   }
-  // The device, alarm and power-environment servers beside it, each on a
-  // port of its own and listed by the management server, and the media
+  // The device, alarm, power-environment and picture servers beside it,
+  // each on a port of its own and listed by the management server, and the media
   // server its stream URLs name.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
   simplatform::SimPes pes;
+  simplatform::SimPcs pcs;
   simplatform::SimMediaServer media;
-  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || media.Start() != 0) {
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0 ||
+      media.Start() != 0) {
     std::fprintf(stderr,
-                 "qovra-simplatform: cannot start the device, alarm, power-environment and media servers\n");
+                 "qovra-simplatform: cannot start the device, alarm, power-environment, picture and "
+                 "media servers\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
   const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
   cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  cms.SetServerList(12, {{"PCS1", host + ":" + std::to_string(pcs.Port())}});
   // The device server serves every device of the tree but the door
   // controller, which the power-environment server serves.
   simplatform::SimDeviceTree tree;
@@ -121,6 +127,7 @@ int main(int argc, char** argv) {
   std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\nmedia server %s %d\n",
               host.c_str(), static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
               static_cast<int>(pes.Port()), host.c_str(), static_cast<int>(media.Port()));
+  std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
   dms.Stop();
   ads.Stop();
   pes.Stop();
+  pcs.Stop();
   media.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
