@@ -17,11 +17,14 @@
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
 #include "devicegroup/dgroup_parser.h"
+#include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
+#include "modules/cms_server_status.h"
 #include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace Qovra {
@@ -135,18 +138,7 @@ constexpr int32_t kChangeDeviceTrees = 7;
 
 }  // namespace
 
-void CmsServerRequests::AddFunHandler(std::vector<uint16_t> codes, FunHandler handler) {
-  m_funHooks.push_back({std::move(codes), std::move(handler)});
-}
-
-void CmsServerRequests::AddRequestHandler(uint32_t operation, RequestHandler handler) {
-  m_requestHooks.emplace_back(operation, std::move(handler));
-}
-
 int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessage& request) {
-  for (const auto& hook : m_requestHooks) {
-    if (hook.first == request.message->m_operation) return hook.second(request);
-  }
   switch (request.message->m_operation) {
     case CFLCUMessageRequest::kOperation:
       return OnFunMessage(request.message);
@@ -154,6 +146,8 @@ int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessa
       return OnNotifyRequest(request.body, request.length);
     case CFLSyncTimeRequest::kOperation:
       return m_clock.OnSyncTimeRequest(request.message);
+    case CFLReportServerStatusRequest::kOperation:
+      return m_status.OnReportServerStatus(request);
     default:
       // Served elsewhere, or not at all; none is answered here.
       return 0;
@@ -164,9 +158,6 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
   auto* fun = CFLMessageCast<CFLCUMessageRequest>(request);
   if (fun == nullptr) return -1;
   const auto code = static_cast<uint16_t>(fun->m_code);
-  for (const FunHook& hook : m_funHooks) {
-    if (std::find(hook.codes.begin(), hook.codes.end(), code) != hook.codes.end()) return hook.handle(*fun);
-  }
   if (code == kFunDeviceStatus) {
     orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDevStatusNotify);
     auto* status = notice ? notice->GetBodyAs<DevStatusNotifyMsg>() : nullptr;
@@ -183,6 +174,10 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     QOVRACBMessage* body = notice ? notice->GetBody() : nullptr;
     if (body == nullptr || !row.fill(*body, *fun)) return -1;
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(row.target), nullptr, false);
+    return 0;
+  }
+  // Alarm and TV-wall notices: each builder takes only its own codes.
+  if (m_schemes.OnAlarmNotifyMessage(*fun) == 0 || m_schemes.OnTvWallNotifyMessage(*fun) == 0) {
     return 0;
   }
   if (code == kFunServerListChanged) {

@@ -7,35 +7,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <utility>
-#include <vector>
 
 #include "modules/server_client_module.h"
 
-class CFLCUMessageRequest;
-
 namespace Qovra {
 
+class CmsSchemeRequests;
 class CmsServerLists;
+class CmsServerStatus;
 class CmsTimeSync;
 
 class CmsServerRequests : public ServerClientFamily {
  public:
-  // lists serves the re-queries the server asks for, clock "syncTime".
-  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock)
-      : ServerClientFamily(module), m_lists(lists), m_clock(clock) {}
+  // lists serves the re-queries the server asks for, clock "syncTime",
+  // schemes the alarm and TV-wall notices, status "ReportServerStatus".
+  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock,
+                    CmsSchemeRequests& schemes, CmsServerStatus& status)
+      : ServerClientFamily(module),
+        m_lists(lists),
+        m_clock(clock),
+        m_schemes(schemes),
+        m_status(status) {}
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
-
-  // Hooks of the families that serve a part of what the server pushes (the
-  // alarm and TV-wall notices of "cuFunMessage", the server-status report):
-  // set in the module's constructor, run on its worker. A function code or
-  // operation with no handler is ignored.
-  using FunHandler = std::function<int32_t(const CFLCUMessageRequest& fun)>;
-  using RequestHandler = std::function<int32_t(const ServerClientModule::ServerMessage& request)>;
-  void AddFunHandler(std::vector<uint16_t> codes, FunHandler handler);
-  void AddRequestHandler(uint32_t operation, RequestHandler handler);
 
  private:
   int32_t OnFunMessage(CFLMessage* request);
@@ -48,12 +42,8 @@ class CmsServerRequests : public ServerClientFamily {
 
   CmsServerLists& m_lists;
   CmsTimeSync& m_clock;
-  struct FunHook {
-    std::vector<uint16_t> codes;
-    FunHandler handle;
-  };
-  std::vector<FunHook> m_funHooks;
-  std::vector<std::pair<uint32_t, RequestHandler>> m_requestHooks;
+  CmsSchemeRequests& m_schemes;
+  CmsServerStatus& m_status;
 };
 
 }  // namespace Qovra

@@ -1,7 +1,6 @@
 // What the management server pushes, read by the module's family of server
-// requests: the function codes that become device-tree changes, the hooks
-// of the families that serve other codes, and the tree fragments of
-// "notify".
+// requests: the function codes that become device-tree changes and the
+// tree fragments of "notify".
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,8 +9,11 @@
 
 #include "cms_test_env.h"
 #include "core/general_msgs.h"
+#include "modules/cms_record_requests.h"
+#include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
+#include "modules/cms_server_status.h"
 #include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
@@ -76,9 +78,18 @@ class CmsServerRequestsTest : public ::testing::Test {
   PushTarget* target = nullptr;
   // The families under test, on the started target.
   struct Families {
-    explicit Families(PushTarget& module) : lists(module), clock(module), pushed(module, lists, clock) {}
+    explicit Families(PushTarget& module)
+        : lists(module),
+          clock(module),
+          records(module),
+          schemes(module, records),
+          status(module),
+          pushed(module, lists, clock, schemes, status) {}
     Qovra::CmsServerLists lists;
     Qovra::CmsTimeSync clock;
+    Qovra::CmsRecordRequests records;
+    Qovra::CmsSchemeRequests schemes;
+    Qovra::CmsServerStatus status;
     Qovra::CmsServerRequests pushed;
   };
   std::unique_ptr<Families> families;
@@ -116,24 +127,6 @@ TEST_F(CmsServerRequestsTest, FunctionCodesBecomeTreeChanges) {
   EXPECT_STREQ("marker", world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes)
                              ->GetBodyAs<OrgChangeMsg>()
                              ->m_text);
-}
-
-TEST_F(CmsServerRequestsTest, HookedCodesGoToTheirFamily) {
-  std::vector<uint16_t> seen;
-  families->pushed.AddFunHandler({87, 88, 205}, [&](const CFLCUMessageRequest& fun) {
-    seen.push_back(static_cast<uint16_t>(fun.m_code));
-    return 0;
-  });
-  // A hook takes a code before the module's own table (5 stays a change).
-  for (const uint16_t code : {87, 205, 5, 88}) Push(code, 0, "1001$001");
-  EXPECT_EQ((std::vector<uint16_t>{87, 205, 88}), seen);
-  ASSERT_TRUE(world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, 0));
-
-  int32_t reports = 0;
-  families->pushed.AddRequestHandler(2026, [&](const Qovra::ServerClientModule::ServerMessage&) { return ++reports; });
-  CFLNotifyRequest other;
-  other.m_operation = 2026;
-  EXPECT_EQ(1, families->pushed.OnServerRequest({&other, nullptr, 0}));
 }
 
 TEST_F(CmsServerRequestsTest, TreeFragmentIsMergedAndNoticedOnlyWhenItParses) {
