@@ -1,8 +1,5 @@
 #include "modules/cms_client_mdl.h"
 
-#include <iterator>
-#include <vector>
-
 #include "base/d_logger.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "protocol/messages/client/cfl_cu_cancel_grant.h"
@@ -16,6 +13,7 @@
 #include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
+#include "protocol/messages/extended/cfl_cu_query_record_by_alarm_info.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_emap_info.h"
@@ -25,14 +23,6 @@ namespace Qovra {
 
 namespace {
 
-// The rows of the module followed by those of a family.
-template <class Row>
-std::vector<Row> Joined(std::vector<Row> own, std::vector<Row> family) {
-  own.insert(own.end(), std::make_move_iterator(family.begin()),
-             std::make_move_iterator(family.end()));
-  return own;
-}
-
 constexpr ServerClientModule::Shape kCmsShape{kModuleCms, kReplyCmsStatusBase,
                                               kReplyCmsConnectFailed, kCmdCmsClose,
                                               CMSClientMdl::kLogModule};
@@ -41,7 +31,7 @@ constexpr ServerClientModule::Shape kCmsShape{kModuleCms, kReplyCmsStatusBase,
 
 CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, env) {
   SetRows(
-      Joined<RequestRow>({
+      {
           {kCmdLogin, [this](QOVRAMessage* m) { return m_session.HandleLogin(m); }},
           {kCmdLogout, [this](QOVRAMessage* m) { return m_session.HandleLogout(m); }},
           {kCmdGetGroup, [this](QOVRAMessage* m) { return m_trees.HandleGetGroup(m); }},
@@ -57,8 +47,10 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
           {kCmdQueryDateHasRecord,
            [this](QOVRAMessage* m) { return m_records.HandleQueryDateHasRecord(m); }},
-      }, m_schemes.RequestRows()),
-      Joined<AnswerRow>({
+          {kCmdQueryAlarmRecord,
+           [this](QOVRAMessage* m) { return m_records.HandleQueryAlarmRecord(m); }},
+      },
+      {
           {CFLCULoginRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) {
              m_session.OnLoginAnswer(w, a);
@@ -96,13 +88,20 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {CFLCUGetRecordStatusRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnRecordStatusAnswer(w, a); },
            nullptr},
+          {CFLCUQueryRecordByAlarmInfoRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) {
+             m_records.OnQueryAlarmRecordResponse(w, a);
+           },
+           nullptr},
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
            nullptr},
-      }, m_schemes.AnswerRows()),
+      },
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
+  AddRows(m_media.RequestRows(), m_media.AnswerRows());
+  AddRows(m_schemes.RequestRows(), m_schemes.AnswerRows());
 }
 
 CMSClientMdl::~CMSClientMdl() {
@@ -112,6 +111,7 @@ CMSClientMdl::~CMSClientMdl() {
 }
 
 void CMSClientMdl::OnNotice(QOVRAMessage* msg) {
+  if (m_media.OnNotice(msg)) return;
   if (msg->GetBody()->m_cmdId == kCmdFtpServerInfo) m_lists.HandleFtpServerInfo(msg);
 }
 

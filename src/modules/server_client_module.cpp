@@ -1,6 +1,7 @@
 #include "modules/server_client_module.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/d_logger.h"
 #include "base/d_timer_mgr.h"
@@ -42,6 +43,13 @@ void ServerClientModule::SetRows(std::vector<RequestRow> requests, std::vector<A
   m_unparked = std::move(unparked);
 }
 
+void ServerClientModule::AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers) {
+  m_requestRows.insert(m_requestRows.end(), std::make_move_iterator(requests.begin()),
+                       std::make_move_iterator(requests.end()));
+  m_answerRows.insert(m_answerRows.end(), std::make_move_iterator(answers.begin()),
+                      std::make_move_iterator(answers.end()));
+}
+
 int32_t ServerClientModule::Start() {
   if (m_env != nullptr && GetEngine() == nullptr) SetEngine(m_env->GetNetEngine());
   OnStarting();
@@ -57,7 +65,10 @@ int32_t ServerClientModule::Stop() {
   StopHeartbeat();
   StopReconnect();
   CloseSocket();
-  AnswerAllParked(kReplyNotHandled);
+  // The connection is gone with the module: what waited on it hears as
+  // from a lost connection (a device command 20), not that the command is
+  // not served.
+  AnswerAllParked(m_shape.lostReply);
   ORB_LOG_INFO(m_shape.logName, "%s::Stop", m_shape.logName);
   return 0;
 }

@@ -8,10 +8,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,17 +125,7 @@ class CallbackLog {
 class CmsSchemesRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The fixture tree, the PTZ right (8) added to the first camera's own
-    // rights mask.
-    std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string tree = text.str();
-    const std::string right = "<Right id=\"1001$1$0$0\" right=\"111\"";
-    const size_t at = tree.find(right);
-    ASSERT_NE(std::string::npos, at);
-    tree.replace(at, right.size(), "<Right id=\"1001$1$0$0\" right=\"1111\"");
-    ASSERT_EQ(0, cms.LoadTree(tree));
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
     ASSERT_EQ(0, cms.Start());
     ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
     QOVRALoginInfo info{};

@@ -82,9 +82,9 @@ TEST_F(ServerListsRoadTest, LoginAsksTheServersInOrder) {
 
 TEST_F(ServerListsRoadTest, DeviceCommandWithoutADeviceServerModuleIsAnsweredAtOnce) {
   ASSERT_EQ(QOVRA_OK, Login());
-  // The build has no device-server module yet: the manager asks which
-  // server serves the device, then answers 20 rather than letting the
-  // caller wait out its time-out.
+  // Nothing listens at the listed device server: the manager asks which
+  // server serves the device, and its client, not logged in, answers 20
+  // rather than letting the caller wait out its time-out.
   EXPECT_EQ(20, Ptz("1001$1$0$0"));
   EXPECT_EQ((std::vector<std::string>{"id=27&devid=1001&reserved=0"}),
             Bodies({SimCms::kOpGetDevDms}));

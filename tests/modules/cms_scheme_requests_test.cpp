@@ -91,7 +91,7 @@ class CmsSchemeRequestsTest : public CmsFixture {
  protected:
   void SetUp() override {
     CmsFixture::SetUp();
-    ASSERT_EQ(0, LoadTreeFixture());
+    ASSERT_EQ(0, LoadFixtureTree());
     peer.SetResponder([this](CFLMessage& request) -> std::string {
       if (request.m_operation == CFLCULoginRequest::kOperation) {
         return cmstest::LoginAnswer(request);

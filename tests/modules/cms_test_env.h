@@ -83,9 +83,9 @@ class CmsFixture : public ::testing::Test {
       orb::DFieldCopy(b.m_password, password);
     });
   }
-  // The simulated platform's tree fixture as the main tree. 0, or the
-  // parser's error.
-  int32_t LoadTreeFixture() {
+  // Fills the main tree from the simulated platform's tree fixture; the
+  // model's parse result.
+  int32_t LoadFixtureTree() {
     std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
     std::stringstream text;
     text << file.rdbuf();

@@ -69,8 +69,10 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
       }
       return answer ? answer(request) : std::string();
     });
-    StartModule(new DMSClientMdl(&env, "DMS1", kUserId, "admin"));
+    StartModule(new DMSClientMdl(ModuleEnv(), "DMS1", kUserId, "admin"));
   }
+  // The environment the module is made with.
+  virtual Qovra::QOVRAModuleEnv* ModuleEnv() { return &env; }
 
   void LogIn() {
     ChangeServer(1, "DMS1", {peer.Port()});
@@ -88,12 +90,6 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
     });
   }
 
-  // The body of the n-th request of operation that reached the server.
-  std::string BodyOf(uint32_t operation, size_t n = 0) {
-    EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
-    orb::DRef<CFLMessage> request = peer.Request(operation, n);
-    return request ? std::string(request->Http().BodyView()) : std::string();
-  }
 
   // The server's login status, and its answer to everything else.
   std::atomic<int32_t> loginStatus{200};
@@ -172,6 +168,37 @@ TEST_F(DmsClientTest, LossAnswersWaitingCallersReportsAndReconnects) {
   ASSERT_TRUE(peer.WaitForRequests(CFLCUConnectToDMSRequest::kOperation, 2));
   ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
   EXPECT_EQ(1u, world.callback->Count(kCmdDisConnectToDms, kMsgKindNotify));
+}
+
+// An environment whose timer manager refuses every timer until allowed.
+class RefusingTimersEnv : public qovra_test::TestModuleEnv {
+ public:
+  using TestModuleEnv::TestModuleEnv;
+  orb::DTimerMgr* GetTimerMgr() override {
+    return allow.load() ? TestModuleEnv::GetTimerMgr() : nullptr;
+  }
+  std::atomic<bool> allow{false};
+};
+
+class DmsRefusedTimersTest : public DmsClientTest {
+ protected:
+  Qovra::QOVRAModuleEnv* ModuleEnv() override { return &refusing; }
+  RefusingTimersEnv refusing{&world};
+};
+
+TEST_F(DmsRefusedTimersTest, RefusedTimersAreTriedAgainSoReconnectsNeverStop) {
+  LogIn();
+  // Neither timer could be registered: both ids stay 0, not an error code
+  // that would pass for a running timer.
+  EXPECT_EQ(0, module->GetReconnectTimerId());
+  EXPECT_EQ(0, module->GetHeartbeatTimerId());
+  refusing.allow = true;
+  peer.CloseConnection();
+  // The loss registers the reconnect timer, the next login the heartbeat.
+  ASSERT_TRUE(peer.WaitForRequests(CFLCUConnectToDMSRequest::kOperation, 2));
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->GetHeartbeatTimerId() > 0; }));
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->GetReconnectTimerId() == 0; }));
 }
 
 TEST_F(DmsClientTest, ServerChangeEndsTheOldConnectionFirst) {

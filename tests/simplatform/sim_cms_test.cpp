@@ -178,7 +178,7 @@ TEST_F(SimCmsTest, ServesTheOrganisationAndTheDevicesOfTheFixture) {
   ASSERT_STREQ(list.child("Device").attribute("id").value(), "1001");
   EXPECT_FALSE(list.child("Device").next_sibling("Device"));  // 9999 is not in the tree
   EXPECT_STREQ(list.child("Device").child("UnitNodes").child("Channel").attribute("name").value(), "Lobby east");
-  EXPECT_STREQ(doc.child("Organization").child("ChannelRight").first_child().attribute("right").value(), "111");
+  EXPECT_STREQ(doc.child("Organization").child("ChannelRight").first_child().attribute("right").value(), "1111");
 }
 
 TEST_F(SimCmsTest, ServesServerListsThatTheLibraryDecodes) {
