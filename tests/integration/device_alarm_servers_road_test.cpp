@@ -660,4 +660,15 @@ TEST_F(DeviceAlarmServersRoadTest, ManagementServerLossRestartsTheServerClients)
   EXPECT_EQ(2, ads.LoginCount());
 }
 
+TEST_F(DeviceAlarmServersRoadTest, LoginTheServerNeverAnswersIsTriedAgainOnAFreshConnection) {
+  dms.AddFault({SimFault::kStall, SimDms::kOpLogin, 1});
+  StartPlatform();
+  ASSERT_EQ(QOVRA_OK, Login());
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &documentLength, kTimeoutMs));
+  ASSERT_TRUE(dms.WaitFor([&] { return dms.LoginCount() >= 1; }, kTimeoutMs));
+  EXPECT_EQ(kNoDeviceServer, Direction("1001$1$0$1", 2, 1, false));
+  ASSERT_TRUE(ReconnectsTo(dms, 2));
+  ExpectDeviceServerServes();
+}
+
 }  // namespace
