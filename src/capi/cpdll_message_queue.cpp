@@ -365,13 +365,13 @@ int32_t CPDLLMessageQueue::OnDeviceChange(orb::DMessage* msg) {
 
 // ---- stream tables ----
 
-int32_t CPDLLMessageQueue::AddStream(platform::CriticalSection& lock,
-                                     std::vector<StreamEntry>& table, int32_t streamId,
-                                     const char* cameraId, int32_t streamType) {
-  platform::ScopedLock guard(lock);
-  auto it = std::find_if(table.begin(), table.end(),
+int32_t CPDLLMessageQueue::AddStream(StreamTable& streams, int32_t streamId, const char* cameraId,
+                                     int32_t streamType) {
+  platform::ScopedLock guard(streams.lock);
+  auto it = std::find_if(streams.entries.begin(), streams.entries.end(),
                          [](const StreamEntry& e) { return !e.inUse; });
-  if (it == table.end()) it = table.insert(table.end(), StreamEntry());
+  if (it == streams.entries.end())
+    it = streams.entries.insert(streams.entries.end(), StreamEntry());
   it->cameraId = cameraId != nullptr ? cameraId : "";
   it->streamType = streamType;
   it->streamId = streamId;
@@ -379,31 +379,31 @@ int32_t CPDLLMessageQueue::AddStream(platform::CriticalSection& lock,
   return QOVRA_OK;
 }
 
-int32_t CPDLLMessageQueue::RemoveStream(platform::CriticalSection& lock,
-                                        std::vector<StreamEntry>& table, int32_t streamId) {
-  platform::ScopedLock guard(lock);
-  if (std::none_of(table.begin(), table.end(), [](const StreamEntry& e) { return e.inUse; }))
+int32_t CPDLLMessageQueue::RemoveStream(StreamTable& streams, int32_t streamId) {
+  platform::ScopedLock guard(streams.lock);
+  if (std::none_of(streams.entries.begin(), streams.entries.end(),
+                   [](const StreamEntry& e) { return e.inUse; }))
     return QOVRA_ERR_EMPTY;
-  auto it = std::find_if(table.begin(), table.end(), [streamId](const StreamEntry& e) {
-    return e.inUse && e.streamId == streamId;
-  });
-  if (it == table.end()) return QOVRA_ERR_NOT_FOUND;
-  if (table.size() > kMaxStreamEntries) {
-    table.erase(it);
+  auto it =
+      std::find_if(streams.entries.begin(), streams.entries.end(),
+                   [streamId](const StreamEntry& e) { return e.inUse && e.streamId == streamId; });
+  if (it == streams.entries.end()) return QOVRA_ERR_NOT_FOUND;
+  if (streams.entries.size() > kMaxStreamEntries) {
+    streams.entries.erase(it);
   } else {
     it->inUse = false;
   }
   return QOVRA_OK;
 }
 
-int32_t CPDLLMessageQueue::GetStreams(platform::CriticalSection& lock,
-                                      const std::vector<StreamEntry>& table,
-                                      const char* cameraId, std::vector<int32_t>* ids) {
+int32_t CPDLLMessageQueue::GetStreams(StreamTable& streams, const char* cameraId,
+                                      std::vector<int32_t>* ids) {
   ids->clear();
-  platform::ScopedLock guard(lock);
-  if (std::none_of(table.begin(), table.end(), [](const StreamEntry& e) { return e.inUse; }))
+  platform::ScopedLock guard(streams.lock);
+  if (std::none_of(streams.entries.begin(), streams.entries.end(),
+                   [](const StreamEntry& e) { return e.inUse; }))
     return QOVRA_ERR_EMPTY;
-  for (const StreamEntry& e : table) {
+  for (const StreamEntry& e : streams.entries) {
     if (e.inUse && cameraId != nullptr && e.cameraId == cameraId) ids->push_back(e.streamId);
   }
   return QOVRA_OK;
@@ -411,28 +411,28 @@ int32_t CPDLLMessageQueue::GetStreams(platform::CriticalSection& lock,
 
 int32_t CPDLLMessageQueue::AddRealStream(int32_t streamId, const char* cameraId,
                                          int32_t streamType) {
-  return AddStream(m_realLock, m_realStreams, streamId, cameraId, streamType);
+  return AddStream(m_realStreams, streamId, cameraId, streamType);
 }
 
 int32_t CPDLLMessageQueue::AddPlaybackStream(int32_t streamId, const char* cameraId) {
-  return AddStream(m_playbackLock, m_playbackStreams, streamId, cameraId, 1);
+  return AddStream(m_playbackStreams, streamId, cameraId, 1);
 }
 
 int32_t CPDLLMessageQueue::RemoveRealStream(int32_t streamId) {
-  return RemoveStream(m_realLock, m_realStreams, streamId);
+  return RemoveStream(m_realStreams, streamId);
 }
 
 int32_t CPDLLMessageQueue::RemovePlaybackStream(int32_t streamId) {
-  return RemoveStream(m_playbackLock, m_playbackStreams, streamId);
+  return RemoveStream(m_playbackStreams, streamId);
 }
 
 int32_t CPDLLMessageQueue::GetRealStreams(const char* cameraId, std::vector<int32_t>* ids) {
-  return GetStreams(m_realLock, m_realStreams, cameraId, ids);
+  return GetStreams(m_realStreams, cameraId, ids);
 }
 
 int32_t CPDLLMessageQueue::GetPlaybackStreams(const char* cameraId,
                                               std::vector<int32_t>* ids) {
-  return GetStreams(m_playbackLock, m_playbackStreams, cameraId, ids);
+  return GetStreams(m_playbackStreams, cameraId, ids);
 }
 
 // ---- record store ----

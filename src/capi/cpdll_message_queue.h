@@ -225,11 +225,16 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
     int32_t streamId = 0;
     bool inUse = false;
   };
+  // One stream table under its own lock.
+  struct StreamTable {
+    platform::CriticalSection lock;
+    std::vector<StreamEntry> entries QOVRA_GUARDED_BY(lock);
+  };
   template <class Fn>
   struct HostCallback {
     platform::CriticalSection lock;
-    Fn fn = nullptr;   // guarded by lock
-    void* user = nullptr;
+    Fn fn QOVRA_GUARDED_BY(lock) = nullptr;
+    void* user QOVRA_GUARDED_BY(lock) = nullptr;
   };
 
   // Handlers, on the delivery thread.
@@ -240,15 +245,16 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   int32_t OnStartedProbe(orb::DMessage* msg);
 
   // Pool lock held: first waiter of that sequence / first idle one.
-  Waiter* FindWaiter(int32_t seq);
-  Waiter* FindIdleWaiter();
+  Waiter* FindWaiter(int32_t seq) QOVRA_REQUIRES(m_waiterLock);
+  Waiter* FindIdleWaiter() QOVRA_REQUIRES(m_waiterLock);
   // Hands the answer to the waiter of its sequence. False when nobody waits
   // for it; the answer is then held back when a caller is registering
   // (held set true), else left to the caller to treat as unclaimed.
   bool WakeWaiter(PDLLCallbackInfo* info, bool* held);
   // Pool lock held: ends one registration; the answers held back that no
   // waiter claimed move to out once nobody registers any more.
-  void EndRegistrationLocked(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
+  void EndRegistrationLocked(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed)
+      QOVRA_REQUIRES(m_waiterLock);
   // Posts answers that nobody claimed back to the queue as unclaimed.
   void RepostUnclaimed(std::vector<orb::DRef<PDLLCallbackInfo>>* unclaimed);
   // The status callback an answer nobody waits for becomes, or 0 for none.
@@ -256,50 +262,41 @@ class CPDLLMessageQueue : public orb::DMessageQueueTpl<CPDLLMessageQueue> {
   // A notice the full queue refused: counted, and logged when a line is due.
   void CountRefused();
   // Record lock held: the series of a page answer, forgetting the page.
-  int32_t TakeSeriesLocked(int32_t pageSequence);
+  int32_t TakeSeriesLocked(int32_t pageSequence) QOVRA_REQUIRES(m_recordLock);
 
-  static int32_t AddStream(platform::CriticalSection& lock, std::vector<StreamEntry>& table,
-                           int32_t streamId, const char* cameraId, int32_t streamType);
-  static int32_t RemoveStream(platform::CriticalSection& lock,
-                              std::vector<StreamEntry>& table, int32_t streamId);
-  static int32_t GetStreams(platform::CriticalSection& lock,
-                            const std::vector<StreamEntry>& table, const char* cameraId,
-                            std::vector<int32_t>* ids);
+  static int32_t AddStream(StreamTable& streams, int32_t streamId, const char* cameraId,
+                           int32_t streamType);
+  static int32_t RemoveStream(StreamTable& streams, int32_t streamId);
+  static int32_t GetStreams(StreamTable& streams, const char* cameraId, std::vector<int32_t>* ids);
 
   platform::Event m_started{true, false};
 
   platform::CriticalSection m_waiterLock;
-  std::vector<std::unique_ptr<Waiter>> m_waiters;  // guarded by m_waiterLock
-  int32_t m_registering = 0;                       // guarded by m_waiterLock
-  std::vector<orb::DRef<PDLLCallbackInfo>> m_early;  // guarded by m_waiterLock
-  bool m_cancelled = false;                        // guarded by m_waiterLock
-
-  platform::CriticalSection m_realLock;
-  std::vector<StreamEntry> m_realStreams;  // guarded by m_realLock
-  platform::CriticalSection m_playbackLock;
-  std::vector<StreamEntry> m_playbackStreams;  // guarded by m_playbackLock
-
+  std::vector<std::unique_ptr<Waiter>> m_waiters QOVRA_GUARDED_BY(m_waiterLock);
+  int32_t m_registering QOVRA_GUARDED_BY(m_waiterLock) = 0;
+  std::vector<orb::DRef<PDLLCallbackInfo>> m_early QOVRA_GUARDED_BY(m_waiterLock);
+  bool m_cancelled QOVRA_GUARDED_BY(m_waiterLock) = false;
+  StreamTable m_realStreams;
+  StreamTable m_playbackStreams;
   platform::CriticalSection m_recordLock;
-  std::map<std::string, RecordList> m_records;  // guarded by m_recordLock
+  std::map<std::string, RecordList> m_records QOVRA_GUARDED_BY(m_recordLock);
   // Next-page request sequence -> first sequence of its series.
-  std::map<int32_t, int32_t> m_pageSeries;  // guarded by m_recordLock
-  std::set<int32_t> m_abandonedRequests;    // guarded by m_recordLock
+  std::map<int32_t, int32_t> m_pageSeries QOVRA_GUARDED_BY(m_recordLock);
+  std::set<int32_t> m_abandonedRequests QOVRA_GUARDED_BY(m_recordLock);
   platform::CriticalSection m_presetLock;
-  std::map<std::string, PrePointList> m_presets;  // guarded by m_presetLock
+  std::map<std::string, PrePointList> m_presets QOVRA_GUARDED_BY(m_presetLock);
   platform::CriticalSection m_alarmCountLock;
-  std::map<std::string, int32_t> m_alarmCounts;  // guarded by m_alarmCountLock
+  std::map<std::string, int32_t> m_alarmCounts QOVRA_GUARDED_BY(m_alarmCountLock);
   platform::CriticalSection m_alarmListLock;
-  std::map<std::string, AlarmList> m_alarmLists;  // guarded by m_alarmListLock
-
+  std::map<std::string, AlarmList> m_alarmLists QOVRA_GUARDED_BY(m_alarmListLock);
   HostCallback<QOVRAStatusCallback> m_status;
   HostCallback<QOVRADeviceChangeCallback> m_deviceChange;
   HostCallback<QOVRAAlarmCallback> m_alarm;
 
   platform::CriticalSection m_userIdLock;
-  int32_t m_userId = 0;  // guarded by m_userIdLock
-
+  int32_t m_userId QOVRA_GUARDED_BY(m_userIdLock) = 0;
   platform::CriticalSection m_ownerLock;
-  RecordPageRequester* m_owner = nullptr;  // guarded by m_ownerLock
+  RecordPageRequester* m_owner QOVRA_GUARDED_BY(m_ownerLock) = nullptr;
   std::atomic<int32_t> m_handle{-1};
   RefusedNotices m_refused;
 };

@@ -13,6 +13,7 @@
 #include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
+#include "protocol/messages/extended/cfl_cu_query_record_by_alarm_info.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_emap_info.h"
@@ -46,6 +47,8 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
           {kCmdQueryDateHasRecord,
            [this](QOVRAMessage* m) { return m_records.HandleQueryDateHasRecord(m); }},
+          {kCmdQueryAlarmRecord,
+           [this](QOVRAMessage* m) { return m_records.HandleQueryAlarmRecord(m); }},
       },
       {
           {CFLCULoginRequest::kOperation,
@@ -85,6 +88,11 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {CFLCUGetRecordStatusRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnRecordStatusAnswer(w, a); },
            nullptr},
+          {CFLCUQueryRecordByAlarmInfoRequest::kOperation,
+           [this](QOVRAMessage* w, const ServerMessage& a) {
+             m_records.OnQueryAlarmRecordResponse(w, a);
+           },
+           nullptr},
           {CFLCUGetEmapInfoRequest::kOperation,
            [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
            nullptr},
@@ -92,6 +100,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
+  AddRows(m_media.RequestRows(), m_media.AnswerRows());
 }
 
 CMSClientMdl::~CMSClientMdl() {
@@ -101,6 +110,7 @@ CMSClientMdl::~CMSClientMdl() {
 }
 
 void CMSClientMdl::OnNotice(QOVRAMessage* msg) {
+  if (m_media.OnNotice(msg)) return;
   if (msg->GetBody()->m_cmdId == kCmdFtpServerInfo) m_lists.HandleFtpServerInfo(msg);
 }
 

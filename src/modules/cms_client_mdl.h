@@ -5,12 +5,14 @@
 // organisation and device documents. Its rows on the server-client base;
 // the families are collaborators (cms_session.h, cms_tree_loader.h,
 // cms_owner_file.h, cms_server_requests.h, cms_server_lists.h,
-// cms_time_sync.h, cms_record_requests.h).
+// cms_time_sync.h, cms_record_requests.h,
+// cms_media_requests.h).
 #pragma once
 
 #include <cstdint>
 
 #include "core/qovra_module_capabilities.h"
+#include "modules/cms_media_requests.h"
 #include "modules/cms_owner_file.h"
 #include "modules/cms_record_requests.h"
 #include "modules/cms_server_lists.h"
@@ -56,6 +58,7 @@ class CMSClientMdl : public ServerClientModule,
   CmsOwnerFile m_files{*this};
   CmsServerLists m_lists{*this};
   CmsRecordRequests m_records{*this};
+  CmsMediaRequests m_media{*this, m_records};
   CmsTimeSync m_clock{*this};
   CmsServerRequests m_pushed{*this, m_lists, m_clock};
 };

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "protocol/messages/client/cfl_cu_get_record_status.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
+#include "protocol/messages/extended/cfl_cu_query_record_by_alarm_info.h"
 
 namespace Qovra {
 
@@ -32,6 +33,19 @@ void ReadText(char (&field)[N], const unsigned char* at) {
   const size_t length = strnlen(text, N - 1);
   std::memcpy(field, text, length);
   field[length] = '\0';
+}
+
+// The records of a packed answer into the body of a record query (302 or
+// 312), which is answered. No body, or a length of 0 or less: no records.
+template <class Body>
+void AnswerRecords(QOVRAMessage* waiting, Body* body, const ServerClientModule::ServerMessage& answer) {
+  if (body == nullptr) {
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return;
+  }
+  const size_t length = answer.body != nullptr && answer.length > 0 ? static_cast<size_t>(answer.length) : 0;
+  body->m_records = CmsRecordRequests::DecodeRecords(answer.body, length);
+  QOVRAMessage::Response(waiting, kReplyOk);
 }
 
 }  // namespace
@@ -85,14 +99,19 @@ int32_t CmsRecordRequests::HandleQueryRecord(QOVRAMessage* msg) {
 
 void CmsRecordRequests::OnQueryRecordAnswer(QOVRAMessage* waiting,
                                             const ServerClientModule::ServerMessage& answer) {
-  auto* body = waiting->GetBodyAs<QueryRecordMsg>();
-  if (body == nullptr) {
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  const size_t length = answer.body != nullptr && answer.length > 0 ? static_cast<size_t>(answer.length) : 0;
-  body->m_records = DecodeRecords(answer.body, length);
-  QOVRAMessage::Response(waiting, kReplyOk);
+  AnswerRecords(waiting, waiting->GetBodyAs<QueryRecordMsg>(), answer);
+}
+
+int32_t CmsRecordRequests::HandleQueryAlarmRecord(QOVRAMessage* msg) {
+  auto* body = msg->GetBodyAs<QueryAlarmRecordMsg>();
+  if (body == nullptr) return kReplyNoBody;
+  return NotSentIfRefused(m_module.SendRequest<CFLCUQueryRecordByAlarmInfoRequest>(
+      msg, [&](CFLCUQueryRecordByAlarmInfoRequest& r) { orb::DFieldCopy(r.m_AlarmID, body->m_alarmId); }));
+}
+
+void CmsRecordRequests::OnQueryAlarmRecordResponse(QOVRAMessage* waiting,
+                                                   const ServerClientModule::ServerMessage& answer) {
+  AnswerRecords(waiting, waiting->GetBodyAs<QueryAlarmRecordMsg>(), answer);
 }
 
 int32_t CmsRecordRequests::HandleQueryDateHasRecord(QOVRAMessage* msg) {

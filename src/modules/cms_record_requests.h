@@ -1,5 +1,6 @@
 // The management-server client's record family: the record list of a
-// camera in a time span ("cuQueryRecord") and the days of a month that hold
+// camera in a time span ("cuQueryRecord") or of an alarm
+// ("queryRecordByAlarmInfo") and the days of a month that hold
 // records ("cuGetRecordStatus"). The answer is a packed array of
 // fixed 240-byte little-endian records, read field by field and bounded by
 // the bytes received. All on the module's worker.
@@ -38,6 +39,11 @@ class CmsRecordRequests : public ServerClientFamily {
   // Row of QueryDateHasRecordMsg (303).
   int32_t HandleQueryDateHasRecord(QOVRAMessage* msg);
   void OnRecordStatusAnswer(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
+
+  // Row of QueryAlarmRecordMsg (312): the records of an alarm.
+  int32_t HandleQueryAlarmRecord(QOVRAMessage* msg);
+  void OnQueryAlarmRecordResponse(QOVRAMessage* waiting,
+                                  const ServerClientModule::ServerMessage& answer);
 
   // The records of a packed answer of length bytes; a partial record at
   // the end is not read.

@@ -1,6 +1,7 @@
 #include "modules/server_client_module.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/d_logger.h"
 #include "base/d_timer_mgr.h"
@@ -40,6 +41,13 @@ void ServerClientModule::SetRows(std::vector<RequestRow> requests, std::vector<A
   m_requestRows = std::move(requests);
   m_answerRows = std::move(answers);
   m_unparked = std::move(unparked);
+}
+
+void ServerClientModule::AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers) {
+  m_requestRows.insert(m_requestRows.end(), std::make_move_iterator(requests.begin()),
+                       std::make_move_iterator(requests.end()));
+  m_answerRows.insert(m_answerRows.end(), std::make_move_iterator(answers.begin()),
+                      std::make_move_iterator(answers.end()));
 }
 
 int32_t ServerClientModule::Start() {

@@ -167,6 +167,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // them).
   void SetRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers,
                std::vector<uint32_t> unparked);
+  // Rows of a family, after SetRows, in its constructor too.
+  void AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers);
 
   // Hooks of the derived module, all on the worker.
   // A request the server sends (decoded). Nothing by default.
@@ -232,6 +234,13 @@ class ServerClientFamily {
 
  protected:
   ~ServerClientFamily() = default;
+
+  // A send's code as the host hears it: a request whose build the codec
+  // refused (a form text with "&", CR or LF the server would split) is a
+  // request not sent.
+  static int32_t NotSentIfRefused(int32_t sent) {
+    return sent == ServerSession::kSendEncodeFailed ? ServerSession::kSendFailed : sent;
+  }
 
   ServerClientModule& m_module;
 };

@@ -132,6 +132,13 @@ void DNetEngineBackend::UnlockSid(int32_t sid) {
   m_idLocks[sid].Leave();
 }
 
+bool DNetEngineBackend::SidLockedElsewhere(int32_t sid) {
+  if (sid < 0 || sid >= TableSize()) return false;
+  if (!m_idLocks[sid].TryEnter()) return true;
+  m_idLocks[sid].Leave();
+  return false;
+}
+
 int32_t DNetEngineBackend::CloseLocked(DNESocket* record, int32_t sid) {
   record->CloseOsSocket();
   switch (record->m_state) {

@@ -88,20 +88,42 @@ class DNetEngineBackend {
   int32_t AllocSid(std::unique_ptr<DNESocket>* record);
   // Holds the id lock of sid for its scope (an id outside the table: no
   // lock and no record), with the record under that id or null. The way in
-  // for every call on one id.
+  // for every call on one id. The guard moves: a step that goes on with a
+  // held lock takes the guard, and the lock leaves with the last owner of
+  // it, exactly once.
   class SidLock {
    public:
     SidLock(DNetEngineBackend& backend, int32_t sid)
-        : m_backend(backend), m_sid(sid), m_record(backend.LockSid(sid)) {}
+        : m_backend(&backend), m_sid(sid), m_record(backend.LockSid(sid)) {}
     ~SidLock() { Unlock(); }
     SidLock(const SidLock&) = delete;
     SidLock& operator=(const SidLock&) = delete;
+    SidLock(SidLock&& other) noexcept
+        : m_backend(other.m_backend), m_sid(other.m_sid), m_record(other.m_record),
+          m_held(other.m_held) {
+      other.m_held = false;
+      other.m_record = nullptr;
+    }
+    // Leaves what this guard holds, then holds what other held.
+    SidLock& operator=(SidLock&& other) noexcept {
+      if (this != &other) {
+        Unlock();
+        m_backend = other.m_backend;
+        m_sid = other.m_sid;
+        m_record = other.m_record;
+        m_held = other.m_held;
+        other.m_held = false;
+        other.m_record = nullptr;
+      }
+      return *this;
+    }
 
     DNESocket* Record() const { return m_record; }
+    int32_t Sid() const { return m_sid; }
     // Leaves the lock before the scope ends (nothing more may touch the
     // record).
     void Unlock() {
-      if (m_held) m_backend.UnlockSid(m_sid);
+      if (m_held) m_backend->UnlockSid(m_sid);
       m_held = false;
       m_record = nullptr;
     }
@@ -113,11 +135,14 @@ class DNetEngineBackend {
     }
 
    private:
-    DNetEngineBackend& m_backend;
-    const int32_t m_sid;
+    DNetEngineBackend* m_backend;
+    int32_t m_sid;
     DNESocket* m_record;
     bool m_held = true;
   };
+  // Tests and diagnostics. True when another thread holds the id lock of
+  // sid at this moment (false for an id outside the table).
+  bool SidLockedElsewhere(int32_t sid);
 
   // Takes the id lock of an id inside the table and returns its record (or
   // null; the lock stays taken either way). Outside the table: null, no lock.

@@ -183,16 +183,16 @@ bool DNetEngineSelect::PrepareWait() {
                               kSelectTimeoutMs) >= 0;
 }
 
-DNESocketSelect* DNetEngineSelect::LockLive(const Watched& w) {
-  DNESocketSelect* record = LockSelect(w.sid);
+DNetEngineBackend::SidLock DNetEngineSelect::LockLive(const Watched& w) {
+  SidLock lock(*this, w.sid);
+  const DNESocket* record = lock.Record();
   // Keyed by id: a descriptor closed and given out again belongs to
   // another record by now.
   if (record == nullptr || record->m_state == kNESockClosing ||
       record->m_state == kNESockClosed || record->m_socket != w.socket) {
-    UnlockSid(w.sid);
-    return nullptr;
+    lock.Unlock();
   }
-  return record;
+  return lock;
 }
 
 void DNetEngineSelect::HandleConnectResults() {
@@ -200,9 +200,9 @@ void DNetEngineSelect::HandleConnectResults() {
     const Watched w = m_connectResults[m_connectPos++];
     const int16_t ready = ReadyOf(w);
     if ((ready & kWritable) == 0) continue;
-    DNESocketSelect* record = LockSelect(w.sid);
+    SidLock lock(*this, w.sid);
+    DNESocketSelect* record = AsSelect(lock);
     if (record == nullptr || record->m_state != kNESockConnecting || record->m_socket != w.socket) {
-      UnlockSid(w.sid);
       continue;
     }
     // Linux reports a failed connect as writable: the pending error tells.
@@ -211,19 +211,18 @@ void DNetEngineSelect::HandleConnectResults() {
                   pending != 0 || (ready & platform::kPollErr) != 0;
     if (!failed && !record->m_sendQueue.empty() && record->FlushSendQueue() < 0) failed = true;
     if (failed) {
-      UnlockSid(w.sid);
+      lock.Unlock();
       Close(w.sid);
       continue;
     }
     {
-      DScopedLock lock(m_interestLock);
+      DScopedLock interestLock(m_interestLock);
       m_readInterest[w.sid] = w.socket;
       if (!record->m_sendQueue.empty()) m_writeInterest[w.sid] = w.socket;
       m_connectInterest.erase(w.sid);
     }
     RemoveDelayedClose(w.sid);
     record->m_state = kNESockConnected;
-    UnlockSid(w.sid);
   }
 }
 
@@ -239,21 +238,21 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
   while (m_writePos < m_writeResults.size()) {
     const Watched w = m_writeResults[m_writePos++];
     if ((ReadyOf(w) & kWritable) == 0) continue;
-    DNESocketSelect* record = LockLive(w);
+    SidLock lock = LockLive(w);
+    DNESocketSelect* record = AsSelect(lock);
     if (record == nullptr) continue;
     const int32_t state = record->m_state;
     if (state == kNESockConnected || state == kNESockDelivering) {
       m_selectLock.Leave();
       if (record->FlushSendQueue() < 0) {
-        UnlockSid(w.sid);
+        lock.Unlock();
         Close(w.sid);
         return 1;
       }
       if (record->m_sendQueue.empty()) RemoveInterest(m_writeInterest, w.sid);
-      UnlockSid(w.sid);
       return 1;
     }
-    UnlockSid(w.sid);
+    lock.Unlock();
     Close(w.sid);
     Log(__LINE__, "sid %d wrong state %d when writable", w.sid, state);
   }
@@ -261,11 +260,12 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
   while (m_readPos < m_readResults.size()) {
     const Watched w = m_readResults[m_readPos++];
     if ((ReadyOf(w) & kReadable) == 0) continue;
-    DNESocketSelect* record = LockLive(w);
+    SidLock lock = LockLive(w);
+    DNESocketSelect* record = AsSelect(lock);
     if (record == nullptr) continue;
     const int32_t state = record->m_state;
     if (state == kNESockIdle || state == kNESockConnecting) {
-      UnlockSid(w.sid);
+      lock.Unlock();
       Close(w.sid);
       Log(__LINE__, "sid %d wrong state %d when readable", w.sid, state);
       continue;
@@ -274,14 +274,13 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
     switch (state) {
       case kNESockAccepting:  // OnAccept runs on another thread
         record->AcceptAhead();
-        UnlockSid(w.sid);
         break;
       case kNESockListening:
-        AcceptPath(record, w.sid);
+        AcceptPath(std::move(lock));
         break;
       case kNESockConnected:
       case kNESockUdpOpen:
-        ReceivePath(record, w.sid);
+        ReceivePath(std::move(lock));
         break;
       default:  // 6 or 8: OnRecv runs on another thread
         if (record->ReadAhead() < 0) {
@@ -289,7 +288,6 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
           record->m_peerEnded = true;
           RemoveInterest(m_readInterest, w.sid);
         }
-        UnlockSid(w.sid);
         break;
     }
     return 1;
@@ -301,15 +299,14 @@ int32_t DNetEngineSelect::SelectStep(DThread* /*runner*/) {
   return 1;
 }
 
-void DNetEngineSelect::AcceptPath(DNESocketSelect* listener, int32_t listenSid) {
+void DNetEngineSelect::AcceptPath(SidLock listenLock) {
+  const int32_t listenSid = listenLock.Sid();
   for (;;) {
+    DNESocketSelect* listener = AsSelect(listenLock);
     char host[kNetHostTextSize];
     int32_t port = 0;
     const platform::SocketHandle s = listener->GetAccepted(host, &port);
-    if (s < 0) {
-      UnlockSid(listenSid);
-      return;
-    }
+    if (s < 0) return;
     // The record starts without a handler: the listener's handler must not
     // get an OnClose for a connection it handed to another handler.
     int32_t error = 0;
@@ -318,123 +315,119 @@ void DNetEngineSelect::AcceptPath(DNESocketSelect* listener, int32_t listenSid) 
       platform::SocketClose(s);
       continue;
     }
-    DNESocketSelect* record = LockSelect(newSid);
-    if (record->Attach(s) != 0) {
-      platform::SocketClose(s);
-      UnlockSid(newSid);
-      Close(newSid);
-      continue;
+    {
+      SidLock lock(*this, newSid);
+      DNESocketSelect* record = AsSelect(lock);
+      if (record->Attach(s) != 0) {
+        platform::SocketClose(s);
+        lock.Unlock();
+        Close(newSid);
+        continue;
+      }
+      record->m_family = listener->m_family;
+      record->m_state = kNESockDelivering;
     }
-    record->m_family = listener->m_family;
-    record->m_state = kNESockDelivering;
-    UnlockSid(newSid);
 
     DRef<DSocketHandler> handler = listener->m_handler;
     listener->m_state = kNESockAccepting;
-    UnlockSid(listenSid);
+    listenLock.Unlock();
 
     DRef<DSocketHandler> out;
     if (handler) handler->OnAccept(listenSid, newSid, host, port, &out);
 
-    record = LockSelect(newSid);
-    if (record == nullptr) {
-      Log(__LINE__, "sid %d sock is null, should not happend", newSid);
-    } else {
-      if (out) record->m_handler = out;
-      const int32_t state = record->m_state;
-      if (state == kNESockDelivering && out) {
-        record->m_state = kNESockConnected;
-        AddInterest(m_readInterest, newSid, record->m_socket);
+    {
+      SidLock lock(*this, newSid);
+      DNESocketSelect* record = AsSelect(lock);
+      if (record == nullptr) {
+        Log(__LINE__, "sid %d sock is null, should not happend", newSid);
       } else {
-        // Refused (no OnClose: no handler), closed during OnAccept (the
-        // handler it was given gets OnClose), or a state never produced.
-        record->CloseOsSocket();
-        record->m_state = kNESockClosed;
-        ReleaseSid(newSid);
-        if (state != kNESockDelivering && state != kNESockClosing) {
-          Log(__LINE__, "sid %d wrong state %d, should not happend", newSid, state);
+        if (out) record->m_handler = out;
+        const int32_t state = record->m_state;
+        if (state == kNESockDelivering && out) {
+          record->m_state = kNESockConnected;
+          AddInterest(m_readInterest, newSid, record->m_socket);
+        } else {
+          // Refused (no OnClose: no handler), closed during OnAccept (the
+          // handler it was given gets OnClose), or a state never produced.
+          record->CloseOsSocket();
+          record->m_state = kNESockClosed;
+          ReleaseSid(newSid);
+          if (state != kNESockDelivering && state != kNESockClosing) {
+            Log(__LINE__, "sid %d wrong state %d, should not happend", newSid, state);
+          }
         }
       }
     }
-    UnlockSid(newSid);
 
-    DNESocketSelect* again = LockSelect(listenSid);
-    if (again == nullptr) {
-      UnlockSid(listenSid);
+    listenLock = SidLock(*this, listenSid);
+    listener = AsSelect(listenLock);
+    if (listener == nullptr) {
+      listenLock.Unlock();
       Log(__LINE__, "sid %d sock is null, should not happend", listenSid);
       return;
     }
-    listener = again;
     if (listener->m_state == kNESockClosing) {
       listener->m_state = kNESockClosed;
       ReleaseSid(listenSid);
-      UnlockSid(listenSid);
       return;
     }
     if (listener->m_state != kNESockAccepting) {
       const int32_t state = listener->m_state;
-      UnlockSid(listenSid);
+      listenLock.Unlock();
       Close(listenSid);
       Log(__LINE__, "sid %d wrong state %d after accept callback", listenSid, state);
       return;
     }
     listener->m_state = kNESockListening;
-    if (!listener->HasAcceptAhead()) {
-      UnlockSid(listenSid);
-      return;
-    }
+    if (!listener->HasAcceptAhead()) return;
   }
 }
 
-void DNetEngineSelect::ReceivePath(DNESocketSelect* record, int32_t sid) {
+void DNetEngineSelect::ReceivePath(SidLock lock) {
+  const int32_t sid = lock.Sid();
   for (;;) {
+    DNESocketSelect* record = AsSelect(lock);
     char host[kNetHostTextSize] = "";
     int32_t port = -1;
     DRef<DBuffer> buffer;
     const int32_t n = record->GetReceived(host, &port, &buffer);
     if (n < 0) {
-      UnlockSid(sid);
+      lock.Unlock();
       Close(sid);
       return;
     }
-    if (n == 0) {
-      UnlockSid(sid);
-      return;
-    }
+    if (n == 0) return;
     const bool udp = record->m_state == kNESockUdpOpen;
     record->m_state = udp ? kNESockUdpDelivering : kNESockDelivering;
     DRef<DSocketHandler> handler = record->m_handler;
-    UnlockSid(sid);
+    lock.Unlock();
 
     if (handler) {
       handler->OnRecv(sid, reinterpret_cast<const char*>(buffer->GetData()), n, host, port);
     }
 
-    record = LockSelect(sid);
+    lock = SidLock(*this, sid);
+    record = AsSelect(lock);
     if (record == nullptr) {
-      UnlockSid(sid);
+      lock.Unlock();
       Log(__LINE__, "sid %d sock is null, should not happend", sid);
       return;
     }
     if (record->m_state == kNESockClosing) {
       record->m_state = kNESockClosed;
       ReleaseSid(sid);
-      UnlockSid(sid);
       return;
     }
     if (record->m_state != kNESockDelivering && record->m_state != kNESockUdpDelivering) {
       const int32_t state = record->m_state;
-      UnlockSid(sid);
+      lock.Unlock();
       Close(sid);
       Log(__LINE__, "sid %d wrong state %d after recv callback", sid, state);
       return;
     }
     record->m_state = udp ? kNESockUdpOpen : kNESockConnected;
     // What was read ahead meanwhile goes out before anything new is read.
-    if (!record->HasReadAhead()) {
-      UnlockSid(sid);
-      return;
-    }
+    if (!record->HasReadAhead()) return;
   }
 }
 

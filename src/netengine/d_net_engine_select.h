@@ -61,16 +61,19 @@ class DNetEngineSelect : public DNetEngineBackend {
   bool PrepareWait();
   int16_t ReadyOf(const Watched& w) const { return m_pollSet[w.entry].revents; }
   void HandleConnectResults();
-  // The record of a watched socket, id lock taken, when it is still the
-  // one watched and not closing; else null with no lock held.
-  DNESocketSelect* LockLive(const Watched& w);
-  // Listener's id lock held; leaves it.
-  void AcceptPath(DNESocketSelect* listener, int32_t listenSid);
-  // Id lock held, state 5 or 7; leaves it.
-  void ReceivePath(DNESocketSelect* record, int32_t sid);
+  // The id lock of a watched socket with its record when it is still the
+  // one watched and not closing; else a guard without a record or a lock.
+  SidLock LockLive(const Watched& w);
+  // Takes the listener's held id lock; it leaves by every way out.
+  void AcceptPath(SidLock listenLock);
+  // Takes the held id lock of a socket in state 5 or 7; it leaves by every
+  // way out.
+  void ReceivePath(SidLock lock);
   void AddInterest(Interest& interest, int32_t sid, platform::SocketHandle s);
   void RemoveInterest(Interest& interest, int32_t sid);
-  DNESocketSelect* LockSelect(int32_t sid) { return static_cast<DNESocketSelect*>(LockSid(sid)); }
+  static DNESocketSelect* AsSelect(const SidLock& lock) {
+    return static_cast<DNESocketSelect*>(lock.Record());
+  }
   static void Log(int32_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   std::vector<std::unique_ptr<Runner>> m_runners;

@@ -252,7 +252,7 @@ int CFLFieldCodec::EncodeXml(CFLMessage& message, CFLFieldList fields) {
 
 TiXmlElement* CFLFieldCodec::ParseXmlBody(const CFLMessage& message, TiXmlDocument& doc) {
   const HTTPCommon& http = message.Http();
-  if (!protocol::ParseTiXmlText(doc, reinterpret_cast<const char*>(http.m_body), static_cast<size_t>(http.m_bodyLength),
+  if (!protocol::ParseTiXmlElements(doc, reinterpret_cast<const char*>(http.m_body), static_cast<size_t>(http.m_bodyLength),
                                 sizeof(http.m_body))) {
     std::printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());
     return nullptr;

@@ -22,4 +22,12 @@ bool ParseTiXmlText(TiXmlDocument& doc, std::string_view text);
 // the text; otherwise from a copy.
 bool ParseTiXmlText(TiXmlDocument& doc, const char* text, size_t length, size_t room);
 
+// As the in-place ParseTiXmlText, for a document that is only read for its
+// elements: a plain leading declaration (<?xml with only version, encoding
+// and standalone attributes, quoted values without markup, and ?>) is read
+// here for the encoding TinyXML would take from it and is left out of the
+// document; the elements parse exactly as they would after it. Anything
+// else goes to TinyXML whole.
+bool ParseTiXmlElements(TiXmlDocument& doc, const char* text, size_t length, size_t room);
+
 }  // namespace protocol

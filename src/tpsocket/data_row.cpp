@@ -3,7 +3,7 @@
 #include <atomic>
 #include <deque>
 
-#include "axapi/ax_mutex.h"
+#include "platform/critical_section.h"
 
 // Shared by the pool (one reference) and by every row it made (one each), so
 // that it lives until both the pool and its last row are gone.
@@ -18,7 +18,7 @@ class DataRow::IdleList {
 
   DataRow* Get() {
     {
-      AX_Guard<CThreadMutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       if (!m_rows.empty()) {
         DataRow* row = m_rows.front();
         m_rows.pop_front();
@@ -34,7 +34,7 @@ class DataRow::IdleList {
   void Put(DataRow* row) {
     bool kept = false;
     {
-      AX_Guard<CThreadMutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       if (!m_closed && static_cast<int>(m_rows.size()) < m_limit) {
         m_rows.push_back(row);
         kept = true;
@@ -47,7 +47,7 @@ class DataRow::IdleList {
   void Close() {
     std::deque<DataRow*> rows;
     {
-      AX_Guard<CThreadMutex> guard(m_lock);
+      platform::ScopedLock guard(m_lock);
       m_closed = true;
       rows.swap(m_rows);
     }
@@ -55,7 +55,7 @@ class DataRow::IdleList {
   }
 
   int Count() {
-    AX_Guard<CThreadMutex> guard(m_lock);
+    platform::ScopedLock guard(m_lock);
     return static_cast<int>(m_rows.size());
   }
 
@@ -63,10 +63,11 @@ class DataRow::IdleList {
   ~IdleList() = default;
 
   std::atomic<int> m_refs{1};
-  CThreadMutex m_lock;
-  std::deque<DataRow*> m_rows;  // guarded by m_lock; no references held
+  // A leaf lock of its own: the list is never shared as a counted lock.
+  platform::CriticalSection m_lock;
+  std::deque<DataRow*> m_rows QOVRA_GUARDED_BY(m_lock);  // no references held
   const int m_limit;
-  bool m_closed = false;  // guarded by m_lock
+  bool m_closed QOVRA_GUARDED_BY(m_lock) = false;
 };
 
 DataRow::~DataRow() {

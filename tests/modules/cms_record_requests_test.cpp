@@ -91,11 +91,7 @@ class CmsRecordRequestsTest : public CmsFixture {
  protected:
   void SetUp() override {
     CmsFixture::SetUp();
-    std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string tree = text.str();
-    ASSERT_EQ(0, world.mainTree.GetImp()->ParseXml(&tree[0], tree.size(), true));
+    ASSERT_EQ(0, LoadFixtureTree());
     peer.SetResponder([this](CFLMessage& request) -> std::string {
       if (request.m_operation == CFLCULoginRequest::kOperation) {
         return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {

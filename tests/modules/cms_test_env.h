@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +24,11 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
+#include "devicegroup/dgp_imp.h"
 #include "devicegroup/dgroup_parser.h"
 #include "modules/cms_client_mdl.h"
 #include "netengine/d_net_engine.h"
+#include "simplatform/sim_fixtures.h"
 #include "support/module_test_env.h"
 
 namespace cmstest {
@@ -78,6 +82,15 @@ class CmsFixture : public ::testing::Test {
       orb::DFieldCopy(b.m_userName, user);
       orb::DFieldCopy(b.m_password, password);
     });
+  }
+  // Fills the main tree from the simulated platform's tree fixture; the
+  // model's parse result.
+  int32_t LoadFixtureTree() {
+    std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string tree = text.str();
+    return world.mainTree.GetImp()->ParseXml(&tree[0], tree.size(), true);
   }
   // The result of the answer to the request seq, or -999 when none came.
   int32_t ResultOf(int32_t cmd, int32_t seq, int32_t seconds = 10) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/d_logger.h"
 #include "engine_fixture.h"
@@ -27,12 +29,14 @@ class FaultOps : public platform::SocketOps {
   std::atomic<int> writeCap{0};        // > 0: at most this many bytes per send
   std::atomic<int> acceptFailures{0};  // accepts still to fail with EMFILE
   std::atomic<int> bindError{0};
+  std::atomic<bool> failSends{false};
 
   int64_t Recv(int fd, void* data, uint64_t len, int flags) override {
     if (resetReads) return -ECONNRESET;
     return SocketOps::Recv(fd, data, len, flags);
   }
   int64_t Send(int fd, const void* data, uint64_t len, int flags) override {
+    if (failSends) return -EPIPE;
     const int cap = writeCap.load();
     if (cap > 0 && len > static_cast<uint64_t>(cap)) len = static_cast<uint64_t>(cap);
     return SocketOps::Send(fd, data, len, flags);
@@ -206,6 +210,170 @@ TEST_P(NetEngineFaultTest, ReleaseInAWrongStateIsLoggedAndKeepsTheId) {
   EXPECT_NE(std::string::npos, text.str().find("[DNetEngineBackend.cpp:")) << text.str();
   EXPECT_NE(std::string::npos, text.str().find("[ERR] wrong state 1")) << text.str();
   std::remove(path);
+}
+
+// Each way out of accept, receive, send and connect that ends in an error
+// or a close leaves the id locks it held: a lock left held stalls the next
+// call on that id for good (and the housekeeping thread with it). After
+// each case no engine thread holds the ids involved, a call on each of them
+// returns, and a listener that lives on accepts the next connection.
+TEST_P(NetEngineFaultTest, NoErrorPathLeavesAnIdLocked) {
+  struct Case {
+    const char* name;
+    // Runs the path; the ids it touched in *ids, a listener that lives on
+    // in *listenSid (else -1) with its handler in *server.
+    std::function<void(std::vector<int32_t>* ids, int32_t* listenSid, HandlerRef* server,
+                       int32_t* port)>
+        run;
+  };
+  orb::DNetEngineBackend* backend = engine->GetBackend();
+  const StopEngineAtExit stop(engine);
+  auto listenWith = [&](std::function<void(const TestHandler::Accepted&,
+                                           orb::DRef<orb::DSocketHandler>*, TestHandler*)>
+                            hook,
+                        HandlerRef* server, int32_t* port) {
+    *server = NewHandler();
+    TestHandler* self = server->Get();
+    (*server)->acceptHook = [hook, self](const TestHandler::Accepted& a,
+                                         orb::DRef<orb::DSocketHandler>* out) {
+      hook(a, out, self);
+    };
+    return EngineListen(*server, port);
+  };
+  const Case cases[] = {
+      {"reset while receiving",
+       [&](std::vector<int32_t>* ids, int32_t*, HandlerRef*, int32_t*) {
+         Listener raw;
+         HandlerRef h = NewHandler();
+         const int32_t sid = EngineConnect(h, raw.Port());
+         platform::SocketHandle peer = AcceptRaw(raw);
+         ops.resetReads = true;
+         EXPECT_TRUE(WriteRaw(peer, "x"));
+         EXPECT_TRUE(h->WaitClosed(sid));
+         ops.resetReads = false;
+         platform::SocketClose(peer);
+         ids->push_back(sid);
+       }},
+      {"closed inside OnRecv",
+       [&](std::vector<int32_t>* ids, int32_t*, HandlerRef*, int32_t*) {
+         Listener raw;
+         HandlerRef h = NewHandler();
+         orb::DNetEngine* e = engine.get();
+         h->recvHook = [e](int32_t sid, const char*, int32_t) { e->Close(sid); };
+         const int32_t sid = EngineConnect(h, raw.Port());
+         platform::SocketHandle peer = AcceptRaw(raw);
+         EXPECT_TRUE(WriteRaw(peer, "x"));
+         EXPECT_TRUE(h->WaitClosed(sid));
+         platform::SocketClose(peer);
+         ids->push_back(sid);
+       }},
+      {"send fails while flushing",
+       [&](std::vector<int32_t>* ids, int32_t*, HandlerRef*, int32_t*) {
+         Listener raw;
+         HandlerRef h = NewHandler();
+         platform::SocketHandle peer;
+         const int32_t sid = EngineConnectedTo(raw, h, &peer);
+         ops.writeCap = 1;
+         const std::string data = Pattern(100000, 3);
+         EXPECT_EQ(0, engine->Send(sid, data.data(), static_cast<int32_t>(data.size())));
+         ops.failSends = true;
+         // A broken send closes the socket at once, or the read that
+         // finds the peer gone does.
+         platform::SocketClose(peer);
+         EXPECT_TRUE(h->WaitClosed(sid));
+         ops.failSends = false;
+         ops.writeCap = 0;
+         ids->push_back(sid);
+       }},
+      {"refused connect",
+       [&](std::vector<int32_t>* ids, int32_t*, HandlerRef*, int32_t*) {
+         HandlerRef h = NewHandler();
+         const int32_t sid = EngineConnect(h, ClosedPort());
+         EXPECT_TRUE(h->WaitClosed(sid));
+         ids->push_back(sid);
+       }},
+      {"accept fails",
+       [&](std::vector<int32_t>* ids, int32_t* listenSid, HandlerRef* server, int32_t* port) {
+         *listenSid = listenWith(
+             [](const TestHandler::Accepted&, orb::DRef<orb::DSocketHandler>* out,
+                TestHandler* self) { *out = self; },
+             server, port);
+         ops.acceptFailures = 3;
+         platform::SocketHandle client = ConnectRaw(*port);
+         EXPECT_TRUE((*server)->WaitAccepted(1));
+         ids->push_back((*server)->AcceptedList().at(0).newSid);
+         platform::SocketClose(client);
+       }},
+      {"accept refused",
+       [&](std::vector<int32_t>* ids, int32_t* listenSid, HandlerRef* server, int32_t* port) {
+         *listenSid = listenWith(
+             [](const TestHandler::Accepted& a, orb::DRef<orb::DSocketHandler>* out,
+                TestHandler* self) {
+               if (a.newSid >= 0 && self->AcceptedList().size() > 1) *out = self;
+             },
+             server, port);
+         platform::SocketHandle client = ConnectRaw(*port);
+         EXPECT_TRUE(SeesEnd(client));
+         ids->push_back((*server)->AcceptedList().at(0).newSid);
+         platform::SocketClose(client);
+       }},
+      {"connection closed inside OnAccept",
+       [&](std::vector<int32_t>* ids, int32_t* listenSid, HandlerRef* server, int32_t* port) {
+         orb::DNetEngine* e = engine.get();
+         *listenSid = listenWith(
+             [e](const TestHandler::Accepted& a, orb::DRef<orb::DSocketHandler>* out,
+                 TestHandler* self) {
+               *out = self;
+               if (self->AcceptedList().size() == 1) e->Close(a.newSid);
+             },
+             server, port);
+         platform::SocketHandle client = ConnectRaw(*port);
+         EXPECT_TRUE(SeesEnd(client));
+         const int32_t newSid = (*server)->AcceptedList().at(0).newSid;
+         EXPECT_TRUE((*server)->WaitClosed(newSid));
+         ids->push_back(newSid);
+         platform::SocketClose(client);
+       }},
+      {"listener closed inside OnAccept",
+       [&](std::vector<int32_t>* ids, int32_t*, HandlerRef*, int32_t*) {
+         orb::DNetEngine* e = engine.get();
+         HandlerRef server;
+         int32_t port = 0;
+         const int32_t listenSid = listenWith(
+             [e](const TestHandler::Accepted& a, orb::DRef<orb::DSocketHandler>* out,
+                 TestHandler* self) {
+               *out = self;
+               e->Close(a.listenSid);
+             },
+             &server, &port);
+         platform::SocketHandle client = ConnectRaw(port);
+         EXPECT_TRUE(server->WaitClosed(listenSid));
+         ids->push_back(listenSid);
+         ids->push_back(server->AcceptedList().at(0).newSid);
+         platform::SocketClose(client);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> ids;
+    int32_t listenSid = -1;
+    HandlerRef server;
+    int32_t port = 0;
+    c.run(&ids, &listenSid, &server, &port);
+    if (listenSid >= 0) ids.push_back(listenSid);
+    for (int32_t sid : ids) {
+      ASSERT_TRUE(WaitUntil([&] { return !backend->SidLockedElsewhere(sid); }))
+          << c.name << ": id " << sid << " left locked";
+      // Would wait for ever on a leaked lock.
+      engine->SetSendBufferLimit(sid, 1000);
+    }
+    if (listenSid < 0) continue;
+    const size_t before = server->AcceptedList().size();
+    platform::SocketHandle next = ConnectRaw(port);
+    EXPECT_TRUE(server->WaitAccepted(before + 1)) << c.name;
+    platform::SocketClose(next);
+    engine->Close(listenSid);
+    EXPECT_TRUE(server->WaitClosed(listenSid)) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetEngineFaultTest, ::testing::ValuesIn(kBothBackEnds),

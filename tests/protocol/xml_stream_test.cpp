@@ -182,6 +182,60 @@ TEST(ParseTiXmlText, InPlaceOnlyOverATerminatorRun) {
   EXPECT_STREQ(doc.FirstChildElement("a")->GetText(), "x");
 }
 
+// Elements read past a plain declaration are those of the whole parse: the
+// same verdict, the same tree, and a character reference written out in
+// the encoding the declaration names (three bytes in UTF-8, one in legacy).
+TEST(ParseTiXmlElements, ReadsTheElementsAsTheWholeParseDoes) {
+  const std::string body = "<body><a x=\"1\">&#x4E2D;&amp;\xC3\xA9</a><b/></body>";
+  const std::string cases[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body,
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>" + body,
+      "<?xml version='1.0' encoding='utf8' standalone='yes'?>\r\n" + body,
+      "<?xml version=\"1.0\"?>" + body,
+      "<?xml version=\"1.0\" encoding=\"\"?>" + body,
+      " \n<?XML VERSION=\"1.0\" ENCODING=\"iso-8859-1\" ?>" + body,
+      // Not plain: TinyXML reads them whole.
+      "<?xml version=\"1.0\" encoding=\"&#85;TF-8\"?>" + body,
+      "<?xml version = \"1.0\"?>" + body,
+      "<?xml version=\"1.0\" other=\"x\"?>" + body,
+      "<?xml-stylesheet href=\"a\"?>" + body,
+      "<?xmlversion=\"1.0\"?>" + body,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\">" + body,
+      "<?xml version=\"1.0\" encoding=\"UTF-8" + body,
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"GB2312\"?>" + body,
+      body,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>  \n",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body><a>unclosed</body>",
+  };
+  auto printed = [](const TiXmlDocument& doc) {
+    const TiXmlElement* root = doc.FirstChildElement("body");
+    if (root == nullptr) return std::string("(no body)");
+    TiXmlPrinter printer;
+    root->Accept(&printer);
+    return std::string(printer.CStr());
+  };
+  for (const std::string& text : cases) {
+    const std::string buffer = text + std::string(protocol::kTiXmlTerminatorRun, '\0');
+    TiXmlDocument whole;
+    const bool wholeParses = protocol::ParseTiXmlText(whole, buffer.data(), text.size(), buffer.size());
+    TiXmlDocument elements;
+    EXPECT_EQ(protocol::ParseTiXmlElements(elements, buffer.data(), text.size(), buffer.size()), wholeParses)
+        << text;
+    EXPECT_EQ(printed(elements), printed(whole)) << text;
+  }
+  // The encoding is the declaration's: the reference is three bytes in
+  // UTF-8 and one in a legacy encoding.
+  auto firstText = [](const std::string& text) {
+    const std::string buffer = text + std::string(protocol::kTiXmlTerminatorRun, '\0');
+    TiXmlDocument doc;
+    EXPECT_TRUE(protocol::ParseTiXmlElements(doc, buffer.data(), text.size(), buffer.size()));
+    const TiXmlElement* a = doc.FirstChildElement("body")->FirstChildElement("a");
+    return std::string(a->GetText());
+  };
+  EXPECT_EQ(firstText(cases[0]), "\xE4\xB8\xAD&\xC3\xA9");
+  EXPECT_EQ(firstText(cases[1]).size(), 4u);
+}
+
 TEST(XmlStream, LargeDocumentsAreSaved) {
   XmlStream out;
   out.Create("1.0", "UTF-8", "");

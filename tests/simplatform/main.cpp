@@ -21,6 +21,7 @@
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
+#include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
 
 namespace {
@@ -84,37 +85,42 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
     return 1;
   }
-  // The device and alarm servers beside it, each on a port of its own and
-  // listed by the management server.
+  // The device, alarm and power-environment servers beside it, each on a
+  // port of its own and listed by the management server.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
-  if (dms.Start() != 0 || ads.Start() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device and alarm servers\n");
+  simplatform::SimPes pes;
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and power-environment servers\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
   const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
   cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
-  // The device server serves every device of the tree.
+  // The device server serves every device of the tree but the door
+  // controller, which the power-environment server serves.
   simplatform::SimDeviceTree tree;
   if (tree.LoadFile(positional[1]) == 0) {
     for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
   }
+  cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\n", host.c_str(), static_cast<int>(dms.Port()),
-              host.c_str(), static_cast<int>(ads.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\n", host.c_str(),
+              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(pes.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
   cms.Stop();
   dms.Stop();
   ads.Stop();
+  pes.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
   for (const simplatform::SimRequestRecord& r : cms.Requests()) {

@@ -130,6 +130,12 @@ void SimCms::SetDeviceServer(const std::string& device, const std::string& serve
   m_deviceServers[device] = DeviceServer{serverId, addresses};
 }
 
+void SimCms::SetPesServer(const std::string& id, const std::string& listen,
+                          const std::vector<std::string>& devices) {
+  SetServerList(kPesServerType, {{id, listen}});
+  for (const std::string& device : devices) SetDeviceServer(device, id, listen);
+}
+
 void SimCms::SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
                           const std::string& password) {
   std::lock_guard<std::mutex> lock(RecordLock());
@@ -214,6 +220,10 @@ int SimCms::PushTreeFragment(std::string_view document) {
 }
 
 void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view body) {
+  if (SimCmsMedia::Serves(request.m_operation)) {
+    HandleMedia(connection, request);
+    return;
+  }
   switch (request.m_operation) {
     case kOpLogin: HandleLogin(connection, request); break;
     case kOpHeartbeat: HandleHeartbeat(connection, request); break;
@@ -453,6 +463,18 @@ void SimCms::HandleFtpConfig(int32_t connection, CFLMessage& request) {
     }
   }
   Answer(connection, request, *ftp);
+}
+
+void SimCms::HandleMedia(int32_t connection, CFLMessage& request) {
+  orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+  std::string body;
+  if (!answer || !m_media.Fill(request, *answer, &body)) return;
+  if (body.empty()) {
+    Answer(connection, request, *answer);
+  } else {
+    Answer(connection, request, *answer, body, kHTTPContentOctetStream);
+  }
+  Notify();
 }
 
 void SimCms::AnswerNotFound(int32_t connection, CFLMessage& request) {

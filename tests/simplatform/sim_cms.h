@@ -3,7 +3,8 @@
 // and logouts, serves the organisation and device trees out of a
 // device-group document, serves server lists, the users' own data files and
 // the electronic-map server's address, and pushes function messages
-// and tree fragments to the logged-in clients. Faults come from SimServer.
+// and tree fragments to the logged-in clients, and opens media sessions
+// on a simulated media server (sim_cms_media.h). Faults come from SimServer.
 //
 // Typical use in a test:
 //   simplatform::SimCms cms;
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simplatform/sim_cms_media.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_server.h"
 
@@ -70,6 +72,8 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpGetOrgTree = 2003;
   static constexpr uint32_t kOpNotify = 2012;
   static constexpr uint32_t kOpGetDevTreeEx = 2022;
+  // The server type of the power-environment servers' list.
+  static constexpr uint32_t kPesServerType = 11;
 
   // The status of a login answer for a wrong user or password.
   static constexpr int32_t kWrongCredentialsStatus = 401;
@@ -113,6 +117,12 @@ class SimCms final : public SimServer {
   // address list); other devices are answered 404.
   void SetDeviceServer(const std::string& device, const std::string& serverId,
                        const std::string& addresses);
+  // The power-environment server id, listening at listen ("host:port"
+  // joined by "|"), as the only server of type 11 and the server that the
+  // device-server lookup names for each of devices (its door controllers
+  // and alarm hosts).
+  void SetPesServer(const std::string& id, const std::string& listen,
+                    const std::vector<std::string>& devices);
   // The FTP servers of a picture kind ("queryFTPConfig"); kinds not set are
   // answered with an empty list.
   void SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
@@ -121,6 +131,16 @@ class SimCms final : public SimServer {
   // text "device$channel"): packed 240-byte wire records, served as they
   // stand whatever the time span; other cameras get an empty list.
   void SetRecordList(const std::string& camera, const std::string& packed);
+  // Media: the media server the URLs of the opening answers name (by
+  // default SimCmsMedia::kDefaultMediaHost and kDefaultMediaPort), the
+  // format a talk answer grants, the records of an alarm, and the media
+  // sessions opened so far (see sim_cms_media.h).
+  void SetMediaServer(const std::string& host, uint16_t port) { m_media.SetMediaServer(host, port); }
+  void SetTalkFormat(uint32_t bits, uint32_t sampleRate) { m_media.SetTalkFormat(bits, sampleRate); }
+  void SetAlarmRecords(const std::string& alarmId, const std::string& packed) {
+    m_media.SetAlarmRecords(alarmId, packed);
+  }
+  std::vector<SimMediaSession> MediaSessions() const { return m_media.Sessions(); }
   // Pushes one step of the clock exchange ("syncTime") with the server's
   // clock at time (seconds since 1970). Returns as PushFunMessage; the
   // client's answers are among Requests() (answer set, operation
@@ -157,6 +177,7 @@ class SimCms final : public SimServer {
   void HandleDevDms(int32_t connection, CFLMessage& request);
   void HandleQueryRecord(int32_t connection, CFLMessage& request);
   void HandleFtpConfig(int32_t connection, CFLMessage& request);
+  void HandleMedia(int32_t connection, CFLMessage& request);
   // An answer of status kNotFoundStatus.
   void AnswerNotFound(int32_t connection, CFLMessage& request);
   // Any other operation: its answer class as built, status 200.
@@ -188,6 +209,7 @@ class SimCms final : public SimServer {
   };
   std::map<uint32_t, FtpConfig> m_ftpConfigs;
   std::map<std::string, std::string> m_recordLists;
+  SimCmsMedia m_media;  // its own lock
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
