@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/internal_msgs.h"
+#include "core/qovra_module_capabilities.h"
 #include "modules/server_client_module.h"
 
 namespace Qovra {
@@ -91,8 +92,10 @@ class ServerLink : public ServerClientFamily {
 
 // The base of the modules that serve one server through a link: the link,
 // its change notices and ticks, and the module's own login and reports.
-class ServerLinkModule : public ServerClientModule {
+class ServerLinkModule : public ServerClientModule, public ServerLoginState {
  public:
+  // ServerLoginState.
+  bool IsServerLoggedIn() const override { return IsLoggedIn(); }
   // Owner, before Start.
   void SetPeriods(int32_t reconnectMs, int32_t heartbeatMs) {
     m_link.SetPeriods(reconnectMs, heartbeatMs);
