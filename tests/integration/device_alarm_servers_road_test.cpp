@@ -372,6 +372,14 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmEnableCountAndList) {
   ASSERT_EQ(1u, lists.size());
   EXPECT_EQ("1", FormValue(lists[0].body, "channelno"));
   EXPECT_EQ("10", FormValue(lists[0].body, "count"));
+  // No more than the caller's room is written.
+  QOVRAAlarmItem one[2] = {};
+  one[1].value0 = 12345;
+  QOVRAAlarmList small{1, 0, one};
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryAlarmInfo(handle, &query, &small, 0, 10, kTimeoutMs));
+  EXPECT_EQ(1, small.returned);
+  EXPECT_EQ(std::string(63, 'a'), std::string(one[0].text));
+  EXPECT_EQ(12345, one[1].value0);
 
   // A type the channel's unit cannot raise, and a channel outside the
   // tree, never reach the server.
