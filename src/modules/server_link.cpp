@@ -1,5 +1,6 @@
 #include "modules/server_link.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -43,6 +44,18 @@ void ServerLink::OnServerChange(const SeverChangeNotifyMsg& change) {
     default:
       break;
   }
+}
+
+void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
+  const bool same = addrs.size() == m_addrs.size() &&
+                    std::equal(addrs.begin(), addrs.end(), m_addrs.begin(),
+                               [](const ServerAddr& a, const ServerAddr& b) {
+                                 return a.m_port == b.m_port && std::strcmp(a.m_ip, b.m_ip) == 0;
+                               });
+  if (same && (m_module.IsLoggedIn() || m_loginPending)) return;
+  Drop();
+  m_addrs = addrs;
+  Attempt();
 }
 
 void ServerLink::OnReconnectTick() {
@@ -102,14 +115,26 @@ bool ServerLink::ConnectServer() {
   return false;
 }
 
-void ServerLink::OnLoggedIn(uint32_t sessionNumber) {
+void ServerLink::OnLoggedIn(uint32_t sessionNumber) { LoggedIn(sessionNumber, false, 0); }
+
+void ServerLink::OnLoggedIn(uint32_t sessionNumber, int32_t heartbeatMs) {
+  LoggedIn(sessionNumber, true, heartbeatMs);
+}
+
+void ServerLink::LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatMs) {
   m_loginPending = false;
   m_module.SetSessionIds(m_module.GetSessionId(), sessionNumber);
   m_module.SetLoginTime(platform::UnixTimeMs() / 1000);
   m_module.StopReconnect();
   // Once set, the heartbeat runs until the module stops; a registration
   // that failed is tried again with the next login.
-  if (m_module.GetHeartbeatTimerId() == 0 && !m_module.StartHeartbeat(m_heartbeatMs)) {
+  if (rearm) {
+    if (heartbeatMs <= 0) {
+      m_module.StopHeartbeat();
+    } else if (!m_module.StartHeartbeat(heartbeatMs)) {
+      ORB_LOG_ERROR(m_module.LogName(), "%s cannot start the heartbeat timer", m_module.LogName());
+    }
+  } else if (m_module.GetHeartbeatTimerId() == 0 && !m_module.StartHeartbeat(m_heartbeatMs)) {
     ORB_LOG_ERROR(m_module.LogName(), "%s cannot start the heartbeat timer", m_module.LogName());
   }
   // Last, so that whoever sees the session logged in finds it complete.

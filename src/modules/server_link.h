@@ -51,11 +51,18 @@ class ServerLink : public ServerClientFamily {
   // A server-change notice for this module's server; those naming another
   // server are ignored.
   void OnServerChange(const SeverChangeNotifyMsg& change);
+  // The server's addresses learned from a list rather than a notice (the
+  // picture server's): a new list is served as an added server; the list
+  // already served changes nothing.
+  void ServeAddresses(const std::vector<ServerAddr>& addrs);
   // A reconnect tick: a new attempt when the server is known, not logged in
   // and no login is under way (or the one under way is overdue).
   void OnReconnectTick();
   // The login answer arrived with the server's session number.
   void OnLoggedIn(uint32_t sessionNumber);
+  // The same where the answer sets the heartbeat: it is armed anew with
+  // heartbeatMs at every login (0: the server wants none).
+  void OnLoggedIn(uint32_t sessionNumber, int32_t heartbeatMs);
   // A failed login answer: the connection is ended, the timer retries.
   void OnLoginRefused();
   // The connection sid is gone: its requests are answered, the loss
@@ -74,6 +81,8 @@ class ServerLink : public ServerClientFamily {
   // list order. True when a connection was started.
   bool ConnectServer();
   void Attempt();
+  // rearm: the heartbeat is armed with heartbeatMs whatever ran before.
+  void LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatMs);
   void EnsureReconnectTimer();
   // Ends the connection and answers what waits on it.
   void Drop();

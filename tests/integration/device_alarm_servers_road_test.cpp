@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "base/d_field_text.h"
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
@@ -29,6 +27,7 @@
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_fixtures.h"
 #include "status_log.h"
+#include "tree_status.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
 
@@ -213,17 +212,9 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
   }
   // The status attribute of a device in the tree the host reads.
   std::string DeviceStatusInTree(const char* device) {
-    // The length the last load reported: a status change keeps it (one
-    // digit for one).
-    std::string doc(static_cast<size_t>(documentLength), '\0');
-    if (QOVRA_GetDGroupStr(handle, doc.data(), documentLength, kTimeoutMs) != QOVRA_OK) {
-      return "<no document>";
-    }
-    pugi::xml_document parsed;
-    if (!parsed.load_buffer(doc.data(), doc.size())) return "<bad doc>";
-    const std::string query = std::string("//Devices/Device[@id='") + device + "']";
-    return parsed.select_node(query.c_str()).node().attribute("status").value();
+    return integration_test::DeviceStatusInTree(handle, documentLength, device, kTimeoutMs);
   }
+
   // Moves the clock one reconnect period at a time (each move taken up by
   // the timers, which the management server's heartbeat shows) until the
   // server has seen logins logins.

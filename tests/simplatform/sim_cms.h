@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "simplatform/sim_cms_media.h"
+#include "simplatform/sim_cms_schemes.h"
+#include "simplatform/sim_cms_resources.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_server.h"
 
@@ -147,6 +149,10 @@ class SimCms final : public SimServer {
   // kOpSyncTime, the step in the body).
   int PushSyncTime(uint32_t step, uint32_t time);
 
+  // Presets, cruises, alarm schemes, time templates and the TV wall
+  // (sim_cms_schemes.h).
+  SimCmsSchemes& Schemes() { return m_schemes; }
+
   std::vector<SimLoginRecord> Logins() const;
   std::vector<SimHeartbeatRecord> Heartbeats() const;
   // Connections whose login was accepted and that have not logged out.
@@ -160,6 +166,13 @@ class SimCms final : public SimServer {
   // Pushes a "notify" carrying a device-group document (merged into the
   // client's tree). Returns as PushFunMessage.
   int PushTreeFragment(std::string_view document);
+  // Pushes a "ReportServerStatus" carrying a "ServersStatus" document.
+  // Returns as PushFunMessage.
+  int PushServerStatus(std::string_view document);
+
+  // The status documents, areas, rights, files, tags, cards and linked
+  // resources it serves (sim_cms_resources.h).
+  SimCmsResources& Resources() { return m_resources; }
 
  protected:
   void OnRequest(int32_t connection, CFLMessage& request, std::string_view body) override;
@@ -213,6 +226,8 @@ class SimCms final : public SimServer {
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
+  SimCmsSchemes m_schemes;
+  SimCmsResources m_resources;
 };
 
 }  // namespace simplatform
