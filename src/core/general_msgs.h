@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/d_wipe.h"
 #include "core/data_block.h"
@@ -86,7 +87,7 @@ class SaveOptLogMsg : public QOVRACBMessage {
 
 class GetMenuRightMsg : public QOVRACBMessage {
  public:
-  DataBlock m_data;  // out: the menu rights
+  std::vector<int32_t> m_rights;  // out: the menu types the user may open
 };
 
 }  // namespace Qovra

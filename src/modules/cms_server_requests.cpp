@@ -17,11 +17,14 @@
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
 #include "devicegroup/dgroup_parser.h"
+#include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
+#include "modules/cms_server_status.h"
 #include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace Qovra {
@@ -143,6 +146,8 @@ int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessa
       return OnNotifyRequest(request.body, request.length);
     case CFLSyncTimeRequest::kOperation:
       return m_clock.OnSyncTimeRequest(request.message);
+    case CFLReportServerStatusRequest::kOperation:
+      return m_status.OnReportServerStatus(request);
     default:
       // Served elsewhere, or not at all; none is answered here.
       return 0;
@@ -169,6 +174,10 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     QOVRACBMessage* body = notice ? notice->GetBody() : nullptr;
     if (body == nullptr || !row.fill(*body, *fun)) return -1;
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(row.target), nullptr, false);
+    return 0;
+  }
+  // Alarm and TV-wall notices: each builder takes only its own codes.
+  if (m_schemes.OnAlarmNotifyMessage(*fun) == 0 || m_schemes.OnTvWallNotifyMessage(*fun) == 0) {
     return 0;
   }
   if (code == kFunServerListChanged) {

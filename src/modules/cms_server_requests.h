@@ -12,14 +12,22 @@
 
 namespace Qovra {
 
+class CmsSchemeRequests;
 class CmsServerLists;
+class CmsServerStatus;
 class CmsTimeSync;
 
 class CmsServerRequests : public ServerClientFamily {
  public:
-  // lists serves the re-queries the server asks for, clock "syncTime".
-  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock)
-      : ServerClientFamily(module), m_lists(lists), m_clock(clock) {}
+  // lists serves the re-queries the server asks for, clock "syncTime",
+  // schemes the alarm and TV-wall notices, status "ReportServerStatus".
+  CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock,
+                    CmsSchemeRequests& schemes, CmsServerStatus& status)
+      : ServerClientFamily(module),
+        m_lists(lists),
+        m_clock(clock),
+        m_schemes(schemes),
+        m_status(status) {}
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
 
@@ -34,6 +42,8 @@ class CmsServerRequests : public ServerClientFamily {
 
   CmsServerLists& m_lists;
   CmsTimeSync& m_clock;
+  CmsSchemeRequests& m_schemes;
+  CmsServerStatus& m_status;
 };
 
 }  // namespace Qovra

@@ -44,6 +44,8 @@ class CmsSession : public ServerClientFamily {
   // Any thread. The user name of the last login request ("" before one).
   orb::DStr UserName() const;
 
+  // Worker. The local address of the connection at the last login ("" before one).
+  const char* LocalAddr() const { return m_localAddr; }
   // Owner, from the module's Start.
   void OnStarting() { m_shuttingDown.store(false, std::memory_order_release); }
   // Owner, before the entity stops the other modules: from now on the

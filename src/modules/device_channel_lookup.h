@@ -1,5 +1,6 @@
-// A device's channel named by the unit type and the channel index that a
-// server's report carries. The id is composed ("<device>$<type>$0$<index>")
+// A channel of the main tree by its id, and a device's channel named by
+// the unit type and the channel index that a server's report carries. The
+// id of the latter is composed ("<device>$<type>$0$<index>")
 // rather than taken by position in the unit's table: positions follow the
 // sorted ids, so a table that starts at 1 or has gaps would name another
 // channel.
@@ -14,6 +15,13 @@
 #include "devicegroup/dgroup_parser.h"
 
 namespace Qovra {
+
+// Fills record from the main tree's channel channelId. False when the
+// channel is missing or of another kind than the record.
+inline bool LookupChannel(QOVRAModuleEnv* env, const char* channelId, DGP::ChannelInfo& record) {
+  if (env == nullptr || channelId == nullptr || channelId[0] == '\0') return false;
+  return env->GetMainTree()->GetImp()->GetChannelInfo(channelId, &record) == 0;
+}
 
 // Fills record (whose kind must be unitType) from the main tree's channel
 // index of unit 0 of that type of the device. False when there is none.

@@ -12,6 +12,7 @@
 #include "devicegroup/channel_info.h"
 #include "devicegroup/dgp_imp.h"
 #include "devicegroup/dgroup_parser.h"
+#include "modules/device_channel_lookup.h"
 #include "protocol/messages/client/cfl_cu_camera_operation.h"
 #include "protocol/messages/client/cfl_cu_con_intelli_tracler.h"
 #include "protocol/messages/client/cfl_cu_control_out.h"
@@ -39,9 +40,7 @@ void Unaddress(CFLMessageRequest& request) {
 }  // namespace
 
 bool DmsCommands::Lookup(const char* channelId, DGP::ChannelInfo& record) const {
-  QOVRAModuleEnv* env = m_module.Env();
-  if (env == nullptr || channelId == nullptr || channelId[0] == '\0') return false;
-  return env->GetMainTree()->GetImp()->GetChannelInfo(channelId, &record) == 0;
+  return LookupChannel(m_module.Env(), channelId, record);
 }
 
 // ------------------------------------------------------- PTZ, alarm output

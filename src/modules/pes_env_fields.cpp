@@ -26,9 +26,19 @@ std::vector<std::string_view> Fields(std::string_view data) {
   }
 }
 
-// The leading decimal number of text (blanks and a sign allowed first):
-// false, *value untouched, when there is none.
-bool ReadDecimal(std::string_view text, int32_t* value) {
+template <size_t N>
+void CopyField(std::string_view field, char (&out)[N]) {
+  const std::string text(field.substr(0, N - 1));
+  orb::DStrCopy(out, text.c_str(), static_cast<int32_t>(N));
+}
+
+std::string_view FieldAt(const std::vector<std::string_view>& fields, size_t i) {
+  return i < fields.size() ? fields[i] : std::string_view();
+}
+
+}  // namespace
+
+bool ReadPesDecimal(std::string_view text, int32_t* value) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
@@ -46,32 +56,20 @@ bool ReadDecimal(std::string_view text, int32_t* value) {
   return true;
 }
 
-template <size_t N>
-void CopyField(std::string_view field, char (&out)[N]) {
-  const std::string text(field.substr(0, N - 1));
-  orb::DStrCopy(out, text.c_str(), static_cast<int32_t>(N));
-}
-
-std::string_view FieldAt(const std::vector<std::string_view>& fields, size_t i) {
-  return i < fields.size() ? fields[i] : std::string_view();
-}
-
-}  // namespace
-
 void ParseAbilityData(std::string_view data, QueryAHostAbilityMsg* ability) {
   const std::vector<std::string_view> fields = Fields(data);
   CopyField(FieldAt(fields, 0), ability->m_ability);
-  ReadDecimal(FieldAt(fields, 1), &ability->m_value1);
+  ReadPesDecimal(FieldAt(fields, 1), &ability->m_value1);
   int32_t flag = 0;
-  if (ReadDecimal(FieldAt(fields, 2), &flag)) ability->m_flag = flag != 0 ? 1 : 0;
-  ReadDecimal(FieldAt(fields, 3), &ability->m_value2);
+  if (ReadPesDecimal(FieldAt(fields, 2), &flag)) ability->m_flag = flag != 0 ? 1 : 0;
+  ReadPesDecimal(FieldAt(fields, 3), &ability->m_value2);
 }
 
 void ParseDefenceData(std::string_view data, DefInfoItem* item, std::string* reference) {
   const std::vector<std::string_view> fields = Fields(data);
   *reference = std::string(FieldAt(fields, 0));
   int32_t state = 0;
-  if (ReadDecimal(FieldAt(fields, 1), &state)) {
+  if (ReadPesDecimal(FieldAt(fields, 1), &state)) {
     if (state == kSecondStateValue) {
       item->m_specialValue = state;
     } else {
@@ -79,14 +77,14 @@ void ParseDefenceData(std::string_view data, DefInfoItem* item, std::string* ref
     }
   }
   int32_t flag = 0;
-  if (ReadDecimal(FieldAt(fields, 2), &flag)) item->m_flag1 = static_cast<uint8_t>(flag);
-  if (ReadDecimal(FieldAt(fields, 3), &flag)) item->m_flag2 = static_cast<uint8_t>(flag);
+  if (ReadPesDecimal(FieldAt(fields, 2), &flag)) item->m_flag1 = static_cast<uint8_t>(flag);
+  if (ReadPesDecimal(FieldAt(fields, 3), &flag)) item->m_flag2 = static_cast<uint8_t>(flag);
 }
 
 void ParseDoorData(std::string_view data, DoorInfoItem* item, std::string* reference) {
   const std::vector<std::string_view> fields = Fields(data);
   *reference = std::string(FieldAt(fields, 0));
-  ReadDecimal(FieldAt(fields, 1), &item->m_value);
+  ReadPesDecimal(FieldAt(fields, 1), &item->m_value);
 }
 
 bool SplitChannelReference(std::string_view reference, std::string* deviceId, int32_t* index) {
@@ -94,7 +92,7 @@ bool SplitChannelReference(std::string_view reference, std::string* deviceId, in
   if (dollar == 0 || dollar == std::string_view::npos) return false;
   if (dollar > kPesReferenceDeviceIdLength) return false;
   int32_t number = 0;
-  if (!ReadDecimal(reference.substr(dollar + 1), &number)) return false;
+  if (!ReadPesDecimal(reference.substr(dollar + 1), &number)) return false;
   *deviceId = std::string(reference.substr(0, dollar));
   *index = number;
   return true;

@@ -26,6 +26,10 @@ void ParseDefenceData(std::string_view data, DefInfoItem* item, std::string* ref
 // A door entry: channel reference, value.
 void ParseDoorData(std::string_view data, DoorInfoItem* item, std::string* reference);
 
+// The leading decimal number of a peer's text (blanks and a sign allowed
+// first, saturated to int32): false, *value untouched, when there is none.
+bool ReadPesDecimal(std::string_view text, int32_t* value);
+
 // "<device id>$<decimal index>" into its parts: false when the text does
 // not have that form (an empty or over-long device id, no "$", no number).
 bool SplitChannelReference(std::string_view reference, std::string* deviceId, int32_t* index);

@@ -33,6 +33,7 @@
 #include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
 #include "modules/pcs_client_mdl.h"
+#include "modules/pes_client_mdl.h"
 #include "modules/server_mgr_mdl.h"
 #include "modules/transit_module.h"
 #include "netengine/d_net_engine.h"
@@ -180,7 +181,7 @@ class EntityServerModules final : public ServerModuleFactory {
   static constexpr MakerRow kMakers[] = {
       {kServerTypeDms, &MakeDms},
       {kServerTypeAds, &MakeAdsClientModule},
-      {kServerTypePes, nullptr},
+      {kServerTypePes, &MakePesClientModule},
   };
   QOVRAModuleEnv* const m_env;
 };

@@ -142,9 +142,9 @@ TEST_F(EntityTest, InitStartsTheModulesUnderTheirNamesAndUninitStopsThemOnce) {
 
 namespace {
 
-// The server manager gets the library's own device- and alarm-server
-// clients from the entity; a power-environment server has none yet.
-TEST_F(EntityTest, ServerModuleFactoryMakesTheDeviceAndAlarmServerClients) {
+// The server manager gets the library's own device-, alarm- and
+// power-environment server clients from the entity.
+TEST_F(EntityTest, ServerModuleFactoryMakesTheDeviceAlarmAndPowerEnvironmentClients) {
   Qovra::ServerModuleFactory* factory = m_entity.GetModuleEnv()->GetServerModuleFactory();
   ASSERT_NE(nullptr, factory);
   const struct {
@@ -153,13 +153,15 @@ TEST_F(EntityTest, ServerModuleFactoryMakesTheDeviceAndAlarmServerClients) {
   } kCases[] = {
       {Qovra::kServerTypeDms, Qovra::kModuleDms},
       {Qovra::kServerTypeAds, Qovra::kModuleAds},
+      {Qovra::kServerTypePes, Qovra::kModulePes},
   };
   for (const auto& c : kCases) {
     orb::DRef<Qovra::QOVRAModule> module = factory->MakeServerModule(c.serverType, "s1", 7);
     ASSERT_TRUE(module) << c.serverType;
     EXPECT_EQ(c.moduleType, module->GetModuleType()) << c.serverType;
   }
-  EXPECT_FALSE(factory->MakeServerModule(Qovra::kServerTypePes, "p1", 7));
+  // A server type without a client module.
+  EXPECT_FALSE(factory->MakeServerModule(12, "p1", 7));
 }
 
 // The library's own extra and FTP modules are the ones the entity builds:

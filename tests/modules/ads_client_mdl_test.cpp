@@ -80,11 +80,6 @@ class AdsClientTest : public linktest::LinkFixture<ADSClientMdl> {
     ChangeServer(1, "ADS1", {peer.Port()});
     ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
   }
-  std::string BodyOf(uint32_t operation, size_t n = 0) {
-    EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
-    orb::DRef<CFLMessage> request = peer.Request(operation, n);
-    return request ? std::string(request->Http().BodyView()) : std::string();
-  }
   int32_t Count(const char* channel, int32_t alarmType) {
     return Send<QueryAlarmCountMsg>(kCmdQueryAlarmCount, [&](QueryAlarmCountMsg& b) {
       orb::DFieldCopy(b.m_query.m_channelId, channel);

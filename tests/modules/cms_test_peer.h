@@ -9,6 +9,7 @@
 #include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_shape.h"
+#include "protocol/messages/client/cfl_cu_login.h"
 #include "simplatform/sim_scripted_peer.h"
 
 namespace cmstest {
@@ -48,6 +49,14 @@ inline std::string BodyAnswer(const CFLMessage& request, const std::string& body
     return EncodedText(*typed);
   }
   return EncodedText(*typed) + body;
+}
+
+// An accepting login answer: user id 27, a keep-alive of 30 s.
+inline std::string LoginAnswer(const CFLMessage& request) {
+  return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
+    m.m_id = 27;
+    m.m_expires = 30;
+  });
 }
 
 // The scripted server of the module tests.

@@ -90,12 +90,6 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
     });
   }
 
-  // The body of the n-th request of operation that reached the server.
-  std::string BodyOf(uint32_t operation, size_t n = 0) {
-    EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
-    orb::DRef<CFLMessage> request = peer.Request(operation, n);
-    return request ? std::string(request->Http().BodyView()) : std::string();
-  }
 
   // The server's login status, and its answer to everything else.
   std::atomic<int32_t> loginStatus{200};

@@ -309,7 +309,7 @@ TEST_F(PcsClientTest, PushesReachTheHostWithMappedValues) {
     uint8_t told;
   } const states[] = {{0, 2}, {1, 1}, {3, 2}};
   for (size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(1, pcs.PushDeviceStatus("BAY2", states[i].pushed));
+    ASSERT_EQ(1, pcs.PushInternalDeviceStatus("BAY2", states[i].pushed));
     orb::DRef<QOVRAMessage> notice = world.callback->WaitForNth(kCmdDevStatusNotify, kMsgKindNotify, i);
     ASSERT_TRUE(notice);
     const auto* body = notice->GetBodyAs<DevStatusNotifyMsg>();

@@ -107,6 +107,12 @@ class LinkFixture : public ::testing::Test {
     orb::DRef<QOVRAMessage> answer = AnswerOf(cmd, seq);
     return answer ? answer->GetBody()->m_result : -999;
   }
+  // The body of the n-th request of operation that reached the server.
+  std::string BodyOf(uint32_t operation, size_t n = 0) {
+    EXPECT_TRUE(peer.WaitForRequests(operation, n + 1));
+    orb::DRef<CFLMessage> request = peer.Request(operation, n);
+    return request ? std::string(request->Http().BodyView()) : std::string();
+  }
   // Returns once the worker has handled everything posted before.
   void Settle() {
     // A command the module does not serve is answered at once, in order.

@@ -1,7 +1,7 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server, an alarm server and a picture server (with its
-// picture feed) beside it on ports of their own, which its server lists
-// name (the device server serves every device of the tree).
+// with a device server, an alarm server, a power-environment server and a
+// picture server (with its picture feed) beside it on ports of their own,
+// which its server lists name.
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
@@ -22,6 +22,7 @@
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_pcs.h"
+#include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
 
 namespace {
@@ -85,13 +86,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
     return 1;
   }
-  // The device and alarm servers beside it, each on a port of its own and
-  // listed by the management server.
+  // The device, alarm, power-environment and picture servers beside it,
+  // each on a port of its own and listed by the management server.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
+  simplatform::SimPes pes;
   simplatform::SimPcs pcs;
-  if (dms.Start() != 0 || ads.Start() != 0 || pcs.StartAll() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and picture servers\n");
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot start the servers beside the management server\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
@@ -99,19 +101,22 @@ int main(int argc, char** argv) {
   cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
   cms.SetServerList(12, {{"PCS1", host + ":" + std::to_string(pcs.Port())}});
-  // The device server serves every device of the tree.
+  // The device server serves every device of the tree but the door
+  // controller, which the power-environment server serves.
   simplatform::SimDeviceTree tree;
   if (tree.LoadFile(positional[1]) == 0) {
     for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
   }
+  cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\n", host.c_str(), static_cast<int>(dms.Port()),
-              host.c_str(), static_cast<int>(ads.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\n", host.c_str(),
+              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(pes.Port()));
   std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
   std::fflush(stdout);
 
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
   cms.Stop();
   dms.Stop();
   ads.Stop();
+  pes.Stop();
   pcs.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;

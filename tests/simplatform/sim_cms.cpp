@@ -19,6 +19,7 @@
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
 #include "protocol/messages/extended/cfl_notify.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_sync_time.h"
 
 namespace simplatform {
@@ -130,6 +131,12 @@ void SimCms::SetDeviceServer(const std::string& device, const std::string& serve
   m_deviceServers[device] = DeviceServer{serverId, addresses};
 }
 
+void SimCms::SetPesServer(const std::string& id, const std::string& listen,
+                          const std::vector<std::string>& devices) {
+  SetServerList(kPesServerType, {{id, listen}});
+  for (const std::string& device : devices) SetDeviceServer(device, id, listen);
+}
+
 void SimCms::SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
                           const std::string& password) {
   std::lock_guard<std::mutex> lock(RecordLock());
@@ -213,6 +220,17 @@ int SimCms::PushTreeFragment(std::string_view document) {
   });
 }
 
+int SimCms::PushServerStatus(std::string_view document) {
+  const std::string text(document);
+  return PushToLoggedIn([this, text](int32_t connection) {
+    orb::DRef<CFLReportServerStatusRequest> message =
+        NewRequest<CFLReportServerStatusRequest>(CFLReportServerStatusRequest::kOperation);
+    if (!message) return;
+    StampPush(*message);
+    Send(connection, *message, text, kHTTPContentXml);
+  });
+}
+
 void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view body) {
   if (SimCmsMedia::Serves(request.m_operation)) {
     HandleMedia(connection, request);
@@ -234,7 +252,15 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     // A request of an operation without a class cannot be answered in its
     // own name.
     case 0: break;
-    default: AnswerPlain(connection, request); break;
+    default: {
+      SimCmsAnswer family;
+      if (m_schemes.Serve(request, body, &family) || m_resources.Serve(request, body, &family)) {
+        Answer(connection, request, *family.response, family.body, family.contentType);
+      } else {
+        AnswerPlain(connection, request);
+      }
+      break;
+    }
   }
 }
 

@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "simplatform/sim_cms_media.h"
+#include "simplatform/sim_cms_schemes.h"
+#include "simplatform/sim_cms_resources.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_server.h"
 
@@ -72,6 +74,8 @@ class SimCms final : public SimServer {
   static constexpr uint32_t kOpGetOrgTree = 2003;
   static constexpr uint32_t kOpNotify = 2012;
   static constexpr uint32_t kOpGetDevTreeEx = 2022;
+  // The server type of the power-environment servers' list.
+  static constexpr uint32_t kPesServerType = 11;
 
   // The status of a login answer for a wrong user or password.
   static constexpr int32_t kWrongCredentialsStatus = 401;
@@ -115,6 +119,12 @@ class SimCms final : public SimServer {
   // address list); other devices are answered 404.
   void SetDeviceServer(const std::string& device, const std::string& serverId,
                        const std::string& addresses);
+  // The power-environment server id, listening at listen ("host:port"
+  // joined by "|"), as the only server of type 11 and the server that the
+  // device-server lookup names for each of devices (its door controllers
+  // and alarm hosts).
+  void SetPesServer(const std::string& id, const std::string& listen,
+                    const std::vector<std::string>& devices);
   // The FTP servers of a picture kind ("queryFTPConfig"); kinds not set are
   // answered with an empty list.
   void SetFtpConfig(uint32_t kind, const std::string& url, const std::string& user,
@@ -139,6 +149,10 @@ class SimCms final : public SimServer {
   // kOpSyncTime, the step in the body).
   int PushSyncTime(uint32_t step, uint32_t time);
 
+  // Presets, cruises, alarm schemes, time templates and the TV wall
+  // (sim_cms_schemes.h).
+  SimCmsSchemes& Schemes() { return m_schemes; }
+
   std::vector<SimLoginRecord> Logins() const;
   std::vector<SimHeartbeatRecord> Heartbeats() const;
   // Connections whose login was accepted and that have not logged out.
@@ -152,6 +166,13 @@ class SimCms final : public SimServer {
   // Pushes a "notify" carrying a device-group document (merged into the
   // client's tree). Returns as PushFunMessage.
   int PushTreeFragment(std::string_view document);
+  // Pushes a "ReportServerStatus" carrying a "ServersStatus" document.
+  // Returns as PushFunMessage.
+  int PushServerStatus(std::string_view document);
+
+  // The status documents, areas, rights, files, tags, cards and linked
+  // resources it serves (sim_cms_resources.h).
+  SimCmsResources& Resources() { return m_resources; }
 
  protected:
   void OnRequest(int32_t connection, CFLMessage& request, std::string_view body) override;
@@ -205,6 +226,8 @@ class SimCms final : public SimServer {
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
+  SimCmsSchemes m_schemes;
+  SimCmsResources m_resources;
 };
 
 }  // namespace simplatform

@@ -4,7 +4,6 @@
 #include "protocol/cfl_message_shape.h"
 #include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
-#include "protocol/messages/client/cfl_cu_device_status.h"
 #include "protocol/messages/client/cfl_cu_ptz_arrange.h"
 #include "protocol/messages/client/cfl_cu_ptz_notify.h"
 #include "protocol/messages/extended/cfl_option_message.h"
@@ -79,10 +78,6 @@ void SimDms::AnswerOption(int32_t connection, CFLMessage& request) {
     out.Set("Channel", asked->Option()->Get("Channel"));
   }
   Answer(connection, request, *response);
-}
-
-int SimDms::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
-  return PushDeviceStatusOf<CFLCUDeviceStatusRequest>(deviceId, status);
 }
 
 int SimDms::PushPtzNotify(const std::string& channelId, uint32_t channel, const std::string& client,

@@ -33,7 +33,6 @@ class SimDms final : public SimSessionServer {
   void SetLockHolder(const std::string& holder, uint8_t level);
 
   // Pushes to every logged-in connection; results as PushToLoggedIn.
-  int PushDeviceStatus(const std::string& deviceId, uint8_t status);
   int PushPtzNotify(const std::string& channelId, uint32_t channel, const std::string& client,
                     uint8_t level, uint32_t msgType);
   // A "cuOption" request named name with those keys.

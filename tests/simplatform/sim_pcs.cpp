@@ -202,7 +202,7 @@ int SimPcs::PushWantedAlarm(const std::string& deviceId, uint32_t channelNo, con
   });
 }
 
-int SimPcs::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
+int SimPcs::PushInternalDeviceStatus(const std::string& deviceId, uint8_t status) {
   return PushDeviceStatusOf<CFLDeviceStatusRequest>(deviceId, status);
 }
 

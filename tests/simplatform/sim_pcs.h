@@ -79,7 +79,8 @@ class SimPcs final : public SimSessionServer {
   // Pushes to every logged-in connection; results as PushToLoggedIn.
   int PushDpAlarm(const std::string& deviceId, uint32_t channelNo, uint32_t type);
   int PushWantedAlarm(const std::string& deviceId, uint32_t channelNo, const std::string& carNum);
-  int PushDeviceStatus(const std::string& deviceId, uint8_t status);
+  // The picture server's own device-state push ("internalDeviceStatus").
+  int PushInternalDeviceStatus(const std::string& deviceId, uint8_t status);
 
  protected:
   void FillLoginAnswer(CFLMessageResponse& answer) override;

@@ -6,6 +6,7 @@
 
 #include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
+#include "protocol/messages/client/cfl_cu_device_status.h"
 #include "protocol/text_scan.h"
 
 namespace simplatform {
@@ -41,6 +42,10 @@ int32_t SimSessionServer::LoggedInConnections() const {
 
 bool SimSessionServer::WaitForLoggedIn(int32_t n) const {
   return WaitFor([&] { return LoggedInConnections() >= n; }, 10000);
+}
+
+int SimSessionServer::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
+  return PushDeviceStatusOf<CFLCUDeviceStatusRequest>(deviceId, status);
 }
 
 int SimSessionServer::PushToLoggedIn(std::function<void(int32_t)> push) {

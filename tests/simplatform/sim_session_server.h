@@ -36,6 +36,9 @@ class SimSessionServer : public SimServer {
   int32_t LoggedInConnections() const;
   // Waits (10 s at most) until n connections are logged in.
   bool WaitForLoggedIn(int32_t n) const;
+  // Pushes a device's status ("cuDeviceStatus") to every logged-in
+  // connection; results as PushToLoggedIn.
+  int PushDeviceStatus(const std::string& deviceId, uint8_t status);
 
  protected:
   SimSessionServer(const char* name, uint32_t loginOperation);

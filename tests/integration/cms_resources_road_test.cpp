@@ -1,0 +1,196 @@
+// The management server's status and resource requests end to end: a host
+// logged in through the exported functions asks, through the library's
+// server-information, general, extra and door interfaces, for the platform's
+// status, a server's description, a restart, the menu rights, a state
+// file, a card holder and the linked resources, writes the operation log,
+// and hears the server's pushed status report.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "capi/instance_map.h"
+#include "core/extra_msgs.h"
+#include "core/general_msgs.h"
+#include "core/pec_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_entity.h"
+#include "core/qovra_extra.h"
+#include "core/qovra_general.h"
+#include "core/qovra_pec.h"
+#include "core/qovra_server_info.h"
+#include "core/server_info_msgs.h"
+#include "qovra/qovra.h"
+#include "protocol/messages/extended/cfl_cu_opt_notify.h"
+#include "protocol/messages/extended/cfl_get_server_desc.h"
+#include "simplatform/sim_cms.h"
+
+namespace {
+
+using simplatform::SimCms;
+
+constexpr int32_t kTimeoutMs = 10000;
+
+// What the interfaces' callbacks saw: each answer or notice with the one
+// text of its body that the test looks at.
+class RoadLog {
+ public:
+  struct Entry {
+    int32_t cmd = 0;
+    int32_t kind = 0;
+    int32_t seq = 0;
+    int32_t result = 0;
+    std::string text;
+    int32_t number = 0;
+  };
+
+  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
+    if (body == nullptr) return -1;
+    Entry e{body->m_cmdId, body->m_kind, body->m_seq, body->m_result, std::string(), 0};
+    if (auto* list = dynamic_cast<Qovra::QueryServerListMsg*>(body)) {
+      e.number = static_cast<int32_t>(list->m_servers.size());
+      if (!list->m_servers.empty()) e.text = list->m_servers[0].m_name;
+    } else if (auto* cms = dynamic_cast<Qovra::QueryCMSInfoMsg*>(body)) {
+      e.text = cms->m_version;
+      e.number = cms->m_activeUsers;
+    } else if (auto* report = dynamic_cast<Qovra::ServerStatusNotifyMsg*>(body)) {
+      e.text = report->m_domainId;
+      e.number = static_cast<int32_t>(report->m_servers.size());
+    } else if (auto* rights = dynamic_cast<Qovra::GetMenuRightMsg*>(body)) {
+      e.number = static_cast<int32_t>(rights->m_rights.size());
+    } else if (auto* gps = dynamic_cast<Qovra::AskForLastGpsStatusMsg*>(body)) {
+      e.text = gps->m_data.Text();
+    } else if (auto* card = dynamic_cast<Qovra::QueryCardInfoMsg*>(body)) {
+      e.text = card->m_name;
+      e.number = card->m_gender;
+    } else if (auto* linked = dynamic_cast<Qovra::GetLinkResourceMsg*>(body)) {
+      e.text = linked->m_data.Text();
+    }
+    auto* log = static_cast<RoadLog*>(user);
+    {
+      std::lock_guard<std::mutex> guard(log->m_lock);
+      log->m_entries.push_back(e);
+    }
+    log->m_changed.notify_all();
+    return 0;
+  }
+
+  bool WaitFor(const std::function<bool(const Entry&)>& match, Entry* found) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [&] {
+      for (const Entry& e : m_entries) {
+        if (match(e)) {
+          *found = e;
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+  Entry AnswerOf(int32_t seq) {
+    Entry found;
+    found.result = -999;
+    WaitFor([seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; }, &found);
+    return found;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<Entry> m_entries;
+};
+
+class CmsResourcesRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cms.Resources().SetMenuRights({4, 9});
+    cms.Resources().SetStateFile(21, "gps-file");
+    cms.Resources().SetCardHolder("card1", {"Ann", 2, "Dept", "555"});
+    cms.Resources().SetLinkedResources("<Resources/>");
+    ASSERT_EQ(0, cms.Start());
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    {
+      InstanceCall call = InstanceMap::FindInstance(handle);
+      ASSERT_TRUE(call);
+      Qovra::IQOVRAEntity* entity = call->GetEntity();
+      serverInfo = dynamic_cast<Qovra::IQOVRAServerInfo*>(entity->GetFuncInterface(Qovra::kFuncServerInfo));
+      general = dynamic_cast<Qovra::IQOVRAGeneral*>(entity->GetFuncInterface(Qovra::kFuncGeneral));
+      extra = dynamic_cast<Qovra::IQOVRAExtra_M*>(entity->GetFuncInterface(Qovra::kFuncExtra_M));
+      pec = dynamic_cast<Qovra::IQOVRAPec*>(entity->GetFuncInterface(Qovra::kFuncPec));
+    }
+    ASSERT_TRUE(serverInfo && general && extra && pec);
+    for (Qovra::IQOVRAFuncBase* f : Interfaces()) ASSERT_EQ(0, f->SetCallback(&RoadLog::Record, &log));
+    QOVRALoginInfo info{};
+    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
+    info.port = cms.Port();
+    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
+    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
+    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
+  }
+  void TearDown() override {
+    for (Qovra::IQOVRAFuncBase* f : Interfaces()) {
+      if (f != nullptr) f->RemoveCallback(&RoadLog::Record, &log);
+    }
+    if (handle > 0) {
+      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+    }
+    cms.Stop();
+  }
+  std::vector<Qovra::IQOVRAFuncBase*> Interfaces() { return {serverInfo, general, extra, pec}; }
+
+  SimCms cms;
+  RoadLog log;
+  Qovra::IQOVRAServerInfo* serverInfo = nullptr;
+  Qovra::IQOVRAGeneral* general = nullptr;
+  Qovra::IQOVRAExtra_M* extra = nullptr;
+  Qovra::IQOVRAPec* pec = nullptr;
+  int32_t handle = 0;
+};
+
+TEST_F(CmsResourcesRoadTest, ServerStatusDescriptionAndRestartReachTheHost) {
+  const RoadLog::Entry list = log.AnswerOf(serverInfo->QueryServerList("sim", 1));
+  EXPECT_EQ(0, list.result);
+  EXPECT_EQ(2, list.number);
+  EXPECT_EQ("cms1", list.text);
+
+  const RoadLog::Entry info = log.AnswerOf(serverInfo->QueryServerInfo("sim", "1", 3));
+  EXPECT_EQ(0, info.result);
+  EXPECT_EQ("3.1", info.text);
+  EXPECT_EQ(2, info.number);
+
+  EXPECT_EQ(0, log.AnswerOf(serverInfo->RestartServer("sim", "1", 3)).result);
+  EXPECT_EQ(1, cms.RequestCount(CFLRestartServerRequest::kOperation));
+
+  ASSERT_EQ(1, cms.PushServerStatus(cms.Resources().ServersStatus()));
+  RoadLog::Entry report;
+  ASSERT_TRUE(log.WaitFor(
+      [](const RoadLog::Entry& e) { return e.cmd == Qovra::kCmdServerStatusNotify && e.kind == Qovra::kMsgKindNotify; },
+      &report));
+  EXPECT_EQ("sim", report.text);
+  EXPECT_EQ(2, report.number);
+}
+
+TEST_F(CmsResourcesRoadTest, RightsFilesCardsLinkedResourcesAndTheOperationLog) {
+  EXPECT_EQ(2, log.AnswerOf(general->GetMenuRight()).number);
+  EXPECT_EQ("gps-file", log.AnswerOf(extra->AskForLastGpsStatus()).text);
+  const RoadLog::Entry card = log.AnswerOf(pec->QueryCardInfo("card1"));
+  EXPECT_EQ(0, card.result);
+  EXPECT_EQ("Ann", card.text);
+  EXPECT_EQ(2, card.number);
+  EXPECT_EQ("<Resources/>", log.AnswerOf(pec->GetLinkResource()).text);
+
+  EXPECT_EQ(0, log.AnswerOf(general->SaveOptLog("1001$1$0$1", 1234, 5, "opened")).result);
+  bool logged = false;
+  for (const auto& r : cms.Requests()) {
+    logged = logged || (!r.answer && r.operation == CFLCUOptNotifyRequest::kOperation &&
+                        r.body == "userId=27&time=1234&type=5&channelid=1001$1$0$1&ip=127.0.0.1&msg1=opened");
+  }
+  EXPECT_TRUE(logged);
+}
+
+}  // namespace
