@@ -83,6 +83,9 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
   char m_cameraId[64] = {};
   int32_t m_rtspModuleId = 0;
   uint32_t m_cmsSession = 0;
+  // The owner's worker only: the sequence its open request waits under for
+  // the SETUP or PLAY answer; 0 once nothing waits.
+  int32_t m_openWaitSeq = 0;
   orb::DStr m_url;
   uint32_t m_token = 0;
   orb::DStr m_rtspSession;

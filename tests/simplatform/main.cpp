@@ -1,14 +1,15 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server, an alarm server, a power-environment server and a
-// picture server (with its picture feed) beside it on ports of their own,
-// which its server lists name.
+// with device, alarm, power-environment and picture servers (the picture
+// server with its picture feed) and a media server beside it on ports of
+// their own, which its server lists and stream URLs name.
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
 // Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
-// which scripts read the port from.
+// which scripts read the port from. A media server (RTSP and RTP) runs
+// beside it too, named by the stream URLs of its media answers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
+#include "simplatform/sim_media_server.h"
 #include "simplatform/sim_pcs.h"
 #include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
@@ -87,12 +89,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The device, alarm, power-environment and picture servers beside it,
-  // each on a port of its own and listed by the management server.
+  // each on a port of its own and listed by the management server, and the
+  // media server its stream URLs name.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
   simplatform::SimPes pes;
   simplatform::SimPcs pcs;
-  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0) {
+  simplatform::SimMediaServer media;
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0 ||
+      media.Start() != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot start the servers beside the management server\n");
     return 1;
   }
@@ -108,15 +113,17 @@ int main(int argc, char** argv) {
     for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
   }
   cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
+  // The stream URLs of the management server's media answers point here.
+  cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\n", host.c_str(),
-              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
-              static_cast<int>(pes.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\nmedia server %s %d\n",
+              host.c_str(), static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(pes.Port()), host.c_str(), static_cast<int>(media.Port()));
   std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
   std::fflush(stdout);
 
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
   dms.Stop();
   ads.Stop();
   pes.Stop();
+  media.Stop();
   pcs.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
@@ -139,6 +147,18 @@ int main(int argc, char** argv) {
   }
   std::string summary;
   for (const auto& entry : seen) summary += " " + entry.first + " x" + std::to_string(entry.second);
+  // And what the media server was asked, by RTSP method.
+  std::vector<std::pair<std::string, int>> methods;
+  for (const simplatform::SimRtspRecord& r : media.RtspRequests()) {
+    auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& e) { return e.first == r.method; });
+    if (it == methods.end()) {
+      methods.emplace_back(r.method, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  if (!methods.empty()) summary += "; rtsp:";
+  for (const auto& entry : methods) summary += " " + entry.first + " x" + std::to_string(entry.second);
   std::printf("stopped (%s): %d login(s), %d heartbeat(s); requests:%s\n",
               reason == simplatform::SimStopReason::kSignal ? "signal" : "input closed",
               static_cast<int>(cms.Logins().size()), static_cast<int>(cms.Heartbeats().size()),

@@ -6,7 +6,7 @@
 // Saves, deletes and the operation log are answered 200 and recorded among
 // the server's requests.
 //
-// Every public method may be called from any thread; Reply runs on the
+// Every public method may be called from any thread; Serve runs on the
 // server's thread.
 #pragma once
 
