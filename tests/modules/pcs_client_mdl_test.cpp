@@ -11,6 +11,7 @@
 #include "core/bay_msgs.h"
 #include "core/general_msgs.h"
 #include "core/ptz_msgs.h"
+#include "core/server_info_msgs.h"
 #include "devicegroup/channel_info.h"
 #include "modules/pcs_client_mdl.h"
 #include "server_link_test_env.h"
@@ -386,6 +387,38 @@ TEST_F(PcsClientTest, StatusRefreshResults) {
     if (c.fault.fault != SimFault::kNone) pcs.AddFault(c.fault);
     EXPECT_EQ(c.result, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
   }
+}
+
+TEST_F(PcsClientTest, ServerStatusOfThePictureServerIsAddedToTheList) {
+  EXPECT_EQ(kReplyPcsNotLoggedIn,
+            ResultOf(kCmdQueryServerList, Send<QueryServerListMsg>(kCmdQueryServerList, nullptr)));
+  LogIn();
+  // The list as the management server answered it comes on to here.
+  const int32_t seq = Send<QueryServerListMsg>(kCmdQueryServerList, [](QueryServerListMsg& b) {
+    ServerStatusInfo cms;
+    cms.m_type = 3;
+    orb::DFieldCopy(cms.m_name, "cms1");
+    b.m_servers.push_back(cms);
+    orb::DFieldCopy(b.m_version, "9.9");
+  });
+  orb::DRef<QOVRAMessage> list = AnswerOf(kCmdQueryServerList, seq);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(0, list->GetBody()->m_result);
+  const auto* body = list->GetBodyAs<QueryServerListMsg>();
+  ASSERT_EQ(2u, body->m_servers.size());
+  EXPECT_STREQ("cms1", body->m_servers[0].m_name);
+  EXPECT_STREQ("pcs1", body->m_servers[1].m_name);
+  EXPECT_STREQ("12", body->m_servers[1].m_code);
+  EXPECT_STREQ("9.9", body->m_version);
+
+  orb::DRef<QOVRAMessage> info = AnswerOf(kCmdQueryPCSInfo, Send<QueryPCSInfoMsg>(kCmdQueryPCSInfo, [](QueryPCSInfoMsg& b) {
+                                            orb::DFieldCopy(b.m_serverCode, "12");
+                                            b.m_serverType = 12;
+                                          }));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(0, info->GetBody()->m_result);
+  EXPECT_STREQ("5.2", info->GetBodyAs<QueryPCSInfoMsg>()->m_version);
+  EXPECT_EQ(7, info->GetBodyAs<QueryPCSInfoMsg>()->m_cpu);
 }
 
 TEST_F(PcsClientTest, ServerThatStopsAnsweringIsLostAndLoggedInAgain) {
