@@ -360,6 +360,18 @@ TEST_F(PcsClientTest, StopEndsStreamsAndSessionAndStartServesTheNextList) {
   EXPECT_EQ(2, pcs.LoginCount());
 }
 
+TEST_F(PcsClientTest, StopDuringALoginAndTheSameListAgainLogsIn) {
+  pcs.AddFault(SimFaultRule{SimFault::kStall, simplatform::SimPcs::kOpLogin, 1});
+  ListServers({pcs.Port()});
+  ASSERT_TRUE(pcs.WaitFor([&] { return pcs.LoginCount() == 1; }, 10000));
+  ASSERT_EQ(0, module->Stop());
+  ASSERT_EQ(0, module->Start());
+  // After a re-login the management server lists the same server again.
+  ListServers({pcs.Port()});
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsPcsLoggedIn(); }));
+  EXPECT_EQ(2, pcs.LoginCount());
+}
+
 TEST_F(PcsClientTest, StatusRefreshResults) {
   EXPECT_EQ(kReplyPcsNotLoggedIn, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
   LogIn();
