@@ -360,6 +360,18 @@ TEST_F(PcsClientTest, StopEndsStreamsAndSessionAndStartServesTheNextList) {
   EXPECT_EQ(2, pcs.LoginCount());
 }
 
+TEST_F(PcsClientTest, HeartbeatIsArmedAtEveryLoginAsTheServerAsks) {
+  // No keep-alive: no heartbeat, and the session still serves.
+  pcs.SetKeepAlive(0);
+  LogIn();
+  EXPECT_EQ(0, module->GetHeartbeatTimerId());
+  // The next login asks for one: it is armed then.
+  pcs.SetKeepAlive(30);
+  pcs.CloseConnections();
+  ASSERT_TRUE(pcs.WaitFor([&] { return pcs.LoginCount() >= 2 && pcs.LoggedInConnections() == 1; }, 10000));
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->GetHeartbeatTimerId() != 0; }));
+}
+
 TEST_F(PcsClientTest, StopDuringALoginAndTheSameListAgainLogsIn) {
   pcs.AddFault(SimFaultRule{SimFault::kStall, simplatform::SimPcs::kOpLogin, 1});
   ListServers({pcs.Port()});
