@@ -52,7 +52,8 @@ void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
                                [](const ServerAddr& a, const ServerAddr& b) {
                                  return a.m_port == b.m_port && std::strcmp(a.m_ip, b.m_ip) == 0;
                                });
-  if (same && (m_module.IsLoggedIn() || m_loginPending)) return;
+  // The list already served, on a connection that is up or logging in.
+  if (same && m_module.GetSid() >= 0 && (m_module.IsLoggedIn() || m_loginPending)) return;
   Drop();
   m_addrs = addrs;
   Attempt();
