@@ -4,6 +4,8 @@
 // session of the opening answer, and the records of an alarm.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -123,8 +125,8 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
   cmstest::CmsTestPeer peer;
   std::string url = kUrl;
   std::string records;
-  int32_t failStatus = 0;
-  bool silent = false;  // the video request goes unanswered
+  std::atomic<int32_t> failStatus{0};  // set by the test while the peer answers
+  std::atomic<bool> silent{false};  // the video request goes unanswered
   std::string longUrl;  // when set, the video answer's URL
 };
 
