@@ -317,7 +317,7 @@ std::vector<ServerClientModule::AnswerRow> CmsSchemeRequests::AnswerRows() {
        [this](QOVRAMessage* w, const ServerMessage& a) {
          if (!OnGetFileAnswer(w, a)) QOVRAMessage::Response(w, kReplyBadBody);
        },
-       nullptr},
+       nullptr, nullptr, 0, {kCmdGetTvWallInfo}},
   };
 }
 
