@@ -20,6 +20,7 @@
 #include "simplatform/sim_fixtures.h"
 #include "simplatform/sim_media_server.h"
 #include "support/host_media.h"
+#include "support/rtp_ports.h"
 #include "support/wait.h"
 
 namespace {
@@ -44,6 +45,7 @@ void ExpectThePayloadSetInOrder(const std::vector<std::string>& got) {
 class MediaRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    qovra_test::SpreadRtpLocalPorts();
     ASSERT_EQ(0, media.Start());
     ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
     cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));

@@ -25,6 +25,7 @@
 #include "modules/transit_module.h"
 #include "support/host_media.h"
 #include "support/module_test_env.h"
+#include "support/rtp_ports.h"
 
 namespace transit_test {
 
@@ -104,6 +105,7 @@ using qovra_test::OnMedia;
 class TransitFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    qovra_test::SpreadRtpLocalPorts();
     ASSERT_EQ(m_world.engine.Start(), 0);
     m_world.callback->Start();
     m_world.pcs->Start();
