@@ -125,7 +125,6 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
     ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), module, nullptr, false));
   }
 
-  cmstest::CmsTestPeer peer;
   // What the server answers: written by the test, read on the peer's
   // thread.
   struct Script {
@@ -145,6 +144,8 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
   }
   std::mutex scriptLock;
   Script script;
+  // Last, so that its thread ends before the script goes.
+  cmstest::CmsTestPeer peer;
 };
 
 // Every opening command: its request body byte for byte, and the answer's
