@@ -11,6 +11,7 @@
 #include "core/pec_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
+#include "core/tv_wall_msgs.h"
 #include "modules/cms_session.h"
 #include "protocol/messages/client/cfl_cu_area.h"
 #include "protocol/messages/client/cfl_cu_door.h"
@@ -262,7 +263,8 @@ void OnAreaTextAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   Answer(waiting, kReplyOk);
 }
 
-void OnStateFileAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
+// The files of "cuGetFile": the state files, and a TV wall's configuration.
+void OnFileAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   DataBlock* target = nullptr;
   if (auto* gps = waiting->GetBodyAs<AskForLastGpsStatusMsg>()) target = &gps->m_data;
   if (auto* dev = waiting->GetBodyAs<AskForLastDevStatusMsg>()) target = &dev->m_data;
@@ -420,7 +422,7 @@ std::vector<ServerClientModule::AnswerRow> CmsResourceRequests::AnswerRows() {
       {CFLCUGetAreaInfoRequest::kOperation, &OnAreaTextAnswer, nullptr},
       {CFLCUGetDeviceAreaRequest::kOperation, &OnAreaTextAnswer, nullptr},
       {CFLCUGetAreaPointsRequest::kOperation, &OnAreaTextAnswer, nullptr},
-      {CFLCUGetFileRequest::kOperation, &OnStateFileAnswer, nullptr, nullptr, 0,
+      {CFLCUGetFileRequest::kOperation, &OnFileAnswer, nullptr, nullptr, 0,
        {kCmdAskForLastGpsStatus, kCmdAskForLastDevStatus}},
       {CFLCUSaveAreaInfoRequest::kOperation, &OnAreaSavedAnswer, nullptr},
       {CFLCUQueryRecordTagRequest::kOperation, &OnTagListAnswer, nullptr},

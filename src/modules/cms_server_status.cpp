@@ -310,11 +310,13 @@ void CmsServerStatus::OnServersStatusAnswer(QOVRAMessage* waiting,
   }
   PlatformStatus platform;
   ParseServersStatus(answer.body, static_cast<size_t>(answer.length), &platform);
-  orb::DFieldCopy(body->m_version, platform.version.c_str());
-  body->m_platformStatus = platform.status;
-  body->m_servers.clear();
+  if (!m_appendServers) {
+    orb::DFieldCopy(body->m_version, platform.version.c_str());
+    body->m_platformStatus = platform.status;
+    body->m_servers.clear();
+    body->m_platforms.clear();
+  }
   for (const ServerStatus& s : platform.servers) body->m_servers.push_back(EntryOf(s, true));
-  body->m_platforms.clear();
   for (const PlatformStatus& p : platform.platforms) {
     PlatformStatusInfo entry;
     orb::DFieldCopy(entry.m_domainId, p.domainId.c_str());

@@ -28,6 +28,7 @@
 #include "protocol/messages/extended/cfl_cu_dp_alarm.h"
 #include "protocol/messages/extended/cfl_cu_stop_car_info.h"
 #include "protocol/messages/extended/cfl_cu_wanted_alarm.h"
+#include "protocol/messages/extended/cfl_report_server_status.h"
 #include "protocol/messages/interserver/cfl_device_status.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_server_base.h"
@@ -85,6 +86,13 @@ PCSClientMdl::PCSClientMdl(QOVRAModuleEnv* env)
       },
       // The stop of a stream was answered when it was sent.
       {CFLCUHeartBeatRequest::kOperation, CFLCUStopCarInfoRequest::kOperation});
+  std::vector<RequestRow> statusRows = m_status.RequestRows();
+  for (RequestRow& row : statusRows) {
+    row.handle = [this, handle = std::move(row.handle)](QOVRAMessage* msg) {
+      return IsLoggedIn() ? handle(msg) : static_cast<int32_t>(kReplyPcsNotLoggedIn);
+    };
+  }
+  AddRows(std::move(statusRows), m_status.AnswerRows());
 }
 
 PCSClientMdl::~PCSClientMdl() {
@@ -464,6 +472,9 @@ int32_t PCSClientMdl::OnServerRequest(const ServerMessage& request) {
       break;
     case CFLDeviceStatusRequest::kOperation:
       OnDeviceStatus(request);
+      break;
+    case CFLReportServerStatusRequest::kOperation:
+      m_status.OnReportServerStatus(request);
       break;
     default:
       break;

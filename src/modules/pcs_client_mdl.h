@@ -18,6 +18,7 @@
 
 #include "base/d_ref_obj.h"
 #include "core/qovra_module_capabilities.h"
+#include "modules/cms_server_status.h"
 #include "modules/media_session.h"
 #include "modules/server_client_module.h"
 #include "modules/server_link.h"
@@ -110,6 +111,8 @@ class PCSClientMdl : public ServerLinkModule,
   bool BayChannelId(const char* deviceId, uint32_t channelNo, std::string* id) const;
   void PostToCallback(QOVRAMessage* notice);
 
+  // Server status, descriptions and restarts on this connection.
+  CmsServerStatus m_status{*this, true};
   std::atomic<bool> m_platformHasPcs{false};
   // Worker only.
   std::map<int32_t, PictureRef> m_pictures;

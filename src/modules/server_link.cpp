@@ -52,7 +52,8 @@ void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
                                [](const ServerAddr& a, const ServerAddr& b) {
                                  return a.m_port == b.m_port && std::strcmp(a.m_ip, b.m_ip) == 0;
                                });
-  if (same && (m_module.IsLoggedIn() || m_loginPending)) return;
+  // The list already served, on a connection that is up or logging in.
+  if (same && m_module.GetSid() >= 0 && (m_module.IsLoggedIn() || m_loginPending)) return;
   Drop();
   m_addrs = addrs;
   Attempt();
@@ -71,13 +72,23 @@ void ServerLink::Attempt() {
   if (!Known()) return;
   EnsureReconnectTimer();
   // A login that is still under way is not sent twice; its answer or the
-  // connection's end decides.
-  if (m_loginPending && m_module.GetSid() >= 0) return;
+  // connection's end decides, unless the server has let it wait so long
+  // that it will not answer: then a fresh connection logs in again.
+  if (m_loginPending && m_module.GetSid() >= 0) {
+    const int32_t waitedMs = platform::TickDiff(platform::TickCountMs(), m_loginSentMs);
+    if (waitedMs < kLoginAnswerLimitMs) return;
+    ORB_LOG_ERROR(m_module.LogName(), "%s login to [%s] unanswered for %d ms: connecting again",
+                  m_module.LogName(), m_serverId, waitedMs);
+  }
   m_loginPending = false;
+  // Nothing that went out on the old connection will be answered.
+  const int32_t old = m_module.GetSid();
   m_module.CloseConnection();
+  if (old >= 0) m_module.AnswerWaitingMsgsOf(m_lostReply, old);
   if (!ConnectServer()) return;
   if (m_hooks.sendLogin && m_hooks.sendLogin() == 0) {
     m_loginPending = true;
+    m_loginSentMs = platform::TickCountMs();
     return;
   }
   ORB_LOG_ERROR(m_module.LogName(), "%s login to [%s] not sent", m_module.LogName(), m_serverId);

@@ -8,10 +8,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,13 +125,7 @@ class CallbackLog {
 class CmsSchemesRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The fixture tree, whose first camera holds the PTZ right (8).
-    std::ifstream file(simplatform::FixturePath(simplatform::kTreeFixture));
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string tree = text.str();
-    ASSERT_NE(std::string::npos, tree.find("<Right id=\"1001$1$0$0\" right=\"1111\""));
-    ASSERT_EQ(0, cms.LoadTree(tree));
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
     ASSERT_EQ(0, cms.Start());
     ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
     QOVRALoginInfo info{};

@@ -37,8 +37,12 @@ constexpr int32_t kTimeoutMs = 10000;
 constexpr const char* kDoorDevice = "1004";
 constexpr const char* kDoor = "1004$7$0$0";
 constexpr const char* kAlarmInput = "1001$3$0$0";
-// The module's reconnect period.
+// The module's reconnect and heartbeat periods, and how long a test waits
+// for the timer thread, which looks at the clock once a second, to act on
+// a moved clock.
 constexpr int64_t kReconnectPeriodMs = 60000;
+constexpr int64_t kHeartbeatPeriodMs = 40000;
+constexpr int32_t kTickWaitMs = 1500;
 
 // What the door and alarm-host interface's callback saw.
 class PecLog {
@@ -87,10 +91,11 @@ class PecLog {
     return 0;
   }
 
-  // The first entry that matches, once it came (10 s at most).
-  bool WaitFor(const std::function<bool(const Entry&)>& match, Entry* found) {
+  // The first entry that matches, once it came (timeoutMs at most).
+  bool WaitFor(const std::function<bool(const Entry&)>& match, Entry* found,
+               int32_t timeoutMs = kTimeoutMs) {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [&] {
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
       for (const Entry& e : m_entries) {
         if (match(e)) {
           *found = e;
@@ -268,6 +273,37 @@ TEST_F(PesRoadTest, LossAnswersTheWaitingCallerAndTheServerIsReachedAgain) {
   ASSERT_TRUE(again);
   WaitUntilServed();
   EXPECT_EQ(0, Result(pec->SetDoorCmd(kDoor, 1, 0, 0)));
+}
+
+// A server that stops answering anything, heartbeats included, is taken for
+// lost after three heartbeat periods of silence: the caller it left waiting
+// hears 45, and the module logs in again once the server answers again.
+TEST_F(PesRoadTest, SilentServerIsLostAndItsCallerAnswered) {
+  qovra_test::OffsetClock clock;
+  LogInAndWaitForTheServer();
+  pes.AddFault({SimFault::kStall, simplatform::SimFaultRule::kAnyOperation});
+  const int32_t seq = pec->SetDoorCmd(kDoor, 1, 0, 0);
+  ASSERT_GT(seq, 0);
+  PecLog::Entry answer;
+  bool answered = false;
+  for (int i = 0; i < 12 && !answered; ++i) {
+    clock.Advance(kHeartbeatPeriodMs);
+    answered = log.WaitFor(
+        [seq](const PecLog::Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; },
+        &answer, kTickWaitMs);
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(Qovra::kReplyNoPesSession, answer.result);
+  pes.ClearFaults();
+  const int32_t logins = pes.LoginCount();
+  bool again = false;
+  for (int i = 0; i < 5 && !again; ++i) {
+    clock.Advance(kReconnectPeriodMs);
+    again = pes.WaitFor([&] { return pes.LoginCount() > logins && pes.LoggedInConnections() == 1; },
+                        3000);
+  }
+  ASSERT_TRUE(again);
+  WaitUntilServed();
 }
 
 TEST_F(PesRoadTest, LogoutEndsTheSession) {

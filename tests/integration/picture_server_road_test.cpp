@@ -189,9 +189,9 @@ TEST_F(PictureServerRoadTest, PushedAlarmsAndDeviceStatesReachTheHost) {
   // The fixture has device 1003 off line; the server says it is on line,
   // then something else, which the tree holds as off line.
   EXPECT_EQ("0", DeviceStatusInTree("1003"));
-  ASSERT_EQ(1, pcs.PushDeviceStatus("1003", 1));
+  ASSERT_EQ(1, pcs.PushInternalDeviceStatus("1003", 1));
   EXPECT_TRUE(qovra_test::WaitUntil([&] { return DeviceStatusInTree("1003") == "1"; }));
-  ASSERT_EQ(1, pcs.PushDeviceStatus("1003", 3));
+  ASSERT_EQ(1, pcs.PushInternalDeviceStatus("1003", 3));
   EXPECT_TRUE(qovra_test::WaitUntil([&] { return DeviceStatusInTree("1003") == "2"; }));
 }
 

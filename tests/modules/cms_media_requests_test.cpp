@@ -2,8 +2,6 @@
 // video, stream URLs, playbacks and talk as the wire carries them, the
 // answer fields copied back for the transit module, the stops with the
 // session of the opening answer, and the records of an alarm.
-#include "modules/cms_media_requests.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
 #include "devicegroup/dgp_imp.h"
+#include "modules/cms_media_requests.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_start_play_back.h"
 #include "protocol/messages/client/cfl_cu_start_talk.h"

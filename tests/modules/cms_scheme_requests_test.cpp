@@ -296,6 +296,53 @@ TEST_F(CmsSchemeRequestsTest, CruiseThatDoesNotFitOrCarriesAFormSeparatorIsRefus
   EXPECT_EQ(CmsSchemeRequests::kMaxCruiseLength, std::strlen(sent->m_xml));
 }
 
+// Host texts that would rewrite a form are refused before anything goes
+// out: the form requests' encoder answers 2, the built bodies 3.
+TEST_F(CmsSchemeRequestsTest, TextsThatWouldRewriteTheFormAreRefusedUnsent) {
+  const struct {
+    const char* name;
+    int32_t cmd;
+    uint32_t operation;
+    int32_t result;
+    std::function<int32_t(int32_t)> send;
+  } cases[] = {
+      {"matrix id", Qovra::kCmdMapToTvWall, 147, 3,
+       [&](int32_t cmd) {
+         return Send<Qovra::MapToTvWallMsg>(cmd, [](Qovra::MapToTvWallMsg& b) {
+           orb::DFieldCopy(b.m_matrixId, "M1&type=8");
+         });
+       }},
+      {"power matrix id", Qovra::kCmdTvWallPowerControl, 147, 3,
+       [&](int32_t cmd) {
+         return Send<Qovra::TvWallPowerControlMsg>(cmd, [](Qovra::TvWallPowerControlMsg& b) {
+           orb::DFieldCopy(b.m_matrixId, "M1\r\nX: 1");
+         });
+       }},
+      {"device code", Qovra::kCmdGetTvWallSchemeInfo, 373, 2,
+       [&](int32_t cmd) {
+         return Send<Qovra::GetTvWallSchemeInfoMsg>(cmd, [](Qovra::GetTvWallSchemeInfoMsg& b) {
+           orb::DFieldCopy(b.m_deviceCode, "DC&taskId=9");
+         });
+       }},
+      {"task name", Qovra::kCmdModifySchemeBaseInfo, 376, 2,
+       [&](int32_t cmd) {
+         return Send<Qovra::ModifySchemeBaseInfoMsg>(cmd, [](Qovra::ModifySchemeBaseInfoMsg& b) {
+           orb::DFieldCopy(b.m_name, "a&tvwallId=1");
+         });
+       }},
+      {"task description", Qovra::kCmdModifySchemeBaseInfo, 376, 2,
+       [&](int32_t cmd) {
+         return Send<Qovra::ModifySchemeBaseInfoMsg>(cmd, [](Qovra::ModifySchemeBaseInfoMsg& b) {
+           orb::DFieldCopy(b.m_description, "line\nbreak");
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result, ResultOf(c.cmd, c.send(c.cmd))) << c.name;
+    EXPECT_EQ(0u, peer.Count(c.operation)) << c.name;
+  }
+}
+
 TEST_F(CmsSchemeRequestsTest, PresetsAndCruiseAnswersAreCopied) {
   // 300 records come on the large path: 128 kept, not the 8-bit wrap's 44.
   AnswerWith(74, [](CFLMessage& r) { return PresetAnswer(r, Presets(300)); });

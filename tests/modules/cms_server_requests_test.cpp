@@ -1,8 +1,6 @@
 // What the management server pushes, read by the module's family of server
 // requests: the function codes that become device-tree changes and the
 // tree fragments of "notify".
-#include "modules/cms_server_requests.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +12,7 @@
 #include "modules/cms_record_requests.h"
 #include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
+#include "modules/cms_server_requests.h"
 #include "modules/cms_server_status.h"
 #include "modules/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"

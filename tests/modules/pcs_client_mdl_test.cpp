@@ -11,6 +11,7 @@
 #include "core/bay_msgs.h"
 #include "core/general_msgs.h"
 #include "core/ptz_msgs.h"
+#include "core/server_info_msgs.h"
 #include "devicegroup/channel_info.h"
 #include "modules/pcs_client_mdl.h"
 #include "server_link_test_env.h"
@@ -309,7 +310,7 @@ TEST_F(PcsClientTest, PushesReachTheHostWithMappedValues) {
     uint8_t told;
   } const states[] = {{0, 2}, {1, 1}, {3, 2}};
   for (size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(1, pcs.PushDeviceStatus("BAY2", states[i].pushed));
+    ASSERT_EQ(1, pcs.PushInternalDeviceStatus("BAY2", states[i].pushed));
     orb::DRef<QOVRAMessage> notice = world.callback->WaitForNth(kCmdDevStatusNotify, kMsgKindNotify, i);
     ASSERT_TRUE(notice);
     const auto* body = notice->GetBodyAs<DevStatusNotifyMsg>();
@@ -359,6 +360,30 @@ TEST_F(PcsClientTest, StopEndsStreamsAndSessionAndStartServesTheNextList) {
   EXPECT_EQ(2, pcs.LoginCount());
 }
 
+TEST_F(PcsClientTest, HeartbeatIsArmedAtEveryLoginAsTheServerAsks) {
+  // No keep-alive: no heartbeat, and the session still serves.
+  pcs.SetKeepAlive(0);
+  LogIn();
+  EXPECT_EQ(0, module->GetHeartbeatTimerId());
+  // The next login asks for one: it is armed then.
+  pcs.SetKeepAlive(30);
+  pcs.CloseConnections();
+  ASSERT_TRUE(pcs.WaitFor([&] { return pcs.LoginCount() >= 2 && pcs.LoggedInConnections() == 1; }, 10000));
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->GetHeartbeatTimerId() != 0; }));
+}
+
+TEST_F(PcsClientTest, StopDuringALoginAndTheSameListAgainLogsIn) {
+  pcs.AddFault(SimFaultRule{SimFault::kStall, simplatform::SimPcs::kOpLogin, 1});
+  ListServers({pcs.Port()});
+  ASSERT_TRUE(pcs.WaitFor([&] { return pcs.LoginCount() == 1; }, 10000));
+  ASSERT_EQ(0, module->Stop());
+  ASSERT_EQ(0, module->Start());
+  // After a re-login the management server lists the same server again.
+  ListServers({pcs.Port()});
+  ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsPcsLoggedIn(); }));
+  EXPECT_EQ(2, pcs.LoginCount());
+}
+
 TEST_F(PcsClientTest, StatusRefreshResults) {
   EXPECT_EQ(kReplyPcsNotLoggedIn, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
   LogIn();
@@ -386,6 +411,38 @@ TEST_F(PcsClientTest, StatusRefreshResults) {
     if (c.fault.fault != SimFault::kNone) pcs.AddFault(c.fault);
     EXPECT_EQ(c.result, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
   }
+}
+
+TEST_F(PcsClientTest, ServerStatusOfThePictureServerIsAddedToTheList) {
+  EXPECT_EQ(kReplyPcsNotLoggedIn,
+            ResultOf(kCmdQueryServerList, Send<QueryServerListMsg>(kCmdQueryServerList, nullptr)));
+  LogIn();
+  // The list as the management server answered it comes on to here.
+  const int32_t seq = Send<QueryServerListMsg>(kCmdQueryServerList, [](QueryServerListMsg& b) {
+    ServerStatusInfo cms;
+    cms.m_type = 3;
+    orb::DFieldCopy(cms.m_name, "cms1");
+    b.m_servers.push_back(cms);
+    orb::DFieldCopy(b.m_version, "9.9");
+  });
+  orb::DRef<QOVRAMessage> list = AnswerOf(kCmdQueryServerList, seq);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(0, list->GetBody()->m_result);
+  const auto* body = list->GetBodyAs<QueryServerListMsg>();
+  ASSERT_EQ(2u, body->m_servers.size());
+  EXPECT_STREQ("cms1", body->m_servers[0].m_name);
+  EXPECT_STREQ("pcs1", body->m_servers[1].m_name);
+  EXPECT_STREQ("12", body->m_servers[1].m_code);
+  EXPECT_STREQ("9.9", body->m_version);
+
+  orb::DRef<QOVRAMessage> info = AnswerOf(kCmdQueryPCSInfo, Send<QueryPCSInfoMsg>(kCmdQueryPCSInfo, [](QueryPCSInfoMsg& b) {
+                                            orb::DFieldCopy(b.m_serverCode, "12");
+                                            b.m_serverType = 12;
+                                          }));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(0, info->GetBody()->m_result);
+  EXPECT_STREQ("5.2", info->GetBodyAs<QueryPCSInfoMsg>()->m_version);
+  EXPECT_EQ(7, info->GetBodyAs<QueryPCSInfoMsg>()->m_cpu);
 }
 
 TEST_F(PcsClientTest, ServerThatStopsAnsweringIsLostAndLoggedInAgain) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/socket.h"
 
 namespace netest {
@@ -56,7 +58,10 @@ inline void ConnectPair(const Listener& l, int32_t family, platform::SocketHandl
   EXPECT_EQ(family, AddressFamily(peer));
 }
 
-// A loopback port with nobody listening: bound once, then closed.
+// A loopback port with nobody listening. Its socket stays bound, never
+// listening, for the life of the test program: a connection to it is
+// refused, and neither a parallel test nor the kernel's choice of a source
+// port (a self-connection) can take the port in the meantime.
 inline int32_t ClosedPort(int32_t family = platform::kFamilyInet) {
   using namespace platform;
   SocketAddress any;
@@ -64,7 +69,8 @@ inline int32_t ClosedPort(int32_t family = platform::kFamilyInet) {
   SocketHandle probe = SocketCreate(family, kSocketStream);
   EXPECT_EQ(0, SocketBind(probe, any));
   EXPECT_EQ(0, SocketGetLocalAddress(probe, &any));
-  SocketClose(probe);
+  static std::vector<SocketHandle> held;
+  held.push_back(probe);
   return AddressPort(any);
 }
 

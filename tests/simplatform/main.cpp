@@ -1,8 +1,7 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server, an alarm server, a power-environment server and a
-// picture server (with its picture feed) beside it on ports of their own,
-// which its server lists name (the device server serves every device of
-// the tree but the door controller).
+// with device, alarm, power-environment and picture servers (the picture
+// server with its picture feed) and a media server beside it on ports of
+// their own, which its server lists and stream URLs name.
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
@@ -90,8 +89,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The device, alarm, power-environment and picture servers beside it,
-  // each on a port of its own and listed by the management server, and the media
-  // server its stream URLs name.
+  // each on a port of its own and listed by the management server, and the
+  // media server its stream URLs name.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
   simplatform::SimPes pes;
@@ -99,9 +98,7 @@ int main(int argc, char** argv) {
   simplatform::SimMediaServer media;
   if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0 ||
       media.Start() != 0) {
-    std::fprintf(stderr,
-                 "qovra-simplatform: cannot start the device, alarm, power-environment, picture and "
-                 "media servers\n");
+    std::fprintf(stderr, "qovra-simplatform: cannot start the servers beside the management server\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;

@@ -1,7 +1,5 @@
 // The simulated management server's media answers: sessions and URLs of
 // the media server, the talk format, the stops and the records of an alarm.
-#include "simplatform/sim_cms_media.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +11,7 @@
 #include "protocol/messages/client/cfl_cu_stop_talk.h"
 #include "protocol/messages/client/cfl_cu_video.h"
 #include "protocol/messages/extended/cfl_cu_query_record_by_alarm_info.h"
+#include "simplatform/sim_cms_media.h"
 
 namespace {
 

@@ -24,6 +24,18 @@ namespace {
 constexpr uint8_t kFramedByte0 = 0x90;
 constexpr size_t kFramedHeader = 20;
 
+// The picture server itself, as its status answers describe it.
+constexpr const char* kServersStatus =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ServersStatus>\n"
+    "  <Platform domainID=\"sim\" version=\"1.0.0.0\" status=\"1\">\n"
+    "    <Server code=\"12\" type=\"12\" version=\"5.2\" cpu=\"7\" memUsed=\"20\" status=\"1\""
+    " ip=\"127.0.0.1\" port=\"9200\" name=\"pcs1\">\n"
+    "      <User activeNum=\"3\"/>\n"
+    "    </Server>\n"
+    "  </Platform>\n"
+    "</ServersStatus>\n";
+
 void PutBigEndian(std::string& out, uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -121,6 +133,12 @@ void SimPcs::OnCommand(int32_t connection, CFLMessage& request, std::string_view
     case kOpBatchGetStatus:
       AnswerBatchStatus(connection, request, body);
       break;
+    case kOpGetServersStatus:
+    case kOpGetServerDesc: {
+      orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
+      if (answer) Answer(connection, request, *answer, kServersStatus, kHTTPContentXml);
+      break;
+    }
     default:
       AnswerPlain(connection, request);
       break;
@@ -202,7 +220,7 @@ int SimPcs::PushWantedAlarm(const std::string& deviceId, uint32_t channelNo, con
   });
 }
 
-int SimPcs::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
+int SimPcs::PushInternalDeviceStatus(const std::string& deviceId, uint8_t status) {
   return PushDeviceStatusOf<CFLDeviceStatusRequest>(deviceId, status);
 }
 

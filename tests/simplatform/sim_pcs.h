@@ -2,7 +2,8 @@
 // a keep-alive), answers heartbeats, opens and closes picture streams
 // ("cuStartCarInfo" names its own picture feed, a loopback listener that
 // sends RTP in the private TCP framing), answers the status refresh
-// ("batchGetStatus") from a table of states, and pushes checkpoint alarms,
+// ("batchGetStatus") from a table of states, describes itself in a
+// "ServersStatus" document ("GetServersStatus", "GetServerDesc"), and pushes checkpoint alarms,
 // wanted-vehicle alarms and device states on demand. Faults and refused
 // logins as for every session server; the feed can be closed or left
 // silent (a stall) on its own.
@@ -54,6 +55,8 @@ class SimPcs final : public SimSessionServer {
   static constexpr uint32_t kOpStartCarInfo = 200;
   static constexpr uint32_t kOpStopCarInfo = 201;
   static constexpr uint32_t kOpBatchGetStatus = 2009;
+  static constexpr uint32_t kOpGetServerDesc = 2024;
+  static constexpr uint32_t kOpGetServersStatus = 2025;
 
   SimPcs();
   ~SimPcs() override;
@@ -79,7 +82,8 @@ class SimPcs final : public SimSessionServer {
   // Pushes to every logged-in connection; results as PushToLoggedIn.
   int PushDpAlarm(const std::string& deviceId, uint32_t channelNo, uint32_t type);
   int PushWantedAlarm(const std::string& deviceId, uint32_t channelNo, const std::string& carNum);
-  int PushDeviceStatus(const std::string& deviceId, uint8_t status);
+  // The picture server's own device-state push ("internalDeviceStatus").
+  int PushInternalDeviceStatus(const std::string& deviceId, uint8_t status);
 
  protected:
   void FillLoginAnswer(CFLMessageResponse& answer) override;
