@@ -34,7 +34,8 @@ bool CopyMediaUrl(QOVRAMessage* waiting, const ServerMessage& answer) {
   auto* fields = waiting->GetBodyAs<MediaUrlFields>();
   const auto* got = CFLMessageCast<Answer>(answer.message);
   if (fields == nullptr || got == nullptr) return false;
-  fields->m_url.Assign(got->m_url, static_cast<int32_t>(strnlen(got->m_url, sizeof(got->m_url) - 1)));
+  fields->m_url.Assign(got->m_url,
+                       static_cast<int32_t>(strnlen(got->m_url, sizeof(got->m_url) - 1)));
   fields->m_session = got->m_session;
   fields->m_token = got->m_token;
   return true;
@@ -44,7 +45,8 @@ bool CopyMediaUrl(QOVRAMessage* waiting, const ServerMessage& answer) {
 template <class Request, class Body>
 int32_t SendStop(ServerClientModule& module, QOVRAMessage* msg, const Body* body) {
   if (body == nullptr) return kReplyNoBody;
-  return module.SendRequest<Request>(msg, [&](Request& r) { r.m_session = static_cast<uint32_t>(body->m_cmsSession); });
+  return module.SendRequest<Request>(
+      msg, [&](Request& r) { r.m_session = static_cast<uint32_t>(body->m_cmsSession); });
 }
 
 template <class Answer>
@@ -91,10 +93,17 @@ std::vector<ServerClientModule::AnswerRow> CmsMediaRequests::AnswerRows() {
 bool CmsMediaRequests::OnNotice(QOVRAMessage* msg) {
   int32_t sent = 0;
   switch (msg->GetBody()->m_cmdId) {
-    case kCmdCloseVideo: sent = HandleCloseVideo(msg); break;
-    case kCmdStopPlayback: sent = HandleStopPlayback(msg); break;
-    case kCmdStopTalk: sent = HandleStopTalk(msg); break;
-    default: return false;
+    case kCmdCloseVideo:
+      sent = HandleCloseVideo(msg);
+      break;
+    case kCmdStopPlayback:
+      sent = HandleStopPlayback(msg);
+      break;
+    case kCmdStopTalk:
+      sent = HandleStopTalk(msg);
+      break;
+    default:
+      return false;
   }
   // Nobody waits for a stop notice: its failure is only logged.
   if (sent != 0) {
@@ -172,15 +181,16 @@ int32_t CmsMediaRequests::HandleStartPbByFile(QOVRAMessage* msg) {
   std::string camera;
   if (!m_channels.CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
   const uint32_t id = m_module.GetSessionId();
-  return NotSentIfRefused(m_module.SendRequest<CFLCUStartPlayBackRequest>(msg, [&](CFLCUStartPlayBackRequest& r) {
-    r.m_id = id;
-    orb::DFieldCopy(r.m_cameraid, camera.c_str());
-    orb::DFieldCopy(r.m_filename, body->m_fileName);
-    r.m_source = static_cast<uint8_t>(body->m_source);
-    r.m_ssId = static_cast<uint32_t>(body->m_storageServerId);
-    orb::DFieldCopy(r.m_diskid, body->m_diskId);
-    r.m_handle = static_cast<uint32_t>(body->m_fileHandle);
-  }));
+  return NotSentIfRefused(
+      m_module.SendRequest<CFLCUStartPlayBackRequest>(msg, [&](CFLCUStartPlayBackRequest& r) {
+        r.m_id = id;
+        orb::DFieldCopy(r.m_cameraid, camera.c_str());
+        orb::DFieldCopy(r.m_filename, body->m_fileName);
+        r.m_source = static_cast<uint8_t>(body->m_source);
+        r.m_ssId = static_cast<uint32_t>(body->m_storageServerId);
+        orb::DFieldCopy(r.m_diskid, body->m_diskId);
+        r.m_handle = static_cast<uint32_t>(body->m_fileHandle);
+      }));
 }
 
 int32_t CmsMediaRequests::HandleStartPbByTime(QOVRAMessage* msg) {
@@ -190,14 +200,15 @@ int32_t CmsMediaRequests::HandleStartPbByTime(QOVRAMessage* msg) {
   std::string camera;
   if (!m_channels.CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
   const uint32_t id = m_module.GetSessionId();
-  return NotSentIfRefused(m_module.SendRequest<CFLCUTimePlayRequest>(msg, [&](CFLCUTimePlayRequest& r) {
-    r.m_id = id;
-    orb::DFieldCopy(r.m_cameraid, camera.c_str());
-    r.m_source = static_cast<uint8_t>(body->m_source);
-    // The wire carries 32-bit seconds.
-    r.m_begintime = static_cast<uint32_t>(body->m_beginTime);
-    r.m_endtime = static_cast<uint32_t>(body->m_endTime);
-  }));
+  return NotSentIfRefused(
+      m_module.SendRequest<CFLCUTimePlayRequest>(msg, [&](CFLCUTimePlayRequest& r) {
+        r.m_id = id;
+        orb::DFieldCopy(r.m_cameraid, camera.c_str());
+        r.m_source = static_cast<uint8_t>(body->m_source);
+        // The wire carries 32-bit seconds.
+        r.m_begintime = static_cast<uint32_t>(body->m_beginTime);
+        r.m_endtime = static_cast<uint32_t>(body->m_endTime);
+      }));
 }
 
 int32_t CmsMediaRequests::HandleStopPlayback(QOVRAMessage* msg) {
@@ -247,12 +258,13 @@ int32_t CmsMediaRequests::HandleStartTalk(QOVRAMessage* msg) {
   if (!TalkTarget(body->m_cameraId, body->m_talkType, false, &camera, &channel)) {
     return kReplyChannelUnknown;
   }
-  return NotSentIfRefused(m_module.SendRequest<CFLCUStartTalkRequest>(msg, [&](CFLCUStartTalkRequest& r) {
-    orb::DFieldCopy(r.m_cameraid, camera.c_str());
-    r.m_channelno = channel;
-    r.m_type = static_cast<uint32_t>(body->m_talkType);
-    r.m_autiotype = static_cast<uint32_t>(body->m_audioType);
-  }));
+  return NotSentIfRefused(
+      m_module.SendRequest<CFLCUStartTalkRequest>(msg, [&](CFLCUStartTalkRequest& r) {
+        orb::DFieldCopy(r.m_cameraid, camera.c_str());
+        r.m_channelno = channel;
+        r.m_type = static_cast<uint32_t>(body->m_talkType);
+        r.m_autiotype = static_cast<uint32_t>(body->m_audioType);
+      }));
 }
 
 int32_t CmsMediaRequests::HandleStopTalk(QOVRAMessage* msg) {
@@ -262,12 +274,13 @@ int32_t CmsMediaRequests::HandleStopTalk(QOVRAMessage* msg) {
   std::string camera;
   uint32_t channel = 0;
   TalkTarget(body->m_cameraId, body->m_talkType, true, &camera, &channel);
-  return NotSentIfRefused(m_module.SendRequest<CFLCUStopTalkRequest>(msg, [&](CFLCUStopTalkRequest& r) {
-    orb::DFieldCopy(r.m_cameraid, camera.c_str());
-    r.m_channelno = channel;
-    r.m_type = static_cast<uint32_t>(body->m_talkType);
-    r.m_session = static_cast<uint32_t>(body->m_cmsSession);
-  }));
+  return NotSentIfRefused(
+      m_module.SendRequest<CFLCUStopTalkRequest>(msg, [&](CFLCUStopTalkRequest& r) {
+        orb::DFieldCopy(r.m_cameraid, camera.c_str());
+        r.m_channelno = channel;
+        r.m_type = static_cast<uint32_t>(body->m_talkType);
+        r.m_session = static_cast<uint32_t>(body->m_cmsSession);
+      }));
 }
 
 void CmsMediaRequests::OnStartTalkResponse(QOVRAMessage* waiting, const ServerMessage& answer) {

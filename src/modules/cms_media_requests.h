@@ -45,9 +45,12 @@ class CmsMediaRequests : public ServerClientFamily {
   // kReplyBadBody, never left waiting.
   void OnVideoAnswer(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
   void OnOpenVideoResponse(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
-  void OnGetStreamUrlResponse(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
-  void OnStartPbByFileResponse(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
-  void OnStartPbByTimeResponse(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
+  void OnGetStreamUrlResponse(QOVRAMessage* waiting,
+                              const ServerClientModule::ServerMessage& answer);
+  void OnStartPbByFileResponse(QOVRAMessage* waiting,
+                               const ServerClientModule::ServerMessage& answer);
+  void OnStartPbByTimeResponse(QOVRAMessage* waiting,
+                               const ServerClientModule::ServerMessage& answer);
   void OnStartTalkResponse(QOVRAMessage* waiting, const ServerClientModule::ServerMessage& answer);
 
  private:

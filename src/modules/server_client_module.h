@@ -169,7 +169,7 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // them).
   void SetRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers,
                std::vector<uint32_t> unparked);
-  // Rows of a family, after SetRows, in its constructor too.
+  // Appends the rows of a family; in the constructor, after SetRows.
   void AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers);
 
   // Hooks of the derived module, all on the worker.

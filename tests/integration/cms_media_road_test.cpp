@@ -93,15 +93,19 @@ TEST_F(CmsMediaRoadTest, TimePlaybackWithoutAMediaServerClosesTheServerSession) 
   info.begin_time = 1394884800;
   info.end_time = 1394888400;
   int32_t stream = 0;
-  EXPECT_NE(QOVRA_OK, QOVRA_GetRecordStreamByTime(handle, &stream, &info, NoData, nullptr, kTimeoutMs));
+  EXPECT_NE(QOVRA_OK,
+            QOVRA_GetRecordStreamByTime(handle, &stream, &info, NoData, nullptr, kTimeoutMs));
   const SimMediaSession session = StoppedSession();
   EXPECT_EQ("time", session.kind);
   EXPECT_EQ("1001$0", session.camera);
   EXPECT_EQ(1394884800u, session.begin);
   EXPECT_EQ(1394888400u, session.end);
-  EXPECT_EQ("id=27&source=2&cameraid=1001$0&endtime=1394888400&streamtype=0&recordType=0&begintime=1394884800",
-            LastBody(simplatform::SimCmsMedia::kOpTimePlay));
-  EXPECT_EQ("session=" + std::to_string(session.session), LastBody(simplatform::SimCmsMedia::kOpStopPlayBack));
+  EXPECT_EQ(
+      "id=27&source=2&cameraid=1001$0&endtime=1394888400&streamtype=0&recordType=0&begintime="
+      "1394884800",
+      LastBody(simplatform::SimCmsMedia::kOpTimePlay));
+  EXPECT_EQ("session=" + std::to_string(session.session),
+            LastBody(simplatform::SimCmsMedia::kOpStopPlayBack));
 }
 
 TEST_F(CmsMediaRoadTest, FilePlaybackAsksForTheStoredRecording) {
@@ -109,8 +113,8 @@ TEST_F(CmsMediaRoadTest, FilePlaybackAsksForTheStoredRecording) {
   record[0] = 1;
   record.replace(20, 11, "rec-0001.ts");
   record.replace(100, 5, "disk7");
-  record[96] = 44;   // storage server id
-  record[164] = 5;   // file handle
+  record[96] = 44;  // storage server id
+  record[164] = 5;  // file handle
   // The channel with the playback right.
   cms.SetRecordList("1001$0", record);
   QOVRARecordQuery query{};
@@ -125,7 +129,8 @@ TEST_F(CmsMediaRoadTest, FilePlaybackAsksForTheStoredRecording) {
   info.transport = 1;
   info.record_index = 0;
   int32_t stream = 0;
-  EXPECT_NE(QOVRA_OK, QOVRA_GetRecordStreamByFile(handle, &stream, &info, NoData, nullptr, kTimeoutMs));
+  EXPECT_NE(QOVRA_OK,
+            QOVRA_GetRecordStreamByFile(handle, &stream, &info, NoData, nullptr, kTimeoutMs));
   const SimMediaSession session = StoppedSession();
   EXPECT_EQ("file", session.kind);
   EXPECT_EQ("rec-0001.ts", session.fileName);

@@ -4,9 +4,9 @@
 // session of the opening answer, and the records of an alarm.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,7 +48,9 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
   }
 
   std::string Respond(CFLMessage& request) {
-    const int32_t status = failStatus;
+    const Script script = Current();
+    const int32_t status = script.failStatus;
+    const std::string& url = script.url;
     switch (request.m_operation) {
       case CFLCULoginRequest::kOperation:
         return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
@@ -56,18 +58,18 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
           m.m_expires = 30;
         });
       case CFLCUVideoRequest::kOperation: {
-        if (silent) return std::string();
+        if (script.silent) return std::string();
         const std::string wire = Answer<CFLCUVideoResponse>(request, [&](CFLCUVideoResponse& m) {
           if (status != 0) m.Http().m_status = status;
           orb::DFieldCopy(m.m_url, url.c_str());
           m.m_session = kSession;
           m.m_token = kToken;
         });
-        if (longUrl.empty()) return wire;
+        if (script.longUrl.empty()) return wire;
         // A URL longer than any field: the answer written out anew.
         const size_t head = wire.find("\r\n\r\n") + 4;
         std::string body = wire.substr(head);
-        body.replace(body.find(url), url.size(), longUrl);
+        body.replace(body.find(url), url.size(), script.longUrl);
         std::string start = wire.substr(0, head);
         const std::string length = "Content-Length: ";
         const size_t at = start.find(length) + length.size();
@@ -96,7 +98,7 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
           m.m_auSampleRate = 16000;
         });
       case CFLCUQueryRecordByAlarmInfoRequest::kOperation:
-        return cmstest::BodyAnswer(request, records, status != 0 ? status : 200);
+        return cmstest::BodyAnswer(request, script.records, status != 0 ? status : 200);
       default:
         // The stops: answered with their class as built.
         return cmstest::BodyAnswer(request, std::string());
@@ -109,7 +111,8 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
     if (n == 0) return "<none>";
     orb::DRef<CFLMessage> sent = peer.Request(operation, n - 1);
     const HTTPCommon& http = sent->Http();
-    return std::string(reinterpret_cast<const char*>(http.m_body), static_cast<size_t>(http.m_bodyLength));
+    return std::string(reinterpret_cast<const char*>(http.m_body),
+                       static_cast<size_t>(http.m_bodyLength));
   }
 
   // Posts cmd as a notice (no reply queue), as the transit module does.
@@ -121,12 +124,27 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
     ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), module, nullptr, false));
   }
 
+  // What the server answers: written by the test, read on the peer's
+  // thread.
+  struct Script {
+    std::string url = kUrl;
+    std::string longUrl;  // when set, the video answer's URL
+    std::string records;
+    int32_t failStatus = 0;
+    bool silent = false;  // the video request goes unanswered
+  };
+  void Change(const std::function<void(Script&)>& change) {
+    std::lock_guard<std::mutex> hold(scriptLock);
+    change(script);
+  }
+  Script Current() {
+    std::lock_guard<std::mutex> hold(scriptLock);
+    return script;
+  }
+  std::mutex scriptLock;
+  Script script;
+  // Last, so that its thread ends before the script goes.
   cmstest::CmsTestPeer peer;
-  std::string url = kUrl;
-  std::string records;
-  std::atomic<int32_t> failStatus{0};  // set by the test while the peer answers
-  std::atomic<bool> silent{false};  // the video request goes unanswered
-  std::string longUrl;  // when set, the video answer's URL
 };
 
 // Every opening command: its request body byte for byte, and the answer's
@@ -163,7 +181,7 @@ TEST_F(CmsMediaRequestsTest, OpensSendTheDeviceChannelAndCopyTheAnswer) {
          orb::DFieldCopy(b->m_cameraId, "1001$1$0$1");
          orb::DFieldCopy(b->m_fileName, "rec-0001.ts");
          orb::DFieldCopy(b->m_diskId, std::string(40, 'd'));  // cut to its 31-character field
-         b->m_source = 0x102;                                  // low 8 bits
+         b->m_source = 0x102;                                 // low 8 bits
          b->m_storageServerId = 44;
          b->m_fileHandle = 0x100000007LL;  // low 32 bits
        },
@@ -195,7 +213,8 @@ TEST_F(CmsMediaRequestsTest, OpensSendTheDeviceChannelAndCopyTheAnswer) {
          b->m_beginTime = 1;
          b->m_endTime = 2;
        },
-       "id=27&source=1&cameraid=1001$0&endtime=2&streamtype=0&recordType=0&begintime=1", kToken + 2},
+       "id=27&source=1&cameraid=1001$0&endtime=2&streamtype=0&recordType=0&begintime=1",
+       kToken + 2},
       {"talk to a device channel", Qovra::kCmdStartTalk, CFLCUStartTalkRequest::kOperation,
        [](QOVRAMessage& m) {
          auto* b = m.GetBodyAs<Qovra::StartTalkExMsg>();
@@ -235,26 +254,32 @@ TEST_F(CmsMediaRequestsTest, OpensSendTheDeviceChannelAndCopyTheAnswer) {
 }
 
 TEST_F(CmsMediaRequestsTest, StreamUrlIsCutWithinItsField) {
-  url = "marker";
-  longUrl = std::string(1500, 'u');
-  const int32_t seq = Send<Qovra::GetStreamUrlMsg>(Qovra::kCmdGetStreamUrl, [](Qovra::GetStreamUrlMsg& b) {
-    orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
-    b.m_streamType = 1;
-    b.m_mediaType = 2;
-    std::memset(b.m_url, 'x', sizeof(b.m_url));
+  Change([](Script& s) {
+    s.url = "marker";
+    s.longUrl = std::string(1500, 'u');
   });
-  orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdGetStreamUrl, Qovra::kMsgKindResponse, seq);
+  const int32_t seq =
+      Send<Qovra::GetStreamUrlMsg>(Qovra::kCmdGetStreamUrl, [](Qovra::GetStreamUrlMsg& b) {
+        orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
+        b.m_streamType = 1;
+        b.m_mediaType = 2;
+        std::memset(b.m_url, 'x', sizeof(b.m_url));
+      });
+  orb::DRef<QOVRAMessage> answer =
+      world.callback->WaitFor(Qovra::kCmdGetStreamUrl, Qovra::kMsgKindResponse, seq);
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->GetBody()->m_result);
   EXPECT_EQ(std::string(1023, 'u'), answer->GetBodyAs<Qovra::GetStreamUrlMsg>()->m_url);
-  EXPECT_EQ("cameraid=1001$1&type=2&mobile=0&planId=0&streamtype=1", LastForm(CFLCUVideoRequest::kOperation));
+  EXPECT_EQ("cameraid=1001$1&type=2&mobile=0&planId=0&streamtype=1",
+            LastForm(CFLCUVideoRequest::kOperation));
 }
 
 // A channel the tree does not hold as an encoder channel is answered 10 and
 // nothing reaches the server.
 TEST_F(CmsMediaRequestsTest, ChannelsOutsideTheTreeAreRefusedUnsent) {
-  const int32_t cmds[] = {Qovra::kCmdOpenVideo,      Qovra::kCmdOpenVideoEx,     Qovra::kCmdGetStreamUrl,
-                          Qovra::kCmdStartPbByFile,  Qovra::kCmdStartPbByFileEx, Qovra::kCmdStartPbByTime,
+  const int32_t cmds[] = {Qovra::kCmdOpenVideo,       Qovra::kCmdOpenVideoEx,
+                          Qovra::kCmdGetStreamUrl,    Qovra::kCmdStartPbByFile,
+                          Qovra::kCmdStartPbByFileEx, Qovra::kCmdStartPbByTime,
                           Qovra::kCmdStartPbByTimeEx, Qovra::kCmdStartTalk};
   const char* ids[] = {"1009$1$0$0", "1001$3$0$0", "1001$4$0$0", "not a channel"};
   for (const int32_t cmd : cmds) {
@@ -285,15 +310,18 @@ TEST_F(CmsMediaRequestsTest, ChannelsOutsideTheTreeAreRefusedUnsent) {
 // channel is stopped even when the channel has left the tree since.
 TEST_F(CmsMediaRequestsTest, StopsCarryTheSessionOfTheOpeningAnswer) {
   const int32_t seq = Send<Qovra::CloseStreamUrlMsg>(
-      Qovra::kCmdCloseStreamUrl, [](Qovra::CloseStreamUrlMsg& b) { b.m_cmsSession = static_cast<int32_t>(kSession); });
+      Qovra::kCmdCloseStreamUrl,
+      [](Qovra::CloseStreamUrlMsg& b) { b.m_cmsSession = static_cast<int32_t>(kSession); });
   EXPECT_EQ(0, ResultOf(Qovra::kCmdCloseStreamUrl, seq));
   EXPECT_EQ("planId=0&session=2147483649", LastForm(CFLCUStopVideoRequest::kOperation));
 
-  Notice<Qovra::CloseVideoExMsg>(Qovra::kCmdCloseVideo, [](Qovra::CloseVideoExMsg& b) { b.m_cmsSession = 41; });
+  Notice<Qovra::CloseVideoExMsg>(Qovra::kCmdCloseVideo,
+                                 [](Qovra::CloseVideoExMsg& b) { b.m_cmsSession = 41; });
   ASSERT_TRUE(peer.WaitForRequests(CFLCUStopVideoRequest::kOperation, 2));
   EXPECT_EQ("planId=0&session=41", LastForm(CFLCUStopVideoRequest::kOperation));
 
-  Notice<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback, [](Qovra::StopPlaybackExMsg& b) { b.m_cmsSession = 42; });
+  Notice<Qovra::StopPlaybackExMsg>(Qovra::kCmdStopPlayback,
+                                   [](Qovra::StopPlaybackExMsg& b) { b.m_cmsSession = 42; });
   ASSERT_TRUE(peer.WaitForRequests(CFLCUStopPlayBackRequest::kOperation, 1));
   EXPECT_EQ("session=42", LastForm(CFLCUStopPlayBackRequest::kOperation));
 
@@ -320,7 +348,7 @@ TEST_F(CmsMediaRequestsTest, StopsCarryTheSessionOfTheOpeningAnswer) {
 }
 
 TEST_F(CmsMediaRequestsTest, FailedStatusAnswersTheServerCodeAndCopiesNothing) {
-  failStatus = 404;
+  Change([](Script& s) { s.failStatus = 404; });
   orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(Qovra::kCmdOpenVideo);
   auto* body = msg->GetBodyAs<Qovra::OpenVideoExMsg>();
   body->m_seq = ++world.seq;
@@ -334,9 +362,10 @@ TEST_F(CmsMediaRequestsTest, FailedStatusAnswersTheServerCodeAndCopiesNothing) {
 // An open parked when the connection goes is answered at once, not left to
 // the transit module's time-out.
 TEST_F(CmsMediaRequestsTest, OpenParkedWhenTheConnectionGoesIsAnsweredLost) {
-  silent = true;
+  Change([](Script& s) { s.silent = true; });
   const int32_t seq = Send<Qovra::OpenVideoExMsg>(
-      Qovra::kCmdOpenVideo, [](Qovra::OpenVideoExMsg& b) { orb::DFieldCopy(b.m_cameraId, "1001$1$0$1"); });
+      Qovra::kCmdOpenVideo,
+      [](Qovra::OpenVideoExMsg& b) { orb::DFieldCopy(b.m_cameraId, "1001$1$0$1"); });
   ASSERT_TRUE(peer.WaitForRequests(CFLCUVideoRequest::kOperation, 1));
   peer.CloseConnection();
   EXPECT_EQ(Qovra::kReplyCmsConnectFailed, ResultOf(Qovra::kCmdOpenVideo, seq));
@@ -344,18 +373,21 @@ TEST_F(CmsMediaRequestsTest, OpenParkedWhenTheConnectionGoesIsAnsweredLost) {
 
 // Texts the host gives unchecked would split the form: refused, unsent.
 TEST_F(CmsMediaRequestsTest, FormBreakingTextsAreRefusedUnsent) {
-  const int32_t talk = Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [](Qovra::StartTalkExMsg& b) {
-    orb::DFieldCopy(b.m_cameraId, "cam&type=9");
-    b.m_talkType = 1;
-  });
+  const int32_t talk =
+      Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [](Qovra::StartTalkExMsg& b) {
+        orb::DFieldCopy(b.m_cameraId, "cam&type=9");
+        b.m_talkType = 1;
+      });
   EXPECT_EQ(3, ResultOf(Qovra::kCmdStartTalk, talk));
-  const int32_t file = Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [](Qovra::StartPbByFileExMsg& b) {
-    orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
-    orb::DFieldCopy(b.m_fileName, "a\r\nb");
-  });
+  const int32_t file =
+      Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [](Qovra::StartPbByFileExMsg& b) {
+        orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
+        orb::DFieldCopy(b.m_fileName, "a\r\nb");
+      });
   EXPECT_EQ(3, ResultOf(Qovra::kCmdStartPbByFile, file));
   const int32_t alarm = Send<Qovra::QueryAlarmRecordMsg>(
-      Qovra::kCmdQueryAlarmRecord, [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "7&AlarmID=8"); });
+      Qovra::kCmdQueryAlarmRecord,
+      [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "7&AlarmID=8"); });
   EXPECT_EQ(3, ResultOf(Qovra::kCmdQueryAlarmRecord, alarm));
   EXPECT_EQ(0u, peer.Count(CFLCUStartTalkRequest::kOperation));
   EXPECT_EQ(0u, peer.Count(CFLCUStartPlayBackRequest::kOperation));
@@ -364,12 +396,16 @@ TEST_F(CmsMediaRequestsTest, FormBreakingTextsAreRefusedUnsent) {
 
 TEST_F(CmsMediaRequestsTest, AlarmRecordsAreReadFromThePackedAnswer) {
   // Two whole records and a partial third.
-  records = std::string(2 * Qovra::CmsRecordRequests::kWireRecordSize + 100, '\0');
-  records[0] = 1;
-  records[Qovra::CmsRecordRequests::kWireRecordSize] = 2;
+  Change([](Script& s) {
+    s.records = std::string(2 * Qovra::CmsRecordRequests::kWireRecordSize + 100, '\0');
+    s.records[0] = 1;
+    s.records[Qovra::CmsRecordRequests::kWireRecordSize] = 2;
+  });
   const int32_t seq = Send<Qovra::QueryAlarmRecordMsg>(
-      Qovra::kCmdQueryAlarmRecord, [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-17"); });
-  orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdQueryAlarmRecord, Qovra::kMsgKindResponse, seq);
+      Qovra::kCmdQueryAlarmRecord,
+      [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-17"); });
+  orb::DRef<QOVRAMessage> answer =
+      world.callback->WaitFor(Qovra::kCmdQueryAlarmRecord, Qovra::kMsgKindResponse, seq);
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->GetBody()->m_result);
   const auto& got = answer->GetBodyAs<Qovra::QueryAlarmRecordMsg>()->m_records;
@@ -379,16 +415,18 @@ TEST_F(CmsMediaRequestsTest, AlarmRecordsAreReadFromThePackedAnswer) {
   EXPECT_EQ("AlarmID=A-17", LastForm(CFLCUQueryRecordByAlarmInfoRequest::kOperation));
 
   // An empty answer: no records, success; a failed status: the server code.
-  records.clear();
+  Change([](Script& s) { s.records.clear(); });
   const int32_t empty = Send<Qovra::QueryAlarmRecordMsg>(
-      Qovra::kCmdQueryAlarmRecord, [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-18"); });
+      Qovra::kCmdQueryAlarmRecord,
+      [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-18"); });
   answer = world.callback->WaitFor(Qovra::kCmdQueryAlarmRecord, Qovra::kMsgKindResponse, empty);
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->GetBody()->m_result);
   EXPECT_TRUE(answer->GetBodyAs<Qovra::QueryAlarmRecordMsg>()->m_records.empty());
-  failStatus = 500;
+  Change([](Script& s) { s.failStatus = 500; });
   const int32_t failed = Send<Qovra::QueryAlarmRecordMsg>(
-      Qovra::kCmdQueryAlarmRecord, [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-19"); });
+      Qovra::kCmdQueryAlarmRecord,
+      [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "A-19"); });
   EXPECT_EQ(1000500, ResultOf(Qovra::kCmdQueryAlarmRecord, failed));
 }
 
@@ -401,7 +439,8 @@ TEST_F(CmsMediaRequestsTest, VideoAnswerOfAnotherCommandIsAnsweredBadBody) {
   msg->GetBody()->m_seq = ++world.seq;
   // Routed to the callback queue, as a parked command is.
   ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), world.callback.Get(), world.callback.Get(), false));
-  ASSERT_TRUE(world.callback->WaitFor(Qovra::kCmdQueryAlarmRecord, Qovra::kMsgKindRequest, msg->GetBody()->m_seq));
+  ASSERT_TRUE(world.callback->WaitFor(Qovra::kCmdQueryAlarmRecord, Qovra::kMsgKindRequest,
+                                      msg->GetBody()->m_seq));
   orb::DRef<CFLCUVideoResponse> answer = orb::DMakeRef<CFLCUVideoResponse>();
   media.OnVideoAnswer(msg.Get(), {answer.Get(), nullptr, 0});
   EXPECT_EQ(51, ResultOf(Qovra::kCmdQueryAlarmRecord, msg->GetBody()->m_seq));

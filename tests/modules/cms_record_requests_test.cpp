@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ class CmsRecordRequestsTest : public CmsFixture {
             request, [](CFLCUGetRecordStatusResponse& m) { orb::DFieldCopy(m.m_day, "1,2,15"); });
       }
       if (request.m_operation == CFLCUQueryRecordRequest::kOperation) {
-        return cmstest::BodyAnswer(request, records);
+        return cmstest::BodyAnswer(request, Records());
       }
       return std::string();
     });
@@ -117,12 +118,26 @@ class CmsRecordRequestsTest : public CmsFixture {
     });
   }
 
-  cmstest::CmsTestPeer peer;
+  // The packed records the peer answers: set by the test, read on the
+  // peer's thread.
+  void SetRecords(std::string packed) {
+    std::lock_guard<std::mutex> hold(recordsLock);
+    records = std::move(packed);
+  }
+  std::string Records() {
+    std::lock_guard<std::mutex> hold(recordsLock);
+    return records;
+  }
+  std::mutex recordsLock;
   std::string records;
+  // Last, so that its thread ends before the records go.
+  cmstest::CmsTestPeer peer;
 };
 
 TEST_F(CmsRecordRequestsTest, QueryCarriesTheDeviceChannelAndReadsALargeList) {
-  for (uint32_t i = 0; i < 40; ++i) records += WireRecord(i);
+  std::string packed;
+  for (uint32_t i = 0; i < 40; ++i) packed += WireRecord(i);
+  SetRecords(packed);
   const int32_t seq = Query("1001$1$0$1");
   ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryRecord, seq));
   orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdQueryRecord, 1, seq);
@@ -139,7 +154,7 @@ TEST_F(CmsRecordRequestsTest, ChannelOutsideTheTreeIsRefusedUnsent) {
   EXPECT_EQ(10, ResultOf(Qovra::kCmdQueryRecord, Query("1001$3$0$0")));
   EXPECT_EQ(0u, peer.Count(CFLCUQueryRecordRequest::kOperation));
   // A short answer holds no record.
-  records = std::string(200, 'x');
+  SetRecords(std::string(200, 'x'));
   const int32_t seq = Query("1001$1$0$0");
   ASSERT_EQ(0, ResultOf(Qovra::kCmdQueryRecord, seq));
   EXPECT_TRUE(world.callback->WaitFor(Qovra::kCmdQueryRecord, 1, seq)->GetBodyAs<QueryRecordMsg>()->m_records.empty());

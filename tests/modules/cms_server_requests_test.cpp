@@ -28,8 +28,8 @@ using Qovra::QOVRAMessage;
 class PushTarget final : public Qovra::ServerClientModule {
  public:
   explicit PushTarget(Qovra::QOVRAModuleEnv* env)
-      : ServerClientModule({Qovra::kModuleCms, Qovra::kReplyCmsStatusBase, Qovra::kReplyCmsConnectFailed,
-                            Qovra::kCmdCmsClose, "PushTarget"},
+      : ServerClientModule({Qovra::kModuleCms, Qovra::kReplyCmsStatusBase,
+                            Qovra::kReplyCmsConnectFailed, Qovra::kCmdCmsClose, "PushTarget"},
                            env) {}
 
  protected:
@@ -63,7 +63,8 @@ class CmsServerRequestsTest : public ::testing::Test {
         "<Device id=\"1001\" name=\"cam\" /></Department></DeviceGroup>";
     return world.mainTree.GetImp()->ParseXml(&tree[0], tree.size(), true);
   }
-  int32_t Push(uint16_t code, uint64_t param1, const std::string& msg1, const std::string& msg2 = "") {
+  int32_t Push(uint16_t code, uint64_t param1, const std::string& msg1,
+               const std::string& msg2 = "") {
     CFLCUMessageRequest fun;
     fun.m_code = code;
     fun.m_param1 = param1;
@@ -102,16 +103,18 @@ TEST_F(CmsServerRequestsTest, FunctionCodesBecomeTreeChanges) {
     int32_t changeType;  // -1: no change
     bool notify;
   } cases[] = {
-      {1, 5, 9, false},   {1, 0, -1, false},  {29, 0, 9, false},  {2, 0, 10, false},  {3, 0, 7, true},
-      {4, 0, 8, true},    {5, 0, 1, false},   {232, 0, 1, false}, {6, 0, 2, false},   {233, 0, 2, false},
-      {7, 0, 3, false},   {234, 0, 3, false}, {8, 0, 4, false},   {9, 0, 5, false},   {10, 0, 6, false},
-      {17, 0, 12, false}, {168, 0, 11, false}, {999, 0, -1, false}, {90, 12, -1, false},
+      {1, 5, 9, false},    {1, 0, -1, false},   {29, 0, 9, false},   {2, 0, 10, false},
+      {3, 0, 7, true},     {4, 0, 8, true},     {5, 0, 1, false},    {232, 0, 1, false},
+      {6, 0, 2, false},    {233, 0, 2, false},  {7, 0, 3, false},    {234, 0, 3, false},
+      {8, 0, 4, false},    {9, 0, 5, false},    {10, 0, 6, false},   {17, 0, 12, false},
+      {168, 0, 11, false}, {999, 0, -1, false}, {90, 12, -1, false},
   };
   size_t changes = 0;
   for (const auto& c : cases) {
     Push(c.code, c.param1, "1001$001", ",1002$001");
     if (c.changeType < 0) continue;
-    orb::DRef<QOVRAMessage> answer = world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes++);
+    orb::DRef<QOVRAMessage> answer =
+        world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes++);
     ASSERT_TRUE(answer) << c.code;
     auto* change = answer->GetBodyAs<OrgChangeMsg>();
     EXPECT_EQ(c.changeType, change->m_changeType) << c.code;
@@ -124,21 +127,25 @@ TEST_F(CmsServerRequestsTest, FunctionCodesBecomeTreeChanges) {
   Push(29, 0, "marker");
   ASSERT_TRUE(world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes));
   EXPECT_EQ(changes + 1, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
-  EXPECT_STREQ("marker", world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes)
-                             ->GetBodyAs<OrgChangeMsg>()
-                             ->m_text);
+  EXPECT_STREQ("marker",
+               world.callback->WaitForNth(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse, changes)
+                   ->GetBodyAs<OrgChangeMsg>()
+                   ->m_text);
 }
 
 TEST_F(CmsServerRequestsTest, TreeFragmentIsMergedAndNoticedOnlyWhenItParses) {
   CFLNotifyRequest notify;
   const std::string broken = "<DeviceGroup><Department coding=\"001\"";
-  EXPECT_NE(0, families->pushed.OnServerRequest({&notify, broken.data(), static_cast<int32_t>(broken.size())}));
+  EXPECT_NE(0, families->pushed.OnServerRequest(
+                   {&notify, broken.data(), static_cast<int32_t>(broken.size())}));
   EXPECT_NE(0, families->pushed.OnServerRequest({&notify, nullptr, 0}));
   const std::string fragment =
       "<DeviceGroup><Department coding=\"001\" name=\"root\">"
       "<Device id=\"1002\" name=\"new\" /></Department></DeviceGroup>";
-  EXPECT_EQ(0, families->pushed.OnServerRequest({&notify, fragment.data(), static_cast<int32_t>(fragment.size())}));
-  orb::DRef<QOVRAMessage> notice = world.callback->WaitFor(Qovra::kCmdOrgChange, Qovra::kMsgKindNotify);
+  EXPECT_EQ(0, families->pushed.OnServerRequest(
+                   {&notify, fragment.data(), static_cast<int32_t>(fragment.size())}));
+  orb::DRef<QOVRAMessage> notice =
+      world.callback->WaitFor(Qovra::kCmdOrgChange, Qovra::kMsgKindNotify);
   ASSERT_TRUE(notice);
   EXPECT_EQ(7, notice->GetBodyAs<OrgChangeMsg>()->m_changeType);
   EXPECT_TRUE(notice->GetBodyAs<OrgChangeMsg>()->m_notify);

@@ -2,7 +2,6 @@
 
 #include "protocol/cfl_message.h"
 #include "protocol/cfl_message_shape.h"
-#include "protocol/text_scan.h"
 #include "protocol/messages/client/cfl_cu_start_play_back.h"
 #include "protocol/messages/client/cfl_cu_start_talk.h"
 #include "protocol/messages/client/cfl_cu_stop_play_back.h"
@@ -11,6 +10,7 @@
 #include "protocol/messages/client/cfl_cu_time_play.h"
 #include "protocol/messages/client/cfl_cu_video.h"
 #include "protocol/messages/extended/cfl_cu_query_record_by_alarm_info.h"
+#include "protocol/text_scan.h"
 
 namespace simplatform {
 
@@ -74,8 +74,8 @@ SimMediaSession& SimCmsMedia::Open(const char* kind, const char* camera) {
   opened.session = m_nextSession++;
   opened.token = opened.session * 7 + 3;
   const bool ipv6 = m_host.find(':') != std::string::npos;
-  opened.url = "rtsp://" + (ipv6 ? "[" + m_host + "]" : m_host) + ":" + std::to_string(m_port) + "/" + kind + "/" +
-               std::to_string(opened.session);
+  opened.url = "rtsp://" + (ipv6 ? "[" + m_host + "]" : m_host) + ":" + std::to_string(m_port) +
+               "/" + kind + "/" + std::to_string(opened.session);
   m_sessions.push_back(opened);
   return m_sessions.back();
 }

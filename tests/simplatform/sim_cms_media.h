@@ -24,8 +24,8 @@ namespace simplatform {
 
 // One media session the server opened, and whether its stop came.
 struct SimMediaSession {
-  std::string kind;    // "live", "file", "time", "talk"
-  std::string camera;  // the request's "cameraid"
+  std::string kind;      // "live", "file", "time", "talk"
+  std::string camera;    // the request's "cameraid"
   uint32_t channel = 0;  // the talk's "channelno"
   uint32_t session = 0;
   uint32_t token = 0;
