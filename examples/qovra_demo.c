@@ -6,21 +6,36 @@
  * Logs in to the management server at HOST:PORT, loads the organisation and
  * device tree, prints every department with its devices and their encoder
  * channels starting from the root department the tree names, then a count of
- * what it printed, logs out and exits. Every call's result is checked; a
+ * what it printed; opens live video of the first channel for a few seconds
+ * and prints how many packets and bytes arrived and what the first payload
+ * holds; logs out and exits. Every call's result is checked; a
  * failure is printed with what the result means and the demo exits with 1.
  * Output is line-buffered and stdout is flushed before anything goes to
  * stderr, so piped output keeps its order.
  *
  * Uses nothing but the public header.
  */
+/* nanosleep under -std=c99. */
+#if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
+#define _POSIX_C_SOURCE 200809L
+#endif
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "qovra/qovra.h"
 
 #define DEMO_TIMEOUT_MS 15000
 #define DEMO_MAX_DEPTH 32
+#define DEMO_LIVE_SECONDS 2
+/* A transport-stream packet starts with this byte. */
+#define DEMO_TS_SYNC 0x47
 
 /* What the walk printed, for the closing summary. */
 typedef struct DemoCounts {
@@ -30,6 +45,18 @@ typedef struct DemoCounts {
 } DemoCounts;
 
 static DemoCounts g_printed;
+/* The first channel printed: the one whose live video the demo opens. */
+static char g_first_channel[sizeof(((QOVRAChannelInfo*)0)->id)];
+
+/* What the live stream's data callback saw. It runs on the stream's
+ * receive thread; main reads it only once the stream is closed, after
+ * which no callback of the stream starts. */
+typedef struct DemoLive {
+  long packets;
+  long bytes;
+  int32_t first_length;
+  int first_is_ts;
+} DemoLive;
 
 /* What a result of the exported functions means. */
 static const char* ResultText(int32_t result) {
@@ -121,6 +148,7 @@ static int PrintChannels(int32_t handle, const QOVRADeviceInfo* device, int dept
   for (i = 0; i < info.count; ++i) {
     Indent(depth);
     printf("channel %s \"%s\"\n", channels[i].id, channels[i].name);
+    if (g_printed.channels == 0) memcpy(g_first_channel, channels[i].id, sizeof(g_first_channel));
     ++g_printed.channels;
   }
   free(channels);
@@ -245,6 +273,66 @@ static int FindRoot(int32_t handle, int32_t length, char* coding, size_t coding_
   return 0;
 }
 
+static void QOVRA_CALL OnLiveData(int32_t session_id, int32_t media_type, const char* camera_id,
+                                  int32_t stream_type, const uint8_t* data, int32_t length, void* user) {
+  DemoLive* live = (DemoLive*)user;
+  (void)session_id;
+  (void)media_type;
+  (void)camera_id;
+  (void)stream_type;
+  if (live->packets == 0) {
+    live->first_length = length;
+    live->first_is_ts = length > 0 && data[0] == DEMO_TS_SYNC;
+  }
+  ++live->packets;
+  live->bytes += length;
+}
+
+static void SleepSeconds(int seconds) {
+#ifdef _WIN32
+  Sleep((DWORD)seconds * 1000);
+#else
+  struct timespec left;
+  left.tv_sec = seconds;
+  left.tv_nsec = 0;
+  while (nanosleep(&left, &left) != 0) {
+  }
+#endif
+}
+
+/* Opens live video of the first channel, lets it run, closes it and
+ * prints what arrived. */
+static int ShowLiveVideo(int32_t handle) {
+  QOVRARealStreamInfo info;
+  DemoLive live;
+  int32_t stream = 0;
+  int32_t result;
+  if (g_first_channel[0] == '\0') {
+    printf("no channel to open live video of\n");
+    return 0;
+  }
+  memset(&info, 0, sizeof(info));
+  memset(&live, 0, sizeof(live));
+  memcpy(info.camera_id, g_first_channel, sizeof(info.camera_id));
+  info.stream_type = 1;
+  info.media_type = 1;
+  info.transport = 1;
+  result = QOVRA_GetRealStream(handle, &stream, &info, OnLiveData, &live, DEMO_TIMEOUT_MS);
+  if (Failed("QOVRA_GetRealStream", result)) return 1;
+  printf("live video of channel %s opened (stream %d), receiving for %d seconds\n", g_first_channel, (int)stream,
+         DEMO_LIVE_SECONDS);
+  SleepSeconds(DEMO_LIVE_SECONDS);
+  result = QOVRA_CloseRealStreamBySeq(handle, stream, DEMO_TIMEOUT_MS);
+  if (Failed("QOVRA_CloseRealStreamBySeq", result)) return 1;
+  printf("live video closed: %ld packet(s), %ld byte(s)", live.packets, live.bytes);
+  if (live.packets > 0) {
+    printf(", first payload %d bytes of %s", (int)live.first_length,
+           live.first_is_ts ? "MPEG transport stream" : "another payload type");
+  }
+  printf("\n");
+  return 0;
+}
+
 static void Usage(void) { fprintf(stderr, "usage: qovra-demo HOST PORT [USER [PASSWORD]]\n"); }
 
 int main(int argc, char** argv) {
@@ -307,6 +395,7 @@ int main(int argc, char** argv) {
   if (!failed) {
     printf("printed %d department(s), %d device(s), %d encoder channel(s)\n", g_printed.departments,
            g_printed.devices, g_printed.channels);
+    failed = ShowLiveVideo(handle);
   }
 
   result = QOVRA_Logout(handle, DEMO_TIMEOUT_MS);

@@ -4,7 +4,8 @@
 // function messages and tree fragments, and the answers of a login, the
 // organisation and device-tree loads, the owner file and area rights (the
 // load-data answer decoder), the map server and a logout, each parked under
-// its own sequence 1 to 9 before the input. The module is never started and
+// its own sequence 1 to 9 before the input, and the presets, cruise,
+// scheme, time-template and TV-wall answers under 10 to 19. The module is never started and
 // has no socket engine, so requests the answers lead to are encoded and
 // refused by the send path, and everything runs on the fuzzer's thread.
 //
@@ -12,25 +13,39 @@
 // is odd, cut into pieces at every 0xFF byte that follows it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/alarm_msgs.h"
 #include "core/extra_msgs.h"
 #include "core/general_msgs.h"
 #include "core/internal_msgs.h"
+#include "core/ptz_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_message.h"
+#include "core/tv_wall_msgs.h"
 #include "devicegroup/dgroup_parser.h"
 #include "fuzz_check.h"
 #include "fuzz_module_env.h"
 #include "modules/cms_client_mdl.h"
+#include "protocol/messages/client/cfl_cu_alarm_dictionary.h"
+#include "protocol/messages/client/cfl_cu_cruise.h"
+#include "protocol/messages/client/cfl_cu_get_file.h"
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/client/cfl_cu_query_point.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree.h"
 #include "protocol/messages/extended/cfl_cu_get_device_tree_ex.h"
 #include "protocol/messages/extended/cfl_cu_get_emap_info.h"
 #include "protocol/messages/extended/cfl_cu_get_org_tree.h"
+#include "protocol/messages/extended/cfl_cu_get_scheme_info.h"
+#include "protocol/messages/extended/cfl_cu_get_scheme_list.h"
+#include "protocol/messages/extended/cfl_cu_get_tv_wall_list.h"
+#include "protocol/messages/extended/cfl_cu_get_tv_wall_task_info.h"
+#include "protocol/messages/extended/cfl_cu_query_tv_wall_task_list.h"
+#include "protocol/messages/extended/cfl_cu_save_scheme_file.h"
 
 namespace {
 
@@ -124,6 +139,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      CFLCUGetOrgTreeRequest::kOperation);
   reload->m_changeType = 9;
   reload->m_pendingParts = 1;
+  auto* points = module->Expect<Qovra::PtzPointQueryMsg>(Qovra::kCmdPtzPointQuery, 10,
+                                                         CFLCUQueryPointRequest::kOperation);
+  auto* cruise = module->Expect<Qovra::PtzCruiseQueryMsg>(Qovra::kCmdPtzCruiseQuery, 11,
+                                                          CFLCULoadCruiseRequest::kOperation);
+  module->Expect<Qovra::GetSchemeListMsg>(Qovra::kCmdGetSchemeList, 12,
+                                          CFLCuGetSchemeListRequest::kOperation);
+  auto* scheme = module->Expect<Qovra::GetSchemeFileMsg>(Qovra::kCmdGetSchemeFile, 13,
+                                                         CFLCUGetSchemeInfoRequest::kOperation);
+  module->Expect<Qovra::SaveSchemeFileMsg>(Qovra::kCmdSaveSchemeFile, 14,
+                                           CFLCUSaveSchemeFileRequest::kOperation);
+  module->Expect<Qovra::TimeTemplateMsg>(Qovra::kCmdTimeTemplate, 15,
+                                         CFLCUDatetimeTemplateQueryRequest::kOperation);
+  module->Expect<Qovra::GetTvWallListMsg>(Qovra::kCmdGetTvWallList, 16,
+                                          CFLCuGetTVWallListRequest::kOperation);
+  auto* wall = module->Expect<Qovra::GetTvWallInfoMsg>(Qovra::kCmdGetTvWallInfo, 17,
+                                                       CFLCUGetFileRequest::kOperation);
+  module->Expect<Qovra::GetTvWallSchemeListMsg>(Qovra::kCmdGetTvWallSchemeList, 18,
+                                                CFLCUQueryTVWallTaskListRequest::kOperation);
+  auto* task = module->Expect<Qovra::GetTvWallSchemeInfoMsg>(
+      Qovra::kCmdGetTvWallSchemeInfo, 19, CFLCUGetTVWallTaskInfoRequest::kOperation);
 
   const uint8_t* begin = data + 1;
   const uint8_t* end = data + size;
@@ -140,9 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // What a load-data answer copies never reaches past the block it made.
-  for (const Qovra::DataBlock* block : {&file->m_data, &rights->m_data}) {
+  for (const Qovra::DataBlock* block : {&file->m_data, &rights->m_data, &scheme->m_document,
+                                         &wall->m_file, &task->m_document}) {
     if (block->Data() != nullptr) Check(block->Data()[block->Length()] == '\0');
   }
+  // The presets never pass the body's room; every text ends in its field.
+  Check(points->m_count <= Qovra::kPtzPresetEntries);
+  for (int i = 0; i < points->m_count; ++i) {
+    Check(std::memchr(points->m_points[i].m_name, '\0', sizeof(points->m_points[i].m_name)) != nullptr);
+  }
+  Check(std::memchr(cruise->m_data, '\0', sizeof(cruise->m_data)) != nullptr);
   fuzz::CheckSettles(fuzz::Build(*harness.env->GetMainTree()->GetImp()));
   fuzz::CheckSettles(fuzz::Build(*harness.env->GetOrgTree()->GetImp()));
   return 0;

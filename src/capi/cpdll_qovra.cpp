@@ -168,13 +168,19 @@ template <class Send, class Undo, class Keep>
 int32_t CPDLLQovra::OpenStream(int32_t timeoutMs, int32_t* streamId, Send&& send, Undo&& undo,
                                Keep&& keep) {
   int32_t seq = -1;
-  const int32_t r = Request(timeoutMs, send, &seq);
+  const int32_t r = Request(
+      timeoutMs,
+      [&] {
+        const int32_t s = send();
+        if (s >= 0) keep(s);
+        return s;
+      },
+      &seq);
   if (r != QOVRA_OK) {
     // A stream that did not open (or opened after the time-out) is closed.
     if (seq >= 0) undo(seq);
     return r;
   }
-  keep(seq);
   *streamId = seq;
   return QOVRA_OK;
 }
@@ -345,7 +351,10 @@ int32_t CPDLLQovra::GetRealStream(int32_t* streamId, const QOVRARealStreamInfo& 
         return m_real->OpenVideo(camera.c_str(), info.stream_type, info.media_type,
                                  info.transport, fn, user);
       },
-      [&](int32_t seq) { m_real->CloseVideo(seq); },
+      [&](int32_t seq) {
+        m_real->CloseVideo(seq);
+        m_queue->RemoveRealStream(seq);
+      },
       [&](int32_t seq) { m_queue->AddRealStream(seq, camera.c_str(), info.stream_type); });
 }
 
@@ -432,7 +441,10 @@ int32_t CPDLLQovra::GetRecordStreamByFile(int32_t* streamId, const QOVRAFileStre
   return OpenStream(
       timeoutMs, streamId,
       [&] { return m_playback->StartPlaybackByFile(camera.c_str(), &file, fn, user); },
-      [&](int32_t seq) { m_playback->StopPlayback(seq); },
+      [&](int32_t seq) {
+        m_playback->StopPlayback(seq);
+        m_queue->RemovePlaybackStream(seq);
+      },
       [&](int32_t seq) { m_queue->AddPlaybackStream(seq, camera.c_str()); });
 }
 
@@ -448,7 +460,10 @@ int32_t CPDLLQovra::GetRecordStreamByTime(int32_t* streamId, const QOVRATimeStre
         return m_playback->StartPlaybackByTime(camera.c_str(), info.source, info.begin_time,
                                                info.end_time, info.transport, fn, user);
       },
-      [&](int32_t seq) { m_playback->StopPlayback(seq); },
+      [&](int32_t seq) {
+        m_playback->StopPlayback(seq);
+        m_queue->RemovePlaybackStream(seq);
+      },
       [&](int32_t seq) { m_queue->AddPlaybackStream(seq, camera.c_str()); });
 }
 

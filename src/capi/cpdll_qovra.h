@@ -139,9 +139,11 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   // answer's result, 1010 on time-out. *seq gets the sequence.
   template <class Send>
   int32_t Request(int32_t timeoutMs, Send&& send, int32_t* seq = nullptr);
-  // A blocking open of a stream: on success keep(seq) remembers it and seq
-  // is the stream id; after a failure undo(seq) closes what the server may
-  // have opened late.
+  // A blocking open of a stream: keep(seq) remembers it as soon as it has
+  // its id (its first data, and the host's callback that may close it, can
+  // come before the open is answered) and seq is the stream id; after a
+  // failure undo(seq) closes what the server may have opened late and
+  // forgets the stream.
   template <class Send, class Undo, class Keep>
   int32_t OpenStream(int32_t timeoutMs, int32_t* streamId, Send&& send, Undo&& undo,
                      Keep&& keep);

@@ -68,6 +68,18 @@ class MediaSessionMarker {
   ~MediaSessionMarker() = default;
 };
 
+// A client of one device, alarm or power-environment server: whether its
+// session is logged in, so that the server manager sends a command to a
+// server that can take it.
+class ServerLoginState {
+ public:
+  // Any thread (a snapshot).
+  virtual bool IsServerLoggedIn() const = 0;
+
+ protected:
+  ~ServerLoginState() = default;
+};
+
 // The picture-server client: whether its session is up.
 class PcsLoginState {
  public:

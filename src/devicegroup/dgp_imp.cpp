@@ -320,6 +320,21 @@ int32_t DGPImp::GetBayChannelInfoByIndex(const char* device_id, int32_t channel_
   return 0;
 }
 
+int32_t DGPImp::GetBayChannelInfoAt(const char* device_id, int32_t position, BayChannelInfo* out,
+                                    const int32_t* size) {
+  if (out == nullptr || size == nullptr || *size != static_cast<int32_t>(sizeof(BayChannelInfo)) ||
+      position < 0) {
+    return -1;
+  }
+  Lock lock(m_lock);
+  const orb::DRef<DGPDevUnit> unit = FindUnitLocked(device_id, kUnitEncoder, 0);
+  if (!unit) return -1;
+  const DGPChnl* chnl = unit->GetCheckpointChannels().At(static_cast<size_t>(position));
+  if (chnl == nullptr) return -1;
+  chnl->FillChannelInfo(out);
+  return 0;
+}
+
 bool DGPImp::HasBayChannel(const char* channel_id) {
   if (channel_id == nullptr) return false;
   char device_id[kDevIdBufferSize];

@@ -100,6 +100,10 @@ class DGPImp {
   // The checkpoint channel whose id ends in channel_index (not a position).
   int32_t GetBayChannelInfoByIndex(const char* device_id, int32_t channel_index, BayChannelInfo* out,
                                    const int32_t* size);
+  // The same for the checkpoint channel at a position of that table (0 up
+  // to GetBayChannelCount), whatever its number; -1 past the end.
+  int32_t GetBayChannelInfoAt(const char* device_id, int32_t position, BayChannelInfo* out,
+                              const int32_t* size);
   bool HasBayChannel(const char* channel_id);
   int32_t SetBayChannelStatus(const char* channel_id, int32_t status);
 

@@ -101,6 +101,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
        CFLCUCancelGrantRequest::kOperation});
   AddRows(m_media.RequestRows(), m_media.AnswerRows());
+  AddRows(m_schemes.RequestRows(), m_schemes.AnswerRows());
   AddRows(m_status.RequestRows(), m_status.AnswerRows());
   AddRows(m_resources.RequestRows(), m_resources.AnswerRows());
 }

@@ -6,7 +6,7 @@
 // the families are collaborators (cms_session.h, cms_tree_loader.h,
 // cms_owner_file.h, cms_server_requests.h, cms_server_lists.h,
 // cms_time_sync.h, cms_record_requests.h, cms_media_requests.h,
-// cms_server_status.h, cms_resource_requests.h).
+// cms_scheme_requests.h, cms_server_status.h, cms_resource_requests.h).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "modules/cms_media_requests.h"
 #include "modules/cms_owner_file.h"
 #include "modules/cms_record_requests.h"
+#include "modules/cms_scheme_requests.h"
 #include "modules/cms_resource_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
@@ -61,10 +62,11 @@ class CMSClientMdl : public ServerClientModule,
   CmsServerLists m_lists{*this};
   CmsRecordRequests m_records{*this};
   CmsMediaRequests m_media{*this, m_records};
+  CmsSchemeRequests m_schemes{*this, m_records};
   CmsTimeSync m_clock{*this};
   CmsServerStatus m_status{*this};
   CmsResourceRequests m_resources{*this, m_session};
-  CmsServerRequests m_pushed{*this, m_lists, m_clock, m_status};
+  CmsServerRequests m_pushed{*this, m_lists, m_clock, m_schemes, m_status};
 };
 
 }  // namespace Qovra

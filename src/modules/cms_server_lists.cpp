@@ -5,6 +5,7 @@
 #include "base/d_logger.h"
 #include "core/internal_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_module_capabilities.h"
 #include "protocol/messages/client/cfl_cu_get_dev_dms.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"
 #include "protocol/messages/extended/cfl_cu_query_ftp_config.h"
@@ -139,15 +140,14 @@ void CmsServerLists::OnDevDmsAnswer(QOVRAMessage* waiting,
 
 void CmsServerLists::OnFtpConfigAnswer(QOVRAMessage* waiting,
                                        const ServerClientModule::ServerMessage& answer) {
-  auto* info = waiting->GetBodyAs<FtpServerInfoMsg>();
   const auto* config = CFLMessageCast<CFLCUQueryFTPConfigResponse>(answer.message);
-  if (info == nullptr || config == nullptr) return;
-  info->m_url = config->m_url;
-  info->m_userName = config->m_username;
-  info->m_password = config->m_userpsw;
-  info->m_picType = static_cast<int32_t>(config->m_picType);
-  // The FTP module keeps the configuration of the kind; nobody answers.
-  QOVRAMessage::Post(waiting, m_module.ModuleOf(kModuleFtp), nullptr, true);
+  auto* ftp = m_module.CapabilityOf<FtpServerConfig>(kModuleFtp);
+  // The notice has no reply route: nobody is answered.
+  if (waiting == nullptr || config == nullptr || ftp == nullptr) return;
+  // The FTP module probes the listed servers (this worker waits up to 3 s)
+  // and takes the first reachable one on its own worker, so a transfer
+  // under way keeps its server.
+  ftp->SetFtpServer(config->m_picType, config->m_url, config->m_username, config->m_userpsw);
 }
 
 }  // namespace Qovra

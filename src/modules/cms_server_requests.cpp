@@ -17,6 +17,7 @@
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
 #include "devicegroup/dgroup_parser.h"
+#include "modules/cms_scheme_requests.h"
 #include "modules/cms_server_lists.h"
 #include "modules/cms_server_requests.h"
 #include "modules/cms_server_status.h"
@@ -173,6 +174,10 @@ int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {
     QOVRACBMessage* body = notice ? notice->GetBody() : nullptr;
     if (body == nullptr || !row.fill(*body, *fun)) return -1;
     QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(row.target), nullptr, false);
+    return 0;
+  }
+  // Alarm and TV-wall notices: each builder takes only its own codes.
+  if (m_schemes.OnAlarmNotifyMessage(*fun) == 0 || m_schemes.OnTvWallNotifyMessage(*fun) == 0) {
     return 0;
   }
   if (code == kFunServerListChanged) {

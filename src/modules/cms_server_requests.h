@@ -12,6 +12,7 @@
 
 namespace Qovra {
 
+class CmsSchemeRequests;
 class CmsServerLists;
 class CmsServerStatus;
 class CmsTimeSync;
@@ -19,10 +20,14 @@ class CmsTimeSync;
 class CmsServerRequests : public ServerClientFamily {
  public:
   // lists serves the re-queries the server asks for, clock "syncTime",
-  // status "ReportServerStatus".
+  // schemes the alarm and TV-wall notices, status "ReportServerStatus".
   CmsServerRequests(ServerClientModule& module, CmsServerLists& lists, CmsTimeSync& clock,
-                    CmsServerStatus& status)
-      : ServerClientFamily(module), m_lists(lists), m_clock(clock), m_status(status) {}
+                    CmsSchemeRequests& schemes, CmsServerStatus& status)
+      : ServerClientFamily(module),
+        m_lists(lists),
+        m_clock(clock),
+        m_schemes(schemes),
+        m_status(status) {}
 
   int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
 
@@ -37,6 +42,7 @@ class CmsServerRequests : public ServerClientFamily {
 
   CmsServerLists& m_lists;
   CmsTimeSync& m_clock;
+  CmsSchemeRequests& m_schemes;
   CmsServerStatus& m_status;
 };
 

@@ -319,10 +319,12 @@ void CmsServerStatus::OnServersStatusAnswer(QOVRAMessage* waiting,
   auto* body = waiting->GetBodyAs<QueryServerListMsg>();
   PlatformStatus platform;
   if (!ReadAnswer(waiting, body != nullptr, answer, &platform)) return;
-  orb::DFieldCopy(body->m_version, platform.version.c_str());
-  body->m_platformStatus = platform.status;
-  // Appended: the picture server's part follows the management server's
-  // in the same list.
+  if (!m_appendServers) {
+    orb::DFieldCopy(body->m_version, platform.version.c_str());
+    body->m_platformStatus = platform.status;
+    body->m_servers.clear();
+    body->m_platforms.clear();
+  }
   for (const ServerStatus& s : platform.servers) body->m_servers.push_back(EntryOf(s, true));
   for (const PlatformStatus& p : platform.platforms) {
     PlatformStatusInfo entry;

@@ -95,7 +95,11 @@ void ParseServersStatus(const char* text, size_t length, PlatformStatus* out);
 
 class CmsServerStatus : public ServerClientFamily {
  public:
-  using ServerClientFamily::ServerClientFamily;
+  // appendServers: a status list adds this server's servers to what the
+  // list already holds (the picture server answers after the management
+  // server, whose servers stay).
+  explicit CmsServerStatus(ServerClientModule& module, bool appendServers = false)
+      : ServerClientFamily(module), m_appendServers(appendServers) {}
 
   // The family's rows, for the module's tables.
   std::vector<ServerClientModule::RequestRow> RequestRows();
@@ -117,6 +121,9 @@ class CmsServerStatus : public ServerClientFamily {
   // the callback module (nothing goes back to the server). 0; -1 when
   // the report is empty or nothing could be posted.
   int32_t OnReportServerStatus(const ServerClientModule::ServerMessage& report);
+
+ private:
+  const bool m_appendServers;
 };
 
 }  // namespace Qovra

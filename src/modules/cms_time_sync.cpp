@@ -31,6 +31,9 @@ int32_t CmsTimeSync::HandleSetSyncTime(QOVRAMessage* msg) {
 int32_t CmsTimeSync::OnSyncTimeRequest(CFLMessage* request) {
   auto* sync = CFLMessageCast<CFLSyncTimeRequest>(request);
   if (sync == nullptr) return -1;
+  // The local time of the arrival: read before the answer goes, so the
+  // time spent answering is not counted as the server's.
+  const int64_t local = LocalNowSeconds();
   CFLMessageResponse* made = CFLMessage::CreateResponse(*request);
   auto* answer = made != nullptr ? CFLMessageCast<CFLSyncTimeResponse>(made) : nullptr;
   orb::DRef<CFLMessage> hold(made);
@@ -39,7 +42,6 @@ int32_t CmsTimeSync::OnSyncTimeRequest(CFLMessage* request) {
   m_module.SendPdu(answer);
   if (!m_permitted) return -1;
 
-  const int64_t local = LocalNowSeconds();
   const int32_t sid = m_module.GetSid();
   if (sync->m_step == kStepStart) {
     m_haveStep1 = true;

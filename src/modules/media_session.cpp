@@ -139,4 +139,30 @@ int32_t TalkSession::OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTP
   return 0;
 }
 
+int32_t BayPicSession::PictureKindOf(uint8_t payloadType, bool marker) {
+  if (payloadType == kPayloadPictureHead) return kKindHead;
+  if (payloadType == kPayloadPictureData) return marker ? kKindDataLast : kKindData;
+  return -1;
+}
+
+int32_t BayPicSession::OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTPPacket* packet) {
+  if (packet == nullptr) return 0;
+  const int32_t kind = PictureKindOf(packet->GetPayloadType(), packet->GetMarker());
+  if (kind < 0) return 0;
+  // Under the lock with the state tested, as every delivery: once the stop
+  // has marked the session, the host's user value may be gone.
+  orb::DScopedLock lock(m_lock);
+  if (m_state == kStateClosing || m_picCallback == nullptr) return 0;
+  m_picCallback(m_sessionId, m_cameraId, reinterpret_cast<const char*>(data), len, m_user, kind);
+  return 0;
+}
+
+int32_t BayPicSession::OnMediaClose(int32_t) {
+  orb::DScopedLock lock(m_lock);
+  if (m_state != kStateClosing && m_listener != nullptr) {
+    m_listener->OnMediaSessEvent(kMediaSessRtpClosed, this);
+  }
+  return 0;
+}
+
 }  // namespace Qovra

@@ -18,6 +18,7 @@
 #include "base/d_ref_obj.h"
 #include "base/d_scoped_lock.h"
 #include "base/d_str.h"
+#include "core/bay_msgs.h"
 #include "qovra/qovra.h"
 #include "rtp/rtp_comm_unit.h"
 
@@ -82,6 +83,9 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
   char m_cameraId[64] = {};
   int32_t m_rtspModuleId = 0;
   uint32_t m_cmsSession = 0;
+  // The owner's worker only: the sequence its open request waits under for
+  // the SETUP or PLAY answer; 0 once nothing waits.
+  int32_t m_openWaitSeq = 0;
   orb::DStr m_url;
   uint32_t m_token = 0;
   orb::DStr m_rtspSession;
@@ -171,6 +175,41 @@ class TalkSession : public MediaSession {
   bool m_priming = true;
   int32_t m_buffered = 0;
   uint8_t m_buffer[kPrimeBufferSize] = {};
+};
+
+// A checkpoint-picture stream of the picture server: each RTP packet is a
+// part of a picture, handed to the host's picture callback with its kind;
+// the end of the RTP connection is reported to the listener.
+class BayPicSession : public MediaSession {
+ public:
+  static constexpr int32_t kMediaType = 4;
+  // Payload types of the picture parts.
+  static constexpr uint8_t kPayloadPictureHead = 13;
+  static constexpr uint8_t kPayloadPictureData = 26;
+  // Picture kinds of the callback.
+  static constexpr int32_t kKindHead = 0;
+  static constexpr int32_t kKindData = 1;
+  static constexpr int32_t kKindDataLast = 2;
+
+  explicit BayPicSession(int32_t sessionId) : MediaSession(sessionId, kMediaType) {}
+
+  // The kind of a part of payload type payloadType with marker, or -1 when
+  // the payload type carries no picture part.
+  static int32_t PictureKindOf(uint8_t payloadType, bool marker);
+
+  // Payload types 13 and 26 to the picture callback; the rest is dropped.
+  // Nothing once the session is closing.
+  int32_t OnMediaData(int32_t sessionId, const uint8_t* data, int32_t len, CRTPPacket* packet) override;
+  // Event 2 to the listener.
+  int32_t OnMediaClose(int32_t sessionId) override;
+
+  // Set by the owner before the session is served.
+  QOVRABayPicCallback m_picCallback = nullptr;
+  // The picture server's number of the stream, carried back by its stop.
+  uint32_t m_pcsSession = 0;
+
+ protected:
+  ~BayPicSession() override = default;
 };
 
 }  // namespace Qovra

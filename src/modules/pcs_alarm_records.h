@@ -7,6 +7,7 @@
 
 #include "core/bay_msgs.h"
 #include "protocol/messages/extended/cfl_cu_dp_alarm.h"
+#include "protocol/messages/extended/cfl_cu_wanted_alarm.h"
 
 namespace Qovra {
 
@@ -17,5 +18,10 @@ int32_t PcsAlarmKindOf(uint32_t type);
 // characters); every text cut to its field.
 void FillDpAlarm(const CFLCUDpAlarmRequest& alarm, const std::string& channelId,
                  PicDpAlarmInfo* record);
+
+// The wanted-vehicle record of alarm on checkpoint channel channelId (cut
+// to 62 characters); every text cut to its field.
+void FillWantedAlarm(const CFLCUWantedAlarmRequest& alarm, const std::string& channelId,
+                     PicWantedAlarmInfo* record);
 
 }  // namespace Qovra

@@ -32,6 +32,7 @@
 #include "modules/extra_module.h"
 #include "modules/ftp_client_comm_mdl.h"
 #include "modules/msg_callback_module.h"
+#include "modules/pcs_client_mdl.h"
 #include "modules/pes_client_mdl.h"
 #include "modules/server_mgr_mdl.h"
 #include "modules/transit_module.h"
@@ -128,6 +129,9 @@ orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env
   }
   if (moduleType == kModuleServerMgr && env != nullptr) {
     return orb::DMakeRef<ServerMgrMdl>(env);
+  }
+  if (moduleType == kModulePcs && env != nullptr) {
+    return orb::DMakeRef<PCSClientMdl>(env);
   }
   if (moduleType == kModuleExtra && env != nullptr) {
     return orb::DMakeRef<ExtraModule>(env);
@@ -258,7 +262,7 @@ constexpr ModuleRow kModuleRows[] = {
     {kModuleCallback, MsgCallbackModule::kQueueName, 1, 3, &MakeCallbackModule},
     {kModuleTransit, TransitModule::kQueueName, 2, 4, &MakeTransitModule},
     {kModuleCms, CMSClientMdl::kQueueName, 3, 5, &MakeModuleOf<kModuleCms>},
-    {kModulePcs, "pcsClient", 4, 1, &MakeModuleOf<kModulePcs>},
+    {kModulePcs, PCSClientMdl::kQueueName, 4, 1, &MakeModuleOf<kModulePcs>},
     {kModuleServerMgr, "serverMgr", 5, 2, &MakeModuleOf<kModuleServerMgr>},
     {kModuleExtra, nullptr, 6, 7, &MakeModuleOf<kModuleExtra>},
 };

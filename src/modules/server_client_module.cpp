@@ -163,8 +163,14 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
     }
     return;
   }
-  const auto row = std::find_if(m_answerRows.begin(), m_answerRows.end(),
-                                [operation](const AnswerRow& r) { return r.operation == operation; });
+  // Two families may read one operation for different commands.
+  const int32_t command = waiting->GetBody() != nullptr ? waiting->GetBody()->m_cmdId : 0;
+  const auto row = std::find_if(
+      m_answerRows.begin(), m_answerRows.end(), [operation, command](const AnswerRow& r) {
+        return r.operation == operation &&
+               (r.commands.empty() ||
+                std::find(r.commands.begin(), r.commands.end(), command) != r.commands.end());
+      });
   auto* response = CFLMessageCast<CFLMessageResponse>(message);
   const int32_t status = response != nullptr ? response->Http().m_status : 0;
   if (!IsSuccessStatus(status) || !decoded) {

@@ -59,6 +59,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
     std::function<void(QOVRAMessage* waiting)> failed;
     std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> refused = nullptr;
     int32_t failedReply = 0;
+    // The waiting commands the row answers; empty: every command.
+    std::vector<int32_t> commands = {};
   };
   // What a module of this base is.
   struct Shape {

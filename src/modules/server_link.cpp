@@ -1,5 +1,6 @@
 #include "modules/server_link.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +46,19 @@ void ServerLink::OnServerChange(const SeverChangeNotifyMsg& change) {
   }
 }
 
+void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
+  const bool same = addrs.size() == m_addrs.size() &&
+                    std::equal(addrs.begin(), addrs.end(), m_addrs.begin(),
+                               [](const ServerAddr& a, const ServerAddr& b) {
+                                 return a.m_port == b.m_port && std::strcmp(a.m_ip, b.m_ip) == 0;
+                               });
+  // The list already served, on a connection that is up or logging in.
+  if (same && m_module.GetSid() >= 0 && (m_module.IsLoggedIn() || m_loginPending)) return;
+  Drop();
+  m_addrs = addrs;
+  Attempt();
+}
+
 void ServerLink::OnReconnectTick() {
   // A tick queued before the login answer killed the timer.
   if (m_module.IsLoggedIn()) {
@@ -58,13 +72,23 @@ void ServerLink::Attempt() {
   if (!Known()) return;
   EnsureReconnectTimer();
   // A login that is still under way is not sent twice; its answer or the
-  // connection's end decides.
-  if (m_loginPending && m_module.GetSid() >= 0) return;
+  // connection's end decides, unless the server has let it wait so long
+  // that it will not answer: then a fresh connection logs in again.
+  if (m_loginPending && m_module.GetSid() >= 0) {
+    const int32_t waitedMs = platform::TickDiff(platform::TickCountMs(), m_loginSentMs);
+    if (waitedMs < kLoginAnswerLimitMs) return;
+    ORB_LOG_ERROR(m_module.LogName(), "%s login to [%s] unanswered for %d ms: connecting again",
+                  m_module.LogName(), m_serverId, waitedMs);
+  }
   m_loginPending = false;
+  // Nothing that went out on the old connection will be answered.
+  const int32_t old = m_module.GetSid();
   m_module.CloseConnection();
+  if (old >= 0) m_module.AnswerWaitingMsgsOf(m_lostReply, old);
   if (!ConnectServer()) return;
   if (m_hooks.sendLogin && m_hooks.sendLogin() == 0) {
     m_loginPending = true;
+    m_loginSentMs = platform::TickCountMs();
     return;
   }
   ORB_LOG_ERROR(m_module.LogName(), "%s login to [%s] not sent", m_module.LogName(), m_serverId);
@@ -92,14 +116,26 @@ bool ServerLink::ConnectServer() {
   return false;
 }
 
-void ServerLink::OnLoggedIn(uint32_t sessionNumber) {
+void ServerLink::OnLoggedIn(uint32_t sessionNumber) { LoggedIn(sessionNumber, false, 0); }
+
+void ServerLink::OnLoggedIn(uint32_t sessionNumber, int32_t heartbeatMs) {
+  LoggedIn(sessionNumber, true, heartbeatMs);
+}
+
+void ServerLink::LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatMs) {
   m_loginPending = false;
   m_module.SetSessionIds(m_module.GetSessionId(), sessionNumber);
   m_module.SetLoginTime(platform::UnixTimeMs() / 1000);
   m_module.StopReconnect();
   // Once set, the heartbeat runs until the module stops; a registration
   // that failed is tried again with the next login.
-  if (m_module.GetHeartbeatTimerId() == 0 && !m_module.StartHeartbeat(m_heartbeatMs)) {
+  if (rearm) {
+    if (heartbeatMs <= 0) {
+      m_module.StopHeartbeat();
+    } else if (!m_module.StartHeartbeat(heartbeatMs)) {
+      ORB_LOG_ERROR(m_module.LogName(), "%s cannot start the heartbeat timer", m_module.LogName());
+    }
+  } else if (m_module.GetHeartbeatTimerId() == 0 && !m_module.StartHeartbeat(m_heartbeatMs)) {
     ORB_LOG_ERROR(m_module.LogName(), "%s cannot start the heartbeat timer", m_module.LogName());
   }
   // Last, so that whoever sees the session logged in finds it complete.

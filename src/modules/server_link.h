@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/internal_msgs.h"
+#include "core/qovra_module_capabilities.h"
 #include "modules/server_client_module.h"
 
 namespace Qovra {
@@ -21,6 +22,9 @@ class ServerLink : public ServerClientFamily {
   static constexpr int32_t kReconnectPeriodMs = 60000;
   // Heartbeats from the first login on.
   static constexpr int32_t kHeartbeatPeriodMs = 40000;
+  // A login left unanswered this long is given up with its connection at
+  // the next attempt.
+  static constexpr int32_t kLoginAnswerLimitMs = 30000;
   // Change types of a SeverChangeNotifyMsg.
   static constexpr int32_t kChangeAdd = 1;
   static constexpr int32_t kChangeRemove = 2;
@@ -47,11 +51,18 @@ class ServerLink : public ServerClientFamily {
   // A server-change notice for this module's server; those naming another
   // server are ignored.
   void OnServerChange(const SeverChangeNotifyMsg& change);
+  // The server's addresses learned from a list rather than a notice (the
+  // picture server's): a new list is served as an added server; the list
+  // already served changes nothing.
+  void ServeAddresses(const std::vector<ServerAddr>& addrs);
   // A reconnect tick: a new attempt when the server is known, not logged in
-  // and no login is under way.
+  // and no login is under way (or the one under way is overdue).
   void OnReconnectTick();
   // The login answer arrived with the server's session number.
   void OnLoggedIn(uint32_t sessionNumber);
+  // The same where the answer sets the heartbeat: it is armed anew with
+  // heartbeatMs at every login (0: the server wants none).
+  void OnLoggedIn(uint32_t sessionNumber, int32_t heartbeatMs);
   // A failed login answer: the connection is ended, the timer retries.
   void OnLoginRefused();
   // The connection sid is gone: its requests are answered, the loss
@@ -70,6 +81,8 @@ class ServerLink : public ServerClientFamily {
   // list order. True when a connection was started.
   bool ConnectServer();
   void Attempt();
+  // rearm: the heartbeat is armed with heartbeatMs whatever ran before.
+  void LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatMs);
   void EnsureReconnectTimer();
   // Ends the connection and answers what waits on it.
   void Drop();
@@ -78,16 +91,20 @@ class ServerLink : public ServerClientFamily {
   std::vector<ServerAddr> m_addrs;
   const int32_t m_lostReply;
   Hooks m_hooks;
-  // A login went out on the current connection and is not answered yet.
+  // A login went out on the current connection and is not answered yet;
+  // when it went (the millisecond clock).
   bool m_loginPending = false;
+  uint32_t m_loginSentMs = 0;
   int32_t m_reconnectMs = kReconnectPeriodMs;
   int32_t m_heartbeatMs = kHeartbeatPeriodMs;
 };
 
 // The base of the modules that serve one server through a link: the link,
 // its change notices and ticks, and the module's own login and reports.
-class ServerLinkModule : public ServerClientModule {
+class ServerLinkModule : public ServerClientModule, public ServerLoginState {
  public:
+  // ServerLoginState.
+  bool IsServerLoggedIn() const override { return IsLoggedIn(); }
   // Owner, before Start.
   void SetPeriods(int32_t reconnectMs, int32_t heartbeatMs) {
     m_link.SetPeriods(reconnectMs, heartbeatMs);

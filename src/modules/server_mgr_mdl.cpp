@@ -157,7 +157,17 @@ int32_t ServerMgrMdl::RouteToAds(QOVRAMessage* msg) {
   if (m_adsModules.empty()) return kReplyNoAdsSession;
   const int32_t cmdId = msg->GetBody()->m_cmdId;
   if (!GoesToEveryAds(cmdId) || m_adsModules.size() == 1) {
-    return PassOn(msg, m_adsModules.begin()->second.Get()) == 0 ? 0 : kReplyNoAdsSession;
+    // The first server by id that is logged in; with none, the first
+    // answers for itself.
+    QOVRAModule* target = m_adsModules.begin()->second.Get();
+    for (auto& ads : m_adsModules) {
+      auto* state = dynamic_cast<ServerLoginState*>(ads.second.Get());
+      if (state == nullptr || state->IsServerLoggedIn()) {
+        target = ads.second.Get();
+        break;
+      }
+    }
+    return PassOn(msg, target) == 0 ? 0 : kReplyNoAdsSession;
   }
   const int32_t id = ++m_nextFanOut;
   FanOut& fan = m_fanOuts[id];

@@ -76,6 +76,8 @@ class ServerMgrMdl : public QOVRAModule {
 
   static const RouteRow* RowOf(int32_t cmdId);
   int32_t RouteToDevice(const RouteRow& row, QOVRAMessage* msg);
+  // One alarm-server command: to every module (460, 463), or to the first
+  // logged-in one by server id.
   int32_t RouteToAds(QOVRAMessage* msg);
   // The server module of device, and the server id that leads to it; null
   // when a link is missing.

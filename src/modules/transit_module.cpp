@@ -340,6 +340,13 @@ int32_t TransitModule::CloseMediaSession(MediaSession* session) {
 
 int32_t TransitModule::EndSession(MediaSession* session) {
   orb::DRef<MediaSession> held(session);
+  // An open still waiting for its SETUP or PLAY answer is answered now: the
+  // RTSP module that would answer goes with the session.
+  orb::DRef<QOVRAMessage> open;
+  if (session->m_openWaitSeq != 0 && PopWaitingMsg(session->m_openWaitSeq, open) == 0) {
+    QOVRAMessage::Response(open.Get(), kReplyNoMediaSession);
+  }
+  session->m_openWaitSeq = 0;
   // Out of its map at once, so that nothing finds it again; the module and
   // the receive slot go once no delivery runs in them.
   EraseSession(session->m_mediaType, session->m_sessionId);
@@ -461,10 +468,9 @@ int32_t TransitModule::DealWithOneResponse(QOVRAMessage* msg) {
     case kCmdStartTalk:
       return OnOpenAnswer(msg);
     case kCmdGetStreamUrl:
-      QOVRAMessage::Response(msg, 0);
-      return 0;
     case kCmdCloseStreamUrl:
-      // The host waits for this answer too: it gets the server's result.
+      // The host gets the server's result: a refused stream URL is no
+      // success.
       QOVRAMessage::Response(msg, msg->GetBody()->m_result);
       return 0;
     case kCmdQueryServerList:
@@ -850,6 +856,7 @@ int32_t TransitModule::OnOpenAnswer(QOVRAMessage* msg) {
   }
   if (QOVRAMessage::Post(setup.Get(), module.Get(), this, true) != 0) return fail(kReplyNotSent);
   AddWaitingMsg(rtst->m_seq, msg);
+  session->m_openWaitSeq = rtst->m_seq;
   ORB_LOG_INFO(kLog, "TransitModule::OnOpenAnswer sendMsg to RtspMdl : sessionId[%d],sessionForCMS[%u],rtspMdlId[%d]",
                seq, cms, session->m_rtspModuleId);
   return 0;
@@ -973,6 +980,7 @@ int32_t TransitModule::OnPlayAnswer(QOVRAMessage* msg) {
     QOVRAMessage::Response(open.Get(), rtst->m_result);
     return 0;
   }
+  session->m_openWaitSeq = 0;
   session->m_mediaStep = kMediaStepPlaying;
   QOVRAMessage::Response(open.Get(), 0);
   return 0;

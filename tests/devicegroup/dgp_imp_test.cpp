@@ -397,6 +397,15 @@ TEST_F(Model, CheckpointQueries) {
   DGP::BayChannelInfo bay;
   EXPECT_EQ(m_model.GetBayChannelCount("devB"), 2);
   EXPECT_EQ(m_model.GetBayChannelCount("devA"), -1);
+  // By place in the checkpoint table, whatever the channel numbers.
+  ASSERT_EQ(m_model.GetBayChannelInfoAt("devB", 0, &bay, &size), 0);
+  EXPECT_EQ(std::string(bay.m_id.c_str()), "devB$1$0$2");
+  ASSERT_EQ(m_model.GetBayChannelInfoAt("devB", 1, &bay, &size), 0);
+  EXPECT_EQ(std::string(bay.m_id.c_str()), "devB$1$0$3");
+  EXPECT_EQ(m_model.GetBayChannelInfoAt("devB", 2, &bay, &size), -1);
+  EXPECT_EQ(m_model.GetBayChannelInfoAt("devB", -1, &bay, &size), -1);
+  EXPECT_EQ(m_model.GetBayChannelInfoAt("devB", 0, &bay, &wrong), -1);
+  EXPECT_EQ(m_model.GetBayChannelInfoAt("devA", 0, &bay, &size), -1);
   EXPECT_EQ(m_model.GetBayChannelInfo("devB$1$0$2", &bay, &wrong), -1);
   EXPECT_EQ(m_model.GetBayChannelInfo("devB$1$0$2", &bay, nullptr), -1);
   ASSERT_EQ(m_model.GetBayChannelInfo("devB$1$0$2", &bay, &size), 0);

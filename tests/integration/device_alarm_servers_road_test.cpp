@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "base/d_field_text.h"
 #include "capi/cpdll_qovra.h"
 #include "capi/instance_map.h"
@@ -29,6 +27,7 @@
 #include "simplatform/sim_dms.h"
 #include "simplatform/sim_fixtures.h"
 #include "status_log.h"
+#include "tree_status.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
 
@@ -130,8 +129,8 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
 
   // The platform as the simulated platform program runs it: the device
   // server serves devices 1001 and 1004; withAds false lists no alarm
-  // server.
-  void StartPlatform(bool withAds = true) {
+  // server, secondAds (started) is listed after the alarm server.
+  void StartPlatform(bool withAds = true, const SimAds* secondAds = nullptr) {
     ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
     dms.SetSession(kDmsSession);
     ASSERT_EQ(0, dms.Start());
@@ -139,7 +138,10 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
     const std::string host = simplatform::SimServer::kHost;
     const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
     cms.SetServerList(4, {{"DMS1", dmsAddr}});
-    if (withAds) cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+    std::vector<simplatform::SimServerEntry> adsList;
+    if (withAds) adsList.push_back({"ADS1", host + ":" + std::to_string(ads.Port())});
+    if (secondAds != nullptr) adsList.push_back({"ADS2", host + ":" + std::to_string(secondAds->Port())});
+    cms.SetServerList(16, adsList);
     cms.SetDeviceServer("1001", "DMS1", dmsAddr);
     cms.SetDeviceServer("1004", "DMS1", dmsAddr);
     ASSERT_EQ(0, cms.Start());
@@ -210,17 +212,9 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
   }
   // The status attribute of a device in the tree the host reads.
   std::string DeviceStatusInTree(const char* device) {
-    // The length the last load reported: a status change keeps it (one
-    // digit for one).
-    std::string doc(static_cast<size_t>(documentLength), '\0');
-    if (QOVRA_GetDGroupStr(handle, doc.data(), documentLength, kTimeoutMs) != QOVRA_OK) {
-      return "<no document>";
-    }
-    pugi::xml_document parsed;
-    if (!parsed.load_buffer(doc.data(), doc.size())) return "<bad doc>";
-    const std::string query = std::string("//Devices/Device[@id='") + device + "']";
-    return parsed.select_node(query.c_str()).node().attribute("status").value();
+    return integration_test::DeviceStatusInTree(handle, documentLength, device, kTimeoutMs);
   }
+
   // Moves the clock one reconnect period at a time (each move taken up by
   // the timers, which the management server's heartbeat shows) until the
   // server has seen logins logins.
@@ -369,6 +363,14 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmEnableCountAndList) {
   ASSERT_EQ(1u, lists.size());
   EXPECT_EQ("1", FormValue(lists[0].body, "channelno"));
   EXPECT_EQ("10", FormValue(lists[0].body, "count"));
+  // No more than the caller's room is written.
+  QOVRAAlarmItem one[2] = {};
+  one[1].value0 = 12345;
+  QOVRAAlarmList small{1, 0, one};
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryAlarmInfo(handle, &query, &small, 0, 10, kTimeoutMs));
+  EXPECT_EQ(1, small.returned);
+  EXPECT_EQ(std::string(63, 'a'), std::string(one[0].text));
+  EXPECT_EQ(12345, one[1].value0);
 
   // A type the channel's unit cannot raise, and a channel outside the
   // tree, never reach the server.
@@ -658,6 +660,64 @@ TEST_F(DeviceAlarmServersRoadTest, ManagementServerLossRestartsTheServerClients)
   ExpectDeviceServerServes();
   EXPECT_EQ(2, dms.LoginCount());
   EXPECT_EQ(2, ads.LoginCount());
+}
+
+TEST_F(DeviceAlarmServersRoadTest, LoginTheServerNeverAnswersIsTriedAgainOnAFreshConnection) {
+  dms.AddFault({SimFault::kStall, SimDms::kOpLogin, 1});
+  StartPlatform();
+  ASSERT_EQ(QOVRA_OK, Login());
+  ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &documentLength, kTimeoutMs));
+  ASSERT_TRUE(dms.WaitFor([&] { return dms.LoginCount() >= 1; }, kTimeoutMs));
+  EXPECT_EQ(kNoDeviceServer, Direction("1001$1$0$1", 2, 1, false));
+  ASSERT_TRUE(ReconnectsTo(dms, 2));
+  ExpectDeviceServerServes();
+}
+
+TEST_F(DeviceAlarmServersRoadTest, TwoAlarmServersShareTheSchemeAndTheFirstLoggedInAnswersQueries) {
+  SimAds second;
+  ASSERT_EQ(0, second.Start());
+  StartPlatform(true, &second);
+  LogInEverywhere();
+  ASSERT_TRUE(second.WaitForLoggedIn(1));
+  // Queries go to the first server by id.
+  const int32_t asked = ads.RequestCount(SimAds::kOpQueryAlarmCount);
+  int32_t count = 0;
+  ASSERT_EQ(QOVRA_OK, CountAlarms("1001$1$0$0", 1, &count));
+  EXPECT_EQ(asked + 1, ads.RequestCount(SimAds::kOpQueryAlarmCount));
+  EXPECT_EQ(0, second.RequestCount(SimAds::kOpQueryAlarmCount));
+
+  // The scheme goes to both; one refusal is the answer.
+  SimFaultRule refused{SimFault::kAnswerStatus, 312, 1};
+  refused.status = 500;
+  second.AddFault(refused);
+  EXPECT_EQ(1000500, EnableAlarm());
+  EXPECT_EQ(1u, RequestsNamed(ads, "SetAlarmEnable").size());
+  EXPECT_EQ(1u, RequestsNamed(second, "SetAlarmEnable").size());
+  EXPECT_EQ(QOVRA_OK, EnableAlarm());
+
+  // Either server's alarms reach the host.
+  simplatform::SimAlarm alarm;
+  alarm.device_id = "1001";
+  alarm.channel = 0;
+  alarm.alarm_id = "from-second";
+  ASSERT_EQ(1, second.PushAlarm(alarm));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return alarms.Count() >= 1; }));
+  EXPECT_EQ("from-second", alarms.At(0).alarmId);
+
+  // The first server lost and kept away: the second answers.
+  ads.SetLoginRefused(401);
+  ads.CloseConnections();
+  ASSERT_TRUE(ads.WaitFor([&] { return ads.LoggedInConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return CountAlarms("1001$1$0$0", 1, &count) == QOVRA_OK; }));
+  EXPECT_EQ(1, second.RequestCount(SimAds::kOpQueryAlarmCount));
+  // Neither logged in: 21.
+  second.SetLoginRefused(401);
+  second.CloseConnections();
+  ASSERT_TRUE(second.WaitFor([&] { return second.LoggedInConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return CountAlarms("1001$1$0$0", 1, &count) == kNoAlarmServer; }));
+  QOVRA_Destroy(handle);
+  handle = 0;
+  second.Stop();
 }
 
 }  // namespace

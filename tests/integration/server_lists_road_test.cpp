@@ -117,19 +117,9 @@ TEST_F(ServerListsRoadTest, ClockExchangeIsDeclinedUnlessTheHostAllowedIt) {
   EXPECT_NE(std::string::npos, answer.find("<step>4</step>")) << answer;
 }
 
-// One wire record of a recording from begin to end.
-std::string WireRecord(uint32_t begin, uint32_t end) {
-  std::string wire(240, '\0');
-  for (int i = 0; i < 4; ++i) {
-    wire[12 + i] = static_cast<char>(begin >> (8 * i));
-    wire[16 + i] = static_cast<char>(end >> (8 * i));
-  }
-  wire[0] = 1;
-  return wire;
-}
-
 TEST_F(ServerListsRoadTest, RecordListOfACamera) {
-  cms.SetRecordList("1001$1", WireRecord(100, 200) + WireRecord(300, 400) + WireRecord(500, 600));
+  cms.SetRecordList("1001$1", simplatform::SimWireRecord(100, 200) + simplatform::SimWireRecord(300, 400) +
+                                  simplatform::SimWireRecord(500, 600));
   ASSERT_EQ(QOVRA_OK, Login());
   // The channel is looked up in the device tree the host loaded.
   int32_t length = 0;

@@ -54,13 +54,25 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
           m.m_id = 27;
           m.m_expires = 30;
         });
-      case CFLCUVideoRequest::kOperation:
-        return Answer<CFLCUVideoResponse>(request, [&](CFLCUVideoResponse& m) {
+      case CFLCUVideoRequest::kOperation: {
+        if (silent) return std::string();
+        const std::string wire = Answer<CFLCUVideoResponse>(request, [&](CFLCUVideoResponse& m) {
           if (status != 0) m.Http().m_status = status;
           orb::DFieldCopy(m.m_url, url.c_str());
           m.m_session = kSession;
           m.m_token = kToken;
         });
+        if (longUrl.empty()) return wire;
+        // A URL longer than any field: the answer written out anew.
+        const size_t head = wire.find("\r\n\r\n") + 4;
+        std::string body = wire.substr(head);
+        body.replace(body.find(url), url.size(), longUrl);
+        std::string start = wire.substr(0, head);
+        const std::string length = "Content-Length: ";
+        const size_t at = start.find(length) + length.size();
+        start.replace(at, start.find("\r\n", at) - at, std::to_string(body.size()));
+        return start + body;
+      }
       case CFLCUStartPlayBackRequest::kOperation:
         return Answer<CFLCUStartPlayBackResponse>(request, [&](CFLCUStartPlayBackResponse& m) {
           orb::DFieldCopy(m.m_url, url.c_str());
@@ -112,6 +124,8 @@ class CmsMediaRequestsTest : public cmstest::CmsFixture {
   std::string url = kUrl;
   std::string records;
   int32_t failStatus = 0;
+  bool silent = false;  // the video request goes unanswered
+  std::string longUrl;  // when set, the video answer's URL
 };
 
 // Every opening command: its request body byte for byte, and the answer's
@@ -220,7 +234,8 @@ TEST_F(CmsMediaRequestsTest, OpensSendTheDeviceChannelAndCopyTheAnswer) {
 }
 
 TEST_F(CmsMediaRequestsTest, StreamUrlIsCutWithinItsField) {
-  url = std::string(1023, 'u');
+  url = "marker";
+  longUrl = std::string(1500, 'u');
   const int32_t seq = Send<Qovra::GetStreamUrlMsg>(Qovra::kCmdGetStreamUrl, [](Qovra::GetStreamUrlMsg& b) {
     orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
     b.m_streamType = 1;
@@ -230,7 +245,7 @@ TEST_F(CmsMediaRequestsTest, StreamUrlIsCutWithinItsField) {
   orb::DRef<QOVRAMessage> answer = world.callback->WaitFor(Qovra::kCmdGetStreamUrl, Qovra::kMsgKindResponse, seq);
   ASSERT_TRUE(answer);
   EXPECT_EQ(0, answer->GetBody()->m_result);
-  EXPECT_EQ(url, answer->GetBodyAs<Qovra::GetStreamUrlMsg>()->m_url);
+  EXPECT_EQ(std::string(1023, 'u'), answer->GetBodyAs<Qovra::GetStreamUrlMsg>()->m_url);
   EXPECT_EQ("cameraid=1001$1&type=2&mobile=0&planId=0&streamtype=1", LastForm(CFLCUVideoRequest::kOperation));
 }
 
@@ -313,6 +328,17 @@ TEST_F(CmsMediaRequestsTest, FailedStatusAnswersTheServerCodeAndCopiesNothing) {
   EXPECT_EQ(1000404, ResultOf(Qovra::kCmdOpenVideo, body->m_seq));
   EXPECT_STREQ("", body->m_url.c_str());
   EXPECT_EQ(0u, body->m_session);
+}
+
+// An open parked when the connection goes is answered at once, not left to
+// the transit module's time-out.
+TEST_F(CmsMediaRequestsTest, OpenParkedWhenTheConnectionGoesIsAnsweredLost) {
+  silent = true;
+  const int32_t seq = Send<Qovra::OpenVideoExMsg>(
+      Qovra::kCmdOpenVideo, [](Qovra::OpenVideoExMsg& b) { orb::DFieldCopy(b.m_cameraId, "1001$1$0$1"); });
+  ASSERT_TRUE(peer.WaitForRequests(CFLCUVideoRequest::kOperation, 1));
+  peer.CloseConnection();
+  EXPECT_EQ(Qovra::kReplyCmsConnectFailed, ResultOf(Qovra::kCmdOpenVideo, seq));
 }
 
 // Texts the host gives unchecked would split the form: refused, unsent.

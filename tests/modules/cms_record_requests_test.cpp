@@ -94,10 +94,7 @@ class CmsRecordRequestsTest : public CmsFixture {
     ASSERT_EQ(0, LoadFixtureTree());
     peer.SetResponder([this](CFLMessage& request) -> std::string {
       if (request.m_operation == CFLCULoginRequest::kOperation) {
-        return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
-          m.m_id = 27;
-          m.m_expires = 30;
-        });
+        return cmstest::LoginAnswer(request);
       }
       if (request.m_operation == CFLCUGetRecordStatusRequest::kOperation) {
         return Answer<CFLCUGetRecordStatusResponse>(

@@ -64,6 +64,17 @@ class CmsServerListsTest : public CmsFixture {
           return CFLMessageCast<CFLCUGetServerListRequest>(&request)->m_type == 4
                      ? BodyAnswer(request, dmsList)
                      : BodyAnswer(request, "");
+        case CFLCUQueryFTPConfigRequest::kOperation: {
+          const uint32_t kind = CFLMessageCast<CFLCUQueryFTPConfigRequest>(&request)->m_picType;
+          return Answer<CFLCUQueryFTPConfigResponse>(request, [kind](CFLCUQueryFTPConfigResponse& m) {
+            // Kind 3 has no FTP server configured.
+            if (kind == 3) m.Http().m_status = 404;
+            m.m_picType = kind;
+            orb::DFieldCopy(m.m_url, "ftp://10.0.0.1/|ftp://10.0.0.2/");
+            orb::DFieldCopy(m.m_username, "ftpuser");
+            orb::DFieldCopy(m.m_userpsw, "ftppass");
+          });
+        }
         case CFLCUGetDevDmsRequest::kOperation: {
           const std::string dev = CFLMessageCast<CFLCUGetDevDmsRequest>(&request)->m_devid;
           return Answer<CFLCUGetDevDmsResponse>(request, [&](CFLCUGetDevDmsResponse& m) {
@@ -189,6 +200,24 @@ TEST_F(CmsServerListsTest, DeviceServerLookupCopiesTheAnswer) {
   // A device id the form cannot carry never reaches the wire.
   EXPECT_NE(0, ResultOf(Qovra::kCmdQueryDevServer, lookup("D1&id=5")));
   EXPECT_EQ(2u, peer.Count(CFLCUGetDevDmsRequest::kOperation));
+}
+
+TEST_F(CmsServerListsTest, FtpConfigurationsReachTheFtpModuleWhole) {
+  LogIn();
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return world.ftp->Configs().size() >= 2; }));
+  const auto configs = world.ftp->Configs();
+  ASSERT_EQ(2u, configs.size());
+  for (uint32_t kind = 1; kind <= 2; ++kind) {
+    const auto& config = configs[kind - 1];
+    EXPECT_EQ(kind, config.picType);
+    // The whole list: the FTP module picks the reachable server itself.
+    EXPECT_EQ("ftp://10.0.0.1/|ftp://10.0.0.2/", config.urlList);
+    EXPECT_EQ("ftpuser", config.userName);
+    EXPECT_EQ("ftppass", config.password);
+  }
+  // A refused configuration changes nothing.
+  ASSERT_TRUE(peer.WaitForRequests(CFLCUQueryFTPConfigRequest::kOperation, 3));
+  EXPECT_EQ(2u, world.ftp->Configs().size());
 }
 
 TEST_F(CmsServerListsTest, ReQueryAsksOnlyTheServerManagersLists) {

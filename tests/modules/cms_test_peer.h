@@ -51,7 +51,7 @@ inline std::string BodyAnswer(const CFLMessage& request, const std::string& body
   return EncodedText(*typed) + body;
 }
 
-// The login answer of the scripted tests: user id 27, keep-alive 30 s.
+// An accepting login answer: user id 27, a keep-alive of 30 s.
 inline std::string LoginAnswer(const CFLMessage& request) {
   return Answer<CFLCULoginResponse>(request, [](CFLCULoginResponse& m) {
     m.m_id = 27;

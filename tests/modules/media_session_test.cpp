@@ -229,3 +229,88 @@ TEST(MediaSessionLock, HostCallbackPausesAndClosesItsOwnStreamWithoutDeadlock) {
 }
 
 }  // namespace
+
+// ---- checkpoint pictures ----
+
+struct PicHost {
+  struct Part {
+    int32_t id;
+    std::string camera;
+    std::string bytes;
+    int32_t kind;
+  };
+  std::vector<Part> got;
+};
+
+void QOVRA_CALL RecordPicture(int32_t id, const char* camera, const char* data, int32_t len, void* user,
+                              int32_t kind) {
+  static_cast<PicHost*>(user)->got.push_back(
+      {id, camera, std::string(data, static_cast<size_t>(len)), kind});
+}
+
+orb::DRef<Qovra::BayPicSession> MakePicture(PicHost* host, Events* events) {
+  orb::DRef<Qovra::BayPicSession> s(new Qovra::BayPicSession(9));
+  s->m_picCallback = &RecordPicture;
+  s->m_user = host;
+  s->m_listener = events;
+  orb::DFieldCopy(s->m_cameraId, "bay$1$0$2");
+  return s;
+}
+
+void FeedPicture(Qovra::BayPicSession* s, uint8_t payloadType, bool marker, const std::string& payload) {
+  CRTPPacket* p = CPacketPool::GetRTPPacket();
+  p->AddRef();
+  p->SetMarkerAndType(marker, payloadType);
+  p->SetPayload(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int32_t>(payload.size()));
+  int32_t len = 0;
+  const uint8_t* data = p->GetPayload(&len);
+  s->OnMediaData(s->m_sessionId, data, len, p);
+  p->Release();
+}
+
+TEST(BayPicSession, DeliversPictureKindsByPayloadTypeAndMarker) {
+  PicHost host;
+  Events events;
+  orb::DRef<Qovra::BayPicSession> s = MakePicture(&host, &events);
+  EXPECT_EQ(4, s->m_mediaType);
+  struct Case {
+    uint8_t payloadType;
+    bool marker;
+    int32_t kind;  // -1: not delivered
+  } const cases[] = {
+      {13, false, 0}, {13, true, 0}, {26, false, 1}, {26, true, 2}, {96, false, -1}, {96, true, -1}, {0, false, -1},
+  };
+  for (const Case& c : cases) {
+    host.got.clear();
+    FeedPicture(s.Get(), c.payloadType, c.marker, "jpeg");
+    if (c.kind < 0) {
+      EXPECT_TRUE(host.got.empty()) << int(c.payloadType);
+      continue;
+    }
+    ASSERT_EQ(1u, host.got.size()) << int(c.payloadType);
+    EXPECT_EQ(9, host.got[0].id);
+    EXPECT_EQ("bay$1$0$2", host.got[0].camera);
+    EXPECT_EQ("jpeg", host.got[0].bytes);
+    EXPECT_EQ(c.kind, host.got[0].kind) << int(c.payloadType) << " marker " << c.marker;
+  }
+  // Pictures raise no first-data event; only the end is reported.
+  EXPECT_TRUE(events.seen.empty());
+}
+
+TEST(BayPicSession, EndOfStreamIsReportedAndClosingStopsEverything) {
+  PicHost host;
+  Events events;
+  orb::DRef<Qovra::BayPicSession> s = MakePicture(&host, &events);
+  s->OnMediaClose(9);
+  EXPECT_EQ(std::vector<int32_t>{Qovra::kMediaSessRtpClosed}, events.seen);
+
+  s->SetState(2);
+  FeedPicture(s.Get(), 26, true, "late");
+  s->OnMediaClose(9);
+  EXPECT_TRUE(host.got.empty());
+  EXPECT_EQ(1u, events.seen.size());
+
+  // A session without a picture callback delivers nothing.
+  orb::DRef<Qovra::BayPicSession> bare(new Qovra::BayPicSession(3));
+  FeedPicture(bare.Get(), 13, false, "x");
+}

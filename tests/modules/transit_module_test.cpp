@@ -8,16 +8,8 @@
 #include <vector>
 
 #include "base/d_field_text.h"
-#include "core/internal_msgs.h"
-#include "core/playback_msgs.h"
-#include "core/qovra_cmd_catalogue.h"
-#include "core/real_video_msgs.h"
-#include "core/server_info_msgs.h"
-#include "core/stream_event_msgs.h"
-#include "core/talk_msgs.h"
-#include "modules/transit_module.h"
+#include "modules/transit_test_env.h"
 #include "rtsp/rtsp_test_server.h"
-#include "support/module_test_env.h"
 
 namespace {
 
@@ -25,93 +17,9 @@ using Qovra::QOVRAMessage;
 using Qovra::TransitModule;
 using qovra_test::RecordingQueue;
 using rtsp_test::ScriptedServer;
-
-// The management-server module as the media roads see it: it hands out the
-// URL it is given, answers with the result it is given, and keeps the stop
-// notices.
-class FakeCms : public Qovra::QOVRAModule {
- public:
-  FakeCms() : QOVRAModule(Qovra::kModuleCms, nullptr) {}
-  std::string m_url;
-  std::atomic<int32_t> m_result{0};
-  std::atomic<int32_t> m_stops{0};
-  std::atomic<int32_t> m_lastStopSession{0};
-  std::atomic<int32_t> m_statusAsked{0};
-  std::atomic<int32_t> m_rateChange{0};
-  std::atomic<int32_t> m_talkStops{0};
-
- protected:
-  ~FakeCms() override { StopWorkers(); }
-  int32_t DealWithOneRequest(QOVRAMessage* msg) override {
-    if (auto* open = dynamic_cast<Qovra::MediaUrlFields*>(msg->GetBody())) {
-      open->m_url = m_url.c_str();
-      open->m_session = 77;
-      open->m_token = 5;
-    }
-    if (auto* talk = msg->GetBodyAs<Qovra::StartTalkExMsg>()) {
-      talk->m_grantedAudioType = talk->m_audioType;
-      talk->m_grantedAudioBits = talk->m_audioBits;
-      talk->m_grantedSampleRate = talk->m_sampleRate + m_rateChange.load();
-    }
-    if (msg->GetBodyAs<Qovra::QueryServerListMsg>() != nullptr) ++m_statusAsked;
-    QOVRAMessage::Response(msg, m_result.load());
-    return 0;
-  }
-  int32_t DealWithOneNotify(QOVRAMessage* msg) override {
-    if (auto* stop = msg->GetBodyAs<Qovra::CloseVideoExMsg>()) {
-      m_lastStopSession = stop->m_cmsSession;
-      ++m_stops;
-    }
-    if (auto* stop = msg->GetBodyAs<Qovra::StopTalkExMsg>()) {
-      m_lastStopSession = stop->m_cmsSession;
-      ++m_talkStops;
-    }
-    return 0;
-  }
-};
-
-class FakeTransitEnv : public Qovra::TransitEnv {
- public:
-  explicit FakeTransitEnv(std::atomic<int32_t>* check) : m_check(check) {}
-  int32_t CheckChannel(const char*, int32_t, bool) override { return m_check->load(); }
-  bool HasChannel(const char*) override { return true; }
-  bool IsCmsLoggedIn() override { return true; }
-
- private:
-  std::atomic<int32_t>* m_check;
-};
-
-class TransitTestEnv : public qovra_test::TestModuleEnv {
- public:
-  using TestModuleEnv::TestModuleEnv;
-  Qovra::QOVRAModule* GetModule(int32_t type) override {
-    if (type == Qovra::kModuleCms) return cms;
-    if (type == Qovra::kModuleTransit) return transit;
-    return TestModuleEnv::GetModule(type);
-  }
-  Qovra::QOVRAModule* cms = nullptr;
-  Qovra::QOVRAModule* transit = nullptr;
-};
-
-// What the host's data callback saw.
-struct HostMedia {
-  std::mutex lock;
-  std::vector<std::string> payloads;
-  std::function<void(int32_t)> onData;
-  size_t Count() {
-    std::lock_guard<std::mutex> g(lock);
-    return payloads.size();
-  }
-};
-
-void QOVRA_CALL OnMedia(int32_t id, int32_t, const char*, int32_t, const uint8_t* data, int32_t len, void* user) {
-  auto* host = static_cast<HostMedia*>(user);
-  {
-    std::lock_guard<std::mutex> g(host->lock);
-    host->payloads.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(len));
-  }
-  if (host->onData) host->onData(id);
-}
+using transit_test::FakeCms;
+using transit_test::HostMedia;
+using transit_test::OnMedia;
 
 std::string Rtp(uint16_t seq, const std::string& payload) {
   std::string h = std::string("\x80\x21", 2);
@@ -129,61 +37,8 @@ int NumberAfter(const std::string& text, const std::string& key) {
   return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
 }
 
-class TransitRoad : public ::testing::Test {
+class TransitRoad : public transit_test::TransitFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(m_world.engine.Start(), 0);
-    m_world.callback->Start();
-    m_world.pcs->Start();
-    m_cms->Start();
-    m_env.cms = m_cms.Get();
-    m_transit = new TransitModule(&m_env, std::unique_ptr<Qovra::TransitEnv>(new FakeTransitEnv(&m_check)));
-    m_env.transit = m_transit.Get();
-    ASSERT_EQ(m_transit->Start(), 0);
-  }
-  void TearDown() override {
-    m_transit->Stop();
-    EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
-    EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
-    EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
-    m_env.transit = nullptr;
-    m_transit = nullptr;
-    m_cms->Stop();
-    m_world.callback->Stop();
-    m_world.pcs->Stop();
-    m_world.callback->Forget();
-    m_world.pcs->Forget();
-    m_world.engine.Stop();
-  }
-
-  // Posts a request as the interfaces do; returns its sequence.
-  template <class Body>
-  int32_t Send(int32_t cmd, const std::function<void(Body&)>& fill) {
-    orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(cmd);
-    Body* body = msg->GetBodyAs<Body>();
-    body->m_seq = ++m_seq;
-    fill(*body);
-    EXPECT_EQ(QOVRAMessage::Post(msg.Get(), m_transit.Get(), m_world.callback.Get(), true), 0);
-    return body->m_seq;
-  }
-  int32_t Answer(int32_t cmd, int32_t seq) {
-    orb::DRef<QOVRAMessage> a = m_world.callback->WaitFor(cmd, Qovra::kMsgKindResponse, seq);
-    return a ? a->GetBody()->m_result : -999;
-  }
-  int32_t Open(int32_t transport, HostMedia* host) {
-    return Send<Qovra::OpenVideoExMsg>(Qovra::kCmdOpenVideo, [&](Qovra::OpenVideoExMsg& b) {
-      orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
-      b.m_transport = transport;
-      b.m_dataCallback = &OnMedia;
-      b.m_user = host;
-    });
-  }
-  int32_t Close(int32_t id) {
-    const int32_t seq = Send<Qovra::CloseVideoExMsg>(Qovra::kCmdCloseVideo, [&](Qovra::CloseVideoExMsg& b) {
-      b.m_sessionId = id;
-    });
-    return Answer(Qovra::kCmdCloseVideo, seq);
-  }
   void UseServer(const ScriptedServer& server) {
     m_cms->m_url = "rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live/ch1";
   }
@@ -218,13 +73,6 @@ class TransitRoad : public ::testing::Test {
     EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
     return id;
   }
-
-  qovra_test::TestModuleEnv::World m_world;
-  TransitTestEnv m_env{&m_world};
-  orb::DRef<FakeCms> m_cms{new FakeCms};
-  std::atomic<int32_t> m_check{0};
-  orb::DRef<TransitModule> m_transit;
-  int32_t m_seq = 500;
 };
 
 TEST_F(TransitRoad, InterleavedLiveDeliversThePayloadsInOrderAndCloseTearsItAllDown) {
@@ -300,11 +148,7 @@ TEST_F(TransitRoad, HostCallbackThatClosesItsOwnStreamDoesNotDeadlock) {
   ScriptedServer server;
   HostMedia host;
   std::atomic<int32_t> closed{-1};
-  host.onData = [&](int32_t id) {
-    if (closed.load() != -1) return;
-    m_transit->SetSessionState(1, id, 2);
-    closed = Close(id);
-  };
+  CloseOnFirstPayload(&host, &closed);
   PlayInterleaved(server, &host);
   ASSERT_TRUE(server.Write(rtsp_test::Frame(0, Rtp(1, Payload(1))) + rtsp_test::Frame(0, Rtp(2, Payload(2)))));
   ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return closed.load() == 0; }));
@@ -356,14 +200,7 @@ TEST_F(TransitRoad, PlaybackByFileSendsTheRecordRangeAndPauseResumeSpeedSeekReac
   ScriptedServer server;
   UseServer(server);
   HostMedia host;
-  const int32_t id = Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [&](Qovra::StartPbByFileExMsg& b) {
-    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
-    b.m_transport = 1;
-    b.m_beginTime = 1700000000;
-    b.m_endTime = 1700000600;
-    b.m_dataCallback = &OnMedia;
-    b.m_user = &host;
-  });
+  const int32_t id = StartPlayback<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, 1, &host);
   const std::string play = SetupAndPlay(server, Qovra::kCmdStartPbByFile, id);
   EXPECT_NE(play.find("Range: clock="), std::string::npos) << play;
   EXPECT_NE(play.find("Speed: 1.000\r\n"), std::string::npos) << play;
@@ -428,14 +265,7 @@ TEST_F(TransitRoad, PlaybackByTimeSendsNoRangeAndAPauseBeforePlayingIsRefused) {
   ScriptedServer server;
   UseServer(server);
   HostMedia host;
-  const int32_t id = Send<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, [&](Qovra::StartPbByTimeExMsg& b) {
-    orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
-    b.m_transport = 2;
-    b.m_beginTime = 1700000000;
-    b.m_endTime = 1700000600;
-    b.m_dataCallback = &OnMedia;
-    b.m_user = &host;
-  });
+  const int32_t id = StartPlayback<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, 2, &host);
   ASSERT_TRUE(server.Accept());
   const std::string setup = server.ReadRequest();
   const int32_t early = Send<Qovra::PausePlaybackMsg>(Qovra::kCmdPausePlayback, [&](Qovra::PausePlaybackMsg& b) { b.m_sessionId = id; });
@@ -448,20 +278,7 @@ TEST_F(TransitRoad, PlaybackByTimeSendsNoRangeAndAPauseBeforePlayingIsRefused) {
   EXPECT_EQ(Answer(Qovra::kCmdStartPbByTime, id), 0);
 }
 
-class TalkRoad : public TransitRoad {
- protected:
-  int32_t StartTalk(HostMedia* host) {
-    return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
-      orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
-      b.m_audioType = 1;
-      b.m_audioBits = 16;
-      b.m_sampleRate = 8000;
-      b.m_rtspMode = 1;
-      b.m_dataCallback = &OnMedia;
-      b.m_user = host;
-    });
-  }
-};
+using TalkRoad = TransitRoad;
 
 TEST_F(TalkRoad, UplinkFramesReachTheWireAndDownlinkAudioTheHostAfterPriming) {
   ScriptedServer server;
@@ -626,6 +443,18 @@ TEST_F(TransitRoad, MediaServerExceptionEndsItsLiveAndTalkSessionsAndTellsTheHos
   std::memset(garbage->GetBodyAs<Qovra::VideoExpctionMsg>()->m_url, 'y', 1024);
   ASSERT_EQ(QOVRAMessage::Post(garbage.Get(), m_transit.Get(), nullptr, true), 0);
   EXPECT_EQ(Close(id), 0);
+}
+
+TEST_F(TransitRoad, StreamUrlAnswersCarryTheServersResult) {
+  for (const int32_t result : {0, 10, 1000404}) {
+    m_cms->m_result = result;
+    const int32_t url = Send<Qovra::GetStreamUrlMsg>(
+        Qovra::kCmdGetStreamUrl, [](Qovra::GetStreamUrlMsg& b) { orb::DFieldCopy(b.m_cameraId, "1$1$0$1"); });
+    EXPECT_EQ(result, Answer(Qovra::kCmdGetStreamUrl, url));
+    const int32_t close =
+        Send<Qovra::CloseStreamUrlMsg>(Qovra::kCmdCloseStreamUrl, [](Qovra::CloseStreamUrlMsg& b) { b.m_cmsSession = 7; });
+    EXPECT_EQ(result, Answer(Qovra::kCmdCloseStreamUrl, close));
+  }
 }
 
 TEST_F(TransitRoad, StopEmptiesEveryMapAndFreesEveryReceiveSlot) {

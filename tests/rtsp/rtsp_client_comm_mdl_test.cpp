@@ -19,6 +19,7 @@
 #include "rtp/rtp_sess_std_tcp.h"
 #include "rtsp/rtsp_test_recorders.h"
 #include "rtsp/rtsp_test_server.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -230,7 +231,8 @@ TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
   auto* session = static_cast<CRTPSessStdTcp*>(unit.GetRtpSession());
   ASSERT_EQ(session->SendRtp(talk, 2), 0);
   EXPECT_EQ(server.ReadBytes(18).substr(16), "hi");
-  EXPECT_EQ(m_module->TryUnbindRtpSession(), 0);
+  // Busy while the worker holds the module (its poll round); it frees it.
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return m_module->TryUnbindRtpSession() == 0; }));
   EXPECT_FALSE(session->HasSender());
   EXPECT_EQ(m_module->UnbindRtpSession(), 0);
 }

@@ -1,14 +1,15 @@
 // qovra-simplatform: the simulated management server in the foreground,
-// with a device server and an alarm server beside it on ports of their own,
-// which its server lists name (the device server serves every device of
-// the tree).
+// with device, alarm, power-environment and picture servers (the picture
+// server with its picture feed) and a media server beside it on ports of
+// their own, which its server lists and stream URLs name.
 //
 //   qovra-simplatform [options] PORT TREE.xml
 //
 // Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
-// which scripts read the port from.
+// which scripts read the port from. A media server (RTSP and RTP) runs
+// beside it too, named by the stream URLs of its media answers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_dms.h"
+#include "simplatform/sim_media_server.h"
+#include "simplatform/sim_pcs.h"
 #include "simplatform/sim_pes.h"
 #include "simplatform/sim_stop_signal.h"
 
@@ -85,19 +88,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
     return 1;
   }
-  // The device, alarm and power-environment servers beside it, each on a
-  // port of its own and listed by the management server.
+  // The device, alarm, power-environment and picture servers beside it,
+  // each on a port of its own and listed by the management server, and the
+  // media server its stream URLs name.
   simplatform::SimDms dms;
   simplatform::SimAds ads;
   simplatform::SimPes pes;
-  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot start the device, alarm and power-environment servers\n");
+  simplatform::SimPcs pcs;
+  simplatform::SimMediaServer media;
+  if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0 ||
+      media.Start() != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot start the servers beside the management server\n");
     return 1;
   }
   const std::string host = simplatform::SimServer::kHost;
   const std::string dmsAddr = host + ":" + std::to_string(dms.Port());
   cms.SetServerList(4, {{"DMS1", dmsAddr}});
   cms.SetServerList(16, {{"ADS1", host + ":" + std::to_string(ads.Port())}});
+  cms.SetServerList(12, {{"PCS1", host + ":" + std::to_string(pcs.Port())}});
   // The device server serves every device of the tree but the door
   // controller, which the power-environment server serves.
   simplatform::SimDeviceTree tree;
@@ -105,15 +113,18 @@ int main(int argc, char** argv) {
     for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
   }
   cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
+  // The stream URLs of the management server's media answers point here.
+  cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
     return 1;
   }
   std::printf("listening %s %d\n", simplatform::SimServer::kHost, static_cast<int>(cms.Port()));
-  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\n", host.c_str(),
-              static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
-              static_cast<int>(pes.Port()));
+  std::printf("device server %s %d\nalarm server %s %d\npower-environment server %s %d\nmedia server %s %d\n",
+              host.c_str(), static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
+              static_cast<int>(pes.Port()), host.c_str(), static_cast<int>(media.Port()));
+  std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);
@@ -121,6 +132,8 @@ int main(int argc, char** argv) {
   dms.Stop();
   ads.Stop();
   pes.Stop();
+  pcs.Stop();
+  media.Stop();
   // What arrived, by operation, in the order first seen.
   std::vector<std::pair<std::string, int>> seen;
   for (const simplatform::SimRequestRecord& r : cms.Requests()) {
@@ -134,6 +147,18 @@ int main(int argc, char** argv) {
   }
   std::string summary;
   for (const auto& entry : seen) summary += " " + entry.first + " x" + std::to_string(entry.second);
+  // And what the media server was asked, by RTSP method.
+  std::vector<std::pair<std::string, int>> methods;
+  for (const simplatform::SimRtspRecord& r : media.RtspRequests()) {
+    auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& e) { return e.first == r.method; });
+    if (it == methods.end()) {
+      methods.emplace_back(r.method, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  if (!methods.empty()) summary += "; rtsp:";
+  for (const auto& entry : methods) summary += " " + entry.first + " x" + std::to_string(entry.second);
   std::printf("stopped (%s): %d login(s), %d heartbeat(s); requests:%s\n",
               reason == simplatform::SimStopReason::kSignal ? "signal" : "input closed",
               static_cast<int>(cms.Logins().size()), static_cast<int>(cms.Heartbeats().size()),

@@ -253,9 +253,9 @@ void SimCms::OnRequest(int32_t connection, CFLMessage& request, std::string_view
     // own name.
     case 0: break;
     default: {
-      SimCmsReply reply;
-      if (m_resources.Reply(request, body, &reply)) {
-        Answer(connection, request, *reply.response, reply.body, reply.contentType);
+      SimCmsAnswer family;
+      if (m_schemes.Serve(request, body, &family) || m_resources.Serve(request, body, &family)) {
+        Answer(connection, request, *family.response, family.body, family.contentType);
       } else {
         AnswerPlain(connection, request);
       }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "simplatform/sim_cms_media.h"
+#include "simplatform/sim_cms_schemes.h"
 #include "simplatform/sim_cms_resources.h"
 #include "simplatform/sim_device_tree.h"
 #include "simplatform/sim_server.h"
@@ -148,6 +149,10 @@ class SimCms final : public SimServer {
   // kOpSyncTime, the step in the body).
   int PushSyncTime(uint32_t step, uint32_t time);
 
+  // Presets, cruises, alarm schemes, time templates and the TV wall
+  // (sim_cms_schemes.h).
+  SimCmsSchemes& Schemes() { return m_schemes; }
+
   std::vector<SimLoginRecord> Logins() const;
   std::vector<SimHeartbeatRecord> Heartbeats() const;
   // Connections whose login was accepted and that have not logged out.
@@ -221,6 +226,7 @@ class SimCms final : public SimServer {
   std::vector<SimLoginRecord> m_logins;
   std::vector<SimHeartbeatRecord> m_heartbeats;
   std::map<int32_t, bool> m_loggedIn;  // connection -> logged in
+  SimCmsSchemes m_schemes;
   SimCmsResources m_resources;
 };
 

@@ -105,7 +105,7 @@ void SimCmsResources::SetLinkedResources(const std::string& document) {
   m_linkedResources = document;
 }
 
-bool SimCmsResources::Reply(CFLMessage& request, std::string_view, SimCmsReply* out) {
+bool SimCmsResources::Serve(CFLMessage& request, std::string_view, SimCmsAnswer* out) {
   out->response = orb::DRef<CFLMessageResponse>(CFLMessage::CreateResponse(request));
   if (!out->response) return false;
   CFLMessageResponse& response = *out->response;

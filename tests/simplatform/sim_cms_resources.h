@@ -6,7 +6,7 @@
 // Saves, deletes and the operation log are answered 200 and recorded among
 // the server's requests.
 //
-// Every public method may be called from any thread; Reply runs on the
+// Every public method may be called from any thread; Serve runs on the
 // server's thread.
 #pragma once
 
@@ -19,6 +19,7 @@
 
 #include "base/d_ref_obj.h"
 #include "protocol/cfl_message.h"
+#include "simplatform/sim_cms_answer.h"
 
 namespace simplatform {
 
@@ -38,14 +39,6 @@ struct SimCardHolder {
   uint32_t gender = 0;
   std::string department;
   std::string phone;
-};
-
-// An answer made for a request: the response, and the raw body it carries
-// (empty: the response encodes its own).
-struct SimCmsReply {
-  orb::DRef<CFLMessageResponse> response;
-  std::string body;
-  int32_t contentType = 0;
 };
 
 class SimCmsResources {
@@ -74,7 +67,7 @@ class SimCmsResources {
 
   // The answer to request (body: the raw body that came with it), false
   // for an operation it does not serve.
-  bool Reply(CFLMessage& request, std::string_view body, SimCmsReply* out);
+  bool Serve(CFLMessage& request, std::string_view body, SimCmsAnswer* out);
 
  private:
   mutable std::mutex m_lock;

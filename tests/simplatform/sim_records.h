@@ -40,4 +40,17 @@ struct SimHeartbeatRecord {
   uint32_t expires = 0;   // form "expires": seconds since the login
 };
 
+// One 240-byte wire record of a recording from begin to end (seconds since
+// 1970) as the record lists carry it: 1 in its first byte, the times
+// little-endian at offsets 12 and 16, the rest zero.
+inline std::string SimWireRecord(uint32_t begin, uint32_t end) {
+  std::string wire(240, '\0');
+  for (int i = 0; i < 4; ++i) {
+    wire[static_cast<size_t>(12 + i)] = static_cast<char>(begin >> (8 * i));
+    wire[static_cast<size_t>(16 + i)] = static_cast<char>(end >> (8 * i));
+  }
+  wire[0] = 1;
+  return wire;
+}
+
 }  // namespace simplatform

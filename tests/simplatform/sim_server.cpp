@@ -16,7 +16,7 @@ namespace {
 
 // The server thread's longest sleep: posted work and late answers wait at
 // most this long.
-constexpr int32_t kPollIntervalMs = 10;
+constexpr int32_t kPollIntervalMs = SimServer::kRoundIntervalMs;
 constexpr int32_t kListenBacklog = 16;
 constexpr int32_t kReadChunk = 65536;
 // What kAnswerGarbage sends: no start line the parser knows.
@@ -72,7 +72,7 @@ class SimServer::Connection final : public ICmdListener {
   bool m_hasSequenceBefore = false;
 };
 
-SimServer::SimServer(const char* name) : m_name(name) {}
+SimServer::SimServer(const char* name, Framing framing) : m_name(name), m_framing(framing) {}
 
 SimServer::~SimServer() { Stop(); }
 
@@ -245,6 +245,11 @@ std::vector<int32_t> SimServer::ConnectionIds() const {
   return ids;
 }
 
+size_t SimServer::QueuedBytes(int32_t connection) const {
+  auto it = m_connections.find(connection);
+  return it != m_connections.end() ? it->second->m_out.size() - it->second->m_outSent : 0;
+}
+
 void SimServer::Run() {
   platform::SetCurrentThreadName(m_name.c_str());
   std::vector<platform::SocketPollEntry> entries;
@@ -260,7 +265,7 @@ void SimServer::Run() {
       entries.push_back({conn.m_socket, events, 0});
       ids.push_back(entry.first);
     }
-    int32_t wait = kPollIntervalMs;
+    int32_t wait = std::max<int32_t>(0, std::min<int32_t>(m_nextWait, kPollIntervalMs));
     const auto now = Clock::now();
     for (const Delayed& d : m_delayed) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(d.due - now).count();
@@ -279,6 +284,7 @@ void SimServer::Run() {
     }
     SendDueDelayed();
     RunPosted();
+    m_nextWait = OnRound();
     std::vector<int32_t> closing;
     for (const auto& entry : m_connections) {
       if (entry.second->m_closing) closing.push_back(entry.first);
@@ -319,7 +325,7 @@ void SimServer::ReadFrom(Connection& conn) {
       return;
     }
     OnBytes(conn.m_id, buffer, n);
-    conn.m_parser->InputData(buffer, n);
+    if (m_framing == Framing::kPlatform) conn.m_parser->InputData(buffer, n);
   }
 }
 

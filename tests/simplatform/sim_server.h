@@ -7,8 +7,10 @@
 //
 // The management server (sim_cms.h) is one such server; the device, alarm,
 // picture and power-environment servers speak the same framing and derive
-// from this class the same way, each with its own OnRequest. The RTSP
-// server and its RTP sender have a framing of their own and sit beside it.
+// from this class the same way, each with its own OnRequest. The media
+// server (sim_media_server.h) speaks RTSP: it takes the raw bytes
+// (Framing::kRaw) and cuts them itself, and does its RTP sending in the
+// loop's round hook.
 //
 // Thread rules: Start, Stop and the public methods may be called from any
 // thread (tests call them from theirs); OnRequest and the protected send
@@ -41,6 +43,8 @@ class SimServer {
  public:
   // Loopback only: a simulated server never listens on another address.
   static constexpr const char* kHost = "127.0.0.1";
+  // The server thread's longest sleep between loop rounds.
+  static constexpr int32_t kRoundIntervalMs = 10;
 
   // A derived server calls Stop() in its own destructor: the thread must
   // end before the derived part it calls into is destroyed.
@@ -87,7 +91,11 @@ class SimServer {
   bool WaitFor(const std::function<bool()>& condition, int32_t timeout_ms) const;
 
  protected:
-  explicit SimServer(const char* name);
+  // How received bytes are read: cut into platform messages for OnRequest,
+  // or handed to OnBytes only, for a server of another protocol.
+  enum class Framing { kPlatform, kRaw };
+
+  explicit SimServer(const char* name, Framing framing = Framing::kPlatform);
 
   // One whole request, on the server thread. body is the whole body (a
   // large body gathered by the parser), valid for the call.
@@ -100,6 +108,11 @@ class SimServer {
   virtual void OnConnectionOpened(int32_t /*connection*/) {}
   virtual void OnBytes(int32_t /*connection*/, const char* /*data*/, int32_t /*length*/) {}
   virtual void OnClientClosed(int32_t /*connection*/) {}
+  // Server thread, once per loop round after the sockets were served: the
+  // place for work of the server's own (sending media, serving sockets the
+  // base does not know). Returns the longest wait in milliseconds before
+  // the next round (at most the base's 10 ms are used).
+  virtual int32_t OnRound() { return kRoundIntervalMs; }
 
   // Server thread. Answers request on its connection after the fault rules.
   // body: for answers whose class does not write its own body, the body to
@@ -128,6 +141,9 @@ class SimServer {
   int PushToMarked(const std::map<int32_t, bool>& marks, std::function<void(int32_t)> push);
   // Connections open now, on the server thread.
   std::vector<int32_t> ConnectionIds() const;
+  // Server thread. Bytes queued on a connection and not yet written (0 for
+  // an unknown one): a sender of its own paces itself by it.
+  size_t QueuedBytes(int32_t connection) const;
   // Sequence numbers for the server's own requests. Any thread.
   uint32_t NextSequence() { return m_sequence.fetch_add(1) + 1; }
 
@@ -169,6 +185,7 @@ class SimServer {
   static std::string Wire(CFLMessage& message, std::string_view body, int32_t contentType);
 
   const std::string m_name;
+  const Framing m_framing;
   platform::Thread m_thread;
   platform::SocketHandle m_listener = platform::kInvalidSocket;
   std::atomic<bool> m_running{false};
@@ -180,6 +197,7 @@ class SimServer {
   std::map<int32_t, std::unique_ptr<Connection>> m_connections;
   std::vector<Delayed> m_delayed;
   int32_t m_nextConnection = 1;
+  int32_t m_nextWait = kRoundIntervalMs;
 
   std::mutex m_postLock;
   std::vector<std::function<void()>> m_posted;  // guarded by m_postLock

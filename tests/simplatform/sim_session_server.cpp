@@ -45,13 +45,7 @@ bool SimSessionServer::WaitForLoggedIn(int32_t n) const {
 }
 
 int SimSessionServer::PushDeviceStatus(const std::string& deviceId, uint8_t status) {
-  return PushToLoggedIn([this, deviceId, status](int32_t connection) {
-    CFLCUDeviceStatusRequest push;
-    StampPush(push);
-    protocol::CopyCut(push.m_id, deviceId);
-    push.m_status = status;
-    Send(connection, push);
-  });
+  return PushDeviceStatusOf<CFLCUDeviceStatusRequest>(deviceId, status);
 }
 
 int SimSessionServer::PushToLoggedIn(std::function<void(int32_t)> push) {

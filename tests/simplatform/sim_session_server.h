@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/text_scan.h"
 #include "simplatform/sim_server.h"
 
 class CFLMessageRequest;
@@ -51,6 +52,18 @@ class SimSessionServer : public SimServer {
   // Sends push(connection) on the server thread to every connection logged
   // in at the call. How many, -1 when the server is not running.
   int PushToLoggedIn(std::function<void(int32_t connection)> push);
+  // A device-state push of form Push (the "id" and "status" form) to every
+  // logged-in connection; results as PushToLoggedIn.
+  template <class Push>
+  int PushDeviceStatusOf(const std::string& deviceId, uint8_t status) {
+    return PushToLoggedIn([this, deviceId, status](int32_t connection) {
+      Push push;
+      StampPush(push);
+      protocol::CopyCut(push.m_id, deviceId);
+      push.m_status = status;
+      Send(connection, push);
+    });
+  }
   // Sequence, session, host and port of a pushed request.
   void StampPush(CFLMessageRequest& message);
   // The answer of its class with status 200, as constructed.

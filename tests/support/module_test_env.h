@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,33 @@ class FakePcsModule : public RecordingQueue, public Qovra::PcsPlatformState {
   std::atomic<bool> m_hasPcs{false};
 };
 
+// The FTP module as the management client sees it: it takes the FTP
+// configurations the management server answers.
+class FakeFtpModule : public RecordingQueue, public Qovra::FtpServerConfig {
+ public:
+  struct Config {
+    uint32_t picType;
+    std::string urlList;
+    std::string userName;
+    std::string password;
+  };
+  FakeFtpModule() : RecordingQueue(Qovra::kModuleFtp) {}
+  int32_t SetFtpServer(uint32_t picType, const char* urlList, const char* userName,
+                       const char* password) override {
+    std::lock_guard<std::mutex> lock(m_configLock);
+    m_configs.push_back({picType, urlList, userName, password});
+    return 0;
+  }
+  std::vector<Config> Configs() {
+    std::lock_guard<std::mutex> lock(m_configLock);
+    return m_configs;
+  }
+
+ private:
+  std::mutex m_configLock;
+  std::vector<Config> m_configs;
+};
+
 // Stops a module a test started and checks that nothing else keeps it: the
 // timers and the engine let go. A timer fire or a receive that was under
 // way when Stop ran holds its reference until it returns, so the count is
@@ -155,6 +183,7 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
     orb::DRef<RecordingQueue> serverMgr{new RecordingQueue(Qovra::kModuleServerMgr)};
     // Not started by default; a test of its notices starts it.
     orb::DRef<RecordingQueue> transit{new RecordingQueue(Qovra::kModuleTransit)};
+    orb::DRef<FakeFtpModule> ftp{new FakeFtpModule()};
   };
 
   explicit TestModuleEnv(World* world) : m_world(world) {}
@@ -175,6 +204,8 @@ class TestModuleEnv : public Qovra::QOVRAModuleEnv {
         return m_world->serverMgr.Get();
       case Qovra::kModuleTransit:
         return m_world->transit.Get();
+      case Qovra::kModuleFtp:
+        return m_world->ftp.Get();
       default:
         return nullptr;
     }

@@ -1,0 +1,357 @@
+// The media roads end to end through the exported functions: the host logs
+// in to the simulated management server, whose media answers name the
+// simulated media server, opens live video and playbacks, and gets the
+// media server's payload set in order at its data callback; closes, pauses,
+// resumes and speed changes are read back from the media server's records.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "capi/instance_map.h"
+#include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_talk.h"
+#include "qovra/qovra.h"
+#include "simplatform/sim_cms.h"
+#include "simplatform/sim_fixtures.h"
+#include "simplatform/sim_media_server.h"
+#include "support/host_media.h"
+#include "support/wait.h"
+
+namespace {
+
+using simplatform::SimMediaPayloads;
+
+constexpr int32_t kTimeoutMs = 10000;
+constexpr const char* kCamera = "1001$1$0$1";
+// A channel whose rights include playback.
+constexpr const char* kRecordedCamera = "1001$1$0$0";
+
+using qovra_test::HostMedia;
+using qovra_test::OnMedia;
+
+void ExpectThePayloadSetInOrder(const std::vector<std::string>& got) {
+  const std::vector<std::string>& set = SimMediaPayloads();
+  for (size_t k = 0; k < got.size(); ++k) {
+    ASSERT_EQ(got[k], set[k % set.size()]) << "delivery " << k << " is payload " << simplatform::SimPayloadIndex(got[k]);
+  }
+}
+
+class MediaRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, media.Start());
+    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
+    ASSERT_EQ(0, cms.Start());
+    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    QOVRALoginInfo info{};
+    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
+    info.port = cms.Port();
+    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
+    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
+    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
+    int32_t length = 0;
+    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs));
+  }
+  void TearDown() override {
+    if (handle > 0) {
+      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+    }
+    // Whatever the library opened on the media server is gone with it.
+    EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+    cms.Stop();
+    media.Stop();
+  }
+  int32_t OpenLive(int32_t transport, HostMedia* host, int32_t* stream) {
+    QOVRARealStreamInfo info{};
+    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kCamera);
+    info.stream_type = 1;
+    info.media_type = 1;
+    info.transport = transport;
+    return QOVRA_GetRealStream(handle, stream, &info, OnMedia, host, kTimeoutMs);
+  }
+  // Every media session the management server opened has had its stop.
+  bool AllStopped() {
+    return cms.WaitFor(
+        [&] {
+          for (const auto& s : cms.MediaSessions()) {
+            if (!s.stopped) return false;
+          }
+          return true;
+        },
+        kTimeoutMs);
+  }
+
+  simplatform::SimMediaServer media;
+  simplatform::SimCms cms;
+  int32_t handle = 0;
+};
+
+TEST_F(MediaRoadTest, LiveVideoOverEachTransportArrivesInOrderAndCloseEndsIt) {
+  // 0 UDP; 1 TCP and 2 interleaved both run inside the RTSP connection.
+  for (int32_t transport : {0, 1, 2}) {
+    SCOPED_TRACE(transport);
+    media.ClearMediaRecords();
+    HostMedia host;
+    int32_t stream = 0;
+    ASSERT_EQ(QOVRA_OK, OpenLive(transport, &host, &stream));
+    // UDP holds 200 packets for reordering before the first comes out.
+    ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() >= 3 * SimMediaPayloads().size(); }, 30));
+    ExpectThePayloadSetInOrder(host.Payloads());
+    {
+      std::lock_guard<std::mutex> g(host.lock);
+      EXPECT_EQ(host.camera, kCamera);
+      EXPECT_EQ(host.mediaTypes[0], 1);
+    }
+    ASSERT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+    const size_t atClose = host.Count();
+    EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+    EXPECT_EQ(host.Count(), atClose) << "no data after the close returned";
+    EXPECT_TRUE(AllStopped());
+    // The SETUP went to the URL of the management server's answer with its
+    // token, with no DESCRIBE before it.
+    const auto session = cms.MediaSessions().back();
+    const auto setups = media.RtspRequests("SETUP");
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0].uri, session.url + "?token=" + std::to_string(session.token));
+    EXPECT_EQ(media.RtspCount("DESCRIBE"), 0);
+  }
+}
+
+TEST_F(MediaRoadTest, CloseByCameraClosesEveryStreamOfTheCamera) {
+  HostMedia first;
+  HostMedia second;
+  int32_t a = 0;
+  int32_t b = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &first, &a));
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &second, &b));
+  EXPECT_NE(a, b);
+  ASSERT_TRUE(media.WaitFor([&] { return media.PlayingStreams() == 2; }, kTimeoutMs));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamByCameraId(handle, kCamera, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(cms.MediaSessions().size(), 2u);
+  EXPECT_EQ(QOVRA_ERR_SEND, QOVRA_CloseRealStreamByCameraId(handle, kCamera, kTimeoutMs)) << "none left open";
+}
+
+TEST_F(MediaRoadTest, MediaServerDroppingTheConnectionEndsTheStreamAndANewOneOpens) {
+  HostMedia host;
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() > 0; }));
+  media.CloseConnections();
+  // The library closes the session: the management server hears its stop.
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+  HostMedia again;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &again, &stream));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return again.Count() > 0; }));
+  ExpectThePayloadSetInOrder(again.Payloads());
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+}
+
+TEST_F(MediaRoadTest, RefusedSetupIsTheOpensResultAndLeavesNothingOpen) {
+  media.AddFault({simplatform::SimMediaFault::kRefuse, "SETUP", 1, 461});
+  HostMedia host;
+  int32_t stream = 0;
+  EXPECT_EQ(1003461, OpenLive(1, &host, &stream));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+  EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs)) << "nothing was remembered";
+}
+
+TEST_F(MediaRoadTest, StalledPlayTimesOutAndTheOpenIsUndone) {
+  media.AddFault({simplatform::SimMediaFault::kStall, "PLAY", 1});
+  HostMedia host;
+  int32_t stream = 0;
+  QOVRARealStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kCamera);
+  info.transport = 1;
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_GetRealStream(handle, &stream, &info, OnMedia, &host, 300));
+  // What the open started is closed: the media server's connection and the
+  // management server's session.
+  EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(host.Count(), 0u);
+  // And the next open works.
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+}
+
+TEST_F(MediaRoadTest, HostCallbackThatClosesItsOwnStream) {
+  HostMedia host;
+  std::atomic<int32_t> closed{-1};
+  host.onData = [&](int32_t id) {
+    if (closed.load() == -1) closed = QOVRA_CloseRealStreamBySeq(handle, id, kTimeoutMs);
+  };
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return closed.load() != -1; }));
+  // The stream is the host's to close from its first payload on, even
+  // before the open has returned.
+  EXPECT_EQ(QOVRA_OK, closed.load());
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_EQ(host.Count(), 1u) << "no delivery after the close";
+  EXPECT_TRUE(AllStopped());
+}
+
+TEST_F(MediaRoadTest, PlaybackByTimeWithPauseResumeAndSpeedOnTheMediaServer) {
+  HostMedia host;
+  QOVRATimeStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
+  info.transport = 1;
+  info.source = 1;
+  info.begin_time = 1700000000;
+  info.end_time = 1700000600;
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByTime(handle, &stream, &info, OnMedia, &host, kTimeoutMs));
+  // The recording once, to its end.
+  ASSERT_TRUE(media.WaitFor([&] { return media.EndsOfData() == 1; }, kTimeoutMs));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() == SimMediaPayloads().size(); }));
+  ExpectThePayloadSetInOrder(host.Payloads());
+  {
+    std::lock_guard<std::mutex> g(host.lock);
+    EXPECT_EQ(host.mediaTypes[0], 2);
+  }
+  EXPECT_EQ(media.RtspRequests("PLAY")[0].Header("Speed"), "1.000");
+  EXPECT_EQ(media.RtspRequests("PLAY")[0].Header("Range"), "");
+  ASSERT_EQ(QOVRA_OK, QOVRA_PauseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PAUSE") == 1; }, kTimeoutMs));
+  ASSERT_EQ(QOVRA_OK, QOVRA_ResumeRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PLAY") == 2; }, kTimeoutMs));
+  EXPECT_EQ(media.RtspRequests("PLAY")[1].Header("Speed"), "1.000");
+  // Double speed while playing: a PAUSE, then PLAY at 2.
+  ASSERT_EQ(QOVRA_OK, QOVRA_SetRecordStreamSpeed(handle, stream, 16, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PLAY") == 3; }, kTimeoutMs));
+  EXPECT_EQ(media.RtspCount("PAUSE"), 2);
+  EXPECT_EQ(media.RtspRequests("PLAY")[2].Header("Speed"), "2.000");
+  ASSERT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+}
+
+// The clock range of a PLAY: both times in local time, "Z" as the client
+// writes them.
+std::string ClockRange(time_t begin, time_t end) {
+  auto local = [](time_t t) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", std::localtime(&t));
+    return std::string(text);
+  };
+  return "clock=" + local(begin) + "-" + local(end);
+}
+
+TEST_F(MediaRoadTest, PlaybackByFilePlaysTheRecordsSpanWithPauseAndResume) {
+  cms.SetRecordList("1001$0", simplatform::SimWireRecord(1700000000, 1700000600));
+  QOVRARecordQuery query{};
+  std::snprintf(query.camera_id, sizeof(query.camera_id), "%s", kRecordedCamera);
+  query.source = 1;
+  query.begin_time = 1699990000;
+  query.end_time = 1700010000;
+  int32_t count = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_QueryRecord(handle, &query, &count, kTimeoutMs));
+  ASSERT_EQ(1, count);
+  QOVRAFileStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
+  info.transport = 1;
+  info.record_index = 0;
+  HostMedia host;
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByFile(handle, &stream, &info, OnMedia, &host, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.EndsOfData() == 1; }, kTimeoutMs));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() == SimMediaPayloads().size(); }));
+  ExpectThePayloadSetInOrder(host.Payloads());
+  const auto play = media.RtspRequests("PLAY");
+  ASSERT_EQ(play.size(), 1u);
+  EXPECT_EQ(play[0].Header("Range"), ClockRange(1700000000, 1700000600));
+  EXPECT_EQ(play[0].Header("Speed"), "1.000");
+  ASSERT_EQ(QOVRA_OK, QOVRA_PauseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_EQ(QOVRA_OK, QOVRA_ResumeRecordStreamBySeq(handle, stream, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.RtspCount("PLAY") == 2; }, kTimeoutMs));
+  EXPECT_EQ(media.RtspCount("PAUSE"), 1);
+  // A resume names no span: "Range: 0".
+  EXPECT_EQ(media.RtspRequests("PLAY")[1].Header("Range"), "0");
+  ASSERT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, stream, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+}
+
+// The answers a functional interface's callback got: (command, sequence,
+// result).
+struct Answers {
+  std::mutex lock;
+  std::vector<std::vector<int32_t>> got;
+  static int32_t QOVRA_CALL On(int32_t, Qovra::QOVRACBMessage* body, void* user) {
+    auto* self = static_cast<Answers*>(user);
+    std::lock_guard<std::mutex> g(self->lock);
+    self->got.push_back({body->m_cmdId, body->m_seq, body->m_result});
+    return 0;
+  }
+  // The result of the answer to command cmd of sequence seq (bounded wait);
+  // -999 when none came.
+  int32_t ResultOf(int32_t cmd, int32_t seq) {
+    int32_t result = -999;
+    qovra_test::WaitUntil([&] {
+      std::lock_guard<std::mutex> g(lock);
+      for (const auto& a : got) {
+        if (a[0] == cmd && a[1] == seq) result = a[2];
+      }
+      return result != -999;
+    });
+    return result;
+  }
+};
+
+// Talk has no export: the host's side of it is the library's talk
+// interface, reached through the instance behind the handle.
+TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
+  Answers answers;
+  HostMedia host;
+  Qovra::IQOVRATalk* talk = nullptr;
+  {
+    InstanceCall call = InstanceMap::FindInstance(handle);
+    ASSERT_TRUE(call);
+    talk = dynamic_cast<Qovra::IQOVRATalk*>(call->GetEntity()->GetFuncInterface(Qovra::kFuncTalk));
+  }
+  ASSERT_NE(talk, nullptr);
+  ASSERT_EQ(0, talk->SetCallback(&Answers::On, &answers));
+  const int32_t id = talk->StartTalk(kCamera, 1, 1, 8, 8000, 1, OnMedia, &host);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(0, answers.ResultOf(Qovra::kCmdStartTalk, id));
+  EXPECT_EQ(cms.MediaSessions().back().kind, "talk");
+  // The device's audio, primed to 1200 bytes first.
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() >= 2; }));
+  const auto& audio = simplatform::SimAudioPayloads();
+  EXPECT_EQ(host.Payloads()[0], audio[0] + audio[1] + audio[2]);
+  {
+    std::lock_guard<std::mutex> g(host.lock);
+    EXPECT_EQ(host.mediaTypes[0], 3);
+  }
+  // The host's audio, through the sender the interface hands out.
+  Qovra::QOVRATalkDataSender sender = nullptr;
+  void* context = nullptr;
+  ASSERT_EQ(0, talk->GetTalkDataSender(&sender, &context));
+  ASSERT_NE(sender, nullptr);
+  std::string sent(2000, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(0, sender(sent.data(), static_cast<int32_t>(sent.size()), &context));
+  ASSERT_TRUE(media.WaitFor([&] { return media.Uplink().size() >= 2; }, kTimeoutMs));
+  const auto up = media.Uplink();
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0].payload + up[1].payload, sent);
+  EXPECT_EQ(up[0].timestamp, up[1].timestamp);
+  EXPECT_EQ(up[1].sequence, static_cast<uint16_t>(up[0].sequence + 1));
+  const int32_t stop = talk->StopTalk(kCamera, 0, id);
+  ASSERT_GT(stop, 0);
+  EXPECT_EQ(0, answers.ResultOf(Qovra::kCmdStopTalk, stop));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(0, talk->RemoveCallback(&Answers::On, &answers));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The simulated media server's own behaviour where a media road's test
+// relies on it: the answers to each Transport form, the RTP it sends on
+// each path (header bytes written out by hand), the end of a recording,
+// the refusals, and the uplink it records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/socket.h"
+#include "platform/socket_address.h"
+#include "simplatform/sim_media_server.h"
+#include "simplatform/sim_test_client.h"
+
+namespace simplatform {
+namespace {
+
+std::string Request(const std::string& method, const std::string& uri, int cseq, const std::string& headers) {
+  return method + " " + uri + " RTSP/1.0\r\nContent-Length: 0\r\nCSeq: " + std::to_string(cseq) + "\r\n" + headers +
+         "\r\n";
+}
+
+std::string HeaderOf(const std::string& message, const std::string& name) {
+  SimRtspRecord r;
+  r.head = message;
+  return r.Header(name);
+}
+
+std::string StatusLine(const std::string& message) { return message.substr(0, message.find("\r\n")); }
+
+// The RTP packets of the '$' frames of channel 0 in bytes (whole frames only).
+std::vector<std::string> Frames(const std::string& bytes) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at + 4 <= bytes.size() && bytes[at] == '$') {
+    const size_t len = (static_cast<uint8_t>(bytes[at + 2]) << 8) | static_cast<uint8_t>(bytes[at + 3]);
+    if (at + 4 + len > bytes.size()) break;
+    out.push_back(bytes.substr(at + 4, len));
+    at += 4 + len;
+  }
+  return out;
+}
+
+class SimMediaServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_server.Start(), 0);
+    ASSERT_TRUE(m_client.Connect(m_server.Port()));
+  }
+  // SETUP and PLAY of a stream on the client's connection; the session.
+  std::string SetupAndPlay(const std::string& uri, const std::string& transport, const std::string& playHeaders = "") {
+    EXPECT_TRUE(m_client.Send(Request("SETUP", uri, 1, "Transport: " + transport + "\r\n")));
+    const std::string setup = m_client.ReadMessage();
+    EXPECT_EQ(StatusLine(setup), "RTSP/1.0 200 OK") << setup;
+    m_transport = HeaderOf(setup, "Transport");
+    const std::string session = HeaderOf(setup, "Session");
+    EXPECT_TRUE(m_client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n" + playHeaders)));
+    EXPECT_EQ(StatusLine(m_client.ReadMessage()), "RTSP/1.0 200 OK");
+    return session;
+  }
+
+  SimMediaServer m_server;
+  SimTestClient m_client;
+  std::string m_transport;
+};
+
+TEST_F(SimMediaServerTest, InterleavedLiveSendsThePayloadSetInOrderAndLoops) {
+  const std::string uri = m_server.Url("live/1$1$0$1?token=5");
+  const std::string session = SetupAndPlay(uri, "RTP/AVP/TCP; interleaved=0-1");
+  EXPECT_EQ(m_transport, "RTP/AVP/TCP;unicast;interleaved=0-1");
+  const size_t want = SimMediaPayloadSet::kCount + 4;
+  std::string bytes;
+  ASSERT_TRUE(m_server.WaitFor([&] { return m_server.PacketsSent() >= static_cast<int64_t>(want); }, 10000));
+  while (Frames(bytes).size() < want && !m_client.Closed()) bytes += m_client.ReadAvailable(100);
+  const std::vector<std::string> frames = Frames(bytes);
+  ASSERT_GE(frames.size(), want);
+  // Version 2, marker and type 33, sequence from 1, 3600 ticks a payload,
+  // the server's SSRC.
+  EXPECT_EQ(frames[1].substr(0, 12), std::string("\x80\xa1\x00\x02\x00\x00\x0e\x10\x51\xa0\xc0\xde", 12));
+  for (size_t i = 0; i < want; ++i) {
+    const std::string& expected = SimMediaPayloads()[i % SimMediaPayloads().size()];
+    EXPECT_EQ(frames[i].substr(12), expected) << "payload " << i;
+    EXPECT_EQ(SimPayloadIndex(frames[i].substr(12)), static_cast<int32_t>(i % SimMediaPayloads().size()));
+  }
+  EXPECT_EQ(SimPayloadIndex("no payload of the set"), -1);
+  ASSERT_TRUE(m_client.Send(Request("TEARDOWN", uri, 3, "Session: " + session + "\r\n")));
+  ASSERT_TRUE(m_server.WaitFor([&] { return m_server.Streams() == 0; }, 10000));
+  EXPECT_EQ(m_server.RtspCount("TEARDOWN"), 1);
+  EXPECT_EQ(m_server.RtspRequests("SETUP")[0].uri, uri);
+}
+
+TEST_F(SimMediaServerTest, PrivateTcpFramingGoesOnTheConnectionToTheAnsweredPort) {
+  const std::string uri = m_server.Url("live/1?token=5");
+  ASSERT_TRUE(m_client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/KXTP;unicast\r\n")));
+  const std::string setup = m_client.ReadMessage();
+  const std::string transport = HeaderOf(setup, "Transport");
+  const size_t at = transport.find("server_port=");
+  ASSERT_NE(at, std::string::npos) << setup;
+  SimTestClient media;
+  ASSERT_TRUE(media.Connect(std::atoi(transport.c_str() + at + 12)));
+  ASSERT_TRUE(m_client.Send(Request("PLAY", uri, 2, "Session: " + HeaderOf(setup, "Session") + "\r\n")));
+  const std::string& first = SimMediaPayloads()[0];
+  std::string bytes;
+  while (bytes.size() < 20 + first.size() && !media.Closed()) bytes += media.ReadAvailable(100);
+  ASSERT_GE(bytes.size(), 20 + first.size());
+  // The X bit; profile 1 with one word; the whole length, little-endian.
+  const uint32_t total = static_cast<uint32_t>(20 + first.size());
+  std::string head("\x90\xa1\x00\x01\x00\x00\x00\x00\x51\xa0\xc0\xde\x00\x01\x00\x01", 16);
+  head += static_cast<char>(total & 0xff);
+  head += static_cast<char>(total >> 8);
+  head += std::string(2, '\0');
+  EXPECT_EQ(bytes.substr(0, 20), head);
+  EXPECT_EQ(bytes.substr(20, first.size()), first);
+}
+
+TEST_F(SimMediaServerTest, UdpPlaybackSendsTheSetOnceThenEndsTheData) {
+  platform::SocketHandle rx = platform::SocketCreate(platform::kFamilyInet, platform::kSocketDatagram);
+  platform::SocketAddress local;
+  platform::ParseNumericAddress("127.0.0.1", 0, &local);
+  ASSERT_EQ(platform::SocketBind(rx, local), 0);
+  platform::SocketGetLocalAddress(rx, &local);
+  const int port = platform::AddressPort(local);
+  m_server.SetEmptyPacketAtEnd(true);
+  const std::string uri = m_server.Url("record/1?token=9");
+  const std::string session = SetupAndPlay(uri, "RTP/AVP/UDP;unicast;client_port=" + std::to_string(port) + "-" +
+                                                    std::to_string(port + 1),
+                                           "Range: clock=20231114T221320Z-20231114T222320Z\r\nSpeed: 1.000\r\n");
+  EXPECT_NE(m_transport.find(";server_port="), std::string::npos) << m_transport;
+  const std::string end = m_client.ReadMessage(10000);
+  EXPECT_EQ(StatusLine(end), "SET_PARAMETER " + uri + " RTSP/1.0");
+  EXPECT_EQ(HeaderOf(end, "Session"), session);
+  std::vector<std::string> datagrams;
+  char buf[2048];
+  for (int32_t n; (n = platform::SocketRecvFrom(rx, buf, sizeof buf, nullptr)) >= 0;) datagrams.emplace_back(buf, n);
+  ASSERT_EQ(datagrams.size(), static_cast<size_t>(SimMediaPayloadSet::kCount + 1));
+  for (int i = 0; i < SimMediaPayloadSet::kCount; ++i) EXPECT_EQ(datagrams[i].substr(12), SimMediaPayloads()[i]);
+  EXPECT_EQ(datagrams.back().size(), 12u) << "the empty packet before the end";
+  EXPECT_EQ(m_server.EndsOfData(), 1);
+  // A seek starts the recording again.
+  ASSERT_TRUE(m_client.Send(Request("PLAY", uri, 3, "Session: " + session + "\r\nRange: clock=20231114T221500Z-20231114T221600Z\r\n")));
+  EXPECT_EQ(StatusLine(m_client.ReadMessage()), "RTSP/1.0 200 OK");
+  EXPECT_EQ(StatusLine(m_client.ReadMessage(10000)), "SET_PARAMETER " + uri + " RTSP/1.0");
+  EXPECT_EQ(m_server.EndsOfData(), 2);
+  platform::SocketClose(rx);
+}
+
+TEST_F(SimMediaServerTest, RefusalsAndFaults) {
+  m_server.AddFault({SimMediaFault::kRefuse, "SETUP", 1, 503});
+  const std::string interleaved = "Transport: RTP/AVP/TCP; interleaved=0-1\r\n";
+  struct Case {
+    std::string request;
+    std::string status;
+  } cases[] = {
+      {Request("SETUP", m_server.Url("live/1?token=1"), 1, interleaved), "RTSP/1.0 503 Error"},
+      {Request("SETUP", m_server.Url("live/1"), 2, interleaved), "RTSP/1.0 401 Unauthorized"},
+      {Request("SETUP", m_server.Url("live/1?token=1"), 3, "Transport: RTP/AVP/SCTP\r\n"),
+       "RTSP/1.0 461 Unsupported Transport"},
+      {Request("DESCRIBE", m_server.Url("live/1?token=1"), 4, ""), "RTSP/1.0 501 Not Implemented"},
+      {Request("PLAY", m_server.Url("live/1?token=1"), 5, "Session: 1\r\n"), "RTSP/1.0 454 Session Not Found"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(m_client.Send(c.request));
+    const std::string answer = m_client.ReadMessage();
+    EXPECT_EQ(StatusLine(answer), c.status) << c.request;
+    EXPECT_EQ(HeaderOf(answer, "CSeq"), HeaderOf(c.request, "CSeq"));
+  }
+  EXPECT_EQ(m_server.Streams(), 0);
+  m_server.AddFault({SimMediaFault::kCloseBeforeAnswer, "SETUP", 1});
+  ASSERT_TRUE(m_client.Send(Request("SETUP", m_server.Url("live/1?token=1"), 6, interleaved)));
+  EXPECT_TRUE(m_client.WaitClosed(10000));
+}
+
+TEST_F(SimMediaServerTest, TalkSendsAudioAndRecordsTheUplinkOfChannelZero) {
+  const std::string uri = m_server.Url("talk/1$1$0$8?token=3");
+  SetupAndPlay(uri, "RTP/AVP/TCP; interleaved=0-1");
+  std::string bytes;
+  while (Frames(bytes).empty() && !m_client.Closed()) bytes += m_client.ReadAvailable(100);
+  ASSERT_FALSE(Frames(bytes).empty());
+  EXPECT_EQ(static_cast<uint8_t>(Frames(bytes)[0][1]) & 0x7f, kSimAudioPayloadType);
+  EXPECT_EQ(Frames(bytes)[0].substr(12), SimAudioPayloads()[0]);
+  const std::string rtp("\x80\x61\x12\x34\x00\x00\x00\x07\x00\x00\x00\x00uplink", 18);
+  std::string frames = "$";
+  frames += '\0';
+  frames += std::string("\x00\x12", 2) + rtp;
+  frames += std::string("$\x01\x00\x02zz", 6);  // RTCP channel: not uplink
+  ASSERT_TRUE(m_client.Send(frames));
+  ASSERT_TRUE(m_server.WaitFor([&] { return !m_server.Uplink().empty(); }, 10000));
+  const SimUplinkPacket up = m_server.Uplink()[0];
+  EXPECT_EQ(up.payloadType, 97);
+  EXPECT_EQ(up.sequence, 0x1234);
+  EXPECT_EQ(up.timestamp, 7u);
+  EXPECT_EQ(up.payload, "uplink");
+  EXPECT_EQ(m_server.Uplink().size(), 1u);
+}
+
+}  // namespace
+}  // namespace simplatform
