@@ -1,6 +1,6 @@
-// The picture and power-environment servers' texts on outside input: the
-// "DevStatus" reader (whose items must write and read back to themselves),
-// the environment entries and the channel references.
+// The platform servers' texts on outside input: the "DevStatus" reader
+// (whose items must write and read back to themselves), the environment
+// entries and the channel references, and the "ServersStatus" reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "modules/cms_server_status.h"
 #include "modules/pcs_dev_status_doc.h"
 #include "modules/pes_env_fields.h"
 
@@ -43,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Qovra::BuildDevStatusXml(items, small.data(), static_cast<uint32_t>(small.size()), &length);
     Check(result == 0 ? length == written.size() + 1 : result == Qovra::kDevStatusTooLarge);
   }
+
+  Qovra::PlatformStatus platform;
+  Qovra::ParseServersStatus(text.data(), text.size(), &platform);
+  // Of a subordinate platform only its name and status are read.
+  for (const Qovra::PlatformStatus& sub : platform.platforms) Check(sub.servers.empty() && sub.platforms.empty());
 
   Qovra::QueryAHostAbilityMsg ability;
   Qovra::ParseAbilityData(text, &ability);

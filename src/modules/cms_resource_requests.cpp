@@ -263,13 +263,13 @@ void OnAreaTextAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   Answer(waiting, kReplyOk);
 }
 
-// The files of "cuGetFile": the state files, and a TV wall's configuration.
-void OnFileAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
+// The state files of "cuGetFile" (a TV wall's configuration is the scheme
+// family's).
+void OnStateFileAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   DataBlock* target = nullptr;
   if (auto* gps = waiting->GetBodyAs<AskForLastGpsStatusMsg>()) target = &gps->m_data;
   if (auto* dev = waiting->GetBodyAs<AskForLastDevStatusMsg>()) target = &dev->m_data;
-  // Another command waiting on a file gets its answer as it stands.
-  if (target == nullptr) return Answer(waiting, kReplyOk);
+  if (target == nullptr) return Answer(waiting, kReplyBadBody);
   target->Clear();
   Answer(waiting, CopyBody(*target, answer));
 }
@@ -422,7 +422,7 @@ std::vector<ServerClientModule::AnswerRow> CmsResourceRequests::AnswerRows() {
       {CFLCUGetAreaInfoRequest::kOperation, &OnAreaTextAnswer, nullptr},
       {CFLCUGetDeviceAreaRequest::kOperation, &OnAreaTextAnswer, nullptr},
       {CFLCUGetAreaPointsRequest::kOperation, &OnAreaTextAnswer, nullptr},
-      {CFLCUGetFileRequest::kOperation, &OnFileAnswer, nullptr, nullptr, 0,
+      {CFLCUGetFileRequest::kOperation, &OnStateFileAnswer, nullptr, nullptr, 0,
        {kCmdAskForLastGpsStatus, kCmdAskForLastDevStatus}},
       {CFLCUSaveAreaInfoRequest::kOperation, &OnAreaSavedAnswer, nullptr},
       {CFLCUQueryRecordTagRequest::kOperation, &OnTagListAnswer, nullptr},

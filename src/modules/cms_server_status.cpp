@@ -225,6 +225,23 @@ bool HasDocument(const ServerClientModule::ServerMessage& answer) {
   return answer.body != nullptr && answer.length > 0;
 }
 
+// The document of an answer into out; false when waiting was answered
+// instead: 51 when its body is not of the answer's command (bodyFits
+// false), 52 when the answer carries no document.
+bool ReadAnswer(QOVRAMessage* waiting, bool bodyFits, const ServerClientModule::ServerMessage& answer,
+                PlatformStatus* out) {
+  if (!bodyFits) {
+    QOVRAMessage::Response(waiting, kReplyBadBody);
+    return false;
+  }
+  if (!HasDocument(answer)) {
+    QOVRAMessage::Response(waiting, kReplyEmptyBody);
+    return false;
+  }
+  ParseServersStatus(answer.body, static_cast<size_t>(answer.length), out);
+  return true;
+}
+
 }  // namespace
 
 void ParseServersStatus(const char* text, size_t length, PlatformStatus* out) {
@@ -300,16 +317,8 @@ int32_t CmsServerStatus::HandleRestartServer(QOVRAMessage* msg) {
 void CmsServerStatus::OnServersStatusAnswer(QOVRAMessage* waiting,
                                             const ServerClientModule::ServerMessage& answer) {
   auto* body = waiting->GetBodyAs<QueryServerListMsg>();
-  if (body == nullptr) {
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  if (!HasDocument(answer)) {
-    QOVRAMessage::Response(waiting, kReplyEmptyBody);
-    return;
-  }
   PlatformStatus platform;
-  ParseServersStatus(answer.body, static_cast<size_t>(answer.length), &platform);
+  if (!ReadAnswer(waiting, body != nullptr, answer, &platform)) return;
   if (!m_appendServers) {
     orb::DFieldCopy(body->m_version, platform.version.c_str());
     body->m_platformStatus = platform.status;
@@ -330,16 +339,8 @@ void CmsServerStatus::OnServerDescAnswer(QOVRAMessage* waiting,
                                          const ServerClientModule::ServerMessage& answer) {
   auto* body = waiting->GetBodyAs<QueryServerInfoBaseMsg>();
   const DescriptionRow* row = body != nullptr ? DescriptionRowOf(body->m_cmdId) : nullptr;
-  if (row == nullptr) {
-    QOVRAMessage::Response(waiting, kReplyBadBody);
-    return;
-  }
-  if (!HasDocument(answer)) {
-    QOVRAMessage::Response(waiting, kReplyEmptyBody);
-    return;
-  }
   PlatformStatus platform;
-  ParseServersStatus(answer.body, static_cast<size_t>(answer.length), &platform);
+  if (!ReadAnswer(waiting, row != nullptr, answer, &platform)) return;
   const ServerStatus* server =
       WantedServer(platform, row->rule, body->m_serverType, ServerCodeOf(body->m_serverCode));
   // A server the document does not describe is no success with zeroed

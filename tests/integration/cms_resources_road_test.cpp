@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,6 +27,7 @@
 #include "qovra/qovra.h"
 #include "protocol/messages/extended/cfl_cu_opt_notify.h"
 #include "protocol/messages/extended/cfl_get_server_desc.h"
+#include "sim_login.h"
 #include "simplatform/sim_cms.h"
 
 namespace {
@@ -125,12 +125,7 @@ class CmsResourcesRoadTest : public ::testing::Test {
     }
     ASSERT_TRUE(serverInfo && general && extra && pec);
     for (Qovra::IQOVRAFuncBase* f : Interfaces()) ASSERT_EQ(0, f->SetCallback(&RoadLog::Record, &log));
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
+    ASSERT_EQ(QOVRA_OK, integration_test::LoginToSim(handle, cms.Port(), kTimeoutMs));
   }
   void TearDown() override {
     for (Qovra::IQOVRAFuncBase* f : Interfaces()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ class CmsServerStatusTest : public CmsFixture {
       if (request.m_operation == CFLCULoginRequest::kOperation) return cmstest::LoginAnswer(request);
       if (request.m_operation == CFLGetServersStatusRequest::kOperation ||
           request.m_operation == CFLGetServerDescRequest::kOperation) {
+        std::lock_guard<std::mutex> lock(answerLock);
         return cmstest::BodyAnswer(request, document, status);
       }
       return Answer<CFLMessageResponse>(request);
@@ -127,7 +129,15 @@ class CmsServerStatusTest : public CmsFixture {
     return world.callback->WaitFor(Qovra::kCmdQueryServerList, Qovra::kMsgKindResponse, seq);
   }
 
+  // The status answer from now on (read on the peer's thread).
+  void Serve(const std::string& body, int32_t answerStatus = 200) {
+    std::lock_guard<std::mutex> lock(answerLock);
+    document = body;
+    status = answerStatus;
+  }
+
   cmstest::CmsTestPeer peer;
+  std::mutex answerLock;
   std::string document = kTwoServers;
   int32_t status = 200;
 };
@@ -163,7 +173,7 @@ TEST_F(CmsServerStatusTest, ADomainThatWouldRewriteTheFormIsRefusedUnsent) {
 }
 
 TEST_F(CmsServerStatusTest, TheListCopiesEveryServerCutToItsFields) {
-  document =
+  std::string large =
       "<ServersStatus><Platform version=\"" + std::string(80, 'v') + "\" status=\"6\">"
       "<Server code=\"12\" type=\"4\" status=\"1\" port=\"7\" name=\"" + std::string(200, 'n') +
       "\" org=\"" + std::string(300, 'o') + "\" ip=\"" + std::string(50, 'i') + "\"/>"
@@ -171,7 +181,8 @@ TEST_F(CmsServerStatusTest, TheListCopiesEveryServerCutToItsFields) {
       "<Platform domainID=\"" + std::string(70, 'd') + "\" status=\"9\"/>"
       "</Platform></ServersStatus>";
   // Past the large-body threshold, so the body comes apart from its head.
-  document += std::string(9000, ' ');
+  large += std::string(9000, ' ');
+  Serve(large);
   orb::DRef<QOVRAMessage> answer = AskList("D1");
   ASSERT_TRUE(answer);
   ASSERT_EQ(0, answer->GetBody()->m_result);
@@ -199,8 +210,7 @@ TEST_F(CmsServerStatusTest, EmptyOrFailedAnswersCopyNothing) {
     int32_t result;
   } cases[] = {{"", 200, Qovra::kReplyEmptyBody}, {kTwoServers, 500, 1000500}};
   for (const auto& c : cases) {
-    document = c.body;
-    status = c.status;
+    Serve(c.body, c.status);
     orb::DRef<QOVRAMessage> list = AskList("D1");
     ASSERT_TRUE(list);
     EXPECT_EQ(c.result, list->GetBody()->m_result);
@@ -231,9 +241,9 @@ TEST_F(CmsServerStatusTest, DescriptionsFindTheirServerByTheirRule) {
   EXPECT_EQ(2, m->m_streamOutputs);
   // 1203 looks at the first server only: a code that only the second has
   // is not found, and the first does not stand in for it.
-  document = "<ServersStatus><Platform><Server code=\"1\" type=\"3\" version=\"x\"/>"
-             "<Server code=\"2\" type=\"3\" version=\"y\"><User activeNum=\"4\"/></Server>"
-             "</Platform></ServersStatus>";
+  Serve("<ServersStatus><Platform><Server code=\"1\" type=\"3\" version=\"x\"/>"
+        "<Server code=\"2\" type=\"3\" version=\"y\"><User activeNum=\"4\"/></Server>"
+        "</Platform></ServersStatus>");
   orb::DRef<QOVRAMessage> cms = Ask(Qovra::kCmdQueryCMSInfo, "2", 3);
   ASSERT_TRUE(cms);
   EXPECT_EQ(Qovra::kReplyServerNotFound, cms->GetBody()->m_result);
@@ -254,9 +264,9 @@ TEST_F(CmsServerStatusTest, StorageDiskQuotientIsTotalOverUsed) {
       {"", -7},  // no disk: the quotient is not written
   };
   for (const auto& c : cases) {
-    document = std::string("<ServersStatus><Platform><Server code=\"5\" type=\"1\">") +
-               "<Record inputNum=\"1\" storageNum=\"2\" outputNum=\"3\"/>" + c.disks +
-               "</Server></Platform></ServersStatus>";
+    Serve(std::string("<ServersStatus><Platform><Server code=\"5\" type=\"1\">") +
+          "<Record inputNum=\"1\" storageNum=\"2\" outputNum=\"3\"/>" + c.disks +
+          "</Server></Platform></ServersStatus>");
     const int32_t seq = Send<Qovra::QuerySSInfoMsg>(Qovra::kCmdQuerySSInfo, [](Qovra::QuerySSInfoMsg& b) {
       orb::DFieldCopy(b.m_serverCode, "5");
       b.m_serverType = 1;
