@@ -85,7 +85,11 @@ class DMessageQueue : public DRefObj {
   // Any thread: true where a "worker only" method may run: on a worker, or
   // anywhere while the queue does not run (its owner before Start or after
   // Stop). ORB_DCHECK_ON_WORKER checks it in debug builds.
-  bool IsWorkerOrStopped() { return !IsRunning() || IsWorkerThread(); }
+  // The worker is asked first: a Stop that takes the workers away clears the
+  // running mark before, under the lock IsWorkerThread takes, so a worker
+  // that no longer counts as one always reads the queue as stopped (asked
+  // the other way round, a Stop between the two reads failed the check).
+  bool IsWorkerOrStopped() { return IsWorkerThread() || !IsRunning(); }
   int32_t GetMaxLength() const { return m_maxLength; }
 
  protected:

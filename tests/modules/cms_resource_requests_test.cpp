@@ -217,8 +217,9 @@ TEST_F(CmsResourceRequestsTest, EveryRequestCarriesItsFormAsTheServerReadsIt) {
     const std::string wire = received.substr(at);
     const size_t head = wire.find("\r\n\r\n");
     ASSERT_NE(std::string::npos, head) << wire;
-    EXPECT_EQ(c.body, wire.substr(head + 4)) << c.cmd;
-    EXPECT_NE(std::string::npos, wire.find("Content-Length: " + std::to_string(c.body.size()) + "\r\n"))
+    // Requests sent after this one (the lists asked at login) may follow it.
+    EXPECT_EQ(c.body, wire.substr(head + 4, c.body.size())) << c.cmd;
+    EXPECT_NE(std::string::npos, wire.substr(0, head).find("Content-Length: " + std::to_string(c.body.size()) + "\r\n"))
         << c.cmd << "\n" << wire;
   }
 }
