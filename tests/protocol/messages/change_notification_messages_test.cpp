@@ -148,7 +148,7 @@ TEST(ChangeNotificationMessages, PushedBodiesAreReadWhole) {
 
   const std::string linked = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n" + AsynchLine("linkedResource") + "\r\n<a>b</a>";
   CFLGetLinkedResourceResponse resources;
-  EXPECT_EQ(Decode(resources, linked), kCFLFailed);  // one byte short
+  EXPECT_EQ(Decode(resources, linked), kCFLShortBody);  // one byte short: wait for it
   EXPECT_EQ(Decode(resources, linked + ">"), static_cast<int>(linked.size() + 1));
   EXPECT_EQ(resources.Http().BodyView(), "<a>b</a>>");
 }
@@ -162,7 +162,10 @@ class Received final : public ICmdListener {
   }
   void OnLargePdu(int32_t, int32_t, CFLMessage* message, const char* body, int32_t length) override {
     operations.push_back(message->m_operation);
-    if (CFLMessageCast<CFLNotifyRequest>(message) != nullptr) largeBody.assign(body, static_cast<size_t>(length));
+    if (CFLMessageCast<CFLNotifyRequest>(message) != nullptr ||
+        CFLMessageCast<CFLGetLinkedResourceResponse>(message) != nullptr) {
+      largeBody.assign(body, static_cast<size_t>(length));
+    }
   }
   void onError(int32_t, int32_t, int32_t) override {}
 
@@ -189,6 +192,18 @@ TEST(ChangeNotificationMessages, PushedMessagesThroughTheStreamParser) {
   EXPECT_EQ(received.operations, (std::vector<uint32_t>{2012, 1028, 2010}));
   EXPECT_EQ(received.largeBody, document);
   EXPECT_EQ(received.coding, "001002");
+}
+
+TEST(ChangeNotificationMessages, LargeLinkedResourceAnswerArrivesWhole) {
+  const std::string document = "<Resources>" + std::string(20000, 'r') + "</Resources>";
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(document.size()) + "\r\n" +
+                             AsynchLine("linkedResource") + "\r\n" + document;
+  Received received;
+  CFLStreamParser parser(1, 2, &received);
+  parser.InputData(answer.data(), 9000);
+  parser.InputData(answer.data() + 9000, static_cast<int32_t>(answer.size() - 9000));
+  EXPECT_EQ(received.operations, (std::vector<uint32_t>{2013}));
+  EXPECT_EQ(received.largeBody, document);
 }
 
 }  // namespace
