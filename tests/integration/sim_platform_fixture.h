@@ -91,7 +91,7 @@ class SimPlatformTest : public ::testing::Test {
 };
 
 // What an interface's callback received, one Entry per answer or notice.
-// Entry has cmd, kind and seq; Read makes one from a body (bodies are valid
+// Entry has cmd, kind, seq and result; Read makes one from a body (bodies are valid
 // only during the call).
 template <class Entry, Entry (*Read)(const Qovra::QOVRACBMessage&)>
 class CallbackLog {
@@ -135,8 +135,28 @@ class CallbackLog {
     return WaitFor(
         [cmd](const Entry& e) { return e.kind == Qovra::kMsgKindNotify && e.cmd == cmd; }, found);
   }
+  // The same as values: an entry of result kNoEntry when none came.
+  Entry Answer(int32_t seq) { return Answer(-1, seq); }
+  Entry Answer(int32_t cmd, int32_t seq) {
+    Entry found = None();
+    AnswerOf(seq, &found, cmd);
+    return found;
+  }
+  Entry Notice(int32_t cmd) {
+    Entry found = None();
+    NoticeOf(cmd, &found);
+    return found;
+  }
+
+  static constexpr int32_t kNoEntry = -999;
 
  private:
+  static Entry None() {
+    Entry none{};
+    none.result = kNoEntry;
+    return none;
+  }
+
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<Entry> m_entries;
