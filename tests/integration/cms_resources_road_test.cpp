@@ -28,17 +28,13 @@ namespace {
 
 // What the interfaces' callbacks saw: each answer or notice with the one
 // text of its body that the test looks at.
-struct Entry {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
+struct Entry : integration_test::CallbackEntry {
   std::string text;
   int32_t number = 0;
 };
 
 Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
-  Entry e{body.m_cmdId, body.m_kind, body.m_seq, body.m_result, std::string(), 0};
+  Entry e{integration_test::ReadCallbackEntry(body), std::string(), 0};
   if (auto* list = dynamic_cast<const Qovra::QueryServerListMsg*>(&body)) {
     e.number = static_cast<int32_t>(list->m_servers.size());
     if (!list->m_servers.empty()) e.text = list->m_servers[0].m_name;

@@ -28,11 +28,7 @@ constexpr const char* kCamera = "1001$1$0$0";  // a channel with the PTZ right
 
 // What an interface's callback received: per answer or notice, its command,
 // kind, sequence, result and what the test reads out of its body.
-struct Entry {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
+struct Entry : integration_test::CallbackEntry {
   std::string text;
 };
 
@@ -71,7 +67,7 @@ std::string Describe(const Qovra::QOVRACBMessage& body) {
 }
 
 Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
-  return {body.m_cmdId, body.m_kind, body.m_seq, body.m_result, Describe(body)};
+  return {integration_test::ReadCallbackEntry(body), Describe(body)};
 }
 
 using CallbackLog = integration_test::CallbackLog<Entry, ReadEntry>;

@@ -367,22 +367,12 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmEnableCountAndList) {
   EXPECT_EQ(1u, RequestsNamed(ads, "NotifyAlarmSchemeChange").size());
 }
 
-// What the alarm interface's answers carried.
-struct Answer {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
-};
-Answer ReadAnswer(const Qovra::QOVRACBMessage& body) {
-  return {body.m_cmdId, body.m_kind, body.m_seq, body.m_result};
-}
-using AnswerLog = integration_test::CallbackLog<Answer, ReadAnswer>;
+using integration_test::AnswerLog;
 
 // The result of the alarm confirmation seq, once it came.
 bool ConfirmResultOf(AnswerLog& log, int32_t seq, int32_t* result) {
-  Answer found;
-  if (!log.WaitFor([seq](const Answer& a) { return a.cmd == Qovra::kCmdConfirmAlarm && a.seq == seq; },
+  integration_test::CallbackEntry found;
+  if (!log.WaitFor([seq](const integration_test::CallbackEntry& a) { return a.cmd == Qovra::kCmdConfirmAlarm && a.seq == seq; },
                    &found)) {
     return false;
   }

@@ -271,35 +271,25 @@ TEST_F(MediaRoadTest, PlaybackByFilePlaysTheRecordsSpanWithPauseAndResume) {
   EXPECT_TRUE(AllStopped());
 }
 
-// An answer a functional interface's callback got.
-struct Answer {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
-};
-Answer ReadAnswer(const Qovra::QOVRACBMessage& body) {
-  return {body.m_cmdId, body.m_kind, body.m_seq, body.m_result};
-}
-using Answers = integration_test::CallbackLog<Answer, ReadAnswer>;
+using integration_test::AnswerLog;
 
 // The result of the answer to command cmd of sequence seq (bounded wait);
 // -999 when none came.
-int32_t ResultOf(Answers& answers, int32_t cmd, int32_t seq) {
-  Answer found;
+int32_t ResultOf(AnswerLog& answers, int32_t cmd, int32_t seq) {
+  integration_test::CallbackEntry found;
   found.result = -999;
-  answers.WaitFor([&](const Answer& a) { return a.cmd == cmd && a.seq == seq; }, &found);
+  answers.WaitFor([&](const integration_test::CallbackEntry& a) { return a.cmd == cmd && a.seq == seq; }, &found);
   return found.result;
 }
 
 // Talk has no export: the host's side of it is the library's talk
 // interface, reached through the instance behind the handle.
 TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
-  Answers answers;
+  AnswerLog answers;
   HostMedia host;
   auto* talk = integration_test::FuncInterface<Qovra::IQOVRATalk>(handle, Qovra::kFuncTalk);
   ASSERT_NE(talk, nullptr);
-  ASSERT_EQ(0, talk->SetCallback(&Answers::Record, &answers));
+  ASSERT_EQ(0, talk->SetCallback(&AnswerLog::Record, &answers));
   const int32_t id = talk->StartTalk(kCamera, 1, 1, 8, 8000, 1, OnMedia, &host);
   ASSERT_GT(id, 0);
   ASSERT_EQ(0, ResultOf(answers, Qovra::kCmdStartTalk, id));
@@ -331,7 +321,7 @@ TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
   EXPECT_EQ(0, ResultOf(answers, Qovra::kCmdStopTalk, stop));
   EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
   EXPECT_TRUE(AllStopped());
-  EXPECT_EQ(0, talk->RemoveCallback(&Answers::Record, &answers));
+  EXPECT_EQ(0, talk->RemoveCallback(&AnswerLog::Record, &answers));
 }
 
 }  // namespace

@@ -39,11 +39,7 @@ constexpr int64_t kHeartbeatPeriodMs = 40000;
 constexpr int32_t kTickWaitMs = 1500;
 
 // What the door and alarm-host interface's callback saw.
-struct Entry {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
+struct Entry : integration_test::CallbackEntry {
   std::string channel;
   int32_t state = 0;
   int32_t state2 = 0;
@@ -52,11 +48,7 @@ struct Entry {
 };
 
 Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
-  Entry e;
-  e.cmd = body.m_cmdId;
-  e.kind = body.m_kind;
-  e.seq = body.m_seq;
-  e.result = body.m_result;
+  Entry e{integration_test::ReadCallbackEntry(body)};
   if (auto* doors = dynamic_cast<const Qovra::QueryDoorInfoMsg*>(&body)) e.doors = doors->m_items;
   if (auto* door = dynamic_cast<const Qovra::DCtrlReportMsg*>(&body)) {
     e.channel = door->m_channelId;

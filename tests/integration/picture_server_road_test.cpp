@@ -34,18 +34,14 @@ constexpr int64_t kReconnectPeriodMs = 60000;
 constexpr char kLane[] = "1003$1$0$1";
 
 // What the host's bay callback received: answers and notices by command.
-struct BayEntry {
-  int32_t cmd = 0;
-  int32_t kind = 0;
-  int32_t seq = 0;
-  int32_t result = 0;
+struct BayEntry : integration_test::CallbackEntry {
   int32_t alarmKind = 0;
   std::string channel;
   int32_t pcsSession = 0;
 };
 
 BayEntry ReadBayEntry(const Qovra::QOVRACBMessage& body) {
-  BayEntry e{body.m_cmdId, body.m_kind, body.m_seq, body.m_result, 0, "", 0};
+  BayEntry e{integration_test::ReadCallbackEntry(body), 0, "", 0};
   if (auto* alarm = dynamic_cast<const Qovra::PicDpAlarmMsg*>(&body); alarm != nullptr && alarm->m_alarm) {
     e.alarmKind = alarm->m_alarm->m_alarmKind;
     e.channel = alarm->m_alarm->m_channelId;

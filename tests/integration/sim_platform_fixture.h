@@ -90,6 +90,19 @@ class SimPlatformTest : public ::testing::Test {
   int32_t handle = -1;
 };
 
+// The head of every body an interface's callback receives; the logs'
+// entries start with it.
+struct CallbackEntry {
+  int32_t cmd = 0;
+  int32_t kind = 0;
+  int32_t seq = 0;
+  int32_t result = 0;
+};
+
+inline CallbackEntry ReadCallbackEntry(const Qovra::QOVRACBMessage& body) {
+  return {body.m_cmdId, body.m_kind, body.m_seq, body.m_result};
+}
+
 // What an interface's callback received, one Entry per answer or notice.
 // Entry has cmd, kind, seq and result; Read makes one from a body (bodies are valid
 // only during the call).
@@ -161,5 +174,8 @@ class CallbackLog {
   std::condition_variable m_changed;
   std::vector<Entry> m_entries;
 };
+
+// The answers and notices alone, for tests that look at their results only.
+using AnswerLog = CallbackLog<CallbackEntry, ReadCallbackEntry>;
 
 }  // namespace integration_test
