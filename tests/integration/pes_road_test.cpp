@@ -48,7 +48,7 @@ struct Entry : integration_test::CallbackEntry {
 };
 
 Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
-  Entry e{integration_test::ReadCallbackEntry(body)};
+  Entry e{integration_test::ReadCallbackEntry(body), "", 0, 0, 0, {}};
   if (auto* doors = dynamic_cast<const Qovra::QueryDoorInfoMsg*>(&body)) e.doors = doors->m_items;
   if (auto* door = dynamic_cast<const Qovra::DCtrlReportMsg*>(&body)) {
     e.channel = door->m_channelId;
