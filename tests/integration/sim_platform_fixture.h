@@ -104,8 +104,8 @@ inline CallbackEntry ReadCallbackEntry(const Qovra::QOVRACBMessage& body) {
 }
 
 // What an interface's callback received, one Entry per answer or notice.
-// Entry has cmd, kind, seq and result; Read makes one from a body (bodies are valid
-// only during the call).
+// Entry starts with a CallbackEntry; Read makes one from a body, since a
+// body is valid only during the call. Record may run on any thread.
 template <class Entry, Entry (*Read)(const Qovra::QOVRACBMessage&)>
 class CallbackLog {
  public:
