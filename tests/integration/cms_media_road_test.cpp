@@ -9,49 +9,29 @@
 #include <vector>
 
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 
 namespace {
 
-using simplatform::SimCms;
 using simplatform::SimMediaSession;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 
 void QOVRA_CALL NoData(int32_t, int32_t, const char*, int32_t, const uint8_t*, int32_t, void*) {}
 
-class CmsMediaRoadTest : public ::testing::Test {
+class CmsMediaRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     // Nobody listens where the media URLs point.
     cms.SetMediaServer("127.0.0.1", static_cast<uint16_t>(simplatform::SimServer::FreePort()));
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
-    int32_t length = 0;
-    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs));
-  }
-  void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
+    CreateInstance();
+    LogInAndLoadTree();
   }
   // The body of the client's last request of operation.
-  std::string LastBody(uint32_t operation) {
-    std::string body = "<none>";
-    for (const auto& r : cms.Requests()) {
-      if (!r.answer && r.operation == operation) body = r.body;
-    }
-    return body;
-  }
+  std::string LastBody(uint32_t operation) { return SimPlatformTest::LastBody(operation, "<none>"); }
   // The one session the server opened, once its stop has come.
   SimMediaSession StoppedSession() {
     EXPECT_TRUE(cms.WaitFor(
@@ -63,9 +43,6 @@ class CmsMediaRoadTest : public ::testing::Test {
     const auto sessions = cms.MediaSessions();
     return sessions.empty() ? SimMediaSession() : sessions[0];
   }
-
-  SimCms cms;
-  int32_t handle = 0;
 };
 
 TEST_F(CmsMediaRoadTest, LiveOpenWithoutAMediaServerClosesTheServerSession) {

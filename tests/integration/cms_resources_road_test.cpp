@@ -6,14 +6,9 @@
 // and hears the server's pushed status report.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "capi/instance_map.h"
 #include "core/extra_msgs.h"
 #include "core/general_msgs.h"
 #include "core/pec_msgs.h"
@@ -27,85 +22,44 @@
 #include "qovra/qovra.h"
 #include "protocol/messages/extended/cfl_cu_opt_notify.h"
 #include "protocol/messages/extended/cfl_get_server_desc.h"
-#include "sim_login.h"
-#include "simplatform/sim_cms.h"
+#include "sim_platform_fixture.h"
 
 namespace {
 
-using simplatform::SimCms;
-
-constexpr int32_t kTimeoutMs = 10000;
-
 // What the interfaces' callbacks saw: each answer or notice with the one
 // text of its body that the test looks at.
-class RoadLog {
- public:
-  struct Entry {
-    int32_t cmd = 0;
-    int32_t kind = 0;
-    int32_t seq = 0;
-    int32_t result = 0;
-    std::string text;
-    int32_t number = 0;
-  };
-
-  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
-    if (body == nullptr) return -1;
-    Entry e{body->m_cmdId, body->m_kind, body->m_seq, body->m_result, std::string(), 0};
-    if (auto* list = dynamic_cast<Qovra::QueryServerListMsg*>(body)) {
-      e.number = static_cast<int32_t>(list->m_servers.size());
-      if (!list->m_servers.empty()) e.text = list->m_servers[0].m_name;
-    } else if (auto* cms = dynamic_cast<Qovra::QueryCMSInfoMsg*>(body)) {
-      e.text = cms->m_version;
-      e.number = cms->m_activeUsers;
-    } else if (auto* report = dynamic_cast<Qovra::ServerStatusNotifyMsg*>(body)) {
-      e.text = report->m_domainId;
-      e.number = static_cast<int32_t>(report->m_servers.size());
-    } else if (auto* rights = dynamic_cast<Qovra::GetMenuRightMsg*>(body)) {
-      e.number = static_cast<int32_t>(rights->m_rights.size());
-    } else if (auto* gps = dynamic_cast<Qovra::AskForLastGpsStatusMsg*>(body)) {
-      e.text = gps->m_data.Text();
-    } else if (auto* card = dynamic_cast<Qovra::QueryCardInfoMsg*>(body)) {
-      e.text = card->m_name;
-      e.number = card->m_gender;
-    } else if (auto* linked = dynamic_cast<Qovra::GetLinkResourceMsg*>(body)) {
-      e.text = linked->m_data.Text();
-    }
-    auto* log = static_cast<RoadLog*>(user);
-    {
-      std::lock_guard<std::mutex> guard(log->m_lock);
-      log->m_entries.push_back(e);
-    }
-    log->m_changed.notify_all();
-    return 0;
-  }
-
-  bool WaitFor(const std::function<bool(const Entry&)>& match, Entry* found) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(kTimeoutMs), [&] {
-      for (const Entry& e : m_entries) {
-        if (match(e)) {
-          *found = e;
-          return true;
-        }
-      }
-      return false;
-    });
-  }
-  Entry AnswerOf(int32_t seq) {
-    Entry found;
-    found.result = -999;
-    WaitFor([seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; }, &found);
-    return found;
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::vector<Entry> m_entries;
+struct Entry : integration_test::CallbackEntry {
+  std::string text;
+  int32_t number = 0;
 };
 
-class CmsResourcesRoadTest : public ::testing::Test {
+Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
+  Entry e{integration_test::ReadCallbackEntry(body), std::string(), 0};
+  if (auto* list = dynamic_cast<const Qovra::QueryServerListMsg*>(&body)) {
+    e.number = static_cast<int32_t>(list->m_servers.size());
+    if (!list->m_servers.empty()) e.text = list->m_servers[0].m_name;
+  } else if (auto* cms = dynamic_cast<const Qovra::QueryCMSInfoMsg*>(&body)) {
+    e.text = cms->m_version;
+    e.number = cms->m_activeUsers;
+  } else if (auto* report = dynamic_cast<const Qovra::ServerStatusNotifyMsg*>(&body)) {
+    e.text = report->m_domainId;
+    e.number = static_cast<int32_t>(report->m_servers.size());
+  } else if (auto* rights = dynamic_cast<const Qovra::GetMenuRightMsg*>(&body)) {
+    e.number = static_cast<int32_t>(rights->m_rights.size());
+  } else if (auto* gps = dynamic_cast<const Qovra::AskForLastGpsStatusMsg*>(&body)) {
+    e.text = gps->m_data.Text();
+  } else if (auto* card = dynamic_cast<const Qovra::QueryCardInfoMsg*>(&body)) {
+    e.text = card->m_name;
+    e.number = card->m_gender;
+  } else if (auto* linked = dynamic_cast<const Qovra::GetLinkResourceMsg*>(&body)) {
+    e.text = linked->m_data.Text();
+  }
+  return e;
+}
+
+using RoadLog = integration_test::CallbackLog<Entry, ReadEntry>;
+
+class CmsResourcesRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
     cms.Resources().SetMenuRights({4, 9});
@@ -113,73 +67,63 @@ class CmsResourcesRoadTest : public ::testing::Test {
     cms.Resources().SetCardHolder("card1", {"Ann", 2, "Dept", "555"});
     cms.Resources().SetLinkedResources("<Resources/>");
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    {
-      InstanceCall call = InstanceMap::FindInstance(handle);
-      ASSERT_TRUE(call);
-      Qovra::IQOVRAEntity* entity = call->GetEntity();
-      serverInfo = dynamic_cast<Qovra::IQOVRAServerInfo*>(entity->GetFuncInterface(Qovra::kFuncServerInfo));
-      general = dynamic_cast<Qovra::IQOVRAGeneral*>(entity->GetFuncInterface(Qovra::kFuncGeneral));
-      extra = dynamic_cast<Qovra::IQOVRAExtra_M*>(entity->GetFuncInterface(Qovra::kFuncExtra_M));
-      pec = dynamic_cast<Qovra::IQOVRAPec*>(entity->GetFuncInterface(Qovra::kFuncPec));
-    }
+    CreateInstance();
+    serverInfo = integration_test::FuncInterface<Qovra::IQOVRAServerInfo>(handle, Qovra::kFuncServerInfo);
+    general = integration_test::FuncInterface<Qovra::IQOVRAGeneral>(handle, Qovra::kFuncGeneral);
+    extra = integration_test::FuncInterface<Qovra::IQOVRAExtra_M>(handle, Qovra::kFuncExtra_M);
+    pec = integration_test::FuncInterface<Qovra::IQOVRAPec>(handle, Qovra::kFuncPec);
     ASSERT_TRUE(serverInfo && general && extra && pec);
     for (Qovra::IQOVRAFuncBase* f : Interfaces()) ASSERT_EQ(0, f->SetCallback(&RoadLog::Record, &log));
-    ASSERT_EQ(QOVRA_OK, integration_test::LoginToSim(handle, cms.Port(), kTimeoutMs));
+    ASSERT_EQ(QOVRA_OK, Login());
   }
   void TearDown() override {
     for (Qovra::IQOVRAFuncBase* f : Interfaces()) {
       if (f != nullptr) f->RemoveCallback(&RoadLog::Record, &log);
     }
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
+    SimPlatformTest::TearDown();
   }
   std::vector<Qovra::IQOVRAFuncBase*> Interfaces() { return {serverInfo, general, extra, pec}; }
 
-  SimCms cms;
   RoadLog log;
   Qovra::IQOVRAServerInfo* serverInfo = nullptr;
   Qovra::IQOVRAGeneral* general = nullptr;
   Qovra::IQOVRAExtra_M* extra = nullptr;
   Qovra::IQOVRAPec* pec = nullptr;
-  int32_t handle = 0;
 };
 
 TEST_F(CmsResourcesRoadTest, ServerStatusDescriptionAndRestartReachTheHost) {
-  const RoadLog::Entry list = log.AnswerOf(serverInfo->QueryServerList("sim", 1));
+  const Entry list = log.Answer(serverInfo->QueryServerList("sim", 1));
   EXPECT_EQ(0, list.result);
   EXPECT_EQ(2, list.number);
   EXPECT_EQ("cms1", list.text);
 
-  const RoadLog::Entry info = log.AnswerOf(serverInfo->QueryServerInfo("sim", "1", 3));
+  const Entry info = log.Answer(serverInfo->QueryServerInfo("sim", "1", 3));
   EXPECT_EQ(0, info.result);
   EXPECT_EQ("3.1", info.text);
   EXPECT_EQ(2, info.number);
 
-  EXPECT_EQ(0, log.AnswerOf(serverInfo->RestartServer("sim", "1", 3)).result);
+  EXPECT_EQ(0, log.Answer(serverInfo->RestartServer("sim", "1", 3)).result);
   EXPECT_EQ(1, cms.RequestCount(CFLRestartServerRequest::kOperation));
 
   ASSERT_EQ(1, cms.PushServerStatus(cms.Resources().ServersStatus()));
-  RoadLog::Entry report;
+  Entry report;
   ASSERT_TRUE(log.WaitFor(
-      [](const RoadLog::Entry& e) { return e.cmd == Qovra::kCmdServerStatusNotify && e.kind == Qovra::kMsgKindNotify; },
+      [](const Entry& e) { return e.cmd == Qovra::kCmdServerStatusNotify && e.kind == Qovra::kMsgKindNotify; },
       &report));
   EXPECT_EQ("sim", report.text);
   EXPECT_EQ(2, report.number);
 }
 
 TEST_F(CmsResourcesRoadTest, RightsFilesCardsLinkedResourcesAndTheOperationLog) {
-  EXPECT_EQ(2, log.AnswerOf(general->GetMenuRight()).number);
-  EXPECT_EQ("gps-file", log.AnswerOf(extra->AskForLastGpsStatus()).text);
-  const RoadLog::Entry card = log.AnswerOf(pec->QueryCardInfo("card1"));
+  EXPECT_EQ(2, log.Answer(general->GetMenuRight()).number);
+  EXPECT_EQ("gps-file", log.Answer(extra->AskForLastGpsStatus()).text);
+  const Entry card = log.Answer(pec->QueryCardInfo("card1"));
   EXPECT_EQ(0, card.result);
   EXPECT_EQ("Ann", card.text);
   EXPECT_EQ(2, card.number);
-  EXPECT_EQ("<Resources/>", log.AnswerOf(pec->GetLinkResource()).text);
+  EXPECT_EQ("<Resources/>", log.Answer(pec->GetLinkResource()).text);
 
-  EXPECT_EQ(0, log.AnswerOf(general->SaveOptLog("1001$1$0$1", 1234, 5, "opened")).result);
+  EXPECT_EQ(0, log.Answer(general->SaveOptLog("1001$1$0$1", 1234, 5, "opened")).result);
   bool logged = false;
   for (const auto& r : cms.Requests()) {
     logged = logged || (!r.answer && r.operation == CFLCUOptNotifyRequest::kOperation &&

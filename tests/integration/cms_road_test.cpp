@@ -16,8 +16,8 @@
 
 #include "support/fake_clock.h"
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 #include "status_log.h"
 
 namespace {
@@ -26,33 +26,21 @@ using simplatform::SimCms;
 using simplatform::SimFault;
 using simplatform::SimFaultRule;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 
 using integration_test::StatusLog;
 
-class CmsRoadTest : public ::testing::Test {
+class CmsRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
-    ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    StartCms();
+    CreateInstance();
     ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(handle, &StatusLog::Record, &status));
-  }
-  void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
   }
 
   int32_t Login(int32_t port, const char* user = "demo", const char* password = "demo",
                 int32_t timeoutMs = kTimeoutMs) {
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = port;
-    std::snprintf(info.user, sizeof(info.user), "%s", user);
-    std::snprintf(info.password, sizeof(info.password), "%s", password);
-    return QOVRA_Login(handle, &info, timeoutMs);
+    return integration_test::LoginToSim(handle, port, timeoutMs, user, password);
   }
   bool Wait(const std::function<bool()>& done) { return cms.WaitFor(done, kTimeoutMs); }
 
@@ -64,9 +52,7 @@ class CmsRoadTest : public ::testing::Test {
     return text;
   }
 
-  SimCms cms;
   StatusLog status;
-  int32_t handle = -1;
 };
 
 TEST_F(CmsRoadTest, LoginGivesTheUserId) {

@@ -15,17 +15,15 @@
 
 #include "base/d_field_text.h"
 #include "capi/cpdll_qovra.h"
-#include "capi/instance_map.h"
 #include "core/alarm_msgs.h"
 #include "core/qovra_alarm.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_entity.h"
 #include "protocol/text_scan.h"
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_ads.h"
-#include "simplatform/sim_cms.h"
 #include "simplatform/sim_dms.h"
-#include "simplatform/sim_fixtures.h"
 #include "status_log.h"
 #include "tree_status.h"
 #include "support/fake_clock.h"
@@ -40,7 +38,7 @@ using simplatform::SimFault;
 using simplatform::SimFaultRule;
 using simplatform::SimRequestRecord;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 // The server clients' reconnect period, and the management-server client's
 // re-login period.
 constexpr int64_t kReconnectPeriodMs = 60000;
@@ -116,13 +114,10 @@ struct AlarmLog {
   }
 };
 
-class DeviceAlarmServersRoadTest : public ::testing::Test {
+class DeviceAlarmServersRoadTest : public integration_test::SimPlatformTest {
  protected:
   void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
+    SimPlatformTest::TearDown();
     dms.Stop();
     ads.Stop();
   }
@@ -131,7 +126,7 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
   // server serves devices 1001 and 1004; withAds false lists no alarm
   // server, secondAds (started) is listed after the alarm server.
   void StartPlatform(bool withAds = true, const SimAds* secondAds = nullptr) {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     dms.SetSession(kDmsSession);
     ASSERT_EQ(0, dms.Start());
     ASSERT_EQ(0, ads.Start());
@@ -145,16 +140,8 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
     cms.SetDeviceServer("1001", "DMS1", dmsAddr);
     cms.SetDeviceServer("1004", "DMS1", dmsAddr);
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    CreateInstance();
     ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAAlarmCallback(handle, &AlarmLog::Record, &alarms));
-  }
-  int32_t Login(const char* user = "demo", const char* password = "demo") {
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", simplatform::SimServer::kHost);
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", user);
-    std::snprintf(info.password, sizeof(info.password), "%s", password);
-    return QOVRA_Login(handle, &info, kTimeoutMs);
   }
   // Logs in, loads the tree and waits until both server clients serve:
   // the server having accepted a login does not yet mean the client read
@@ -162,7 +149,7 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
   // session not yet logged in.
   void LogInEverywhere(const char* user = "demo", const char* password = "demo") {
     ASSERT_EQ(QOVRA_OK, Login(user, password));
-    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &documentLength, kTimeoutMs));
+    ASSERT_EQ(QOVRA_OK, LoadTree(&documentLength));
     ASSERT_TRUE(dms.WaitForLoggedIn(1));
     ASSERT_TRUE(ads.WaitForLoggedIn(1));
     ExpectDeviceServerServes();
@@ -229,11 +216,9 @@ class DeviceAlarmServersRoadTest : public ::testing::Test {
   }
 
   qovra_test::OffsetClock clock;
-  SimCms cms;
   SimDms dms;
   SimAds ads;
   AlarmLog alarms;
-  int32_t handle = 0;
   int32_t documentLength = 0;
 };
 
@@ -382,43 +367,25 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmEnableCountAndList) {
   EXPECT_EQ(1u, RequestsNamed(ads, "NotifyAlarmSchemeChange").size());
 }
 
-// What the alarm interface's answers carried.
-struct AnswerLog {
-  std::mutex lock;
-  std::vector<std::pair<int32_t, int32_t>> answers;  // sequence, result
+using integration_test::AnswerLog;
 
-  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
-    if (body == nullptr || body->m_cmdId != Qovra::kCmdConfirmAlarm) return 0;
-    auto* log = static_cast<AnswerLog*>(user);
-    std::lock_guard<std::mutex> guard(log->lock);
-    log->answers.emplace_back(body->m_seq, body->m_result);
-    return 0;
+// The result of the alarm confirmation seq, once it came.
+bool ConfirmResultOf(AnswerLog& log, int32_t seq, int32_t* result) {
+  integration_test::CallbackEntry found;
+  if (!log.WaitFor([seq](const integration_test::CallbackEntry& a) { return a.cmd == Qovra::kCmdConfirmAlarm && a.seq == seq; },
+                   &found)) {
+    return false;
   }
-  // The result of the answer to seq, once it came.
-  bool ResultOf(int32_t seq, int32_t* result) {
-    return qovra_test::WaitUntil([&] {
-      std::lock_guard<std::mutex> guard(lock);
-      for (const auto& a : answers) {
-        if (a.first != seq) continue;
-        *result = a.second;
-        return true;
-      }
-      return false;
-    });
-  }
-};
+  *result = found.result;
+  return true;
+}
 
 // Confirming an alarm has no export of its own: it is driven through the
 // instance's alarm interface, the layer right under the exports.
 TEST_F(DeviceAlarmServersRoadTest, AlarmConfirmationReachesTheAlarmServer) {
   StartPlatform();
   LogInEverywhere();
-  Qovra::IQOVRAAlarm* alarm = nullptr;
-  {
-    InstanceCall instance = InstanceMap::FindInstance(handle);
-    ASSERT_TRUE(instance);
-    alarm = dynamic_cast<Qovra::IQOVRAAlarm*>(instance->GetEntity()->GetFuncInterface(Qovra::kFuncAlarm));
-  }
+  auto* alarm = integration_test::FuncInterface<Qovra::IQOVRAAlarm>(handle, Qovra::kFuncAlarm);
   ASSERT_NE(nullptr, alarm);
   AnswerLog log;
   ASSERT_EQ(0, alarm->SetCallback(&AnswerLog::Record, &log));
@@ -432,7 +399,7 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmConfirmationReachesTheAlarmServer) {
   const int32_t seq = alarm->ConfirmAlarm(&confirm);
   ASSERT_GT(seq, 0);
   int32_t result = -1;
-  ASSERT_TRUE(log.ResultOf(seq, &result));
+  ASSERT_TRUE(ConfirmResultOf(log, seq, &result));
   EXPECT_EQ(0, result);
   const auto updates = RequestsNamed(ads, "cuAlarmUpdate");
   ASSERT_EQ(1u, updates.size());
@@ -449,7 +416,7 @@ TEST_F(DeviceAlarmServersRoadTest, AlarmConfirmationReachesTheAlarmServer) {
   ads.AddFault(refused);
   const int32_t second = alarm->ConfirmAlarm(&confirm);
   ASSERT_GT(second, 0);
-  ASSERT_TRUE(log.ResultOf(second, &result));
+  ASSERT_TRUE(ConfirmResultOf(log, second, &result));
   EXPECT_EQ(1000404, result);
   EXPECT_EQ(0, alarm->RemoveCallback(&AnswerLog::Record, &log));
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 #include "status_log.h"
 #include "support/fake_clock.h"
 
@@ -25,7 +25,7 @@ using simplatform::SimFault;
 using simplatform::SimFaultRule;
 using integration_test::StatusLog;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 // For the cases whose answer never comes: the call must end by its
 // time-out, which is all it can do.
 constexpr int32_t kShortTimeoutMs = 1500;
@@ -180,32 +180,18 @@ std::vector<HostileCase> Cases() {
   };
 }
 
-class HostileServerTest : public ::testing::Test {
+class HostileServerTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
-    ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
+    StartCms();
+    CreateInstance();
     ASSERT_EQ(QOVRA_OK, QOVRA_SetQOVRAStatusCallback(handle, &StatusLog::Record, &status));
   }
-  void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
-  }
 
-  int32_t Login(int32_t timeoutMs = kTimeoutMs) {
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", simplatform::SimServer::kHost);
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    return QOVRA_Login(handle, &info, timeoutMs);
-  }
+  int32_t Login(int32_t timeoutMs = kTimeoutMs) { return SimPlatformTest::Login("demo", "demo", timeoutMs); }
   int32_t LoadTree(int32_t timeoutMs) {
     int32_t length = 0;
-    return QOVRA_LoadDGroupInfo(handle, &length, timeoutMs);
+    return SimPlatformTest::LoadTree(&length, timeoutMs);
   }
 
   // Three heartbeat periods, each moved on once its heartbeat has gone out:
@@ -230,9 +216,7 @@ class HostileServerTest : public ::testing::Test {
 
   // Real time until a case moves it on.
   qovra_test::OffsetClock clock;
-  SimCms cms;
   integration_test::StatusLog status;
-  int32_t handle = -1;
 };
 
 TEST_F(HostileServerTest, EveryCaseEndsWithAClearResultAndTheLibraryRecovers) {

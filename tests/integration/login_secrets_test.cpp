@@ -11,12 +11,12 @@
 
 #include "base/d_wipe.h"
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 
 namespace {
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 // A password no other byte string of the test contains.
 constexpr char kCanary[] = "Canary7f3e9b2cPw";
 
@@ -29,22 +29,20 @@ void LookForCanary(const void* data, size_t size) {
   if (bytes.find(kCanary) != std::string_view::npos) g_leaks.fetch_add(1, std::memory_order_relaxed);
 }
 
-class LoginSecretsTest : public ::testing::Test {
+class LoginSecretsTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
     simplatform::SimCmsAccount account = cms.Account();
     account.password = kCanary;
     cms.SetAccount(account);
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
-    ASSERT_EQ(0, cms.Start());
+    StartCms();
     g_released = 0;
     g_leaks = 0;
     orb::DSetReleaseProbe(&LookForCanary);
   }
   void TearDown() override {
     orb::DSetReleaseProbe(nullptr);
-    if (handle > 0) QOVRA_Destroy(handle);
-    cms.Stop();
+    SimPlatformTest::TearDown();
   }
 
   int32_t Login() {
@@ -58,9 +56,6 @@ class LoginSecretsTest : public ::testing::Test {
     std::memset(info.password, 0, sizeof(info.password));
     return result;
   }
-
-  simplatform::SimCms cms;
-  int32_t handle = -1;
 };
 
 TEST_F(LoginSecretsTest, NoReleasedBufferHoldsThePasswordAfterLogoutOrDestroy) {

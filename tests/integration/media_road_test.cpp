@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "capi/instance_map.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_talk.h"
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 #include "simplatform/sim_media_server.h"
 #include "support/host_media.h"
 #include "support/rtp_ports.h"
@@ -27,7 +26,7 @@ namespace {
 
 using simplatform::SimMediaPayloads;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 constexpr const char* kCamera = "1001$1$0$1";
 // A channel whose rights include playback.
 constexpr const char* kRecordedCamera = "1001$1$0$0";
@@ -42,28 +41,19 @@ void ExpectThePayloadSetInOrder(const std::vector<std::string>& got) {
   }
 }
 
-class MediaRoadTest : public ::testing::Test {
+class MediaRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
     qovra_test::SpreadRtpLocalPorts();
     ASSERT_EQ(0, media.Start());
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
-    int32_t length = 0;
-    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs));
+    CreateInstance();
+    LogInAndLoadTree();
   }
   void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
+    DestroyInstance();
     // Whatever the library opened on the media server is gone with it.
     EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
     cms.Stop();
@@ -90,8 +80,6 @@ class MediaRoadTest : public ::testing::Test {
   }
 
   simplatform::SimMediaServer media;
-  simplatform::SimCms cms;
-  int32_t handle = 0;
 };
 
 TEST_F(MediaRoadTest, LiveVideoOverEachTransportArrivesInOrderAndCloseEndsIt) {
@@ -283,48 +271,28 @@ TEST_F(MediaRoadTest, PlaybackByFilePlaysTheRecordsSpanWithPauseAndResume) {
   EXPECT_TRUE(AllStopped());
 }
 
-// The answers a functional interface's callback got: (command, sequence,
-// result).
-struct Answers {
-  std::mutex lock;
-  std::vector<std::vector<int32_t>> got;
-  static int32_t QOVRA_CALL On(int32_t, Qovra::QOVRACBMessage* body, void* user) {
-    auto* self = static_cast<Answers*>(user);
-    std::lock_guard<std::mutex> g(self->lock);
-    self->got.push_back({body->m_cmdId, body->m_seq, body->m_result});
-    return 0;
-  }
-  // The result of the answer to command cmd of sequence seq (bounded wait);
-  // -999 when none came.
-  int32_t ResultOf(int32_t cmd, int32_t seq) {
-    int32_t result = -999;
-    qovra_test::WaitUntil([&] {
-      std::lock_guard<std::mutex> g(lock);
-      for (const auto& a : got) {
-        if (a[0] == cmd && a[1] == seq) result = a[2];
-      }
-      return result != -999;
-    });
-    return result;
-  }
-};
+using integration_test::AnswerLog;
+
+// The result of the answer to command cmd of sequence seq (bounded wait);
+// -999 when none came.
+int32_t ResultOf(AnswerLog& answers, int32_t cmd, int32_t seq) {
+  integration_test::CallbackEntry found;
+  found.result = -999;
+  answers.WaitFor([&](const integration_test::CallbackEntry& a) { return a.cmd == cmd && a.seq == seq; }, &found);
+  return found.result;
+}
 
 // Talk has no export: the host's side of it is the library's talk
 // interface, reached through the instance behind the handle.
 TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
-  Answers answers;
+  AnswerLog answers;
   HostMedia host;
-  Qovra::IQOVRATalk* talk = nullptr;
-  {
-    InstanceCall call = InstanceMap::FindInstance(handle);
-    ASSERT_TRUE(call);
-    talk = dynamic_cast<Qovra::IQOVRATalk*>(call->GetEntity()->GetFuncInterface(Qovra::kFuncTalk));
-  }
+  auto* talk = integration_test::FuncInterface<Qovra::IQOVRATalk>(handle, Qovra::kFuncTalk);
   ASSERT_NE(talk, nullptr);
-  ASSERT_EQ(0, talk->SetCallback(&Answers::On, &answers));
+  ASSERT_EQ(0, talk->SetCallback(&AnswerLog::Record, &answers));
   const int32_t id = talk->StartTalk(kCamera, 1, 1, 8, 8000, 1, OnMedia, &host);
   ASSERT_GT(id, 0);
-  ASSERT_EQ(0, answers.ResultOf(Qovra::kCmdStartTalk, id));
+  ASSERT_EQ(0, ResultOf(answers, Qovra::kCmdStartTalk, id));
   EXPECT_EQ(cms.MediaSessions().back().kind, "talk");
   // The device's audio, primed to 1200 bytes first.
   ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() >= 2; }));
@@ -350,10 +318,10 @@ TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
   EXPECT_EQ(up[1].sequence, static_cast<uint16_t>(up[0].sequence + 1));
   const int32_t stop = talk->StopTalk(kCamera, 0, id);
   ASSERT_GT(stop, 0);
-  EXPECT_EQ(0, answers.ResultOf(Qovra::kCmdStopTalk, stop));
+  EXPECT_EQ(0, ResultOf(answers, Qovra::kCmdStopTalk, stop));
   EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
   EXPECT_TRUE(AllStopped());
-  EXPECT_EQ(0, talk->RemoveCallback(&Answers::On, &answers));
+  EXPECT_EQ(0, talk->RemoveCallback(&AnswerLog::Record, &answers));
 }
 
 }  // namespace

@@ -6,23 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "capi/instance_map.h"
 #include "core/pec_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_codes.h"
 #include "core/qovra_entity.h"
 #include "core/qovra_pec.h"
 #include "qovra/qovra.h"
-#include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_pes.h"
 #include "support/fake_clock.h"
 
@@ -32,7 +26,7 @@ using simplatform::SimCms;
 using simplatform::SimFault;
 using simplatform::SimPes;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 // The fixture tree's door controller, its door and an alarm input.
 constexpr const char* kDoorDevice = "1004";
 constexpr const char* kDoor = "1004$7$0$0";
@@ -45,105 +39,52 @@ constexpr int64_t kHeartbeatPeriodMs = 40000;
 constexpr int32_t kTickWaitMs = 1500;
 
 // What the door and alarm-host interface's callback saw.
-class PecLog {
- public:
-  struct Entry {
-    int32_t cmd = 0;
-    int32_t kind = 0;
-    int32_t seq = 0;
-    int32_t result = 0;
-    std::string channel;
-    int32_t state = 0;
-    int32_t state2 = 0;
-    int64_t time = 0;
-    std::vector<Qovra::DoorInfoItem> doors;
-  };
-
-  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
-    if (body == nullptr) return -1;
-    Entry e;
-    e.cmd = body->m_cmdId;
-    e.kind = body->m_kind;
-    e.seq = body->m_seq;
-    e.result = body->m_result;
-    if (auto* doors = dynamic_cast<Qovra::QueryDoorInfoMsg*>(body)) e.doors = doors->m_items;
-    if (auto* door = dynamic_cast<Qovra::DCtrlReportMsg*>(body)) {
-      e.channel = door->m_channelId;
-      e.state = door->m_doorState;
-      e.time = door->m_time;
-    }
-    if (auto* host = dynamic_cast<Qovra::AHostReportMsg*>(body)) {
-      e.channel = host->m_channelId;
-      e.state = host->m_reportType;
-      e.state2 = host->m_reportType2;
-      e.time = host->m_time;
-    }
-    if (auto* status = dynamic_cast<Qovra::PecDevStatusNotifyMsg*>(body)) {
-      e.channel = status->m_deviceId;
-      e.state = status->m_status;
-    }
-    auto* log = static_cast<PecLog*>(user);
-    {
-      std::lock_guard<std::mutex> guard(log->m_lock);
-      log->m_entries.push_back(e);
-    }
-    log->m_changed.notify_all();
-    return 0;
-  }
-
-  // The first entry that matches, once it came (timeoutMs at most).
-  bool WaitFor(const std::function<bool(const Entry&)>& match, Entry* found,
-               int32_t timeoutMs = kTimeoutMs) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-      for (const Entry& e : m_entries) {
-        if (match(e)) {
-          *found = e;
-          return true;
-        }
-      }
-      return false;
-    });
-  }
-  // The answer of request seq.
-  bool AnswerOf(int32_t seq, Entry* found) {
-    return WaitFor(
-        [seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; }, found);
-  }
-  // The first notice of cmd.
-  bool NoticeOf(int32_t cmd, Entry* found) {
-    return WaitFor(
-        [cmd](const Entry& e) { return e.kind == Qovra::kMsgKindNotify && e.cmd == cmd; }, found);
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::vector<Entry> m_entries;
+struct Entry : integration_test::CallbackEntry {
+  std::string channel;
+  int32_t state = 0;
+  int32_t state2 = 0;
+  int64_t time = 0;
+  std::vector<Qovra::DoorInfoItem> doors;
 };
 
-class PesRoadTest : public ::testing::Test {
+Entry ReadEntry(const Qovra::QOVRACBMessage& body) {
+  Entry e{integration_test::ReadCallbackEntry(body), "", 0, 0, 0, {}};
+  if (auto* doors = dynamic_cast<const Qovra::QueryDoorInfoMsg*>(&body)) e.doors = doors->m_items;
+  if (auto* door = dynamic_cast<const Qovra::DCtrlReportMsg*>(&body)) {
+    e.channel = door->m_channelId;
+    e.state = door->m_doorState;
+    e.time = door->m_time;
+  }
+  if (auto* host = dynamic_cast<const Qovra::AHostReportMsg*>(&body)) {
+    e.channel = host->m_channelId;
+    e.state = host->m_reportType;
+    e.state2 = host->m_reportType2;
+    e.time = host->m_time;
+  }
+  if (auto* status = dynamic_cast<const Qovra::PecDevStatusNotifyMsg*>(&body)) {
+    e.channel = status->m_deviceId;
+    e.state = status->m_status;
+  }
+  return e;
+}
+
+using PecLog = integration_test::CallbackLog<Entry, ReadEntry>;
+
+class PesRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     ASSERT_EQ(0, pes.Start());
     cms.SetPesServer("PES1", "127.0.0.1:" + std::to_string(pes.Port()), {kDoorDevice, "1001"});
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    {
-      InstanceCall call = InstanceMap::FindInstance(handle);
-      ASSERT_TRUE(call);
-      pec = dynamic_cast<Qovra::IQOVRAPec*>(call->GetEntity()->GetFuncInterface(Qovra::kFuncPec));
-    }
+    CreateInstance();
+    pec = integration_test::FuncInterface<Qovra::IQOVRAPec>(handle, Qovra::kFuncPec);
     ASSERT_NE(nullptr, pec);
     ASSERT_EQ(0, pec->SetCallback(&PecLog::Record, &log));
   }
   void TearDown() override {
     if (pec != nullptr) pec->RemoveCallback(&PecLog::Record, &log);
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
+    SimPlatformTest::TearDown();
     pes.Stop();
   }
 
@@ -151,20 +92,13 @@ class PesRoadTest : public ::testing::Test {
   // waits until the power-environment module serves: until then a query is
   // answered 45.
   void LogInAndWaitForTheServer() {
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
-    int32_t length = 0;
-    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &length, kTimeoutMs));
+    LogInAndLoadTree();
     ASSERT_TRUE(pes.WaitForLoggedIn(1));
     WaitUntilServed();
   }
   void WaitUntilServed() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    PecLog::Entry answer;
+    Entry answer;
     do {
       const int32_t seq = pec->QueryDoorInfo(kDoorDevice);
       ASSERT_GT(seq, 0);
@@ -176,7 +110,7 @@ class PesRoadTest : public ::testing::Test {
     ASSERT_EQ(0, answer.result);
   }
   int32_t Result(int32_t seq) {
-    PecLog::Entry answer;
+    Entry answer;
     if (seq <= 0 || !log.AnswerOf(seq, &answer)) return -999;
     return answer.result;
   }
@@ -189,11 +123,9 @@ class PesRoadTest : public ::testing::Test {
     return out;
   }
 
-  SimCms cms;
   SimPes pes;
   PecLog log;
   Qovra::IQOVRAPec* pec = nullptr;
-  int32_t handle = 0;
 };
 
 TEST_F(PesRoadTest, DoorCommandsAndQueriesReachTheServerAndAnswerTheHost) {
@@ -207,7 +139,7 @@ TEST_F(PesRoadTest, DoorCommandsAndQueriesReachTheServerAndAnswerTheHost) {
   }
   EXPECT_TRUE(asked);
 
-  PecLog::Entry doors;
+  Entry doors;
   ASSERT_TRUE(log.AnswerOf(pec->QueryDoorInfo(kDoorDevice), &doors));
   ASSERT_EQ(0, doors.result);
   ASSERT_EQ(2u, doors.doors.size());
@@ -238,21 +170,21 @@ TEST_F(PesRoadTest, DoorCommandsAndQueriesReachTheServerAndAnswerTheHost) {
 TEST_F(PesRoadTest, PushedStatusAndReportsReachTheHost) {
   LogInAndWaitForTheServer();
   ASSERT_EQ(1, pes.PushEnvReport("1004$0", 1, 23, "1", 1700000000));
-  PecLog::Entry door;
+  Entry door;
   ASSERT_TRUE(log.NoticeOf(Qovra::kCmdDCtrlReport, &door));
   EXPECT_EQ(kDoor, door.channel);
   EXPECT_EQ(1, door.state);
   EXPECT_EQ(1700000000, door.time);
 
   ASSERT_EQ(1, pes.PushEnvReport("1001$0", 2, 103, "4", 1700000001));
-  PecLog::Entry host;
+  Entry host;
   ASSERT_TRUE(log.NoticeOf(Qovra::kCmdAHostReport, &host));
   EXPECT_EQ(kAlarmInput, host.channel);
   EXPECT_EQ(2, host.state);
   EXPECT_EQ(2, host.state2);
 
   ASSERT_EQ(1, pes.PushDeviceStatus(kDoorDevice, 0));
-  PecLog::Entry status;
+  Entry status;
   ASSERT_TRUE(log.NoticeOf(Qovra::kCmdPecDevStatusNotify, &status));
   EXPECT_EQ(kDoorDevice, status.channel);
   EXPECT_EQ(2, status.state);
@@ -284,12 +216,12 @@ TEST_F(PesRoadTest, SilentServerIsLostAndItsCallerAnswered) {
   pes.AddFault({SimFault::kStall, simplatform::SimFaultRule::kAnyOperation});
   const int32_t seq = pec->SetDoorCmd(kDoor, 1, 0, 0);
   ASSERT_GT(seq, 0);
-  PecLog::Entry answer;
+  Entry answer;
   bool answered = false;
   for (int i = 0; i < 12 && !answered; ++i) {
     clock.Advance(kHeartbeatPeriodMs);
     answered = log.WaitFor(
-        [seq](const PecLog::Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; },
+        [seq](const Entry& e) { return e.kind == Qovra::kMsgKindResponse && e.seq == seq; },
         &answer, kTickWaitMs);
   }
   ASSERT_TRUE(answered);

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "capi/cpdll_qovra.h"
-#include "capi/instance_map.h"
 #include "core/bay_msgs.h"
 #include "core/qovra_bay.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_entity.h"
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 #include "simplatform/sim_pcs.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
@@ -27,54 +26,31 @@
 
 namespace {
 
-using simplatform::SimCms;
 using simplatform::SimPcs;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 constexpr int64_t kReconnectPeriodMs = 60000;
 // The checkpoint channel of the fixture tree: channel 1 of device 1003.
 constexpr char kLane[] = "1003$1$0$1";
 
 // What the host's bay callback received: answers and notices by command.
-struct BayLog {
-  struct Entry {
-    int32_t cmd;
-    int32_t kind;
-    int32_t seq;
-    int32_t result;
-    int32_t alarmKind;
-    std::string channel;
-    int32_t pcsSession;
-  };
-  std::mutex lock;
-  std::vector<Entry> entries;
-
-  static int32_t QOVRA_CALL Record(int32_t, Qovra::QOVRACBMessage* body, void* user) {
-    auto* log = static_cast<BayLog*>(user);
-    Entry e{body->m_cmdId, body->m_kind, body->m_seq, body->m_result, 0, "", 0};
-    if (auto* alarm = dynamic_cast<Qovra::PicDpAlarmMsg*>(body); alarm != nullptr && alarm->m_alarm) {
-      e.alarmKind = alarm->m_alarm->m_alarmKind;
-      e.channel = alarm->m_alarm->m_channelId;
-    }
-    if (auto* stop = dynamic_cast<Qovra::StopPicMonitorExMsg*>(body)) e.pcsSession = stop->m_pcsSession;
-    std::lock_guard<std::mutex> guard(log->lock);
-    log->entries.push_back(e);
-    return 0;
-  }
-  // The first entry of cmd (and seq, when not negative), waiting for it.
-  bool Find(int32_t cmd, int32_t seq, Entry* out) {
-    return qovra_test::WaitUntil([&] {
-      std::lock_guard<std::mutex> guard(lock);
-      for (const Entry& e : entries) {
-        if (e.cmd == cmd && (seq < 0 || e.seq == seq)) {
-          *out = e;
-          return true;
-        }
-      }
-      return false;
-    });
-  }
+struct BayEntry : integration_test::CallbackEntry {
+  int32_t alarmKind = 0;
+  std::string channel;
+  int32_t pcsSession = 0;
 };
+
+BayEntry ReadBayEntry(const Qovra::QOVRACBMessage& body) {
+  BayEntry e{integration_test::ReadCallbackEntry(body), 0, "", 0};
+  if (auto* alarm = dynamic_cast<const Qovra::PicDpAlarmMsg*>(&body); alarm != nullptr && alarm->m_alarm) {
+    e.alarmKind = alarm->m_alarm->m_alarmKind;
+    e.channel = alarm->m_alarm->m_channelId;
+  }
+  if (auto* stop = dynamic_cast<const Qovra::StopPicMonitorExMsg*>(&body)) e.pcsSession = stop->m_pcsSession;
+  return e;
+}
+
+using BayLog = integration_test::CallbackLog<BayEntry, ReadBayEntry>;
 
 struct PictureLog {
   std::mutex lock;
@@ -92,39 +68,31 @@ struct PictureLog {
   }
 };
 
-class PictureServerRoadTest : public ::testing::Test {
+class PictureServerRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     ASSERT_EQ(0, pcs.StartAll());
     const std::string host = simplatform::SimServer::kHost;
     cms.SetServerList(12, {{"PCS1", host + ":" + std::to_string(pcs.Port())}});
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", simplatform::SimServer::kHost);
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    ASSERT_EQ(QOVRA_OK, QOVRA_Login(handle, &info, kTimeoutMs));
-    ASSERT_EQ(QOVRA_OK, QOVRA_LoadDGroupInfo(handle, &documentLength, kTimeoutMs));
-    {
-      InstanceCall instance = InstanceMap::FindInstance(handle);
-      ASSERT_TRUE(instance);
-      bay = dynamic_cast<Qovra::IQOVRABay*>(instance->GetEntity()->GetFuncInterface(Qovra::kFuncBay));
-    }
+    CreateInstance();
+    ASSERT_EQ(QOVRA_OK, Login());
+    ASSERT_EQ(QOVRA_OK, LoadTree(&documentLength));
+    bay = integration_test::FuncInterface<Qovra::IQOVRABay>(handle, Qovra::kFuncBay);
     ASSERT_NE(nullptr, bay);
     ASSERT_EQ(0, bay->SetCallback(&BayLog::Record, &log));
     ASSERT_TRUE(pcs.WaitForLoggedIn(1));
   }
   void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
+    SimPlatformTest::TearDown();
     pcs.Stop();
   }
 
+  // The first entry of cmd (and seq, when not negative), waiting for it.
+  bool Find(int32_t cmd, int32_t seq, BayEntry* out) {
+    return log.WaitFor([&](const BayEntry& e) { return e.cmd == cmd && (seq < 0 || e.seq == seq); }, out);
+  }
   // Starts a picture monitor of kLane once the client has read its login
   // answer (until then the interface sends nothing); its answer's result.
   int32_t StartMonitor(int32_t* seq) {
@@ -132,8 +100,8 @@ class PictureServerRoadTest : public ::testing::Test {
       *seq = bay->StartPicMonitor(kLane, &PictureLog::Record, &pictures);
       return *seq > 0;
     }));
-    BayLog::Entry answer{};
-    if (!log.Find(Qovra::kCmdStartPicMonitor, *seq, &answer)) return -999;
+    BayEntry answer{};
+    if (!Find(Qovra::kCmdStartPicMonitor, *seq, &answer)) return -999;
     return answer.result;
   }
   // The status attribute of a device in the tree the host reads.
@@ -143,12 +111,10 @@ class PictureServerRoadTest : public ::testing::Test {
 
 
   qovra_test::OffsetClock clock;
-  SimCms cms;
   SimPcs pcs;
   BayLog log;
   PictureLog pictures;
   Qovra::IQOVRABay* bay = nullptr;
-  int32_t handle = 0;
   int32_t documentLength = 0;
 };
 
@@ -168,8 +134,8 @@ TEST_F(PictureServerRoadTest, PictureMonitorDeliversPicturePartsWithTheirKinds) 
 
   const int32_t stop = bay->StopPicMonitor(seq);
   ASSERT_GT(stop, 0);
-  BayLog::Entry stopped{};
-  ASSERT_TRUE(log.Find(Qovra::kCmdStopPicMonitor, stop, &stopped));
+  BayEntry stopped{};
+  ASSERT_TRUE(Find(Qovra::kCmdStopPicMonitor, stop, &stopped));
   EXPECT_EQ(0, stopped.result);
   EXPECT_EQ(31, stopped.pcsSession);
   ASSERT_TRUE(pcs.WaitFor([&] { return pcs.RequestCount(SimPcs::kOpStopCarInfo) == 1; }, kTimeoutMs));
@@ -181,8 +147,8 @@ TEST_F(PictureServerRoadTest, PushedAlarmsAndDeviceStatesReachTheHost) {
   int32_t seq = 0;
   ASSERT_EQ(0, StartMonitor(&seq));  // the client is logged in from here on
   ASSERT_EQ(1, pcs.PushDpAlarm("1003", 1, 56));
-  BayLog::Entry alarm{};
-  ASSERT_TRUE(log.Find(Qovra::kCmdPicDpAlarm, -1, &alarm));
+  BayEntry alarm{};
+  ASSERT_TRUE(Find(Qovra::kCmdPicDpAlarm, -1, &alarm));
   EXPECT_EQ(327, alarm.alarmKind);
   EXPECT_EQ(kLane, alarm.channel);
 
@@ -199,8 +165,8 @@ TEST_F(PictureServerRoadTest, LostConnectionIsToldAndTheClientLogsInAgain) {
   int32_t seq = 0;
   ASSERT_EQ(0, StartMonitor(&seq));
   pcs.CloseConnections();
-  BayLog::Entry closed{};
-  ASSERT_TRUE(log.Find(Qovra::kCmdPcsClose, -1, &closed));
+  BayEntry closed{};
+  ASSERT_TRUE(Find(Qovra::kCmdPcsClose, -1, &closed));
   // The next attempt comes with the reconnect period; the management
   // server's heartbeat shows the timers took the moved clock.
   bool again = false;

@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "qovra/qovra.h"
+#include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
-#include "simplatform/sim_fixtures.h"
 
 namespace {
 
 using simplatform::SimCms;
 
-constexpr int32_t kTimeoutMs = 10000;
+constexpr int32_t kTimeoutMs = integration_test::kSimTimeoutMs;
 
-class ServerListsRoadTest : public ::testing::Test {
+class ServerListsRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str()));
+    ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
     // Servers of the later simulations: nobody listens there yet.
     cms.SetServerList(4, {{"dms-1", "127.0.0.1:1|127.0.0.1:2"}});
     cms.SetServerList(16, {{"ads-1", "127.0.0.1:3"}});
@@ -28,21 +28,7 @@ class ServerListsRoadTest : public ::testing::Test {
     cms.SetDeviceServer("1001", "dms-1", "127.0.0.1:1");
     cms.SetFtpConfig(1, "ftp://127.0.0.1:5/alarm", "ftpuser", "ftppass");
     ASSERT_EQ(0, cms.Start());
-    ASSERT_EQ(QOVRA_OK, QOVRA_Create(1, &handle));
-  }
-  void TearDown() override {
-    if (handle > 0) {
-      EXPECT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
-    }
-    cms.Stop();
-  }
-  int32_t Login() {
-    QOVRALoginInfo info{};
-    std::snprintf(info.ip, sizeof(info.ip), "%s", "127.0.0.1");
-    info.port = cms.Port();
-    std::snprintf(info.user, sizeof(info.user), "%s", "demo");
-    std::snprintf(info.password, sizeof(info.password), "%s", "demo");
-    return QOVRA_Login(handle, &info, kTimeoutMs);
+    CreateInstance();
   }
   // The bodies of the client's requests of these operations, in order.
   std::vector<std::string> Bodies(std::vector<uint32_t> operations) {
@@ -67,9 +53,6 @@ class ServerListsRoadTest : public ::testing::Test {
     info.step = 3;
     return QOVRA_PtzDirection(handle, &info, kTimeoutMs);
   }
-
-  SimCms cms;
-  int32_t handle = 0;
 };
 
 TEST_F(ServerListsRoadTest, LoginAsksTheServersInOrder) {

@@ -67,19 +67,11 @@ class AdsClientTest : public linktest::LinkFixture<ADSClientMdl> {
   void SetUp() override {
     LinkFixture::SetUp();
     LoadTree(kTree);
-    peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLLoginRequest::kOperation) {
-        return LoginAnswer(request, loginStatus.load());
-      }
-      return answer ? answer(request) : std::string();
-    });
+    AnswerLogins(CFLLoginRequest::kOperation, [](CFLMessage& r, int32_t status) { return LoginAnswer(r, status); });
     StartModule(new ADSClientMdl(&env, "ADS1", 27));
   }
 
-  void LogIn() {
-    ChangeServer(1, "ADS1", {peer.Port()});
-    ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
-  }
+  void LogIn() { LogInToPeer("ADS1"); }
   int32_t Count(const char* channel, int32_t alarmType) {
     return Send<QueryAlarmCountMsg>(kCmdQueryAlarmCount, [&](QueryAlarmCountMsg& b) {
       orb::DFieldCopy(b.m_query.m_channelId, channel);
@@ -98,8 +90,6 @@ class AdsClientTest : public linktest::LinkFixture<ADSClientMdl> {
     return world.callback->WaitForNth(kCmdADSCommStatus, kMsgKindNotify, n);
   }
 
-  std::atomic<int32_t> loginStatus{200};
-  std::function<std::string(CFLMessage&)> answer;
 };
 
 TEST_F(AdsClientTest, LoginReportsTheStateAndLossAnswersWaitingCallers) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cms_sim_fixture.h"
+#include "cms_peer_fixture.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/extra_msgs.h"
@@ -31,7 +32,6 @@
 namespace {
 
 using cmstest::Answer;
-using cmstest::CmsFixture;
 using Qovra::CmsResourceRequests;
 using Qovra::QOVRACBMessage;
 using Qovra::QOVRAMessage;
@@ -50,40 +50,12 @@ TEST(CmsTagSources, MapBetweenTheHostsAndTheServersNumbering) {
   }
 }
 
-class CmsResourceRequestsTest : public CmsFixture {
+class CmsResourceRequestsTest : public cmstest::CmsPeerFixture {
  protected:
-  using Responder = std::function<std::string(CFLMessage&)>;
-
   void SetUp() override {
-    CmsFixture::SetUp();
-    peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLCULoginRequest::kOperation) return cmstest::LoginAnswer(request);
-      std::lock_guard<std::mutex> lock(answersLock);
-      auto it = answers.find(request.m_operation);
-      if (it != answers.end()) return it->second(request);
-      return Answer<CFLMessageResponse>(request);
-    });
-    ASSERT_EQ(0, ResultOf(Qovra::kCmdLogin, SendLogin(peer.Port())));
+    CmsPeerFixture::SetUp();
+    LogIn();
   }
-
-  void AnswerWith(uint32_t operation, Responder responder) {
-    std::lock_guard<std::mutex> lock(answersLock);
-    answers[operation] = std::move(responder);
-  }
-  // The raw body answer of an operation.
-  void AnswerBody(uint32_t operation, const std::string& body) {
-    AnswerWith(operation, [body](CFLMessage& r) { return cmstest::BodyAnswer(r, body); });
-  }
-  // Sends a command of body class Body filled by fill; its answer.
-  template <class Body>
-  orb::DRef<QOVRAMessage> Run(int32_t cmd, const std::function<void(Body&)>& fill) {
-    const int32_t seq = Send<Body>(cmd, fill);
-    return world.callback->WaitFor(cmd, Qovra::kMsgKindResponse, seq);
-  }
-
-  cmstest::CmsTestPeer peer;
-  std::mutex answersLock;
-  std::map<uint32_t, Responder> answers;
 };
 
 // One case of the request table: a command, how its body is filled, and

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cms_peer_fixture.h"
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/alarm_msgs.h"
@@ -32,7 +33,6 @@ namespace {
 
 using cmstest::Answer;
 using cmstest::BodyAnswer;
-using cmstest::CmsFixture;
 using Qovra::CmsSchemeRequests;
 using Qovra::QOVRAMessage;
 
@@ -87,34 +87,12 @@ std::string PresetAnswer(const CFLMessage& request, const std::string& records) 
   return head + records;
 }
 
-class CmsSchemeRequestsTest : public CmsFixture {
+class CmsSchemeRequestsTest : public cmstest::CmsPeerFixture {
  protected:
   void SetUp() override {
-    CmsFixture::SetUp();
+    CmsPeerFixture::SetUp();
     ASSERT_EQ(0, LoadFixtureTree());
-    peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLCULoginRequest::kOperation) {
-        return cmstest::LoginAnswer(request);
-      }
-      std::lock_guard<std::mutex> lock(answersLock);
-      auto it = answers.find(request.m_operation);
-      if (it != answers.end()) return it->second(request);
-      return Answer<CFLMessageResponse>(request);
-    });
-    ASSERT_EQ(0, ResultOf(Qovra::kCmdLogin, SendLogin(peer.Port())));
-  }
-  void AnswerWith(uint32_t operation, std::function<std::string(CFLMessage&)> answer) {
-    std::lock_guard<std::mutex> lock(answersLock);
-    answers[operation] = std::move(answer);
-  }
-  void AnswerBody(uint32_t operation, const std::string& body, int32_t status = 200) {
-    AnswerWith(operation, [body, status](CFLMessage& r) { return BodyAnswer(r, body, status); });
-  }
-  // Sends cmd and waits for its answer: the answered message, or null.
-  template <class Body>
-  orb::DRef<QOVRAMessage> Run(int32_t cmd, const std::function<void(Body&)>& fill) {
-    const int32_t seq = Send<Body>(cmd, fill);
-    return world.callback->WaitFor(cmd, Qovra::kMsgKindResponse, seq, 10);
+    LogIn();
   }
   // The head line and body of the last request of an operation, as sent.
   std::string LastWire(const std::string& name) {
@@ -128,10 +106,6 @@ class CmsSchemeRequestsTest : public CmsFixture {
            std::to_string(body.size()) + "\r\n";
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(peer.Port()); }
-
-  cmstest::CmsTestPeer peer;
-  std::mutex answersLock;
-  std::map<uint32_t, std::function<std::string(CFLMessage&)>> answers;
 };
 
 // Every form request of the family, written out by hand from its key order.

@@ -63,21 +63,13 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
     LinkFixture::SetUp();
     LoadTree(kTree);
     // Logins are accepted, every other request is answered by answer.
-    peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLCUConnectToDMSRequest::kOperation) {
-        return LoginAnswer(request, loginStatus.load());
-      }
-      return answer ? answer(request) : std::string();
-    });
+    AnswerLogins(CFLCUConnectToDMSRequest::kOperation, [](CFLMessage& r, int32_t status) { return LoginAnswer(r, status); });
     StartModule(new DMSClientMdl(ModuleEnv(), "DMS1", kUserId, "admin"));
   }
   // The environment the module is made with.
   virtual Qovra::QOVRAModuleEnv* ModuleEnv() { return &env; }
 
-  void LogIn() {
-    ChangeServer(1, "DMS1", {peer.Port()});
-    ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
-  }
+  void LogIn() { LogInToPeer("DMS1"); }
 
   // The cases' tables reach these.
  public:
@@ -89,11 +81,6 @@ class DmsClientTest : public linktest::LinkFixture<DMSClientMdl> {
       if (fill) fill(b);
     });
   }
-
-
-  // The server's login status, and its answer to everything else.
-  std::atomic<int32_t> loginStatus{200};
-  std::function<std::string(CFLMessage&)> answer;
 };
 
 // ------------------------------------------------------------ life cycle

@@ -68,20 +68,13 @@ class PesClientTest : public linktest::LinkFixture<PESClientMdl> {
     LinkFixture::SetUp();
     LoadTree(kTree);
     // Logins are accepted, every other request is answered by answer.
-    peer.SetResponder([this](CFLMessage& request) -> std::string {
-      if (request.m_operation == CFLCUConnectToDMSRequest::kOperation) {
-        return Answer<CFLCUConnectToDMSResponse>(
-            request, [&](CFLCUConnectToDMSResponse& m) { m.Http().m_status = loginStatus.load(); });
-      }
-      return answer ? answer(request) : std::string();
+    AnswerLogins(CFLCUConnectToDMSRequest::kOperation, [](CFLMessage& r, int32_t status) {
+      return Answer<CFLCUConnectToDMSResponse>(r, [&](CFLCUConnectToDMSResponse& m) { m.Http().m_status = status; });
     });
     StartModule(new PESClientMdl(&env, "PES1", kUserId));
   }
 
-  void LogIn() {
-    ChangeServer(1, "PES1", {peer.Port()});
-    ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
-  }
+  void LogIn() { LogInToPeer("PES1"); }
 
  public:
   template <class Body>
@@ -99,9 +92,6 @@ class PesClientTest : public linktest::LinkFixture<PESClientMdl> {
     answer = [entries](CFLMessage& r) { return EnvAnswer(r, entries); };
     return AnswerOf(cmd, SendPes<Body>(cmd, id));
   }
-
-  std::atomic<int32_t> loginStatus{200};
-  std::function<std::string(CFLMessage&)> answer;
 };
 
 // The parameter document of a large request, framed as the server reads it.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,21 @@ class LinkFixture : public ::testing::Test {
     ASSERT_EQ(0, QOVRAMessage::Post(msg.Get(), module, nullptr, false));
   }
 
+  // The peer answers requests of loginOperation with login(request,
+  // loginStatus), every other request with answer (nothing while it is empty).
+  void AnswerLogins(uint32_t loginOperation, std::function<std::string(CFLMessage&, int32_t)> login) {
+    peer.SetResponder([this, loginOperation, login](CFLMessage& request) -> std::string {
+      if (request.m_operation == loginOperation) return login(request, loginStatus.load());
+      return answer ? answer(request) : std::string();
+    });
+  }
+  // Names the peer to the module as server serverId; returns once the module
+  // has logged in there.
+  void LogInToPeer(const char* serverId) {
+    ChangeServer(1, serverId, {peer.Port()});
+    ASSERT_TRUE(cmstest::CmsTestPeer::WaitUntil([&] { return module->IsLoggedIn(); }));
+  }
+
   // Posts a request of cmd, filled by fill, answered to the callback queue;
   // returns its sequence.
   template <class Body>
@@ -124,6 +140,11 @@ class LinkFixture : public ::testing::Test {
   qovra_test::TestModuleEnv env{&world};
   orb::DRef<Qovra::QOVRAModule> holder;
   Module* module = nullptr;
+  // The server's login status, and its answer to everything else; set
+  // before the requests they answer.
+  std::atomic<int32_t> loginStatus{200};
+  std::function<std::string(CFLMessage&)> answer;
+  // Last, so that its thread ends before what it reads goes.
   cmstest::CmsTestPeer peer;
 };
 
