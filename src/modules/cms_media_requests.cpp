@@ -126,9 +126,8 @@ int32_t CmsMediaRequests::HandleGetStreamUrl(QOVRAMessage* msg) {
 template <class Body>
 int32_t CmsMediaRequests::RequestVideo(QOVRAMessage* msg, Body* body) {
   if (body == nullptr) return kReplyNoBody;
-  body->m_cameraId[sizeof(body->m_cameraId) - 1] = '\0';
   std::string camera;
-  if (!m_channels.CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
+  if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
   return NotSentIfRefused(m_module.SendRequest<CFLCUVideoRequest>(msg, [&](CFLCUVideoRequest& r) {
     orb::DFieldCopy(r.m_cameraid, camera.c_str());
     // The host's two stream values, passed through.
@@ -177,9 +176,8 @@ void CmsMediaRequests::OnGetStreamUrlResponse(QOVRAMessage* waiting, const Serve
 int32_t CmsMediaRequests::HandleStartPbByFile(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<StartPbByFileExMsg>();
   if (body == nullptr) return kReplyNoBody;
-  body->m_cameraId[sizeof(body->m_cameraId) - 1] = '\0';
   std::string camera;
-  if (!m_channels.CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
+  if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
   const uint32_t id = m_module.GetSessionId();
   return NotSentIfRefused(
       m_module.SendRequest<CFLCUStartPlayBackRequest>(msg, [&](CFLCUStartPlayBackRequest& r) {
@@ -196,9 +194,8 @@ int32_t CmsMediaRequests::HandleStartPbByFile(QOVRAMessage* msg) {
 int32_t CmsMediaRequests::HandleStartPbByTime(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<StartPbByTimeExMsg>();
   if (body == nullptr) return kReplyNoBody;
-  body->m_cameraId[sizeof(body->m_cameraId) - 1] = '\0';
   std::string camera;
-  if (!m_channels.CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
+  if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
   const uint32_t id = m_module.GetSessionId();
   return NotSentIfRefused(
       m_module.SendRequest<CFLCUTimePlayRequest>(msg, [&](CFLCUTimePlayRequest& r) {

@@ -83,9 +83,8 @@ std::string CmsRecordRequests::MonthText(int64_t seconds) {
 int32_t CmsRecordRequests::HandleQueryRecord(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<QueryRecordMsg>();
   if (body == nullptr) return kReplyNoBody;
-  body->m_cameraId[sizeof(body->m_cameraId) - 1] = '\0';
   std::string camera;
-  if (!CameraTextOf(body->m_cameraId, &camera)) return kReplyChannelUnknown;
+  if (const int32_t unknown = CameraOf(*body, &camera)) return unknown;
   const uint32_t id = m_module.GetSessionId();
   return m_module.SendRequest<CFLCUQueryRecordRequest>(msg, [&](CFLCUQueryRecordRequest& r) {
     r.m_id = id;

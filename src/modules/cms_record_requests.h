@@ -27,6 +27,13 @@ class CmsRecordRequests : public ServerClientFamily {
   // channel index, cut to 63 characters; false when channelId is not an
   // encoder channel of the main tree.
   bool CameraTextOf(const char* channelId, std::string* text) const;
+  // The camera text of a host body's camera id, which is first cut within
+  // its field: 0, or kReplyChannelUnknown.
+  template <class Body>
+  int32_t CameraOf(Body& body, std::string* text) const {
+    body.m_cameraId[sizeof(body.m_cameraId) - 1] = '\0';
+    return CameraTextOf(body.m_cameraId, text) ? kReplyOk : kReplyChannelUnknown;
+  }
   // The device id and channel index of an encoder channel; false when the
   // main tree has no such channel.
   bool EncoderChannelOf(const char* channelId, std::string* deviceId, int32_t* index) const;
