@@ -22,6 +22,7 @@
 #include "protocol/cfl_message_shape.h"
 #include "protocol/messages/client/cfl_cu_heart_beat.h"
 #include "protocol/messages/client/cfl_cu_login.h"
+#include "protocol/messages/client/cfl_cu_logout.h"
 #include "protocol/messages/client/cfl_keep_alive.h"
 #include "protocol/messages/extended/cfl_cu_batch_get_status.h"
 #include "protocol/messages/extended/cfl_cu_car_info.h"
@@ -73,6 +74,7 @@ PCSClientMdl::PCSClientMdl(QOVRAModuleEnv* env)
           {kCmdOrgChange, [this](QOVRAMessage* m) { return HandleBatchStatus(m); }},
           {kCmdStartPicMonitor, [this](QOVRAMessage* m) { return HandleStartPicMonitor(m); }},
           {kCmdStopPicMonitor, [this](QOVRAMessage* m) { return HandleStopPicMonitor(m); }},
+          {kCmdPcsLoginOut, [this](QOVRAMessage* m) { return HandleLogout(m); }},
       },
       {
           {CFLCULoginRequest::kOperation,
@@ -291,6 +293,15 @@ void PCSClientMdl::OnCarInfoAnswer(QOVRAMessage* waiting, const ServerMessage& a
 
 void PCSClientMdl::OnCarInfoRefused(QOVRAMessage* waiting) {
   if (const auto* body = waiting->GetBodyAs<StartPicMonitorExMsg>()) ClosePicture(body->m_sessionId);
+}
+
+int32_t PCSClientMdl::HandleLogout(QOVRAMessage* msg) {
+  if (!IsLoggedIn()) return kReplyNotLoggedIn;
+  // The session ends with the send; a 2xx answer answers the caller 0, any
+  // other status as every answer of this server.
+  const int32_t sent = SendRequest<CFLCULogoutRequest>(msg, [](CFLCULogoutRequest& r) { r.m_id = 0; });
+  if (sent == 0) SetLoggedIn(false);
+  return sent;
 }
 
 int32_t PCSClientMdl::HandleStopPicMonitor(QOVRAMessage* msg) {

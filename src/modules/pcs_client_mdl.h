@@ -82,6 +82,9 @@ class PCSClientMdl : public ServerLinkModule,
   // Picture streams.
   int32_t HandleStartPicMonitor(QOVRAMessage* msg);
   int32_t HandleStopPicMonitor(QOVRAMessage* msg);
+  // 702: "cuLogout" on the picture server's connection; 6 while not
+  // logged in.
+  int32_t HandleLogout(QOVRAMessage* msg);
   void OnCarInfoAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   // The picture stream of waiting's session ends (its start failed).
   void OnCarInfoRefused(QOVRAMessage* waiting);

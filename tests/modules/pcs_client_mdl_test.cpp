@@ -14,6 +14,7 @@
 #include "core/server_info_msgs.h"
 #include "devicegroup/channel_info.h"
 #include "modules/pcs_client_mdl.h"
+#include "protocol/messages/client/cfl_cu_logout.h"
 #include "server_link_test_env.h"
 #include "simplatform/sim_pcs.h"
 
@@ -411,6 +412,31 @@ TEST_F(PcsClientTest, StatusRefreshResults) {
     if (c.fault.fault != SimFault::kNone) pcs.AddFault(c.fault);
     EXPECT_EQ(c.result, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
   }
+}
+
+TEST_F(PcsClientTest, LogoutEndsTheSessionWithTheServersAnswer) {
+  EXPECT_EQ(kReplyNotLoggedIn, ResultOf(kCmdPcsLoginOut, Send<PcsLoginOutMsg>(kCmdPcsLoginOut, nullptr)));
+  EXPECT_EQ(0, pcs.RequestCount(CFLCULogoutRequest::kOperation));
+  LogIn();
+  EXPECT_EQ(0, ResultOf(kCmdPcsLoginOut, Send<PcsLoginOutMsg>(kCmdPcsLoginOut, nullptr)));
+  const auto requests = pcs.Requests();
+  const auto logout = std::find_if(requests.begin(), requests.end(), [](const simplatform::SimRequestRecord& r) {
+    return !r.answer && r.operation == CFLCULogoutRequest::kOperation;
+  });
+  ASSERT_NE(logout, requests.end());
+  EXPECT_NE(std::string::npos, logout->body.find("id=0"));
+  // Logged out: what needs the session is refused.
+  EXPECT_EQ(kReplyPcsNotLoggedIn, ResultOf(kCmdGetGroup, Send<GetGroupMsg>(kCmdGetGroup, nullptr)));
+
+  // The next login; a refused logout carries the server's status.
+  ASSERT_EQ(0, module->Stop());
+  ASSERT_EQ(0, module->Start());
+  LogIn();
+  SimFaultRule refused{SimFault::kAnswerStatus, CFLCULogoutRequest::kOperation, 1};
+  refused.status = 500;
+  pcs.AddFault(refused);
+  EXPECT_EQ(kReplyPcsStatusBase + 500,
+            ResultOf(kCmdPcsLoginOut, Send<PcsLoginOutMsg>(kCmdPcsLoginOut, nullptr)));
 }
 
 TEST_F(PcsClientTest, ServerStatusOfThePictureServerIsAddedToTheList) {
