@@ -187,20 +187,21 @@ int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
 int32_t CRTSPClientCommMdl::Start() {
   QOVRAModule::Start();
   orb::DTimerMgr* timers = m_env->GetTimerMgr();
-  if (timers != nullptr && m_timerId < 0) {
-    m_timerId = timers->RegisterHandler(this);
-    if (m_timerId >= 0 && timers->SetTimer(m_timerId, kCheckPeriodMs) != 0) {
-      timers->KillTimer(m_timerId);
-      m_timerId = -1;
+  if (timers != nullptr && m_timerId.load() < 0) {
+    const int32_t id = timers->RegisterHandler(this);
+    if (id >= 0 && timers->SetTimer(id, kCheckPeriodMs) != 0) {
+      timers->KillTimer(id);
+    } else {
+      m_timerId.store(id);
     }
   }
   return 0;
 }
 
 void CRTSPClientCommMdl::KillTimer() {
-  if (m_timerId < 0) return;
-  if (orb::DTimerMgr* timers = m_env->GetTimerMgr()) timers->KillTimer(m_timerId);
-  m_timerId = -1;
+  const int32_t id = m_timerId.exchange(-1);
+  if (id < 0) return;
+  if (orb::DTimerMgr* timers = m_env->GetTimerMgr()) timers->KillTimer(id);
 }
 
 int32_t CRTSPClientCommMdl::Stop() {
@@ -210,7 +211,7 @@ int32_t CRTSPClientCommMdl::Stop() {
 }
 
 int32_t CRTSPClientCommMdl::OnTimer(int32_t id) {
-  if (id != m_timerId || id < 0) return 0;
+  if (id < 0 || id != m_timerId.load()) return 0;
   orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(5103);
   if (check) QOVRAMessage::Post(check.Get(), this, nullptr, true);
   return 0;

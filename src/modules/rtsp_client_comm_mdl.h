@@ -11,6 +11,7 @@
 // unbinds the RTP session of the interleaved transport from its own thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -133,7 +134,8 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   int64_t m_lastKeepAlive = 0;  // seconds since 1970
   const bool m_oneSession;
   const int32_t m_transport;
-  int32_t m_timerId = -1;
+  // Read by OnTimer on the timer thread, written by the owner.
+  std::atomic<int32_t> m_timerId{-1};
   bool m_sessionBound = false;
   orb::DCriticalSection m_lock;  // held by requests, checks, bind and unbind
 };
