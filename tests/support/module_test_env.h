@@ -157,10 +157,13 @@ class FakeFtpModule : public RecordingQueue, public Qovra::FtpServerConfig {
 // Stops a module a test started and checks that nothing else keeps it: the
 // timers and the engine let go. A timer fire or a receive that was under
 // way when Stop ran holds its reference until it returns, so the count is
-// waited for (10 s at most).
+// waited for (10 s at most). A notice the module posted to itself just
+// before the stop stays listed and names the module on its route; the
+// owner releases what is listed at final teardown, as the entity does.
 inline void StopAndRelease(orb::DRef<Qovra::QOVRAModule>& holder) {
   if (!holder) return;
   holder->Stop();
+  holder->ClearMessages();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (holder->GetRefCount() != 1 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
