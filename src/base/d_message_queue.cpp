@@ -161,6 +161,15 @@ void DMessageQueue::SpinForPost(DThread* runner) {
   }
 }
 
+void DMessageQueue::GatherBurst(DThread* runner) {
+  // Touches nothing a poster writes: the posts of the burst go on meanwhile
+  // without meeting the worker.
+  for (int32_t i = 0; i < kGatherChecks; ++i) {
+    if ((i & 63) == 0 && runner->GetState() == DThread::kStopRequested) return;
+    platform::CpuRelax();
+  }
+}
+
 int32_t DMessageQueue::WorkerLoop(DThread* runner) {
   auto stopRequested = [runner] { return runner->GetState() == DThread::kStopRequested; };
   // Messages taken off the list in one go, handled one at a time in order;
@@ -206,6 +215,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
       }
       if (stopRequested()) break;
     }
+    if (m_takenAtSwap > 1) GatherBurst(runner);
     m_event.GetLock().Enter();
   }
   if (!taken.empty()) {

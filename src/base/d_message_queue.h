@@ -5,8 +5,9 @@
 // The worker takes everything listed in one go under the lock and handles it
 // outside; what it took still counts towards the maximum length and the queue
 // size until handled, and goes back to the head of the list if the worker is
-// stopped first. An idle worker busy-waits a few microseconds before it
-// blocks, and a post signals the event only when the worker is blocked.
+// stopped first. After a burst the worker waits a few microseconds for the
+// rest of it; an idle worker busy-waits a few microseconds before it blocks,
+// and a post signals the event only when the worker is blocked.
 //
 // The last release stops the worker before the object is destroyed; a
 // class derived from it that is deleted otherwise stops the worker
@@ -111,10 +112,18 @@ class DMessageQueue : public DRefObj {
   void EnsureWorkersLocked();
   // Worker, lock not held: a short busy-wait for a post before blocking.
   void SpinForPost(DThread* runner);
+  // Worker, lock not held, after handling a burst of posts: lets the rest of
+  // the burst gather before the lock is taken again. Taking each post as it
+  // comes puts the worker on the poster's lock and list for every message,
+  // and the poster, slowed at each, sets the pace of both.
+  void GatherBurst(DThread* runner);
 
   // Looks at m_spinWake before an idle worker blocks: a few microseconds,
   // enough for the answer of a quick round trip to arrive.
   static constexpr int32_t kSpinChecks = 1000;
+  // How long a burst gathers: some microseconds, far below what the
+  // messages of a burst wait for anyway behind each other.
+  static constexpr int32_t kGatherChecks = 500;
 
   const int32_t m_maxLength;
   const int32_t m_workerCount = 1;
