@@ -354,7 +354,8 @@ TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule)
   }
   done = true;
   sender.join();
-  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+  // A stop that met a send in progress leaves its RTSP module to a retry.
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0u; }));
 }
 
 }  // namespace
