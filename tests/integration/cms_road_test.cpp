@@ -87,6 +87,16 @@ TEST_F(CmsRoadTest, LoginFailures) {
   EXPECT_EQ(QOVRA_OK, Login(cms.Port()));
 }
 
+// A port the address cannot carry is refused, not cut to its low 16 bits
+// (65536 + p would reach the server on port p).
+TEST_F(CmsRoadTest, LoginToAPortOutsideItsRangeIsRefused) {
+  for (int32_t port : {0, -1, cms.Port() + 65536, cms.Port() - 65536, INT32_MIN}) {
+    EXPECT_EQ(4, Login(port)) << port;
+  }
+  EXPECT_EQ(0, cms.AcceptedConnections());
+  EXPECT_EQ(QOVRA_OK, Login(cms.Port()));
+}
+
 TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
   qovra_test::OffsetClock clock;
   simplatform::SimCmsAccount account = cms.Account();
