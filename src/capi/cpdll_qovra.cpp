@@ -138,7 +138,11 @@ void CPDLLQovra::Shutdown() {
   Uninit();
 }
 
-bool CPDLLQovra::IsDeliveryThread() { return m_queue && m_queue->IsWorkerThread(); }
+bool CPDLLQovra::IsDeliveryThread() {
+  // The media data callbacks run on the media threads, which the entity's
+  // shut-down stops as it stops the delivery thread.
+  return (m_queue && m_queue->IsWorkerThread()) || (m_entity && m_entity->IsDeliveringMedia());
+}
 
 // ---- the blocking pattern ----
 
