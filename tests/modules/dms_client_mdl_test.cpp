@@ -520,6 +520,31 @@ TEST_F(DmsClientTest, GoodAnswersFillTheirCommands) {
 
 // ----------------------------------------------------------------- pushes
 
+TEST_F(DmsClientTest, PushesBeforeTheLoginAnswerAreDropped) {
+  // A status and a PTZ notice ahead of the login answer on the stream: no
+  // session is up yet, so neither reaches the host nor is answered.
+  CFLCUDeviceStatusRequest early;
+  orb::DFieldCopy(early.m_id, "D1");
+  early.m_status = 1;
+  CFLCUPtzNotifyRequest ptz;
+  ptz.m_sequence = 4242;
+  orb::DFieldCopy(ptz.m_id, "D1");
+  const std::string pushes = linktest::PushText(early) + linktest::PushText(ptz);
+  AnswerLogins(CFLCUConnectToDMSRequest::kOperation,
+               [pushes](CFLMessage& r, int32_t status) { return pushes + LoginAnswer(r, status); });
+  LogIn();
+  CFLCUDeviceStatusRequest late;
+  orb::DFieldCopy(late.m_id, "D2");
+  late.m_status = 1;
+  peer.Send(linktest::PushText(late));
+  orb::DRef<QOVRAMessage> first = world.callback->WaitFor(kCmdDevStatusNotify, kMsgKindNotify);
+  ASSERT_TRUE(first);
+  EXPECT_STREQ("D2", first->GetBodyAs<DevStatusNotifyMsg>()->m_deviceId);
+  EXPECT_EQ(1u, world.callback->Count(kCmdDevStatusNotify, kMsgKindNotify));
+  EXPECT_EQ(0u, world.callback->Count(kCmdPtzNotify, kMsgKindNotify));
+  EXPECT_EQ(std::string::npos, peer.Received().find("cuPtzNotify")) << peer.Received();
+}
+
 TEST_F(DmsClientTest, PushesBecomeNoticesAndThePtzNoticeIsAnswered) {
   LogIn();
   for (uint8_t status : {1, 0}) {
