@@ -442,6 +442,8 @@ TEST_F(PcsClientTest, LogoutEndsTheSessionWithTheServersAnswer) {
 
 TEST_F(PcsClientTest, PushAfterTheLogoutChangesNothing) {
   LogIn();
+  // The login's refresh of the states is done.
+  ASSERT_TRUE(world.callback->WaitFor(kCmdOrgChange, kMsgKindNotify));
   // The logout leaves the connection open; a state pushed on it ahead of
   // the logout's answer comes after the session ended.
   const int32_t before = TreeStatus("BAY2");
