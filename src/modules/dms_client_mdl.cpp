@@ -6,6 +6,7 @@
 
 #include "base/d_field_text.h"
 #include "base/d_logger.h"
+#include "base/d_str.h"
 #include "base/d_ref_obj.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -59,6 +60,59 @@ CFLOption ReadOption(const ServerClientModule::ServerMessage& message) {
 template <size_t N>
 void CopyOptionValue(char (&field)[N], const CFLOption& option, const char* key) {
   orb::DFieldCopy(field, option.Get(key));
+}
+
+// Copies a key the answer must carry; when it is missing the error text
+// names it and false is returned (what was copied before stays).
+template <size_t N>
+bool CopyRequiredValue(char (&field)[N], const CFLOption& option, const char* key,
+                       GBTBaseMsg& body) {
+  if (option.Parameters().count(key) == 0) {
+    orb::DSnprintf(body.m_errorText, static_cast<int32_t>(sizeof(body.m_errorText)),
+                   "GetParam %s is NULL", key);
+    return false;
+  }
+  CopyOptionValue(field, option, key);
+  return true;
+}
+
+// The device-status answer: six keys required in this order, four more
+// copied when present.
+bool FillDeviceStatusInfo(GetDeviceStatusInfoMsg& status, const CFLOption& option) {
+  if (!CopyRequiredValue(status.m_alarmNum, option, "AlarmNum", status) ||
+      !CopyRequiredValue(status.m_record, option, "Record", status) ||
+      !CopyRequiredValue(status.m_deviceTime, option, "DeviceTime", status) ||
+      !CopyRequiredValue(status.m_status, option, "Status", status) ||
+      !CopyRequiredValue(status.m_devId, option, "DevId", status) ||
+      !CopyRequiredValue(status.m_online, option, "Online", status)) {
+    return false;
+  }
+  CopyOptionValue(status.m_alarmId1, option, "AlarmId1");
+  CopyOptionValue(status.m_alarmStatus1, option, "AlarmStatus1");
+  CopyOptionValue(status.m_alarmId2, option, "AlarmId2");
+  CopyOptionValue(status.m_alarmStatus2, option, "AlarmStatus2");
+  return true;
+}
+
+// The device-information answer: eleven keys required in this order, two
+// more copied when present.
+bool FillDeviceInfo(GetDeviceInfoMsg& info, const CFLOption& option) {
+  if (!CopyRequiredValue(info.m_devId, option, "DevId", info) ||
+      !CopyRequiredValue(info.m_devType, option, "DevType", info) ||
+      !CopyRequiredValue(info.m_manu, option, "Manu", info) ||
+      !CopyRequiredValue(info.m_model, option, "Model", info) ||
+      !CopyRequiredValue(info.m_firmware, option, "Firmware", info) ||
+      !CopyRequiredValue(info.m_maxCamera, option, "MaxCamera", info) ||
+      !CopyRequiredValue(info.m_maxAlarm, option, "MaxAlarm", info) ||
+      !CopyRequiredValue(info.m_diskNum, option, "DiskNum", info) ||
+      !CopyRequiredValue(info.m_diskTotal, option, "DiskTotal", info) ||
+      !CopyRequiredValue(info.m_diskUsed, option, "DiskUsed", info) ||
+      !CopyRequiredValue(info.m_diskRemained, option, "DiskRemained", info)) {
+    return false;
+  }
+  CopyOptionValue(info.m_encode, option, "Encode");
+  CopyOptionValue(info.m_record, option, "Record");
+  return true;
 }
 
 }  // namespace
@@ -254,41 +308,24 @@ void DMSClientMdl::OnPersonCountAnswer(QOVRAMessage* waiting, const ServerMessag
 
 void DMSClientMdl::OnOptionAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   const CFLOption option = ReadOption(answer);
-  if (option.m_name == "DeviceStatusInfo") {
-    if (auto* status = waiting->GetBodyAs<GetDeviceStatusInfoMsg>()) {
-      CopyOptionValue(status->m_record, option, "Record");
-      CopyOptionValue(status->m_deviceTime, option, "DeviceTime");
-      CopyOptionValue(status->m_devId, option, "DevId");
-      CopyOptionValue(status->m_status, option, "Status");
-      CopyOptionValue(status->m_alarmNum, option, "AlarmNum");
-      CopyOptionValue(status->m_online, option, "Online");
-      CopyOptionValue(status->m_alarmId1, option, "AlarmId1");
-      CopyOptionValue(status->m_alarmStatus1, option, "AlarmStatus1");
-      CopyOptionValue(status->m_alarmId2, option, "AlarmId2");
-      CopyOptionValue(status->m_alarmStatus2, option, "AlarmStatus2");
-    }
-  } else if (option.m_name == "DeviceInfo") {
-    if (auto* info = waiting->GetBodyAs<GetDeviceInfoMsg>()) {
-      CopyOptionValue(info->m_devId, option, "DevId");
-      CopyOptionValue(info->m_devType, option, "DevType");
-      CopyOptionValue(info->m_manu, option, "Manu");
-      CopyOptionValue(info->m_model, option, "Model");
-      CopyOptionValue(info->m_firmware, option, "Firmware");
-      CopyOptionValue(info->m_maxCamera, option, "MaxCamera");
-      CopyOptionValue(info->m_maxAlarm, option, "MaxAlarm");
-      CopyOptionValue(info->m_diskNum, option, "DiskNum");
-      CopyOptionValue(info->m_diskTotal, option, "DiskTotal");
-      CopyOptionValue(info->m_diskUsed, option, "DiskUsed");
-      CopyOptionValue(info->m_diskRemained, option, "DiskRemained");
-      CopyOptionValue(info->m_encode, option, "Encode");
-      CopyOptionValue(info->m_record, option, "Record");
-    }
-  } else if (option.m_name == "AlarmInEnableReport") {
+  if (option.m_name == "AlarmInEnableReport") {
     DeliverAlarmInReport(option, 1);
   } else if (option.m_name == "AlarmInDisableReport") {
     DeliverAlarmInReport(option, 0);
   }
-  QOVRAMessage::Response(waiting, kReplyOk);
+  // The two queries are filled from their answer; one that lacks a key
+  // they need (another option, an empty or unreadable body) is no success.
+  bool complete = true;
+  if (auto* status = waiting->GetBodyAs<GetDeviceStatusInfoMsg>()) {
+    complete = FillDeviceStatusInfo(*status, option);
+  } else if (auto* info = waiting->GetBodyAs<GetDeviceInfoMsg>()) {
+    complete = FillDeviceInfo(*info, option);
+  }
+  if (!complete) {
+    ORB_LOG_ERROR(kLogModule, "DMSClientMdl option answer [%.63s]: %s", option.m_name.c_str(),
+                  waiting->GetBodyAs<GBTBaseMsg>()->m_errorText);
+  }
+  QOVRAMessage::Response(waiting, complete ? kReplyOk : kReplyBadBody);
 }
 
 void DMSClientMdl::OnLockRefused(QOVRAMessage* waiting, const ServerMessage& answer) {
