@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "base/d_field_text.h"
@@ -62,57 +63,52 @@ void CopyOptionValue(char (&field)[N], const CFLOption& option, const char* key)
   orb::DFieldCopy(field, option.Get(key));
 }
 
-// Copies a key the answer must carry; when it is missing the error text
-// names it and false is returned (what was copied before stays).
+// A key of an option answer and the field its value is copied into.
+struct OptionKey {
+  const char* key;
+  char* field;
+  size_t size;
+};
 template <size_t N>
-bool CopyRequiredValue(char (&field)[N], const CFLOption& option, const char* key,
-                       GBTBaseMsg& body) {
-  if (option.Parameters().count(key) == 0) {
-    orb::DSnprintf(body.m_errorText, static_cast<int32_t>(sizeof(body.m_errorText)),
-                   "GetParam %s is NULL", key);
-    return false;
+OptionKey KeyInto(const char* key, char (&field)[N]) {
+  return {key, field, N};
+}
+
+// Copies the required keys in order, then the optional ones that are
+// present. A missing required key is named in the error text and ends the
+// copy with false; what was copied before it stays.
+bool CopyOptionKeys(const CFLOption& option, GBTBaseMsg& body, std::initializer_list<OptionKey> required,
+                    std::initializer_list<OptionKey> optional) {
+  for (const OptionKey& k : required) {
+    if (option.Parameters().count(k.key) == 0) {
+      orb::DSnprintf(body.m_errorText, static_cast<int32_t>(sizeof(body.m_errorText)),
+                     "GetParam %s is NULL", k.key);
+      return false;
+    }
+    orb::DFieldCopy(k.field, k.size, option.Get(k.key));
   }
-  CopyOptionValue(field, option, key);
+  for (const OptionKey& k : optional) orb::DFieldCopy(k.field, k.size, option.Get(k.key));
   return true;
 }
 
-// The device-status answer: six keys required in this order, four more
-// copied when present.
-bool FillDeviceStatusInfo(GetDeviceStatusInfoMsg& status, const CFLOption& option) {
-  if (!CopyRequiredValue(status.m_alarmNum, option, "AlarmNum", status) ||
-      !CopyRequiredValue(status.m_record, option, "Record", status) ||
-      !CopyRequiredValue(status.m_deviceTime, option, "DeviceTime", status) ||
-      !CopyRequiredValue(status.m_status, option, "Status", status) ||
-      !CopyRequiredValue(status.m_devId, option, "DevId", status) ||
-      !CopyRequiredValue(status.m_online, option, "Online", status)) {
-    return false;
-  }
-  CopyOptionValue(status.m_alarmId1, option, "AlarmId1");
-  CopyOptionValue(status.m_alarmStatus1, option, "AlarmStatus1");
-  CopyOptionValue(status.m_alarmId2, option, "AlarmId2");
-  CopyOptionValue(status.m_alarmStatus2, option, "AlarmStatus2");
-  return true;
+bool FillDeviceStatusInfo(GetDeviceStatusInfoMsg& s, const CFLOption& option) {
+  return CopyOptionKeys(option, s,
+                        {KeyInto("AlarmNum", s.m_alarmNum), KeyInto("Record", s.m_record),
+                         KeyInto("DeviceTime", s.m_deviceTime), KeyInto("Status", s.m_status),
+                         KeyInto("DevId", s.m_devId), KeyInto("Online", s.m_online)},
+                        {KeyInto("AlarmId1", s.m_alarmId1), KeyInto("AlarmStatus1", s.m_alarmStatus1),
+                         KeyInto("AlarmId2", s.m_alarmId2), KeyInto("AlarmStatus2", s.m_alarmStatus2)});
 }
 
-// The device-information answer: eleven keys required in this order, two
-// more copied when present.
-bool FillDeviceInfo(GetDeviceInfoMsg& info, const CFLOption& option) {
-  if (!CopyRequiredValue(info.m_devId, option, "DevId", info) ||
-      !CopyRequiredValue(info.m_devType, option, "DevType", info) ||
-      !CopyRequiredValue(info.m_manu, option, "Manu", info) ||
-      !CopyRequiredValue(info.m_model, option, "Model", info) ||
-      !CopyRequiredValue(info.m_firmware, option, "Firmware", info) ||
-      !CopyRequiredValue(info.m_maxCamera, option, "MaxCamera", info) ||
-      !CopyRequiredValue(info.m_maxAlarm, option, "MaxAlarm", info) ||
-      !CopyRequiredValue(info.m_diskNum, option, "DiskNum", info) ||
-      !CopyRequiredValue(info.m_diskTotal, option, "DiskTotal", info) ||
-      !CopyRequiredValue(info.m_diskUsed, option, "DiskUsed", info) ||
-      !CopyRequiredValue(info.m_diskRemained, option, "DiskRemained", info)) {
-    return false;
-  }
-  CopyOptionValue(info.m_encode, option, "Encode");
-  CopyOptionValue(info.m_record, option, "Record");
-  return true;
+bool FillDeviceInfo(GetDeviceInfoMsg& i, const CFLOption& option) {
+  return CopyOptionKeys(option, i,
+                        {KeyInto("DevId", i.m_devId), KeyInto("DevType", i.m_devType),
+                         KeyInto("Manu", i.m_manu), KeyInto("Model", i.m_model),
+                         KeyInto("Firmware", i.m_firmware), KeyInto("MaxCamera", i.m_maxCamera),
+                         KeyInto("MaxAlarm", i.m_maxAlarm), KeyInto("DiskNum", i.m_diskNum),
+                         KeyInto("DiskTotal", i.m_diskTotal), KeyInto("DiskUsed", i.m_diskUsed),
+                         KeyInto("DiskRemained", i.m_diskRemained)},
+                        {KeyInto("Encode", i.m_encode), KeyInto("Record", i.m_record)});
 }
 
 }  // namespace
