@@ -95,7 +95,10 @@ int CRTSPClient::SendData(int, const char*, int, AX_IAddRefAble*) { return 0; }
 int CRTSPClient::Connect(const char* host, int port) {
   const int s = m_tcp->Connect(host, port);
   Move(s >= 0 ? RtspConnEvent::kConnected : RtspConnEvent::kConnectFailed);
-  if (s >= 0) m_buffer.Clear();
+  if (s >= 0) {
+    m_buffer.Clear();
+    m_outOfStep = false;
+  }
   return s;
 }
 
@@ -108,7 +111,20 @@ int CRTSPClient::Close() {
   return r;
 }
 
-int CRTSPClient::Poll() { return m_tcp->Poll(); }
+int CRTSPClient::Poll() {
+  const int r = m_tcp->Poll();
+  if (m_outOfStep) DropOutOfStep();
+  return r;
+}
+
+void CRTSPClient::DropOutOfStep() {
+  m_outOfStep = false;
+  // Nothing behind bytes that can never be cut would be read again: the
+  // connection is given up as a lost one, so that its requests are answered.
+  ORB_MEDIA_LOG_DEBUG("rtsp stream out of step, connection dropped");
+  m_tcp->CloseSocket();
+  onClose(m_callObjectId, m_callSocket);
+}
 
 int CRTSPClient::SetPollTimeout(int seconds, int microseconds) {
   return m_tcp->SetPollTimeout(seconds, microseconds);
@@ -126,9 +142,11 @@ int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int le
     }
     return -1;
   }
+  if (m_outOfStep) return -1;
   m_callObjectId = objectId;
   m_callSocket = socket;
   const int32_t r = CutRtspStream(&m_buffer, interleaved, this);
+  if (r < 0) m_outOfStep = true;
   return r < 0 && !interleaved ? -1 : 0;
 }
 

@@ -47,7 +47,8 @@ class CRTSPBase : public IRtpInterleavedSender {
   virtual int Connect(const char* host, int port) = 0;
   virtual int Close() = 0;
   // One poll round: queued sends go out, received bytes are cut and handed
-  // on. The TCP client's result.
+  // on. The TCP client's result. Received bytes that can never be cut end
+  // the connection as a peer's close does (the listener's OnDisconnect).
   virtual int Poll() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
 };
@@ -84,6 +85,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   void Move(RtspConnEvent event) { m_state = NextRtspConnState(m_state, event); }
   void ReleasePending();
   int KeepPending(int row, AX_IAddRefAble* holder);
+  // Closes a connection whose stream is out of step and reports it lost.
+  void DropOutOfStep();
 
   TPTCPClient* Tcp() const { return m_tcp.get(); }
   int m_callObjectId = 0;  // the object id and socket of the arrival being cut
@@ -101,6 +104,7 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   CThreadMutex m_pendingLock;
   std::map<uint32_t, int32_t> m_transactions;  // CSeq -> method code of an unanswered request
   RtspConnState m_state = RtspConnState::kIdle;
+  bool m_outOfStep = false;  // the cutter met bytes that never become a message; dropped after the poll
 };
 
 class CRTSPStdClient : public CRTSPClient {

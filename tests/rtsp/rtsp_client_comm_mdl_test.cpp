@@ -175,6 +175,43 @@ TEST_F(RtspModule, LostConnectionAnswersParkedRequestsAndOnlyTheKeptServerIsRetr
   EXPECT_TRUE(m_module->IsConnected());
 }
 
+// An answer that can never be cut would hold back every later one: the
+// connection is given up as lost, so the parked request is answered and the
+// transit module told, and the next request connects again.
+TEST_F(RtspModule, AnswerThatCanNeverBeCutEndsTheConnectionAsALostOne) {
+  const char* const answers[] = {
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: -1\r\n\r\n",
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: 900000\r\n\r\n",
+      "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 2\r\n\r\nv=0\r\n",
+      "\x7f\x45LF garbage\r\n",
+  };
+  size_t replies = 0;
+  size_t notices = 0;
+  for (const char* answer : answers) {
+    ScriptedServer server;
+    Make(0, static_cast<uint32_t>(server.Port()));
+    orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+    Post(play);
+    ASSERT_TRUE(server.Accept()) << answer;
+    server.ReadRequest();
+    ASSERT_TRUE(server.Write(answer));
+    orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(++replies);
+    ASSERT_TRUE(answered) << answer;
+    EXPECT_EQ(answered.Get(), play.Get()) << answer;
+    EXPECT_EQ(answered->GetBody()->m_result, Qovra::kReplyRtspUnreachable) << answer;
+    orb::DRef<QOVRAMessage> lost = m_transit->WaitFor(++notices);
+    ASSERT_TRUE(lost) << answer;
+    EXPECT_NE(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>(), nullptr) << answer;
+    Post(Request(Qovra::kRtspPause));
+    ASSERT_TRUE(server.Accept()) << answer;
+    EXPECT_EQ(server.ReadRequest().substr(0, 6), "PAUSE ") << answer;
+    // Stopping answers the parked PAUSE.
+    m_module->Stop();
+    ASSERT_TRUE(m_replies->WaitFor(++replies)) << answer;
+    m_module = nullptr;
+  }
+}
+
 TEST_F(RtspModule, UnreachableServerAndUnknownOperationAreAnsweredAtOnce) {
   const int closedPort = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
   Make(0, static_cast<uint32_t>(closedPort));
