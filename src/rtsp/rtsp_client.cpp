@@ -25,19 +25,6 @@ constexpr ConnTransition kConnTransitions[] = {
     {RtspConnState::kLost, RtspConnEvent::kClosed, RtspConnState::kIdle},
 };
 
-// The CSeq of a message as a number; false when it is not plain digits.
-bool ReadCSeq(const HTTPCommon& message, uint32_t* out) {
-  uint32_t value = 0;
-  const char* p = message.m_cseq;
-  if (*p == '\0') return false;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  *out = value;
-  return true;
-}
-
 }  // namespace
 
 RtspConnState NextRtspConnState(RtspConnState from, RtspConnEvent event) {
@@ -86,7 +73,7 @@ int CRTSPClient::SendPdu(int key, CRTSPRequestPdu* pdu) {
   const int row = m_tcp->PushData(key, request->m_output, request->m_outputLength);
   if (row < 0) return row;
   uint32_t cseq = 0;
-  if (ReadCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
+  if (ReadRtspCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
   return KeepPending(row, pdu);
 }
 
@@ -154,7 +141,7 @@ void CRTSPClient::OnRtspMessage(HTTPCommon* message) {
   if (message->m_protocol != kHTTPProtocolRtsp || m_listener == nullptr) return;
   if (message->m_kind == HTTPCommon::kKindResponse) {
     uint32_t cseq = 0;
-    if (ReadCSeq(*message, &cseq)) m_transactions.erase(cseq);
+    if (ReadRtspCSeq(*message, &cseq)) m_transactions.erase(cseq);
     auto* pdu = new CRTSPResponsePdu(static_cast<HTTPResponse*>(message));
     pdu->AddRef();
     m_listener->OnResponse(m_callObjectId, m_callSocket, pdu);

@@ -212,6 +212,50 @@ TEST_F(RtspModule, AnswerThatCanNeverBeCutEndsTheConnectionAsALostOne) {
   }
 }
 
+// An answer whose CSeq is not plain digits that fit 32 bits names no
+// request: it answers nothing, and the request waits for its own answer. A
+// status that is not three digits gives the bare RTSP answer base.
+TEST_F(RtspModule, MalformedCSeqAnswersNothingAndAMalformedStatusIsAClearError) {
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+  Post(play);
+  ASSERT_TRUE(server.Accept());
+  ASSERT_EQ(ScriptedServer::CSeqOf(server.ReadRequest()), "101");
+  const char* const badCSeqs[] = {"101x", "", "+101", "4294967397", "-4294967195", "1 01"};
+  for (const char* cseq : badCSeqs) {
+    ASSERT_TRUE(server.Write(std::string("RTSP/1.0 200 OK\r\nCSeq: ") + cseq + "\r\n\r\n"));
+  }
+  ASSERT_TRUE(server.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: 101\r\n\r\n"));
+  orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(1);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered.Get(), play.Get());
+  EXPECT_EQ(answered->GetBody()->m_result, 1003454);
+
+  struct Status {
+    const char* line;
+    int32_t result;
+  };
+  const Status statuses[] = {
+      {"RTSP/1.0 2147483648 Huge", 1003000},
+      {"RTSP/1.0 99999999999 Huger", 1003000},
+      {"RTSP/1.0 abc OK", 1003000},
+      {"RTSP/1.0 1000 Four", 1003000},
+      {"RTSP/1.0 299 Odd", 0},
+  };
+  size_t replies = 1;
+  for (const Status& status : statuses) {
+    orb::DRef<QOVRAMessage> pause = Request(Qovra::kRtspPause);
+    Post(pause);
+    const std::string cseq = ScriptedServer::CSeqOf(server.ReadRequest());
+    ASSERT_TRUE(server.Write(std::string(status.line) + "\r\nCSeq: " + cseq + "\r\n\r\n"));
+    orb::DRef<QOVRAMessage> reply = m_replies->WaitFor(++replies);
+    ASSERT_TRUE(reply) << status.line;
+    EXPECT_EQ(reply.Get(), pause.Get()) << status.line;
+    EXPECT_EQ(reply->GetBody()->m_result, status.result) << status.line;
+  }
+}
+
 TEST_F(RtspModule, UnreachableServerAndUnknownOperationAreAnsweredAtOnce) {
   const int closedPort = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
   Make(0, static_cast<uint32_t>(closedPort));
