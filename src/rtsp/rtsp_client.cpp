@@ -122,14 +122,17 @@ int CRTSPClient::onData(int objectId, int socket, const char* data, int len) {
 }
 
 int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved) {
+  if (m_outOfStep) return -1;
   if (m_buffer.AddData(data, len) != 0) {
+    // What was held was dropped with the arrival: whatever comes next
+    // begins somewhere inside a message or a frame.
+    m_outOfStep = true;
     if (!interleaved) {
       ORB_MEDIA_LOG_DEBUG("rtsp pdu len too large, drop!");
       return 0;
     }
     return -1;
   }
-  if (m_outOfStep) return -1;
   m_callObjectId = objectId;
   m_callSocket = socket;
   const int32_t r = CutRtspStream(&m_buffer, interleaved, this);

@@ -47,8 +47,9 @@ class CRTSPBase : public IRtpInterleavedSender {
   virtual int Connect(const char* host, int port) = 0;
   virtual int Close() = 0;
   // One poll round: queued sends go out, received bytes are cut and handed
-  // on. The TCP client's result. Received bytes that can never be cut end
-  // the connection as a peer's close does (the listener's OnDisconnect).
+  // on. The TCP client's result. Received bytes that can never be cut, or
+  // that overflow the receive buffer, end the connection as a peer's close
+  // does (the listener's OnDisconnect).
   virtual int Poll() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
 };
@@ -104,7 +105,9 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   CThreadMutex m_pendingLock;
   std::map<uint32_t, int32_t> m_transactions;  // CSeq -> method code of an unanswered request
   RtspConnState m_state = RtspConnState::kIdle;
-  bool m_outOfStep = false;  // the cutter met bytes that never become a message; dropped after the poll
+  // The stream lost its place (bytes that never become a message, or an
+  // arrival the buffer could not take); the connection goes after the poll.
+  bool m_outOfStep = false;
 };
 
 class CRTSPStdClient : public CRTSPClient {

@@ -179,22 +179,26 @@ TEST_F(RtspModule, LostConnectionAnswersParkedRequestsAndOnlyTheKeptServerIsRetr
 // connection is given up as lost, so the parked request is answered and the
 // transit module told, and the next request connects again.
 TEST_F(RtspModule, AnswerThatCanNeverBeCutEndsTheConnectionAsALostOne) {
-  const char* const answers[] = {
+  const std::string answers[] = {
       "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: -1\r\n\r\n",
       "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: 900000\r\n\r\n",
       "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 2\r\n\r\nv=0\r\n",
       "\x7f\x45LF garbage\r\n",
+      // A head that never ends overflows the receive buffer.
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nX-Pad: " + std::string(600000, 'a'),
   };
   size_t replies = 0;
   size_t notices = 0;
-  for (const char* answer : answers) {
+  for (const std::string& raw : answers) {
+    const std::string answer = raw.substr(0, 60);
     ScriptedServer server;
     Make(0, static_cast<uint32_t>(server.Port()));
     orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
     Post(play);
     ASSERT_TRUE(server.Accept()) << answer;
     server.ReadRequest();
-    ASSERT_TRUE(server.Write(answer));
+    // The client may drop the connection before the last bytes are taken.
+    server.WriteAll(raw);
     orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(++replies);
     ASSERT_TRUE(answered) << answer;
     EXPECT_EQ(answered.Get(), play.Get()) << answer;
