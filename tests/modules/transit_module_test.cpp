@@ -118,14 +118,26 @@ TEST_F(TransitRoad, UdpLiveListensOnAnEvenPortReordersAndDeliversInOrder) {
   // The reorder list holds 200: the 30 beyond it come out, in order, even
   // when two arrive swapped.
   const platform::SocketAddress to = tp_test::Numeric("127.0.0.1", clientPort);
+  auto session = m_transit->GetRealSession(id);
+  ASSERT_TRUE(session);
+  // What arrived: held in the reorder list or handed to the host. The sends
+  // wait for it every few datagrams, so that a slow receiver never lets the
+  // socket's buffer drop one.
+  auto arrived = [&] {
+    orb::DScopedLock lock(session->m_lock);
+    return session->GetQueuedCount() + host.Count();
+  };
   for (int i = 0; i < 230; ++i) {
     const int n = i == 5 ? 6 : i == 6 ? 5 : i;
     const std::string d = Rtp(static_cast<uint16_t>(100 + n), Payload(n));
     platform::SocketSendTo(media.get(), d.data(), static_cast<int32_t>(d.size()), to);
-    if (i % 50 == 49) tp_test::DriveUntil([] {}, [&] { return true; });
+    if (i % 25 == 24) {
+      ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return arrived() == static_cast<size_t>(i + 1); }));
+    }
   }
   ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return host.Count() >= 30; }));
   for (int i = 0; i < 30; ++i) EXPECT_EQ(host.payloads[static_cast<size_t>(i)], Payload(i));
+  session = nullptr;
   EXPECT_EQ(Close(id), 0);
   EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
 }
