@@ -4,9 +4,11 @@
 // frame handed over must lie inside what was received.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "protocol/http_common.h"
 #include "rtsp/rtsp_buffer.h"
+#include "rtsp/rtsp_pdu.h"
 #include "rtsp/rtsp_stream_cutter.h"
 
 namespace {
@@ -15,6 +17,12 @@ class CheckingSink : public IRtspStreamSink {
  public:
   void OnRtspMessage(HTTPCommon* message) override {
     if (message->m_bodyLength < 0 || message->m_bodyLength > HTTPCommon::kBodySize) __builtin_trap();
+    // A CSeq is taken only as plain digits of at most ten places.
+    uint32_t cseq = 0;
+    if (ReadRtspCSeq(*message, &cseq)) {
+      const size_t n = std::strlen(message->m_cseq);
+      if (n == 0 || n > 10 || std::strspn(message->m_cseq, "0123456789") != n) __builtin_trap();
+    }
   }
   void OnInterleavedFrame(int32_t channel, const uint8_t* data, int32_t len) override {
     if (channel < 0 || channel > 255 || len < 0 || len > 65535 || (len > 0 && data == nullptr)) __builtin_trap();
@@ -28,7 +36,8 @@ void Cut(const uint8_t* data, size_t size, size_t split, bool interleaved) {
   CheckingSink sink;
   const char* text = reinterpret_cast<const char*>(data);
   buffer.AddData(text, static_cast<int32_t>(split));
-  CutRtspStream(&buffer, interleaved, &sink);
+  // The connection stops reading once the stream is out of step.
+  if (CutRtspStream(&buffer, interleaved, &sink) < 0) return;
   buffer.AddData(text + split, static_cast<int32_t>(size - split));
   CutRtspStream(&buffer, interleaved, &sink);
   if (sink.m_bytes > size) __builtin_trap();

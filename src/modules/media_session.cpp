@@ -9,6 +9,11 @@ namespace {
 constexpr int32_t kStateClosing = 2;
 constexpr int32_t kStatePlaying = 0;
 constexpr uint8_t kAudioShift = 128;  // 8-bit audio of type 0 arrives signed
+
+// Whether a comes after b in a counter that wraps (RTP sequence numbers and
+// timestamps): 0 follows 65535, as 1 follows 0.
+bool SeqAfter(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)) > 0; }
+bool TimestampAfter(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 }  // namespace
 
 MediaSession::MediaSession(int32_t sessionId, int32_t mediaType)
@@ -94,15 +99,16 @@ void RealSession::InsertPacket(CRTPPacket* packet) {
     m_reorder.push_back(std::move(held));
     return;
   }
-  // From the tail towards the head; wrap-around is not handled.
+  // From the tail towards the head. Both counters wrap: a frame whose
+  // packets run from 65534 over to 1 keeps that order.
   for (size_t i = m_reorder.size() - 1; i > 0; --i) {
     const CRTPPacket* queued = m_reorder[i].get();
-    if (queued->GetSequence() < seq || queued->GetTimestamp() < ts) {
+    if (SeqAfter(seq, queued->GetSequence()) || TimestampAfter(ts, queued->GetTimestamp())) {
       m_reorder.insert(m_reorder.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(held));
       return;
     }
   }
-  if (m_reorder.front()->GetSequence() < seq) {
+  if (SeqAfter(seq, m_reorder.front()->GetSequence())) {
     m_reorder.insert(m_reorder.begin() + 1, std::move(held));
   } else {
     m_reorder.push_front(std::move(held));

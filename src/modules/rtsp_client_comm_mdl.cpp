@@ -313,9 +313,9 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
 int CRTSPClientCommMdl::OnResponse(int, int, CRTSPResponsePdu* pdu) {
   HTTPResponse* response = pdu != nullptr ? pdu->GetResponse() : nullptr;
   if (response == nullptr) return 0;
-  const uint32_t cseq = static_cast<uint32_t>(std::strtoul(response->m_cseq, nullptr, 10));
+  uint32_t cseq = 0;
   orb::DRef<QOVRAMessage> parked;
-  if (PopWaitingMsg(static_cast<int32_t>(cseq), parked) != 0) return 0;
+  if (!ReadRtspCSeq(*response, &cseq) || PopWaitingMsg(static_cast<int32_t>(cseq), parked) != 0) return 0;
   auto* rtst = parked->GetBodyAs<RtstMsg>();
   if (rtst != nullptr) rtst->m_rtspModuleId = m_extraValue;
   const int32_t answer = RtspAnswerCode(response->m_status);

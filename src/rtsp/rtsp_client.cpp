@@ -25,19 +25,6 @@ constexpr ConnTransition kConnTransitions[] = {
     {RtspConnState::kLost, RtspConnEvent::kClosed, RtspConnState::kIdle},
 };
 
-// The CSeq of a message as a number; false when it is not plain digits.
-bool ReadCSeq(const HTTPCommon& message, uint32_t* out) {
-  uint32_t value = 0;
-  const char* p = message.m_cseq;
-  if (*p == '\0') return false;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  *out = value;
-  return true;
-}
-
 }  // namespace
 
 RtspConnState NextRtspConnState(RtspConnState from, RtspConnEvent event) {
@@ -86,7 +73,7 @@ int CRTSPClient::SendPdu(int key, CRTSPRequestPdu* pdu) {
   const int row = m_tcp->PushData(key, request->m_output, request->m_outputLength);
   if (row < 0) return row;
   uint32_t cseq = 0;
-  if (ReadCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
+  if (ReadRtspCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
   return KeepPending(row, pdu);
 }
 
@@ -95,7 +82,10 @@ int CRTSPClient::SendData(int, const char*, int, AX_IAddRefAble*) { return 0; }
 int CRTSPClient::Connect(const char* host, int port) {
   const int s = m_tcp->Connect(host, port);
   Move(s >= 0 ? RtspConnEvent::kConnected : RtspConnEvent::kConnectFailed);
-  if (s >= 0) m_buffer.Clear();
+  if (s >= 0) {
+    m_buffer.Clear();
+    m_outOfStep = false;
+  }
   return s;
 }
 
@@ -108,7 +98,20 @@ int CRTSPClient::Close() {
   return r;
 }
 
-int CRTSPClient::Poll() { return m_tcp->Poll(); }
+int CRTSPClient::Poll() {
+  const int r = m_tcp->Poll();
+  if (m_outOfStep) DropOutOfStep();
+  return r;
+}
+
+void CRTSPClient::DropOutOfStep() {
+  m_outOfStep = false;
+  // Nothing behind bytes that can never be cut would be read again: the
+  // connection is given up as a lost one, so that its requests are answered.
+  ORB_MEDIA_LOG_DEBUG("rtsp stream out of step, connection dropped");
+  m_tcp->CloseSocket();
+  onClose(m_callObjectId, m_callSocket);
+}
 
 int CRTSPClient::SetPollTimeout(int seconds, int microseconds) {
   return m_tcp->SetPollTimeout(seconds, microseconds);
@@ -119,7 +122,11 @@ int CRTSPClient::onData(int objectId, int socket, const char* data, int len) {
 }
 
 int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved) {
+  if (m_outOfStep) return -1;
   if (m_buffer.AddData(data, len) != 0) {
+    // What was held was dropped with the arrival: whatever comes next
+    // begins somewhere inside a message or a frame.
+    m_outOfStep = true;
     if (!interleaved) {
       ORB_MEDIA_LOG_DEBUG("rtsp pdu len too large, drop!");
       return 0;
@@ -129,6 +136,7 @@ int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int le
   m_callObjectId = objectId;
   m_callSocket = socket;
   const int32_t r = CutRtspStream(&m_buffer, interleaved, this);
+  if (r < 0) m_outOfStep = true;
   return r < 0 && !interleaved ? -1 : 0;
 }
 
@@ -136,7 +144,7 @@ void CRTSPClient::OnRtspMessage(HTTPCommon* message) {
   if (message->m_protocol != kHTTPProtocolRtsp || m_listener == nullptr) return;
   if (message->m_kind == HTTPCommon::kKindResponse) {
     uint32_t cseq = 0;
-    if (ReadCSeq(*message, &cseq)) m_transactions.erase(cseq);
+    if (ReadRtspCSeq(*message, &cseq)) m_transactions.erase(cseq);
     auto* pdu = new CRTSPResponsePdu(static_cast<HTTPResponse*>(message));
     pdu->AddRef();
     m_listener->OnResponse(m_callObjectId, m_callSocket, pdu);

@@ -47,7 +47,9 @@ class CRTSPBase : public IRtpInterleavedSender {
   virtual int Connect(const char* host, int port) = 0;
   virtual int Close() = 0;
   // One poll round: queued sends go out, received bytes are cut and handed
-  // on. The TCP client's result.
+  // on. The TCP client's result. Received bytes that can never be cut, or
+  // that overflow the receive buffer, end the connection as a peer's close
+  // does (the listener's OnDisconnect).
   virtual int Poll() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
 };
@@ -84,6 +86,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   void Move(RtspConnEvent event) { m_state = NextRtspConnState(m_state, event); }
   void ReleasePending();
   int KeepPending(int row, AX_IAddRefAble* holder);
+  // Closes a connection whose stream is out of step and reports it lost.
+  void DropOutOfStep();
 
   TPTCPClient* Tcp() const { return m_tcp.get(); }
   int m_callObjectId = 0;  // the object id and socket of the arrival being cut
@@ -101,6 +105,9 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   CThreadMutex m_pendingLock;
   std::map<uint32_t, int32_t> m_transactions;  // CSeq -> method code of an unanswered request
   RtspConnState m_state = RtspConnState::kIdle;
+  // The stream lost its place (bytes that never become a message, or an
+  // arrival the buffer could not take); the connection goes after the poll.
+  bool m_outOfStep = false;
 };
 
 class CRTSPStdClient : public CRTSPClient {

@@ -3,7 +3,14 @@
 #pragma once
 
 #include "axapi/ax_i_add_ref_able.h"
+#include <cstdint>
+
 #include "protocol/http_common.h"
+
+// The CSeq of a message as a number: true only for plain decimal digits that
+// fit 32 bits, so that a malformed CSeq never matches a request it does not
+// name.
+bool ReadRtspCSeq(const HTTPCommon& message, uint32_t* out);
 
 class CRTSPRequestPdu : public AX_IAddRefAble {
  public:

@@ -32,6 +32,9 @@ enum class RtspCut {
 RtspCut CutInterleavedFrame(const uint8_t* data, int32_t avail, int32_t* channel, int32_t* len);
 
 // Cuts and hands to sink what buffer holds; frames only when interleaved.
-// 0 once nothing more can be cut (the rest waits for more bytes); -1 when a
-// decoded message is neither a request nor a response (cutting stops).
+// Line breaks between messages are stepped over. 0 once nothing more can be
+// cut (the rest waits for more bytes); -1 when the bytes at the front can
+// never become a message (a whole line that starts none, a malformed head, a
+// body longer than the buffer) or a decoded message is neither a request nor
+// a response: the stream is out of step and cutting stops.
 int32_t CutRtspStream(CRTSPBuffer* buffer, bool interleaved, IRtspStreamSink* sink);

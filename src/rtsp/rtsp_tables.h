@@ -53,8 +53,10 @@ const RtspMethodRow* FindRtspMethod(int32_t code);
 const char* RtspStatusText(int32_t status);
 
 // The answer a parked request gets for a response status: 0 for 2xx, else
-// kRtspAnswerBase + status.
+// kRtspAnswerBase + status; a status that is not three digits (the decoder
+// saturates a long one) gives kRtspAnswerBase itself.
 constexpr int32_t kRtspAnswerBase = 1003000;
 inline int32_t RtspAnswerCode(int32_t status) {
+  if (status < 100 || status > 999) return kRtspAnswerBase;
   return status >= 200 && status <= 299 ? 0 : kRtspAnswerBase + status;
 }

@@ -155,6 +155,37 @@ TEST_F(MediaRoadTest, RefusedSetupIsTheOpensResultAndLeavesNothingOpen) {
   EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs)) << "nothing was remembered";
 }
 
+// A SETUP or PLAY answer that can never be cut ends the open at once with
+// the lost connection's result, over either transport, and leaves nothing
+// open; the next open works.
+TEST_F(MediaRoadTest, AnswerThatCanNeverBeCutEndsTheOpenAndLeavesNothingOpen) {
+  struct Case {
+    int32_t transport;
+    const char* method;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {0, "SETUP", "RTSP/1.0 200 OK\r\nCSeq: %CSEQ%\r\nContent-Length: -1\r\n\r\n"},
+      {1, "SETUP", "RTSP/1.0 200 OK\r\nCSeq: %CSEQ%\r\nContent-Length: 99999999\r\n\r\n"},
+      {1, "PLAY", "RTSP/1.0 200 OK\r\nCSeq: %CSEQ%\r\nContent-Length: 1x\r\n\r\n"},
+      {0, "PLAY", "garbage\r\n"},
+  };
+  for (const Case& c : cases) {
+    media.SetAnswerBytes(c.bytes);
+    media.AddFault({simplatform::SimMediaFault::kAnswerBytes, c.method, 1});
+    HostMedia host;
+    int32_t stream = 0;
+    EXPECT_EQ(12, OpenLive(c.transport, &host, &stream)) << c.bytes;
+    EXPECT_TRUE(AllStopped()) << c.bytes;
+    EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs)) << c.bytes;
+    EXPECT_EQ(QOVRA_ERR_EMPTY, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs)) << c.bytes;
+  }
+  HostMedia host;
+  int32_t stream = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+}
+
 TEST_F(MediaRoadTest, StalledPlayTimesOutAndTheOpenIsUndone) {
   media.AddFault({simplatform::SimMediaFault::kStall, "PLAY", 1});
   HostMedia host;

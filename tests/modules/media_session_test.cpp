@@ -140,6 +140,12 @@ TEST_F(Reorder, TimestampsPlaceAPacketAndTheHeadTakesWhatIsNotAboveAnything) {
       {{{5, 1000}, {9, 4000}, {6, 1000}}, {5, 6, 9}},
       {{{5, 1000}, {9, 4000}, {3, 500}}, {3, 5, 9}},
       {{{5, 1000}, {9, 4000}, {2, 5000}}, {5, 9, 2}},
+      // Sequence numbers wrap inside a frame (one timestamp), in order and
+      // out of it; the timestamp wraps too.
+      {{{65534, 7000}, {65535, 7000}, {0, 7000}, {1, 7000}}, {65534, 65535, 0, 1}},
+      {{{65535, 7000}, {1, 7000}, {0, 7000}}, {65535, 0, 1}},
+      {{{0, 7000}, {65535, 7000}}, {65535, 0}},
+      {{{40, 4294967000u}, {42, 200}, {41, 4294967000u}}, {40, 41, 42}},
   };
   for (const Case& c : cases) {
     orb::DRef<RealSession> s = Make<RealSession>(&m_host, &m_events);

@@ -175,6 +175,91 @@ TEST_F(RtspModule, LostConnectionAnswersParkedRequestsAndOnlyTheKeptServerIsRetr
   EXPECT_TRUE(m_module->IsConnected());
 }
 
+// An answer that can never be cut would hold back every later one: the
+// connection is given up as lost, so the parked request is answered and the
+// transit module told, and the next request connects again.
+TEST_F(RtspModule, AnswerThatCanNeverBeCutEndsTheConnectionAsALostOne) {
+  const std::string answers[] = {
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: -1\r\n\r\n",
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nContent-Length: 900000\r\n\r\n",
+      "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 2\r\n\r\nv=0\r\n",
+      "\x7f\x45LF garbage\r\n",
+      // A head that never ends overflows the receive buffer.
+      "RTSP/1.0 200 OK\r\nCSeq: 101\r\nX-Pad: " + std::string(600000, 'a'),
+  };
+  size_t replies = 0;
+  size_t notices = 0;
+  for (const std::string& raw : answers) {
+    const std::string answer = raw.substr(0, 60);
+    ScriptedServer server;
+    Make(0, static_cast<uint32_t>(server.Port()));
+    orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+    Post(play);
+    ASSERT_TRUE(server.Accept()) << answer;
+    server.ReadRequest();
+    // The client may drop the connection before the last bytes are taken.
+    server.WriteAll(raw);
+    orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(++replies);
+    ASSERT_TRUE(answered) << answer;
+    EXPECT_EQ(answered.Get(), play.Get()) << answer;
+    EXPECT_EQ(answered->GetBody()->m_result, Qovra::kReplyRtspUnreachable) << answer;
+    orb::DRef<QOVRAMessage> lost = m_transit->WaitFor(++notices);
+    ASSERT_TRUE(lost) << answer;
+    EXPECT_NE(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>(), nullptr) << answer;
+    Post(Request(Qovra::kRtspPause));
+    ASSERT_TRUE(server.Accept()) << answer;
+    EXPECT_EQ(server.ReadRequest().substr(0, 6), "PAUSE ") << answer;
+    // Stopping answers the parked PAUSE.
+    m_module->Stop();
+    ASSERT_TRUE(m_replies->WaitFor(++replies)) << answer;
+    m_module = nullptr;
+  }
+}
+
+// An answer whose CSeq is not plain digits that fit 32 bits names no
+// request: it answers nothing, and the request waits for its own answer. A
+// status that is not three digits gives the bare RTSP answer base.
+TEST_F(RtspModule, MalformedCSeqAnswersNothingAndAMalformedStatusIsAClearError) {
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+  Post(play);
+  ASSERT_TRUE(server.Accept());
+  ASSERT_EQ(ScriptedServer::CSeqOf(server.ReadRequest()), "101");
+  const char* const badCSeqs[] = {"101x", "", "+101", "4294967397", "-4294967195", "1 01"};
+  for (const char* cseq : badCSeqs) {
+    ASSERT_TRUE(server.Write(std::string("RTSP/1.0 200 OK\r\nCSeq: ") + cseq + "\r\n\r\n"));
+  }
+  ASSERT_TRUE(server.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: 101\r\n\r\n"));
+  orb::DRef<QOVRAMessage> answered = m_replies->WaitFor(1);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered.Get(), play.Get());
+  EXPECT_EQ(answered->GetBody()->m_result, 1003454);
+
+  struct Status {
+    const char* line;
+    int32_t result;
+  };
+  const Status statuses[] = {
+      {"RTSP/1.0 2147483648 Huge", 1003000},
+      {"RTSP/1.0 99999999999 Huger", 1003000},
+      {"RTSP/1.0 abc OK", 1003000},
+      {"RTSP/1.0 1000 Four", 1003000},
+      {"RTSP/1.0 299 Odd", 0},
+  };
+  size_t replies = 1;
+  for (const Status& status : statuses) {
+    orb::DRef<QOVRAMessage> pause = Request(Qovra::kRtspPause);
+    Post(pause);
+    const std::string cseq = ScriptedServer::CSeqOf(server.ReadRequest());
+    ASSERT_TRUE(server.Write(std::string(status.line) + "\r\nCSeq: " + cseq + "\r\n\r\n"));
+    orb::DRef<QOVRAMessage> reply = m_replies->WaitFor(++replies);
+    ASSERT_TRUE(reply) << status.line;
+    EXPECT_EQ(reply.Get(), pause.Get()) << status.line;
+    EXPECT_EQ(reply->GetBody()->m_result, status.result) << status.line;
+  }
+}
+
 TEST_F(RtspModule, UnreachableServerAndUnknownOperationAreAnsweredAtOnce) {
   const int closedPort = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
   Make(0, static_cast<uint32_t>(closedPort));

@@ -57,6 +57,20 @@ class ScriptedServer {
     return platform::SocketSend(m_peer->get(), bytes.data(), static_cast<int32_t>(bytes.size())) ==
            static_cast<int32_t>(bytes.size());
   }
+  // Writes all of bytes however slowly the client reads (bounded wait);
+  // false once the client is gone or after the bound.
+  bool WriteAll(const std::string& bytes) {
+    size_t sent = 0;
+    bool failed = false;
+    tp_test::DriveUntil([] {}, [&] {
+      const int32_t r = platform::SocketSend(m_peer->get(), bytes.data() + sent,
+                                             static_cast<int32_t>(bytes.size() - sent));
+      if (r > 0) sent += static_cast<size_t>(r);
+      failed = r < 0 && r != -platform::kWsaEWouldBlock && r != -platform::kWsaEIntr;
+      return failed || sent == bytes.size();
+    });
+    return !failed && sent == bytes.size();
+  }
   void Close() { m_peer.reset(); }
   // The CSeq text of a request head.
   static std::string CSeqOf(const std::string& request) {

@@ -325,6 +325,46 @@ TEST(RtspStreamCutter, PartialFrameWaitsForTheRest) {
   ASSERT_EQ(sink.m_events.size(), 1u);
 }
 
+// Bytes that can never become a message stop the cut with -1, after what
+// came before them was delivered; bytes that may still complete wait (0).
+TEST(RtspStreamCutter, BytesThatNeverBecomeAMessageStopTheStream) {
+  const std::string head = "RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: ";
+  // The head "RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: NNNNNN\r\n\r\n" is 52 bytes.
+  const int32_t headOf6Digits = static_cast<int32_t>(head.size()) + 6 + 4;
+  struct Case {
+    const char* name;
+    bool interleaved;
+    std::string bytes;
+    int32_t result;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"negative length", false, head + "-5\r\n\r\n", -1, {}},
+      {"length not digits", false, head + "12x\r\n\r\n", -1, {}},
+      {"length past int32", false, head + "2147483648\r\n\r\n", -1, {}},
+      {"body longer than the buffer", false, head + "600000\r\n\r\nabc", -1, {}},
+      {"body just fits the buffer", false,
+       head + std::to_string(CRTSPBuffer::kSize - 1 - headOf6Digits) + "\r\n\r\nabc", 0, {}},
+      {"body one past the buffer", false,
+       head + std::to_string(CRTSPBuffer::kSize - headOf6Digits) + "\r\n\r\nabc", -1, {}},
+      {"larger length waits", false, head + "100\r\n\r\nabc", 0, {}},
+      {"garbage line", false, "HELLO\r\n", -1, {}},
+      {"garbage after an answer", false, std::string(kPlayAnswer) + "\x01\x02\n", -1, {"R454/4"}},
+      {"shorter length leaves body lines", false, head + "4\r\n\r\nv=0\r\no=- 0 0\r\n", -1, {"R200/3"}},
+      {"garbage after a frame", true, Frame(0, "rtp") + "xyz\r\n", -1, {"F0:rtp"}},
+      {"line breaks between messages", true, "\r\n" + std::string(kPlayAnswer) + "\r\n\n" + Frame(0, "a") + "\r\n",
+       0, {"R454/4", "F0:a"}},
+      {"unfinished first line waits", false, "RTSP/1.0 2", 0, {}},
+  };
+  for (const Case& c : cases) {
+    CRTSPBuffer buffer;
+    RecordingSink sink;
+    ASSERT_EQ(buffer.AddData(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 0) << c.name;
+    EXPECT_EQ(CutRtspStream(&buffer, c.interleaved, &sink), c.result) << c.name;
+    EXPECT_EQ(sink.m_events, c.events) << c.name;
+  }
+}
+
 TEST(RtspBuffer, ArrivalBeyondTheAreaEmptiesItAndIsDropped) {
   CRTSPBuffer buffer;
   std::vector<char> bytes(CRTSPBuffer::kSize, 'a');

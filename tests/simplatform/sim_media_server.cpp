@@ -213,6 +213,16 @@ void SimMediaServer::AddFault(const SimMediaFaultRule& rule) {
   m_faults.push_back(rule);
 }
 
+void SimMediaServer::SetAnswerBytes(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_answerBytes = bytes;
+}
+
+std::string SimMediaServer::AnswerBytes() const {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  return m_answerBytes;
+}
+
 void SimMediaServer::ClearFaults() {
   std::lock_guard<std::mutex> lock(RecordLock());
   m_faults.clear();
@@ -399,6 +409,13 @@ void SimMediaServer::OnRtsp(int32_t connection, const Request& request) {
     case SimMediaFault::kCloseBeforeAnswer:
       CloseConnection(connection);
       return;
+    case SimMediaFault::kAnswerBytes: {
+      std::string bytes = AnswerBytes();
+      const size_t at = bytes.find("%CSEQ%");
+      if (at != std::string::npos) bytes.replace(at, 6, request.cseq);
+      SendRaw(connection, bytes);
+      return;
+    }
     case SimMediaFault::kNone:
       break;
   }

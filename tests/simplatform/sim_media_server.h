@@ -83,6 +83,7 @@ enum class SimMediaFault {
   kRefuse,             // answers with `status`
   kStall,              // never answers; the connection stays
   kCloseBeforeAnswer,  // closes the connection on the request
+  kAnswerBytes,        // answers with the bytes of SetAnswerBytes as they stand
 };
 
 struct SimMediaFaultRule {
@@ -114,6 +115,10 @@ class SimMediaServer final : public SimServer {
   void SetEmptyPacketAtEnd(bool on);
 
   void AddFault(const SimMediaFaultRule& rule);
+  // What a kAnswerBytes fault sends (a malformed answer); "%CSEQ%" in it
+  // becomes the request's CSeq.
+  void SetAnswerBytes(const std::string& bytes);
+  std::string AnswerBytes() const;
   void ClearFaults();
 
   // Forgets the RTSP requests, the uplink and the datagram counts.
@@ -181,6 +186,7 @@ class SimMediaServer final : public SimServer {
 
   // Guarded by RecordLock().
   std::vector<SimMediaFaultRule> m_faults;
+  std::string m_answerBytes;  // RecordLock
   std::vector<SimRtspRecord> m_records;
   std::vector<SimUplinkPacket> m_uplink;
   int32_t m_rtpIn = 0;
