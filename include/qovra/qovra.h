@@ -424,13 +424,14 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAAlarmCallback(
  * covers the connect and the login answer. The library then keeps the
  * connection alive with heartbeats and logs in again after a loss.
  * 0; 1008; 1009 info is null; 1010; 1011 the request was refused (also when
- * already logged in); 4 the server could not be reached or closed before
- * answering; 5 already logged in; 1000000 + status the server refused the
+ * already logged in); 4 the server could not be reached (also for a port
+ * outside 1..65535) or closed before answering; 5 already logged in; 1000000 + status the server refused the
  * login (a wrong user or password among them). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Login(int32_t handle,
                                          const QOVRALoginInfo* info,
                                          int32_t timeout_ms);
-/* Logs out and closes the management-server connection. Blocking.
+/* Logs out and closes the management-server connection. Blocking. Calls
+ * still waiting for the management server's answers end with 4.
  * 0; 1008; 1009; 1010; 1011 not logged in; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Logout(int32_t handle, int32_t timeout_ms);
 

@@ -139,7 +139,8 @@ TEST_F(TransitRoad, UdpLiveListensOnAnEvenPortReordersAndDeliversInOrder) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(host.payloads[static_cast<size_t>(i)], Payload(i));
   session = nullptr;
   EXPECT_EQ(Close(id), 0);
-  EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+  // A removal that met a receive round in progress finishes on a retry.
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetServerSessionCount(0) == 0; }));
 }
 
 TEST_F(TransitRoad, ServerDroppingTheConnectionClosesTheSessionAndTellsTheHost) {
