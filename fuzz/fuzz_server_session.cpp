@@ -92,13 +92,13 @@ class SessionHarness : public Qovra::CMSClientMdl {
     pdu->m_seq = GetSid();
     DealWithOneNotify(notice.Get());
   }
-  // A new connection's state: an empty stream, no session, no parked
-  // request.
+  // A new connection's state: an empty stream, no parked request, logged
+  // in (the server's pushes are served only inside a session).
   void Reset() {
     AnswerAllParked(Qovra::kReplyNotHandled);
     m_kept.clear();
     m_parser->Reset();
-    SetLoggedIn(false);
+    SetLoggedIn(true);
     SetSessionIds(0, 0);
   }
 

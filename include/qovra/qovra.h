@@ -471,8 +471,8 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupCount(int32_t handle,
  * counts must be those QOVRA_GetDGroupCount gave (pass the arrays
  * zero-filled: texts are cut to their fields and channel counts add up).
  * Local. 0; 1008; 1009 info is null, or an array is null with a count
- * above 0; 1019 no tree loaded; 1020 the counts differ from the tree's
- * (nothing written). */
+ * above 0; 1019 no tree loaded, or the tree has no such department; 1020
+ * the counts differ from the tree's (nothing written). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupInfo(int32_t handle,
                                                  QOVRAGroupInfo* info);
 /* Fills the caller's array with the encoder channels of a device (as many
@@ -553,7 +553,8 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_PauseRecordStreamBySeq(int32_t handle,
 QOVRA_API int32_t QOVRA_CALL QOVRA_ResumeRecordStreamBySeq(int32_t handle,
                                                            int32_t stream_id,
                                                            int32_t timeout_ms);
-/* speed in eighths: 8 is normal speed, 16 double, 4 half. */
+/* speed in eighths: 8 is normal speed, 16 double, 4 half; 1009 for a
+ * speed below 1. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_SetRecordStreamSpeed(int32_t handle,
                                                         int32_t stream_id,
                                                         int32_t speed,
@@ -644,8 +645,8 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmCount(
 /* Lists count stored alarms of a channel from the first-th on and copies at
  * most list->capacity of them into list->items, writing list->returned (the
  * list is left as it was when the answer carried none). Blocking; turns as
- * for the count. 0; 1009 query or list is null, first or capacity is
- * negative, or items is null with a capacity; a reply code. */
+ * for the count. 0; 1009 query or list is null, first, count or capacity
+ * is negative, or items is null with a capacity; a reply code. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_QueryAlarmInfo(
     int32_t handle, const QOVRAAlarmQuery* query, QOVRAAlarmList* list,
     int32_t first, int32_t count, int32_t timeout_ms);

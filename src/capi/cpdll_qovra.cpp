@@ -138,7 +138,11 @@ void CPDLLQovra::Shutdown() {
   Uninit();
 }
 
-bool CPDLLQovra::IsDeliveryThread() { return m_queue && m_queue->IsWorkerThread(); }
+bool CPDLLQovra::IsDeliveryThread() {
+  // The media data callbacks run on the media threads, which the entity's
+  // shut-down stops as it stops the delivery thread.
+  return (m_queue && m_queue->IsWorkerThread()) || (m_entity && m_entity->IsDeliveringMedia());
+}
 
 // ---- the blocking pattern ----
 
@@ -275,10 +279,12 @@ int32_t CPDLLQovra::GetDGroupInfo(QOVRAGroupInfo* info) {
   if (info == nullptr) return QOVRA_ERR_PARAM;
   DGP::DGPImp* model = parser->GetImp();
   const CallerText<sizeof info->coding> coding(info->coding);
-  if (info->sub_dep_count != model->GetDepMemberCount(coding.c_str(), 0) ||
-      info->device_count != model->GetDepMemberCount(coding.c_str(), 1)) {
-    return QOVRA_ERR_COUNT;
-  }
+  const int32_t subDeps = model->GetDepMemberCount(coding.c_str(), 0);
+  const int32_t devices = model->GetDepMemberCount(coding.c_str(), 1);
+  // An unknown department counts -1: a caller passing those back has found
+  // nothing, which is no success.
+  if (subDeps < 0 || devices < 0) return QOVRA_ERR_NO_GROUP;
+  if (info->sub_dep_count != subDeps || info->device_count != devices) return QOVRA_ERR_COUNT;
   if ((info->sub_dep_count > 0 && info->deps == nullptr) ||
       (info->device_count > 0 && info->devices == nullptr)) {
     return QOVRA_ERR_PARAM;
@@ -479,6 +485,8 @@ int32_t CPDLLQovra::ResumeRecordStreamBySeq(int32_t streamId, int32_t timeoutMs)
 
 int32_t CPDLLQovra::SetRecordStreamSpeed(int32_t streamId, int32_t speed, int32_t timeoutMs) {
   if (m_playback == nullptr || !m_queue) return QOVRA_ERR_PARAM;
+  // No server plays at a speed of zero or below: refused, not sent.
+  if (speed < 1) return QOVRA_ERR_PARAM;
   const float value = static_cast<float>(speed) * kSpeedStep;
   return Request(timeoutMs, [&] { return m_playback->SetPlaybackSpeed(streamId, value); });
 }
@@ -700,7 +708,7 @@ int32_t CPDLLQovra::QueryAlarmCount(const QOVRAAlarmQuery& query, int32_t* count
 int32_t CPDLLQovra::QueryAlarmInfo(const QOVRAAlarmQuery& query, QOVRAAlarmList* list,
                                    int32_t first, int32_t count, int32_t timeoutMs) {
   if (const int32_t r = AlarmReady()) return r;
-  if (list == nullptr || list->capacity < 0 || first < 0) return QOVRA_ERR_PARAM;
+  if (list == nullptr || list->capacity < 0 || first < 0 || count < 0) return QOVRA_ERR_PARAM;
   if (list->capacity > 0 && list->items == nullptr) return QOVRA_ERR_PARAM;
   if (m_queue->IsWorkerThread()) return QOVRA_ERR_SEND;
   const Qovra::AlarmQueryInfo condition = AlarmCondition(query);

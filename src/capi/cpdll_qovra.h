@@ -64,7 +64,8 @@ class CPDLLQovra : public orb::DRefObj, public RecordPageRequester {
   // QOVRA_Destroy, after the handle left the map: wakes blocked callers
   // (1011), waits until every call in progress has returned, then Uninit.
   void Shutdown();
-  // True on the delivery thread, that is inside a host callback.
+  // True on the delivery thread or inside one of the instance's media data
+  // callbacks, that is inside a host callback.
   bool IsDeliveryThread();
 
   // Host callbacks: 1009 for a null fn, 1007 without a delivery queue.

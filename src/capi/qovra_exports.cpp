@@ -55,8 +55,8 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_Create(int32_t type, int32_t* handle) {
 QOVRA_API int32_t QOVRA_CALL QOVRA_Destroy(int32_t handle) {
   try {
     {
-      // A host callback must not destroy its own instance: the delivery
-      // thread it runs on would have to join itself.
+      // A host callback must not destroy its own instance: the delivery or
+      // media thread it runs on would have to join itself.
       InstanceCall call = InstanceMap::FindInstance(handle);
       if (!call) return QOVRA_ERR_NO_HANDLE;
       if (call->IsDeliveryThread()) return QOVRA_ERR_SEND;

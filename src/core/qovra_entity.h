@@ -24,6 +24,9 @@ class IQOVRAEntity {
   virtual IQOVRAFuncBase* GetFuncInterface(int32_t type) = 0;
   // State 1 makes both device trees keep channel ids whole. 0.
   virtual int32_t SetState(int32_t state) = 0;
+  // Any thread: true while the calling thread runs one of this entity's
+  // host media data callbacks (a thread Uninit would have to stop).
+  virtual bool IsDeliveringMedia() const = 0;
 };
 
 }  // namespace Qovra

@@ -63,6 +63,9 @@ class MediaSessionMarker {
  public:
   // Sets the delivery state under the session's lock; false when none.
   virtual bool SetSessionState(int32_t kind, int32_t sessionId, int32_t state) = 0;
+  // Any thread: true while the calling thread runs a host data callback of
+  // one of this module's sessions.
+  virtual bool IsDeliveringOnThisThread() const = 0;
 
  protected:
   ~MediaSessionMarker() = default;

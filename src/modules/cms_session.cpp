@@ -134,6 +134,10 @@ int32_t CmsSession::HandleLogout(QOVRAMessage* msg) {
     return kReplyNotLoggedIn;
   }
   if (m_module.Env() == nullptr) return ServerSession::kSendFailed;
+  // Nothing the user who leaves still waits for is answered any more once
+  // the session ends, and no heartbeat watches the connection after it: the
+  // waits end here rather than at their time-outs (or never, for -1).
+  m_module.AnswerAllParked(kReplyCmsConnectFailed);
   const uint32_t id = m_module.GetSessionId();
   const int32_t sent = m_module.SendRequest<CFLCULogoutRequest>(
       msg, [id](CFLCULogoutRequest& request) { request.m_id = id; });

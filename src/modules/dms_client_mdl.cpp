@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "base/d_field_text.h"
 #include "base/d_logger.h"
+#include "base/d_str.h"
 #include "base/d_ref_obj.h"
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -59,6 +61,54 @@ CFLOption ReadOption(const ServerClientModule::ServerMessage& message) {
 template <size_t N>
 void CopyOptionValue(char (&field)[N], const CFLOption& option, const char* key) {
   orb::DFieldCopy(field, option.Get(key));
+}
+
+// A key of an option answer and the field its value is copied into.
+struct OptionKey {
+  const char* key;
+  char* field;
+  size_t size;
+};
+template <size_t N>
+OptionKey KeyInto(const char* key, char (&field)[N]) {
+  return {key, field, N};
+}
+
+// Copies the required keys in order, then the optional ones that are
+// present. A missing required key is named in the error text and ends the
+// copy with false; what was copied before it stays.
+bool CopyOptionKeys(const CFLOption& option, GBTBaseMsg& body, std::initializer_list<OptionKey> required,
+                    std::initializer_list<OptionKey> optional) {
+  for (const OptionKey& k : required) {
+    if (option.Parameters().count(k.key) == 0) {
+      orb::DSnprintf(body.m_errorText, static_cast<int32_t>(sizeof(body.m_errorText)),
+                     "GetParam %s is NULL", k.key);
+      return false;
+    }
+    orb::DFieldCopy(k.field, k.size, option.Get(k.key));
+  }
+  for (const OptionKey& k : optional) orb::DFieldCopy(k.field, k.size, option.Get(k.key));
+  return true;
+}
+
+bool FillDeviceStatusInfo(GetDeviceStatusInfoMsg& s, const CFLOption& option) {
+  return CopyOptionKeys(option, s,
+                        {KeyInto("AlarmNum", s.m_alarmNum), KeyInto("Record", s.m_record),
+                         KeyInto("DeviceTime", s.m_deviceTime), KeyInto("Status", s.m_status),
+                         KeyInto("DevId", s.m_devId), KeyInto("Online", s.m_online)},
+                        {KeyInto("AlarmId1", s.m_alarmId1), KeyInto("AlarmStatus1", s.m_alarmStatus1),
+                         KeyInto("AlarmId2", s.m_alarmId2), KeyInto("AlarmStatus2", s.m_alarmStatus2)});
+}
+
+bool FillDeviceInfo(GetDeviceInfoMsg& i, const CFLOption& option) {
+  return CopyOptionKeys(option, i,
+                        {KeyInto("DevId", i.m_devId), KeyInto("DevType", i.m_devType),
+                         KeyInto("Manu", i.m_manu), KeyInto("Model", i.m_model),
+                         KeyInto("Firmware", i.m_firmware), KeyInto("MaxCamera", i.m_maxCamera),
+                         KeyInto("MaxAlarm", i.m_maxAlarm), KeyInto("DiskNum", i.m_diskNum),
+                         KeyInto("DiskTotal", i.m_diskTotal), KeyInto("DiskUsed", i.m_diskUsed),
+                         KeyInto("DiskRemained", i.m_diskRemained)},
+                        {KeyInto("Encode", i.m_encode), KeyInto("Record", i.m_record)});
 }
 
 }  // namespace
@@ -254,41 +304,24 @@ void DMSClientMdl::OnPersonCountAnswer(QOVRAMessage* waiting, const ServerMessag
 
 void DMSClientMdl::OnOptionAnswer(QOVRAMessage* waiting, const ServerMessage& answer) {
   const CFLOption option = ReadOption(answer);
-  if (option.m_name == "DeviceStatusInfo") {
-    if (auto* status = waiting->GetBodyAs<GetDeviceStatusInfoMsg>()) {
-      CopyOptionValue(status->m_record, option, "Record");
-      CopyOptionValue(status->m_deviceTime, option, "DeviceTime");
-      CopyOptionValue(status->m_devId, option, "DevId");
-      CopyOptionValue(status->m_status, option, "Status");
-      CopyOptionValue(status->m_alarmNum, option, "AlarmNum");
-      CopyOptionValue(status->m_online, option, "Online");
-      CopyOptionValue(status->m_alarmId1, option, "AlarmId1");
-      CopyOptionValue(status->m_alarmStatus1, option, "AlarmStatus1");
-      CopyOptionValue(status->m_alarmId2, option, "AlarmId2");
-      CopyOptionValue(status->m_alarmStatus2, option, "AlarmStatus2");
-    }
-  } else if (option.m_name == "DeviceInfo") {
-    if (auto* info = waiting->GetBodyAs<GetDeviceInfoMsg>()) {
-      CopyOptionValue(info->m_devId, option, "DevId");
-      CopyOptionValue(info->m_devType, option, "DevType");
-      CopyOptionValue(info->m_manu, option, "Manu");
-      CopyOptionValue(info->m_model, option, "Model");
-      CopyOptionValue(info->m_firmware, option, "Firmware");
-      CopyOptionValue(info->m_maxCamera, option, "MaxCamera");
-      CopyOptionValue(info->m_maxAlarm, option, "MaxAlarm");
-      CopyOptionValue(info->m_diskNum, option, "DiskNum");
-      CopyOptionValue(info->m_diskTotal, option, "DiskTotal");
-      CopyOptionValue(info->m_diskUsed, option, "DiskUsed");
-      CopyOptionValue(info->m_diskRemained, option, "DiskRemained");
-      CopyOptionValue(info->m_encode, option, "Encode");
-      CopyOptionValue(info->m_record, option, "Record");
-    }
-  } else if (option.m_name == "AlarmInEnableReport") {
+  if (option.m_name == "AlarmInEnableReport") {
     DeliverAlarmInReport(option, 1);
   } else if (option.m_name == "AlarmInDisableReport") {
     DeliverAlarmInReport(option, 0);
   }
-  QOVRAMessage::Response(waiting, kReplyOk);
+  // The two queries are filled from their answer; one that lacks a key
+  // they need (another option, an empty or unreadable body) is no success.
+  bool complete = true;
+  if (auto* status = waiting->GetBodyAs<GetDeviceStatusInfoMsg>()) {
+    complete = FillDeviceStatusInfo(*status, option);
+  } else if (auto* info = waiting->GetBodyAs<GetDeviceInfoMsg>()) {
+    complete = FillDeviceInfo(*info, option);
+  }
+  if (!complete) {
+    ORB_LOG_ERROR(kLogModule, "DMSClientMdl option answer [%.63s]: %s", option.m_name.c_str(),
+                  waiting->GetBodyAs<GBTBaseMsg>()->m_errorText);
+  }
+  QOVRAMessage::Response(waiting, complete ? kReplyOk : kReplyBadBody);
 }
 
 void DMSClientMdl::OnLockRefused(QOVRAMessage* waiting, const ServerMessage& answer) {

@@ -1,5 +1,6 @@
 #include "modules/media_session.h"
 
+#include "core/qovra_host_call.h"
 #include "rtp/rtp_packet.h"
 
 namespace Qovra {
@@ -36,6 +37,7 @@ void MediaSession::RaiseEvents(const uint8_t* data, int32_t len, bool withEmpty)
 
 void MediaSession::Deliver(const uint8_t* data, int32_t len) {
   if (m_dataCallback == nullptr) return;
+  const HostCallScope inside(m_listener);
   m_dataCallback(m_sessionId, m_mediaType, m_cameraId, m_streamType, data, len, m_user);
 }
 

@@ -555,6 +555,11 @@ bool QOVRAEntityImpl::SetMediaSessionState(int32_t kind, int32_t sessionId, int3
   return marker != nullptr && marker->SetSessionState(kind, sessionId, state);
 }
 
+bool QOVRAEntityImpl::IsDeliveringMedia() const {
+  auto* marker = m_moduleEnv->GetCapability<MediaSessionMarker>(kModuleTransit);
+  return marker != nullptr && marker->IsDeliveringOnThisThread();
+}
+
 std::unique_ptr<IQOVRAEntity> CreateQOVRAEntity(int32_t createType) {
   orb::DStartup();
   std::unique_ptr<IQOVRAEntity> entity(new (std::nothrow) QOVRAEntityImpl(createType));

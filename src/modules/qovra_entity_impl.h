@@ -61,6 +61,7 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   int32_t Uninit() override;
   IQOVRAFuncBase* GetFuncInterface(int32_t type) override;
   int32_t SetState(int32_t state) override;
+  bool IsDeliveringMedia() const override;
 
   // The channel check before a stream or picture is opened: 0 passed; 48
   // empty id; 10 not in the main tree or a unit type outside 1..8; 8 the

@@ -147,8 +147,17 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
   }
   const ServerMessage received{message, body, length};
   if (message->GetMsgType() != CFLMessage::kMsgTypeResponse) {
-    // A request of the server that cannot be read asks nothing of us.
-    if (decoded) OnServerRequest(received);
+    // A request of the server that cannot be read asks nothing of us. One
+    // that comes outside a session (before the login is answered, after a
+    // logout on a connection left open) belongs to no user of ours: it
+    // must not change the tree, reach the host or make us send.
+    if (!decoded) return;
+    if (!IsLoggedIn()) {
+      ORB_LOG_ERROR(m_shape.logName, "%s server request of operation %u outside a session: dropped",
+                    m_shape.logName, message->m_operation);
+      return;
+    }
+    OnServerRequest(received);
     return;
   }
   const uint32_t operation = message->m_operation;
@@ -158,8 +167,15 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
   const int32_t taken = PopWaitingMsg(seq, waiting, operation);
   if (taken != 0) {
     if (taken == -2) {
+      // The request waiting under seq is of another operation: it stays
+      // for its own answer.
       ORB_LOG_ERROR(m_shape.logName, "%s answer seq %d of operation %u fits no request",
                     m_shape.logName, seq, operation);
+    } else {
+      // Never sent, answered already (a second answer), answered by the
+      // loss of its connection, or sent with nobody to answer.
+      ORB_LOG_INFO(m_shape.logName, "%s answer seq %d of operation %u has no request waiting: dropped",
+                   m_shape.logName, seq, operation);
     }
     return;
   }

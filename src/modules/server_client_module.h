@@ -173,7 +173,8 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   void AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers);
 
   // Hooks of the derived module, all on the worker.
-  // A request the server sends (decoded). Nothing by default.
+  // A request the server sends (decoded), while the session is logged in;
+  // outside a session the base drops it. Nothing by default.
   virtual int32_t OnServerRequest(const ServerMessage& request);
   // A heartbeat is due on a live session: by default a "cuHeartbeat".
   virtual void SendHeartbeatNow();

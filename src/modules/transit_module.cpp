@@ -9,6 +9,7 @@
 #include "core/internal_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_host_call.h"
 #include "core/qovra_interface_entity.h"
 #include "core/real_video_msgs.h"
 #include "core/server_info_msgs.h"
@@ -249,6 +250,11 @@ bool TransitModule::SetSessionState(int32_t kind, int32_t sessionId, int32_t sta
   if (!session) return false;
   session->SetState(state);
   return true;
+}
+
+bool TransitModule::IsDeliveringOnThisThread() const {
+  // The sessions name this module as their listener while they deliver.
+  return HostCallScope::IsInside(static_cast<const IMediaSessListener*>(this));
 }
 
 int32_t TransitModule::EraseSession(int32_t mediaType, int32_t sessionId) {

@@ -105,6 +105,7 @@ class TransitModule : public QOVRAModule,
 
   // MediaSessionMarker.
   bool SetSessionState(int32_t kind, int32_t sessionId, int32_t state) override;
+  bool IsDeliveringOnThisThread() const override;
   // IMediaSessListener, on a delivering thread inside the session lock.
   int32_t OnMediaSessEvent(int32_t event, MediaSession* session) override;
 

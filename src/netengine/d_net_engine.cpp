@@ -63,6 +63,8 @@ int32_t DNetEngine::Listen(int32_t sid, const char* host, int32_t port) {
 }
 
 int32_t DNetEngine::Connect(int32_t sid, const char* host, int32_t port, int32_t timeoutMs) {
+  // The address keeps 16 bits of the port: 65536 + p would reach port p.
+  if (port < kNEMinPort || port > kNEMaxPort) return kNEFailed;
   DNetEngineBackend* backend = GetBackend();
   return backend != nullptr ? backend->Connect(sid, host, port, timeoutMs) : kNEWrongState;
 }

@@ -39,7 +39,7 @@ class DNetEngine {
 
   // The back end's operations (d_net_engine_backend.h). Without a back end:
   // CreateSocket -1 (and -15000000 is not stored), Connect and Send
-  // -10000000, the others -1.
+  // -10000000, the others -1. Connect to a port outside 1..65535: -1.
   int32_t CreateSocket(DRef<DSocketHandler> handler, int32_t* error = nullptr);
   int32_t Close(int32_t sid);
   int32_t Listen(int32_t sid, const char* host, int32_t port);

@@ -25,6 +25,9 @@ namespace orb {
 // negated Windows Sockets number.
 constexpr int32_t kNEFailed = -1;
 constexpr int32_t kNEWrongState = -10000000;
+// The ports a connect may name.
+constexpr int32_t kNEMinPort = 1;
+constexpr int32_t kNEMaxPort = 65535;
 constexpr int32_t kNENoSocket = -14000000;
 constexpr int32_t kNENoFreeId = -15000000;
 constexpr int32_t kNESendQueueFull = -16000000;

@@ -1375,4 +1375,72 @@ TEST_F(Instance, PagesOfAnAbandonedQueryStayOutOfTheNextOne) {
   EXPECT_EQ(3u, m_cms->RequestCount(kCmdQueryRecord));
 }
 
+// A speed of no eighths (or fewer) and a negative number of alarms cannot be
+// asked of a server: refused at once, and the module never sees them.
+TEST_F(Instance, OutOfRangeNumbersAreRefusedBeforeAnythingIsSent) {
+  LoggedIn();
+  Reply ok;
+  m_transit->SetReply(kCmdSetSpeedPlayback, ok);
+  m_serverMgr->SetReply(kCmdQueryAlarm, ok);
+  QOVRAAlarmQuery query{};
+  SetText(query.channel_id, "chan");
+  QOVRAAlarmItem items[4] = {};
+  QOVRAAlarmList list{};
+  list.capacity = 4;
+  list.items = items;
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    TestModule* module;
+    int32_t cmd;
+  } cases[] = {
+      {"speed 0", [&] { return QOVRA_SetRecordStreamSpeed(m_handle, 5, 0, kLongMs); }, m_transit,
+       kCmdSetSpeedPlayback},
+      {"speed -8", [&] { return QOVRA_SetRecordStreamSpeed(m_handle, 5, -8, kLongMs); },
+       m_transit, kCmdSetSpeedPlayback},
+      {"speed min", [&] { return QOVRA_SetRecordStreamSpeed(m_handle, 5, INT32_MIN, kLongMs); },
+       m_transit, kCmdSetSpeedPlayback},
+      {"alarm count -1",
+       [&] { return QOVRA_QueryAlarmInfo(m_handle, &query, &list, 0, -1, kLongMs); },
+       m_serverMgr, kCmdQueryAlarm},
+      {"alarm count min",
+       [&] { return QOVRA_QueryAlarmInfo(m_handle, &query, &list, 0, INT32_MIN, kLongMs); },
+       m_serverMgr, kCmdQueryAlarm},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QOVRA_ERR_PARAM, c.call()) << c.name;
+    EXPECT_EQ(0u, c.module->RequestCount(c.cmd)) << c.name;
+  }
+  // The smallest sound values still go out.
+  EXPECT_EQ(QOVRA_OK, QOVRA_SetRecordStreamSpeed(m_handle, 5, 1, kLongMs));
+  EXPECT_EQ(1u, m_transit->RequestCount(kCmdSetSpeedPlayback));
+  EXPECT_EQ(QOVRA_OK, QOVRA_QueryAlarmInfo(m_handle, &query, &list, 0, 0, kLongMs));
+  EXPECT_EQ(1u, m_serverMgr->RequestCount(kCmdQueryAlarm));
+}
+
+// A department the tree does not hold has no counts; asking for its members
+// with the counts it "has" (-1) is an unknown department, not success.
+TEST_F(Instance, GroupInfoOfAnUnknownDepartmentIsRefused) {
+  LoadTree(R"(<Organization><Department coding="001" name="root">)"
+           R"(<Department coding="001001" name="sub"/></Department></Organization>)");
+  QOVRAGroupCount count{};
+  SetText(count.coding, "999");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(m_handle, &count));
+  ASSERT_EQ(-1, count.sub_dep_count);
+  ASSERT_EQ(-1, count.device_count);
+  QOVRAGroupInfo info{};
+  SetText(info.coding, "999");
+  info.sub_dep_count = count.sub_dep_count;
+  info.device_count = count.device_count;
+  EXPECT_EQ(QOVRA_ERR_NO_GROUP, QOVRA_GetDGroupInfo(m_handle, &info));
+  // A known department still answers with its members.
+  QOVRADepInfo deps[1] = {};
+  SetText(info.coding, "001");
+  info.sub_dep_count = 1;
+  info.deps = deps;
+  info.device_count = 0;
+  EXPECT_EQ(QOVRA_OK, QOVRA_GetDGroupInfo(m_handle, &info));
+  EXPECT_STREQ("001001", deps[0].coding);
+}
+
 }  // namespace

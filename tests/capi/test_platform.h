@@ -66,6 +66,7 @@ class TestModule : public Qovra::QOVRAModule,
   bool IsCmsLoggedIn() const override;
   // The media sessions the interfaces marked: (kind, id) -> state.
   bool SetSessionState(int32_t kind, int32_t sessionId, int32_t state) override;
+  bool IsDeliveringOnThisThread() const override { return false; }
   int32_t SessionState(int32_t kind, int32_t sessionId);
 
  protected:

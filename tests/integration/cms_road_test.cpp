@@ -87,6 +87,41 @@ TEST_F(CmsRoadTest, LoginFailures) {
   EXPECT_EQ(QOVRA_OK, Login(cms.Port()));
 }
 
+// A port the address cannot carry is refused, not cut to its low 16 bits
+// (65536 + p would reach the server on port p).
+TEST_F(CmsRoadTest, LoginToAPortOutsideItsRangeIsRefused) {
+  for (int32_t port : {0, -1, cms.Port() + 65536, cms.Port() - 65536, INT32_MIN}) {
+    EXPECT_EQ(4, Login(port)) << port;
+  }
+  EXPECT_EQ(0, cms.AcceptedConnections());
+  EXPECT_EQ(QOVRA_OK, Login(cms.Port()));
+}
+
+// A request the server never answers, still waiting when its user logs
+// out, ends with the logout: after it no heartbeat watches the connection,
+// so a wait without limit would never end.
+TEST_F(CmsRoadTest, LogoutEndsTheRequestsStillWaiting) {
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  cms.AddFault({SimFault::kStall, SimCms::kOpGetOrgTree, 1});
+  std::atomic<int32_t> loaded{-1};
+  std::thread loader([&] {
+    int32_t length = 0;
+    loaded = QOVRA_LoadDGroupInfo(handle, &length, 3 * kTimeoutMs);
+  });
+  ASSERT_TRUE(Wait([&] {
+    for (const auto& r : cms.Requests()) {
+      if (!r.answer && r.operation == SimCms::kOpGetOrgTree) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  loader.join();
+  EXPECT_EQ(4, loaded.load());
+  // The next user's session works.
+  ASSERT_EQ(QOVRA_OK, Login(cms.Port()));
+  EXPECT_FALSE(TreeText().empty());
+}
+
 TEST_F(CmsRoadTest, HeartbeatsReachTheServer) {
   qovra_test::OffsetClock clock;
   simplatform::SimCmsAccount account = cms.Account();

@@ -355,4 +355,28 @@ TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
   EXPECT_EQ(0, talk->RemoveCallback(&AnswerLog::Record, &answers));
 }
 
+// A host's data callback that destroys its own instance is refused, as the
+// other host callbacks are: the media thread it runs on is one the destroy
+// would have to stop (and the open still waiting would have to wait for
+// it). The instance and its stream go on.
+TEST_F(MediaRoadTest, DestroyFromItsOwnDataCallbackIsRefused) {
+  // 0 UDP (the receive thread); 1 interleaved (the RTSP module's thread).
+  for (int32_t transport : {0, 1}) {
+    SCOPED_TRACE(transport);
+    HostMedia host;
+    std::atomic<int32_t> destroyed{-1};
+    host.onData = [&](int32_t) {
+      if (destroyed.load() == -1) destroyed = QOVRA_Destroy(handle);
+    };
+    int32_t stream = 0;
+    ASSERT_EQ(QOVRA_OK, OpenLive(transport, &host, &stream));
+    ASSERT_TRUE(qovra_test::WaitUntil([&] { return destroyed.load() != -1; }, 30));
+    EXPECT_EQ(QOVRA_ERR_SEND, destroyed.load());
+    const size_t seen = host.Count();
+    ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() > seen; }, 30));
+    EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+    EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  }
+}
+
 }  // namespace

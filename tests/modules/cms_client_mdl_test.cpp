@@ -417,6 +417,59 @@ TEST_F(CmsClientTest, FunctionMessagesBecomeTreeChanges) {
   EXPECT_EQ(expected, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
 }
 
+// Pushes that would change the tree (10), reach the host (76) and make the
+// client ask the server again (90), each as the wire carries it.
+std::string TreeStatusRequeryPushes(const char* device) {
+  std::string pushes;
+  for (uint16_t code : {10, 76, 90}) {
+    CFLCUMessageRequest push;
+    push.m_code = code;
+    push.m_param1 = code == 90 ? 4 : 0;
+    push.m_param2 = 0x101;
+    orb::DFieldCopy(push.m_msg1, device);
+    push.m_sequence = 7;
+    pushes += cmstest::EncodedText(push);
+  }
+  return pushes;
+}
+
+TEST_F(CmsClientTest, PushesOutsideTheSessionAreDropped) {
+  // Before the login answer, and after the logout on the connection the
+  // logout leaves open: the pushes come ahead of the answer on the stream,
+  // so they are handled once the answer is.
+  CmsTestPeer::Responder platform = PlatformResponder();
+  peer.SetResponder([platform](CFLMessage& request) -> std::string {
+    if (request.m_operation == 41 || request.m_operation == 42) {
+      return TreeStatusRequeryPushes("dev9") + platform(request);
+    }
+    return platform(request);
+  });
+  ASSERT_EQ(0, ResultOf(kCmdLogin, SendLogin(peer.Port())));
+  ASSERT_TRUE(module->IsLoggedIn());
+  // The login's own questions are out once the last FTP question is: the
+  // server lists are the four every login asks, no more.
+  ASSERT_TRUE(peer.WaitForRequests(371, 3));
+  EXPECT_EQ(4u, peer.Count(156));
+  EXPECT_EQ(0, ResultOf(kCmdLogout, Send<Qovra::LogoutMsg>(kCmdLogout, nullptr)));
+  // What a served push would have posted to the module is handled before
+  // a request posted now.
+  EXPECT_EQ(32, ResultOf(Qovra::kCmdGetConfigInfo,
+                         Send<Qovra::GetConfigInfoMsg>(Qovra::kCmdGetConfigInfo,
+                                                       [](Qovra::GetConfigInfoMsg& b) { b.m_configType = 1; })));
+  EXPECT_EQ(0u, world.callback->Count(Qovra::kCmdDevStatusNotify, kMsgKindNotify));
+  EXPECT_EQ(0u, world.callback->Count(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
+  EXPECT_EQ(4u, peer.Count(156));
+  EXPECT_EQ(0u, peer.Count(2022));
+
+  // Inside the session the same pushes are served.
+  peer.SetResponder(platform);
+  LogIn();
+  peer.Send(TreeStatusRequeryPushes("dev9"));
+  EXPECT_TRUE(world.callback->WaitFor(Qovra::kCmdDevStatusNotify, kMsgKindNotify));
+  EXPECT_TRUE(world.callback->WaitFor(Qovra::kCmdOrgChange, Qovra::kMsgKindResponse));
+  EXPECT_TRUE(peer.WaitForRequests(156, 9));
+}
+
 // The watchdog: a heartbeat tick (a 20 s period for a keep-alive of 30)
 // moved forward by the clock, once the previous tick's heartbeat is out.
 class CmsWatchdogTest : public CmsClientTest {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/gbt_msgs.h"
 #include "core/intelligent_msgs.h"
@@ -355,7 +357,15 @@ TEST_F(DmsClientTest, FormRequestsOnTheWire) {
 }
 
 TEST_F(DmsClientTest, OptionDocumentsKeepKeyOrderAndEscapeValues) {
-  answer = [](CFLMessage& r) { return Answer<CFLOptionResponse>(r); };
+  // Accepted, with what a status query needs (the other commands read no key).
+  answer = [](CFLMessage& r) {
+    return Answer<CFLOptionResponse>(r, [](CFLOptionResponse& m) {
+      m.Option()->m_name = "DeviceStatusInfo";
+      for (const char* key : {"AlarmNum", "Record", "DeviceTime", "Status", "DevId", "Online"}) {
+        m.Option()->Set(key, "1");
+      }
+    });
+  };
   LogIn();
   ASSERT_EQ(0, ResultOf(kCmdAlarmInEnable,
                         SendPtz<AlarmInEnableMsg>(kCmdAlarmInEnable, "D1$3$0$12",
@@ -384,6 +394,65 @@ TEST_F(DmsClientTest, OptionDocumentsKeepKeyOrderAndEscapeValues) {
   EXPECT_STREQ("</DevId><Evil/>", root.child("SN").text().get());
   EXPECT_EQ(2, std::distance(root.begin(), root.end()));
   EXPECT_NE(std::string::npos, peer.Received().find("POST http://:0/cuOption HTTP/1.1"));
+}
+
+TEST_F(DmsClientTest, QueryAnswersThatLackANeededKeyAreRefused) {
+  // Each answer lacks one key its query needs (or is no option at all):
+  // answered 51 with the key named, what came before it copied.
+  struct Case {
+    const char* name;
+    const char* option;                                     // the answer's option name
+    std::vector<std::pair<const char*, const char*>> keys;  // the answer's keys
+    bool deviceInfo;                                        // else the status query
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"status without Online", "DeviceStatusInfo",
+       {{"AlarmNum", "2"}, {"Record", "ON"}, {"DeviceTime", "t"}, {"Status", "OK"}, {"DevId", "D1"}},
+       false, "GetParam Online is NULL"},
+      {"status without AlarmNum", "DeviceStatusInfo", {{"Record", "ON"}, {"Online", "ONLINE"}}, false,
+       "GetParam AlarmNum is NULL"},
+      {"status answered with another option", "DeviceReboot", {}, false, "GetParam AlarmNum is NULL"},
+      {"status answered with no document", "", {}, false, "GetParam AlarmNum is NULL"},
+      {"information without Manu", "DeviceInfo", {{"DevId", "D1"}, {"DevType", "IPC"}, {"Model", "M"}},
+       true, "GetParam Manu is NULL"},
+      {"information without DiskRemained", "DeviceInfo",
+       {{"DevId", "D1"}, {"DevType", "IPC"}, {"Manu", "m"}, {"Model", "M"}, {"Firmware", "f"},
+        {"MaxCamera", "4"}, {"MaxAlarm", "2"}, {"DiskNum", "1"}, {"DiskTotal", "9"}, {"DiskUsed", "3"}},
+       true, "GetParam DiskRemained is NULL"},
+  };
+  const Case* current = nullptr;
+  answer = [&current](CFLMessage& r) -> std::string {
+    return Answer<CFLOptionResponse>(r, [&](CFLOptionResponse& m) {
+      m.Option()->m_name = current->option;
+      for (const auto& key : current->keys) m.Option()->Set(key.first, key.second);
+    });
+  };
+  LogIn();
+  for (const Case& c : cases) {
+    current = &c;
+    orb::DRef<QOVRAMessage> got;
+    if (c.deviceInfo) {
+      got = AnswerOf(kCmdGetDeviceInfo, Send<GetDeviceInfoExMsg>(kCmdGetDeviceInfo, [](GetDeviceInfoExMsg& b) {
+                       orb::DFieldCopy(b.m_serverId, "DMS1");
+                       orb::DFieldCopy(b.m_deviceId, "D1");
+                     }));
+    } else {
+      got = AnswerOf(kCmdGetDeviceStatusInfo,
+                     Send<GetDeviceStatusInfoExMsg>(kCmdGetDeviceStatusInfo, [](GetDeviceStatusInfoExMsg& b) {
+                       orb::DFieldCopy(b.m_serverId, "DMS1");
+                       orb::DFieldCopy(b.m_deviceId, "D1");
+                     }));
+    }
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(51, got->GetBody()->m_result) << c.name;
+    EXPECT_STREQ(c.error, got->GetBodyAs<GBTBaseMsg>()->m_errorText) << c.name;
+    if (c.deviceInfo) {
+      EXPECT_STREQ("IPC", got->GetBodyAs<GetDeviceInfoMsg>()->m_devType) << c.name;
+    } else if (c.keys.size() == 5) {
+      EXPECT_STREQ("D1", got->GetBodyAs<GetDeviceStatusInfoMsg>()->m_devId) << c.name;
+    }
+  }
 }
 
 TEST_F(DmsClientTest, ChannelsTheWireCannotNameAreRefusedUnsent) {
@@ -474,9 +543,14 @@ TEST_F(DmsClientTest, GoodAnswersFillTheirCommands) {
         const std::string name = option != nullptr ? option->Option()->m_name : "";
         return Answer<CFLOptionResponse>(r, [&](CFLOptionResponse& m) {
           if (name == "DeviceStatusInfo") {
+            // Every key the answer needs; "Online" present and empty.
             m.Option()->m_name = "DeviceStatusInfo";
+            m.Option()->Set("AlarmNum", "0");
             m.Option()->Set("Record", "ON");
+            m.Option()->Set("DeviceTime", "2026-01-01T00:00:00");
             m.Option()->Set("Status", "OK");
+            m.Option()->Set("DevId", "D1");
+            m.Option()->Set("Online", "");
           } else {
             m.Option()->m_name = "AlarmInDisableReport";
             m.Option()->Set("DevId", "D1");
@@ -519,6 +593,31 @@ TEST_F(DmsClientTest, GoodAnswersFillTheirCommands) {
 }
 
 // ----------------------------------------------------------------- pushes
+
+TEST_F(DmsClientTest, PushesBeforeTheLoginAnswerAreDropped) {
+  // A status and a PTZ notice ahead of the login answer on the stream: no
+  // session is up yet, so neither reaches the host nor is answered.
+  CFLCUDeviceStatusRequest early;
+  orb::DFieldCopy(early.m_id, "D1");
+  early.m_status = 1;
+  CFLCUPtzNotifyRequest ptz;
+  ptz.m_sequence = 4242;
+  orb::DFieldCopy(ptz.m_id, "D1");
+  const std::string pushes = linktest::PushText(early) + linktest::PushText(ptz);
+  AnswerLogins(CFLCUConnectToDMSRequest::kOperation,
+               [pushes](CFLMessage& r, int32_t status) { return pushes + LoginAnswer(r, status); });
+  LogIn();
+  CFLCUDeviceStatusRequest late;
+  orb::DFieldCopy(late.m_id, "D2");
+  late.m_status = 1;
+  peer.Send(linktest::PushText(late));
+  orb::DRef<QOVRAMessage> first = world.callback->WaitFor(kCmdDevStatusNotify, kMsgKindNotify);
+  ASSERT_TRUE(first);
+  EXPECT_STREQ("D2", first->GetBodyAs<DevStatusNotifyMsg>()->m_deviceId);
+  EXPECT_EQ(1u, world.callback->Count(kCmdDevStatusNotify, kMsgKindNotify));
+  EXPECT_EQ(0u, world.callback->Count(kCmdPtzNotify, kMsgKindNotify));
+  EXPECT_EQ(std::string::npos, peer.Received().find("cuPtzNotify")) << peer.Received();
+}
 
 TEST_F(DmsClientTest, PushesBecomeNoticesAndThePtzNoticeIsAnswered) {
   LogIn();

@@ -15,6 +15,7 @@
 #include "devicegroup/channel_info.h"
 #include "modules/pcs_client_mdl.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
+#include "protocol/messages/interserver/cfl_device_status.h"
 #include "server_link_test_env.h"
 #include "simplatform/sim_pcs.h"
 
@@ -437,6 +438,26 @@ TEST_F(PcsClientTest, LogoutEndsTheSessionWithTheServersAnswer) {
   pcs.AddFault(refused);
   EXPECT_EQ(kReplyPcsStatusBase + 500,
             ResultOf(kCmdPcsLoginOut, Send<PcsLoginOutMsg>(kCmdPcsLoginOut, nullptr)));
+}
+
+TEST_F(PcsClientTest, PushAfterTheLogoutChangesNothing) {
+  LogIn();
+  // The login's refresh of the states is done.
+  ASSERT_TRUE(world.callback->WaitFor(kCmdOrgChange, kMsgKindNotify));
+  // The logout leaves the connection open; a state pushed on it ahead of
+  // the logout's answer comes after the session ended.
+  const int32_t before = TreeStatus("BAY2");
+  CFLDeviceStatusRequest push;
+  orb::DFieldCopy(push.m_id, "BAY2");
+  push.m_status = before == kDeviceOnline ? 0 : 1;
+  const std::string pushed = linktest::PushText(push);
+  ASSERT_FALSE(pushed.empty());
+  SimFaultRule late{SimFault::kAnswerRaw, CFLCULogoutRequest::kOperation, 1};
+  late.rewrite = [pushed](std::string_view answer) { return pushed + std::string(answer); };
+  pcs.AddFault(late);
+  EXPECT_EQ(0, ResultOf(kCmdPcsLoginOut, Send<PcsLoginOutMsg>(kCmdPcsLoginOut, nullptr)));
+  EXPECT_EQ(before, TreeStatus("BAY2"));
+  EXPECT_EQ(0u, world.callback->Count(kCmdDevStatusNotify, kMsgKindNotify));
 }
 
 TEST_F(PcsClientTest, ServerStatusOfThePictureServerIsAddedToTheList) {

@@ -87,7 +87,8 @@ TEST_F(DmsSimTest, CommandsAndPushesEndToEnd) {
   EXPECT_STREQ("D1$3$0$5", report->GetBodyAs<AlarmInReportMsg>()->m_channelId);
   EXPECT_EQ(1, report->GetBodyAs<AlarmInReportMsg>()->m_enabled);
 
-  dms.SetDeviceStatus({{"Online", "ONLINE"}, {"Status", "OK"}});
+  dms.SetDeviceStatus(
+      {{"AlarmNum", "0"}, {"Record", "ON"}, {"DeviceTime", "t"}, {"Online", "ONLINE"}, {"Status", "OK"}});
   orb::DRef<QOVRAMessage> status = AnswerOf(
       kCmdGetDeviceStatusInfo, Send<GetDeviceStatusInfoExMsg>(kCmdGetDeviceStatusInfo, [](GetDeviceStatusInfoExMsg& b) {
         orb::DFieldCopy(b.m_serverId, "DMS1");
