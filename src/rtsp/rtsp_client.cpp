@@ -73,7 +73,12 @@ int CRTSPClient::SendPdu(int key, CRTSPRequestPdu* pdu) {
   const int row = m_tcp->PushData(key, request->m_output, request->m_outputLength);
   if (row < 0) return row;
   uint32_t cseq = 0;
-  if (ReadRtspCSeq(*request, &cseq)) m_transactions[cseq] = request->m_method;
+  if (ReadRtspCSeq(*request, &cseq)) {
+    m_transactions[cseq] = request->m_method;
+    // A server that never answers (a keep-alive every 40 s) must not grow
+    // the table for as long as the connection stands: the oldest goes.
+    if (m_transactions.size() > static_cast<size_t>(kMaxOpenTransactions)) m_transactions.erase(m_transactions.begin());
+  }
   return KeepPending(row, pdu);
 }
 

@@ -76,7 +76,9 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   int onSendDone(int objectId, int key, int sequence, int bytesSent) override;
 
   RtspConnState GetState() const { return m_state; }
-  // Requests sent and not yet answered.
+  // Requests sent and not yet answered, at most the newest
+  // kMaxOpenTransactions by CSeq.
+  static constexpr int32_t kMaxOpenTransactions = 1000;
   int32_t GetOpenTransactionCount() const { return static_cast<int32_t>(m_transactions.size()); }
   int32_t GetPendingCount();
 

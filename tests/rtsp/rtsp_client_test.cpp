@@ -143,6 +143,27 @@ TEST(RtspClient, ReportedRowReleasesItselfAndEveryOlderOne) {
   }
 }
 
+TEST(RtspClient, UnansweredRequestsKeepOnlyTheNewestThousandOpen) {
+  ScriptedServer server;
+  RecordingRtsp listener;
+  CRTSPClient client(&listener);
+  client.SetPollTimeout(5, 0);
+  ASSERT_GE(client.Connect("127.0.0.1", server.Port()), 0);
+  client.SetPollTimeout(0, 0);
+  for (uint32_t cseq = 1; cseq <= 1500; ++cseq) {
+    CRTSPRequestPdu* pdu = Options(cseq);
+    ASSERT_GT(client.SendPdu(0, pdu), 0);
+    pdu->Release();
+  }
+  EXPECT_EQ(client.GetOpenTransactionCount(), CRTSPClient::kMaxOpenTransactions);
+  ASSERT_TRUE(tp_test::DriveUntil([&] { client.Poll(); }, [&] { return client.GetPendingCount() == 0; }));
+  ASSERT_TRUE(server.Accept());
+  // The answer of an open one closes it; one of a forgotten one changes nothing.
+  ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: 1500\r\n\r\nRTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n"));
+  ASSERT_TRUE(tp_test::DriveUntil([&] { client.Poll(); }, [&] { return listener.m_events.size() == 2; }));
+  EXPECT_EQ(client.GetOpenTransactionCount(), CRTSPClient::kMaxOpenTransactions - 1);
+}
+
 TEST(RtspClient, RefusesNullOrUnencodablePdus) {
   RecordingRtsp listener;
   CRTSPClient client(&listener);
