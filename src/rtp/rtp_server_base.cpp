@@ -25,19 +25,54 @@ CRTPServerBase::CRTPServerBase(CNewMutex* lock, bool tcp)
 
 CRTPServerBase::~CRTPServerBase() { m_lock->Release(); }
 
-int32_t CRTPServerBase::AddSession(CRTPSession* session) {
-  if (session == nullptr) return -1;
-  platform::ScopedLock round(m_roundLock);
-  AX_Guard<CNewMutex> lock(*m_lock);
+int32_t CRTPServerBase::TakeSlotLocked() {
   for (int32_t slot = 0; slot < kMaxSessions; ++slot) {
-    if (m_sessions[slot] != nullptr) continue;
-    m_sessions[slot] = session;
-    ++m_sessionCount;
-    if (slot > m_highestIndex) m_highestIndex = slot;
-    RebuildLocked();
+    if (m_slotTaken[slot]) continue;
+    m_slotTaken[slot] = true;
     return slot;
   }
   return -1;
+}
+
+int32_t CRTPServerBase::AddSession(CRTPSession* session) {
+  if (session == nullptr) return -1;
+  if (!m_roundLock.TryEnter()) {
+    // A round's delivery may be waiting for this very thread: the session
+    // waits for the round instead.
+    platform::ScopedLock slots(m_slotLock);
+    const int32_t slot = TakeSlotLocked();
+    if (slot < 0) return -1;
+    m_pending.push_back({slot, session});
+    m_hasPending.store(true, std::memory_order_release);
+    return slot;
+  }
+  int32_t slot = -1;
+  {
+    AX_Guard<CNewMutex> lock(*m_lock);
+    platform::ScopedLock slots(m_slotLock);
+    slot = TakeSlotLocked();
+    if (slot >= 0) {
+      m_sessions[slot] = session;
+      ++m_sessionCount;
+      if (slot > m_highestIndex) m_highestIndex = slot;
+      RebuildLocked();
+    }
+  }
+  m_roundLock.Leave();
+  return slot;
+}
+
+void CRTPServerBase::PlacePendingLocked() {
+  if (!m_hasPending.load(std::memory_order_acquire)) return;
+  platform::ScopedLock slots(m_slotLock);
+  for (const Pending& p : m_pending) {
+    m_sessions[p.slot] = p.session;
+    ++m_sessionCount;
+    if (p.slot > m_highestIndex) m_highestIndex = p.slot;
+  }
+  m_pending.clear();
+  m_hasPending.store(false, std::memory_order_release);
+  RebuildLocked();
 }
 
 void CRTPServerBase::RemoveLocked(int32_t slot) {
@@ -50,8 +85,11 @@ int32_t CRTPServerBase::RemoveSession(int32_t slot) {
   if (slot < 0 || slot >= kMaxSessions) return -1;
   platform::ScopedLock round(m_roundLock);
   AX_Guard<CNewMutex> lock(*m_lock);
+  PlacePendingLocked();
   if (m_sessions[slot] == nullptr) return -1;
   RemoveLocked(slot);
+  platform::ScopedLock slots(m_slotLock);
+  m_slotTaken[slot] = false;
   return 0;
 }
 
@@ -61,8 +99,11 @@ int32_t CRTPServerBase::TryRemoveSession(int32_t slot) {
   int32_t result = -1;
   {
     AX_Guard<CNewMutex> lock(*m_lock);
+    PlacePendingLocked();
     if (m_sessions[slot] != nullptr) {
       RemoveLocked(slot);
+      platform::ScopedLock slots(m_slotLock);
+      m_slotTaken[slot] = false;
       result = 0;
     }
   }
@@ -73,6 +114,7 @@ int32_t CRTPServerBase::TryRemoveSession(int32_t slot) {
 int32_t CRTPServerBase::Rebuild() {
   platform::ScopedLock round(m_roundLock);
   AX_Guard<CNewMutex> lock(*m_lock);
+  PlacePendingLocked();
   RebuildLocked();
   return 0;
 }
@@ -111,6 +153,7 @@ void CRTPServerBase::RebuildLocked() {
 int32_t CRTPServerBase::Poll() {
   platform::ScopedLock round(m_roundLock);
   AX_Guard<CNewMutex> lock(*m_lock);
+  PlacePendingLocked();
   return m_tcp ? PollTcp() : PollUdp();
 }
 
@@ -123,6 +166,7 @@ bool CRTPServerBase::PollOrWait(int32_t waitMs) {
   {
     platform::ScopedLock round(m_roundLock);
     AX_Guard<CNewMutex> lock(*m_lock);
+    PlacePendingLocked();
     waits = m_highestHandle >= 0 && m_pollSec == 0 && m_pollUsec == 0;
     if (waits) wait = m_readSet;
   }

@@ -9,10 +9,15 @@
 // rounds. RemoveSession waits for the round; TryRemoveSession does not: a
 // thread that a host data callback may wait on (the media road's worker,
 // when the host closes its stream from inside the callback) uses it and
-// tries again later on busy, so nothing waits in a circle.
+// tries again later on busy, so nothing waits in a circle. For the same
+// reason AddSession never waits for a round on another thread: it takes the
+// slot at once, and the round's thread places the session when its round
+// ends (a host may open a stream from inside a data callback).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "axapi/c_new_mutex.h"
 #include "axapi/thread_base.h"
@@ -33,7 +38,9 @@ class CRTPServerBase {
   CRTPServerBase(const CRTPServerBase&) = delete;
   CRTPServerBase& operator=(const CRTPServerBase&) = delete;
 
-  // Any thread. The first free slot, or -1 when all 1024 are taken.
+  // Any thread. The first free slot, or -1 when all 1024 are taken. While
+  // a round runs on another thread the session is served from the next
+  // round on.
   virtual int32_t AddSession(CRTPSession* session);
   // Any thread but the round's. 0 once the server no longer touches the
   // session; -1 for a bad or empty slot.
@@ -58,6 +65,15 @@ class CRTPServerBase {
   bool IsTcp() const { return m_tcp; }
 
  private:
+  struct Pending {
+    int32_t slot;
+    CRTPSession* session;
+  };
+
+  // Round lock held: the additions that met a round are served from now.
+  void PlacePendingLocked();
+  // m_slotLock held: the first slot neither served nor pending, taken; -1.
+  int32_t TakeSlotLocked();
   void RebuildLocked();
   void RemoveLocked(int32_t slot);
   int32_t PollUdp();
@@ -79,6 +95,12 @@ class CRTPServerBase {
   platform::SocketSet m_writeSet;
   int32_t m_highestHandle = -1;  // -1: no socket
   const bool m_tcp;
+  // Which slots are taken (served or pending) and the additions waiting for
+  // the round's thread. Taken after m_roundLock, never before it.
+  platform::CriticalSection m_slotLock;
+  bool m_slotTaken[kMaxSessions] = {};
+  std::vector<Pending> m_pending;
+  std::atomic<bool> m_hasPending{false};
 };
 
 namespace Qovra {

@@ -359,6 +359,26 @@ TEST_F(MediaRoadTest, TalkThroughTheTalkInterfaceCarriesAudioBothWays) {
 // other host callbacks are: the media thread it runs on is one the destroy
 // would have to stop (and the open still waiting would have to wait for
 // it). The instance and its stream go on.
+TEST_F(MediaRoadTest, StreamOpenedFromInsideADataCallbackPlays) {
+  // The UDP receive thread runs the first stream's callback; the second
+  // stream is attached to the same thread's server while the callback waits.
+  HostMedia first;
+  HostMedia second;
+  std::atomic<int32_t> opened{-1};
+  int32_t inner = 0;
+  first.onData = [&](int32_t) {
+    if (opened.load() == -1) opened = OpenLive(0, &second, &inner);
+  };
+  int32_t outer = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(0, &first, &outer));
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return opened.load() != -1; }, 30));
+  EXPECT_EQ(QOVRA_OK, opened.load());
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return second.Count() > 0; }, 30));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, inner, kTimeoutMs));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, outer, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+}
+
 TEST_F(MediaRoadTest, DestroyFromItsOwnDataCallbackIsRefused) {
   // 0 UDP (the receive thread); 1 interleaved (the RTSP module's thread).
   for (int32_t transport : {0, 1}) {

@@ -463,6 +463,59 @@ TEST(RtpServerBase, RemovalFromInsideADeliveryIsImmediateAndElsewhereNeverWaits)
   thread.Stop();
 }
 
+// A delivery that waits for another thread to add a session (a host opening
+// a stream from inside its data callback): the addition must not wait for
+// the round that waits for it.
+class AddingListener : public Qovra::IRTPCommListener {
+ public:
+  int32_t OnMediaData(int32_t, const uint8_t*, int32_t, CRTPPacket*) override {
+    if (m_adder.joinable()) return 0;
+    m_adder = std::thread([this] { m_slot = m_server->AddSession(m_added); });
+    m_returnedInRound = WaitFor([this] { return m_slot.load() != kNotYet; });
+    return 0;
+  }
+  int32_t OnMediaClose(int32_t) override { return 0; }
+  static constexpr int kNotYet = -2;
+  CRTPServerBase* m_server = nullptr;
+  CRTPSession* m_added = nullptr;
+  std::thread m_adder;
+  std::atomic<int> m_slot{kNotYet};
+  std::atomic<bool> m_returnedInRound{false};
+};
+
+TEST(RtpServerBase, AdditionThatARoundWaitsForIsServedFromTheNextRound) {
+  CRTPServerBase server(nullptr, false);
+  AddingListener opener;
+  Qovra::CRTPCommUnit first(4, &opener);
+  first.CreateRtpSession(0);
+  const int firstPort = ListenOnFreePair(first.GetRtpSession());
+  MediaRecorder media;
+  Qovra::CRTPCommUnit added(5, &media);
+  added.CreateRtpSession(0);
+  const int addedPort = ListenOnFreePair(added.GetRtpSession());
+  ASSERT_GT(firstPort, 0);
+  ASSERT_GT(addedPort, 0);
+  opener.m_server = &server;
+  opener.m_added = added.GetRtpSession();
+  ASSERT_EQ(server.AddSession(first.GetRtpSession()), 0);
+  RawSocket sender = BoundUdp("127.0.0.1");
+  const std::vector<uint8_t> rtp = HexBytes("80 21 00 05 00 00 00 01 00 00 00 09  41");
+  platform::SocketSendTo(sender.get(), rtp.data(), 13, Numeric("127.0.0.1", firstPort));
+  Qovra::CRTPThread thread(&server);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(WaitFor([&] { return opener.m_slot.load() != AddingListener::kNotYet; }));
+  thread.Stop();
+  opener.m_adder.join();
+  EXPECT_TRUE(opener.m_returnedInRound.load()) << "the addition waited for the round";
+  EXPECT_EQ(opener.m_slot.load(), 1);
+  // Served from the next round on, in the slot it was given.
+  platform::SocketSendTo(sender.get(), rtp.data(), 13, Numeric("127.0.0.1", addedPort));
+  EXPECT_TRUE(DriveUntil([&] { server.Poll(); }, [&] { return media.Count() == 1; }));
+  EXPECT_EQ(server.GetSessionCount(), 2);
+  EXPECT_EQ(server.RemoveSession(1), 0);
+  EXPECT_EQ(server.AddSession(added.GetRtpSession()), 1) << "a removed slot is free again";
+}
+
 TEST(RtpLocalPort, WrapsAfter65532AndNeverRepeatsAcrossThreads) {
   std::vector<uint32_t> a;
   std::vector<uint32_t> b;
