@@ -8,6 +8,7 @@
 #include "core/internal_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "protocol/cfl_message_shape.h"
+#include "protocol/http_codes.h"
 
 namespace Qovra {
 
@@ -16,12 +17,6 @@ namespace {
 // What the session answers for a request it cannot encode is the core's
 // code for it.
 static_assert(ServerSession::kSendEncodeFailed == kReplyNotEncodable, "one code, one meaning");
-
-bool IsSuccessStatus(int32_t status) { return status >= 200 && status <= 299; }
-
-// A status line carries three digits; anything else (the parser saturates
-// an overlong number) is no status and would overflow the reply code.
-bool IsStatusCode(int32_t status) { return status >= 100 && status <= 999; }
 
 }  // namespace
 
@@ -189,12 +184,12 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
       });
   auto* response = CFLMessageCast<CFLMessageResponse>(message);
   const int32_t status = response != nullptr ? response->Http().m_status : 0;
-  if (!IsSuccessStatus(status) || !decoded) {
+  if (!IsHTTPSuccess(status) || !decoded) {
     int32_t result = kReplyBadBody;
-    if (!IsSuccessStatus(status)) {
+    if (!IsHTTPSuccess(status)) {
       ORB_LOG_ERROR(m_shape.logName, "%s::onMessage error nResult[%d] at operation[%u]",
                     m_shape.logName, status, operation);
-      if (IsStatusCode(status)) result = m_shape.statusBase + status;
+      if (IsHTTPStatusCode(status)) result = m_shape.statusBase + status;
       if (row != m_answerRows.end()) {
         if (row->failedReply != 0) result = row->failedReply;
         if (row->refused && decoded) row->refused(waiting.Get(), received);

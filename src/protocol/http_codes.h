@@ -50,3 +50,9 @@ enum HTTPContentType : int32_t {
 std::string_view HTTPContentTypeText(int32_t code);
 // The protocol text of codes 1 to 3; empty for any other code.
 std::string_view HTTPProtocolText(int32_t code);
+
+// A status line carries three digits; anything else (the decoder saturates
+// an overlong number) is no status, and would overflow a reply code built on
+// it.
+constexpr bool IsHTTPStatusCode(int32_t status) { return status >= 100 && status <= 999; }
+constexpr bool IsHTTPSuccess(int32_t status) { return status >= 200 && status <= 299; }

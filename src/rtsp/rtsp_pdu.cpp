@@ -1,6 +1,10 @@
 #include "rtsp/rtsp_pdu.h"
 
+#include <climits>
 #include <new>
+
+#include "protocol/cfl_number.h"
+#include "protocol/text_scan.h"
 
 namespace {
 
@@ -15,14 +19,9 @@ Message* Hold(Message* message) {
 }  // namespace
 
 bool ReadRtspCSeq(const HTTPCommon& message, uint32_t* out) {
-  const char* p = message.m_cseq;
-  if (*p == '\0') return false;
-  uint64_t value = 0;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > UINT32_MAX) return false;
-  }
+  // Every CSeq the library sends is a positive 32-bit signed number.
+  int32_t value = 0;
+  if (!protocol::ParseStrictLength(protocol::FieldView(message.m_cseq), INT32_MAX, &value)) return false;
   *out = static_cast<uint32_t>(value);
   return true;
 }

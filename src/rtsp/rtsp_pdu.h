@@ -7,9 +7,9 @@
 
 #include "protocol/http_common.h"
 
-// The CSeq of a message as a number: true only for plain decimal digits that
-// fit 32 bits, so that a malformed CSeq never matches a request it does not
-// name.
+// The CSeq of a message as a number: true only for plain decimal digits of
+// a value the library could have sent (at most 2^31 - 1), so that a
+// malformed CSeq never matches a request it does not name.
 bool ReadRtspCSeq(const HTTPCommon& message, uint32_t* out);
 
 class CRTSPRequestPdu : public AX_IAddRefAble {

@@ -57,6 +57,6 @@ const char* RtspStatusText(int32_t status);
 // saturates a long one) gives kRtspAnswerBase itself.
 constexpr int32_t kRtspAnswerBase = 1003000;
 inline int32_t RtspAnswerCode(int32_t status) {
-  if (status < 100 || status > 999) return kRtspAnswerBase;
-  return status >= 200 && status <= 299 ? 0 : kRtspAnswerBase + status;
+  if (!IsHTTPStatusCode(status)) return kRtspAnswerBase;
+  return IsHTTPSuccess(status) ? 0 : kRtspAnswerBase + status;
 }

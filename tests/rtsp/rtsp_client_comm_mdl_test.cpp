@@ -216,7 +216,7 @@ TEST_F(RtspModule, AnswerThatCanNeverBeCutEndsTheConnectionAsALostOne) {
   }
 }
 
-// An answer whose CSeq is not plain digits that fit 32 bits names no
+// An answer whose CSeq is not plain digits of a CSeq we could send names no
 // request: it answers nothing, and the request waits for its own answer. A
 // status that is not three digits gives the bare RTSP answer base.
 TEST_F(RtspModule, MalformedCSeqAnswersNothingAndAMalformedStatusIsAClearError) {
