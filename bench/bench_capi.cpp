@@ -9,7 +9,7 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_module.h"
 #include "core/qovra_module_capabilities.h"
-#include "modules/qovra_entity_impl.h"
+#include "modules/manager/qovra_entity_impl.h"
 #include "qovra/qovra.h"
 
 namespace {

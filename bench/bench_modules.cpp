@@ -9,7 +9,7 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
-#include "modules/msg_callback_module.h"
+#include "modules/callback/msg_callback_module.h"
 
 namespace {
 

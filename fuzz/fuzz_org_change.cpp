@@ -22,8 +22,8 @@
 #include "devicegroup/dgroup_parser.h"
 #include "fuzz_check.h"
 #include "fuzz_module_env.h"
-#include "modules/cms_client_mdl.h"
-#include "modules/org_change_item.h"
+#include "modules/cms/cms_client_mdl.h"
+#include "modules/cms/org_change_item.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "devicegroup/dgroup_parser.h"
 #include "fuzz_check.h"
 #include "fuzz_module_env.h"
-#include "modules/cms_client_mdl.h"
+#include "modules/cms/cms_client_mdl.h"
 #include "protocol/messages/client/cfl_cu_alarm_dictionary.h"
 #include "protocol/messages/client/cfl_cu_cruise.h"
 #include "protocol/messages/client/cfl_cu_get_file.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "modules/cms_server_status.h"
-#include "modules/pcs_dev_status_doc.h"
-#include "modules/pes_env_fields.h"
+#include "modules/cms/cms_server_status.h"
+#include "modules/pcs/pcs_dev_status_doc.h"
+#include "modules/pes/pes_env_fields.h"
 
 namespace {
 

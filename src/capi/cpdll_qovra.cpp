@@ -14,7 +14,7 @@
 #include "devicegroup/channel_info.h"
 #include "devicegroup/device_info.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/qovra_entity_impl.h"
+#include "modules/manager/qovra_entity_impl.h"
 #include "toolkit/alarm_scheme.h"
 #include "toolkit/xml_alarm_parser.h"
 

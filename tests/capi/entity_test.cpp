@@ -1,6 +1,6 @@
 // The entity on its own: interfaces, the sequence counter, the channel
 // check, start and stop.
-#include "modules/qovra_entity_impl.h"
+#include "modules/manager/qovra_entity_impl.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "core/qovra_message.h"
 #include "core/qovra_module.h"
 #include "core/qovra_module_capabilities.h"
-#include "modules/qovra_entity_impl.h"
+#include "modules/manager/qovra_entity_impl.h"
 
 namespace capi_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/alarm_msgs.h"
-#include "modules/ads_client_mdl.h"
+#include "modules/ads/ads_client_mdl.h"
 #include "protocol/http_codes.h"
 #include "protocol/messages/client/cfl_cu_alarm_update.h"
 #include "protocol/messages/client/cfl_cu_query_alarm.h"

@@ -17,7 +17,7 @@
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
 #include "devicegroup/dgp_imp.h"
-#include "modules/cms_media_requests.h"
+#include "modules/cms/cms_media_requests.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_start_play_back.h"
 #include "protocol/messages/client/cfl_cu_start_talk.h"

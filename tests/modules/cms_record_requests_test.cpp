@@ -14,7 +14,7 @@
 #include "cms_test_peer.h"
 #include "core/playback_msgs.h"
 #include "devicegroup/dgp_imp.h"
-#include "modules/cms_record_requests.h"
+#include "modules/cms/cms_record_requests.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_query_record.h"
 #include "platform/clock.h"

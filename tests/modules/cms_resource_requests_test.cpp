@@ -18,7 +18,7 @@
 #include "core/general_msgs.h"
 #include "core/pec_msgs.h"
 #include "core/playback_msgs.h"
-#include "modules/cms_resource_requests.h"
+#include "modules/cms/cms_resource_requests.h"
 #include "protocol/messages/client/cfl_cu_area.h"
 #include "protocol/messages/client/cfl_cu_door.h"
 #include "protocol/messages/client/cfl_cu_login.h"

@@ -21,7 +21,7 @@
 #include "core/ptz_msgs.h"
 #include "core/tv_wall_msgs.h"
 #include "devicegroup/dgp_imp.h"
-#include "modules/cms_scheme_requests.h"
+#include "modules/cms/cms_scheme_requests.h"
 #include "protocol/messages/client/cfl_cu_cruise.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/client/cfl_cu_message.h"

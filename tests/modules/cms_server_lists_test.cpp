@@ -17,7 +17,7 @@
 #include "core/playback_msgs.h"
 #include "core/real_video_msgs.h"
 #include "core/talk_msgs.h"
-#include "modules/cms_time_sync.h"
+#include "modules/cms/cms_time_sync.h"
 #include "platform/clock.h"
 #include "protocol/messages/client/cfl_cu_get_dev_dms.h"
 #include "protocol/messages/client/cfl_cu_get_server_list.h"

@@ -9,12 +9,12 @@
 
 #include "cms_test_env.h"
 #include "core/general_msgs.h"
-#include "modules/cms_record_requests.h"
-#include "modules/cms_scheme_requests.h"
-#include "modules/cms_server_lists.h"
-#include "modules/cms_server_requests.h"
-#include "modules/cms_server_status.h"
-#include "modules/cms_time_sync.h"
+#include "modules/cms/cms_record_requests.h"
+#include "modules/cms/cms_scheme_requests.h"
+#include "modules/cms/cms_server_lists.h"
+#include "modules/cms/cms_server_requests.h"
+#include "modules/cms/cms_server_status.h"
+#include "modules/cms/cms_time_sync.h"
 #include "protocol/messages/client/cfl_cu_message.h"
 #include "protocol/messages/extended/cfl_notify.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cms_test_peer.h"
-#include "modules/server_session.h"
+#include "modules/server/server_session.h"
 #include "netengine/d_net_engine.h"
 #include "netengine/d_net_engine_backend.h"
 #include "platform/clock.h"

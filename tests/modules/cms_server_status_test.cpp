@@ -12,7 +12,7 @@
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "core/server_info_msgs.h"
-#include "modules/cms_server_status.h"
+#include "modules/cms/cms_server_status.h"
 #include "protocol/messages/client/cfl_cu_login.h"
 #include "protocol/messages/extended/cfl_get_server_desc.h"
 #include "protocol/messages/extended/cfl_get_servers_status.h"

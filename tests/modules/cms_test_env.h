@@ -26,7 +26,7 @@
 #include "core/qovra_module.h"
 #include "devicegroup/dgp_imp.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/cms_client_mdl.h"
+#include "modules/cms/cms_client_mdl.h"
 #include "netengine/d_net_engine.h"
 #include "simplatform/sim_fixtures.h"
 #include "support/module_test_env.h"

@@ -14,7 +14,7 @@
 #include "cms_test_env.h"
 #include "cms_test_peer.h"
 #include "devicegroup/device_info.h"
-#include "modules/org_change_item.h"
+#include "modules/cms/org_change_item.h"
 #include "protocol/cfl_message_factory.h"
 #include "protocol/messages/client/cfl_cu_load_data.h"
 #include "protocol/messages/client/cfl_cu_login.h"

@@ -16,7 +16,7 @@
 #include "core/intelligent_msgs.h"
 #include "core/ptz_msgs.h"
 #include "core/server_conn_msgs.h"
-#include "modules/dms_client_mdl.h"
+#include "modules/dms/dms_client_mdl.h"
 #include "protocol/messages/client/cfl_cu_connect_to_dms.h"
 #include "protocol/messages/client/cfl_cu_device_status.h"
 #include "protocol/messages/client/cfl_cu_ivs.h"

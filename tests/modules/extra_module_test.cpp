@@ -1,6 +1,6 @@
 // The extra module between a fake CMS module, a fake server manager and the
 // tool kit's area document.
-#include "modules/extra_module.h"
+#include "modules/extra/extra_module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The FTP module against a real FTP server on loopback. Its probe always
 // tests port 21, so the server listens there on an address of its own in
 // 127/8 (the test runs as root); tests that need it skip otherwise.
-#include "modules/ftp_client_comm_mdl.h"
+#include "modules/ftp/ftp_client_comm_mdl.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

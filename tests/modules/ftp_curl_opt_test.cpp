@@ -1,5 +1,5 @@
 // The transfer handle against a real FTP server on loopback.
-#include "modules/ftp_curl_opt.h"
+#include "modules/ftp/ftp_curl_opt.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

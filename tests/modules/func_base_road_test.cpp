@@ -15,7 +15,7 @@
 #include "core/qovra_module.h"
 #include "core/real_video_msgs.h"
 #include "core/test_talk.h"
-#include "modules/msg_callback_module.h"
+#include "modules/callback/msg_callback_module.h"
 
 namespace Qovra {
 namespace {

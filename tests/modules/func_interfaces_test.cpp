@@ -36,7 +36,7 @@
 #include "core/server_info_msgs.h"
 #include "core/talk_msgs.h"
 #include "core/tv_wall_msgs.h"
-#include "modules/msg_callback_module.h"
+#include "modules/callback/msg_callback_module.h"
 
 namespace Qovra {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/d_field_text.h"
 #include "core/qovra_cb_message.h"
-#include "modules/media_session.h"
+#include "modules/media/media_session.h"
 #include "rtp/packet_pool.h"
 #include "rtp/rtp_packet.h"
 

@@ -1,4 +1,4 @@
-#include "modules/msg_callback_module.h"
+#include "modules/callback/msg_callback_module.h"
 
 #include <gtest/gtest.h>
 

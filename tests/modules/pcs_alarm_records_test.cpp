@@ -1,5 +1,5 @@
 // The picture server's checkpoint alarm as the host's record.
-#include "modules/pcs_alarm_records.h"
+#include "modules/pcs/pcs_alarm_records.h"
 
 #include <gtest/gtest.h>
 

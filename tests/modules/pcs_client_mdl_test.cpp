@@ -13,7 +13,7 @@
 #include "core/ptz_msgs.h"
 #include "core/server_info_msgs.h"
 #include "devicegroup/channel_info.h"
-#include "modules/pcs_client_mdl.h"
+#include "modules/pcs/pcs_client_mdl.h"
 #include "protocol/messages/client/cfl_cu_logout.h"
 #include "protocol/messages/interserver/cfl_device_status.h"
 #include "server_link_test_env.h"

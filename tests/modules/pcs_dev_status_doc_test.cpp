@@ -1,5 +1,5 @@
 // The picture server's "DevStatus" document against hand-written bytes.
-#include "modules/pcs_dev_status_doc.h"
+#include "modules/pcs/pcs_dev_status_doc.h"
 
 #include <gtest/gtest.h>
 

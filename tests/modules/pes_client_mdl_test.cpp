@@ -2,7 +2,7 @@
 // login and the gate before it, the commands' wire forms, the environment
 // answers read into their commands, the server's pushes, and the loss, the
 // refused login and the stop of the module.
-#include "modules/pes_client_mdl.h"
+#include "modules/pes/pes_client_mdl.h"
 
 #include <gtest/gtest.h>
 

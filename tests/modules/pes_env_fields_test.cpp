@@ -1,6 +1,6 @@
 // The power-environment server's "^"-separated entries and channel
 // references.
-#include "modules/pes_env_fields.h"
+#include "modules/pes/pes_env_fields.h"
 
 #include <gtest/gtest.h>
 

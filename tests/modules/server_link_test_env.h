@@ -20,7 +20,7 @@
 #include "core/qovra_message.h"
 #include "devicegroup/dgp_imp.h"
 #include "devicegroup/dgroup_parser.h"
-#include "modules/server_client_module.h"
+#include "modules/server/server_client_module.h"
 #include "support/module_test_env.h"
 
 namespace linktest {

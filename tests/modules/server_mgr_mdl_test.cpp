@@ -18,7 +18,7 @@
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_module_capabilities.h"
 #include "core/qovra_server_module_factory.h"
-#include "modules/server_mgr_mdl.h"
+#include "modules/manager/server_mgr_mdl.h"
 #include "support/module_test_env.h"
 #include "support/wait.h"
 

@@ -22,7 +22,7 @@
 #include "core/server_info_msgs.h"
 #include "core/stream_event_msgs.h"
 #include "core/talk_msgs.h"
-#include "modules/transit_module.h"
+#include "modules/media/transit_module.h"
 #include "support/host_media.h"
 #include "support/module_test_env.h"
 #include "support/rtp_ports.h"

@@ -13,7 +13,7 @@
 #include "core/playback_msgs.h"
 #include "core/qovra_message.h"
 #include "core/stream_event_msgs.h"
-#include "modules/rtsp_client_comm_mdl.h"
+#include "modules/media/rtsp_client_comm_mdl.h"
 #include "platform/clock.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_sess_std_tcp.h"

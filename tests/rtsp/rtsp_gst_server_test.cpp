@@ -20,7 +20,7 @@
 #include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
 #include "core/qovra_message.h"
-#include "modules/rtsp_client_comm_mdl.h"
+#include "modules/media/rtsp_client_comm_mdl.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_server_base.h"
 #include "rtp/rtp_session.h"

@@ -1,0 +1,354 @@
+#include "modules/media/rtsp_client_comm_mdl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/d_str.h"
+#include "base/d_timer_mgr.h"
+#include "core/internal_msgs.h"
+#include "core/playback_msgs.h"
+#include "core/qovra_codes.h"
+#include "core/stream_event_msgs.h"
+#include "core/qovra_module_env.h"
+#include "netengine/d_net_address.h"
+#include "platform/clock.h"
+#include "protocol/http_common.h"
+#include "rtp/rtp_comm_unit.h"
+#include "rtp/rtp_sess_std_tcp.h"
+#include "rtsp/rtsp_client.h"
+#include "rtsp/rtsp_pdu.h"
+#include "rtsp/rtsp_request_form.h"
+#include "rtsp/rtsp_tables.h"
+
+namespace Qovra {
+
+static_assert(kReplyRtspStatusBase == kRtspAnswerBase, "RTSP answers share one base");
+constexpr bool SameOperation(RtspOperation road, RtspFormOperation form) {
+  return static_cast<int32_t>(road) == static_cast<int32_t>(form);
+}
+static_assert(SameOperation(kRtspSetup, kRtspFormSetup) && SameOperation(kRtspPlay, kRtspFormPlay) &&
+                  SameOperation(kRtspPause, kRtspFormPause) && SameOperation(kRtspTeardown, kRtspFormTeardown) &&
+                  SameOperation(kRtspPlayFromOffset, kRtspFormPlayFromOffset) &&
+                  SameOperation(kRtspPlayRange, kRtspFormPlayRange),
+              "the road's operations are the request forms'");
+
+namespace {
+
+class ModuleRtspClientEnv : public RtspClientEnv {
+ public:
+  explicit ModuleRtspClientEnv(QOVRAModuleEnv* env) : m_env(env) {}
+  int32_t NextRequestSeq() override { return m_env != nullptr ? m_env->NextRequestSeq() : 0; }
+  orb::DTimerMgr* GetTimerMgr() override { return m_env != nullptr ? m_env->GetTimerMgr() : nullptr; }
+  orb::DMessageQueue* GetTransitQueue() override { return ModuleOf(kModuleTransit); }
+  orb::DMessageQueue* GetCallbackQueue() override { return ModuleOf(kModuleCallback); }
+  // The environment does not publish the management server's address;
+  // ranking then counts every candidate as close, in index order.
+  const char* GetCmsHost() override { return ""; }
+
+ private:
+  orb::DMessageQueue* ModuleOf(int32_t type) { return m_env != nullptr ? m_env->GetModule(type) : nullptr; }
+
+  QOVRAModuleEnv* const m_env;
+};
+
+int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
+
+// The four numbers of a dotted IPv4 text; false for any other text.
+bool DottedQuad(const char* text, long out[4]) {
+  const char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    out[i] = std::strtol(p, &end, 10);
+    p = end;
+    if (i < 3) {
+      if (*p != '.') return false;
+      ++p;
+    }
+  }
+  return *p == '\0';
+}
+
+// 8, 4, 2 and 1 for each of the four numbers that differs; 1 for a text
+// that is not dotted IPv4.
+int32_t AddressDistance(const char* a, const char* b) {
+  long x[4];
+  long y[4];
+  if (!DottedQuad(a, x) || !DottedQuad(b, y)) return 1;
+  int32_t distance = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (x[i] != y[i]) distance += 8 >> i;
+  }
+  return distance;
+}
+
+}  // namespace
+
+std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env) {
+  return std::unique_ptr<RtspClientEnv>(new ModuleRtspClientEnv(env));
+}
+
+CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t moduleId, int32_t transport,
+                                       bool oneSession, std::unique_ptr<RtspClientEnv> env)
+    : QOVRAModule(kModuleRtsp, moduleEnv, moduleId),
+      m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
+      m_oneSession(oneSession),
+      m_transport(transport) {
+  if (transport == kRtpInterleaved) {
+    m_client.reset(new CRTSPStdClient(this));
+  } else {
+    m_client.reset(new CRTSPClient(this));
+  }
+}
+
+CRTSPClientCommMdl::~CRTSPClientCommMdl() {
+  KillTimer();
+  StopWorkers();
+  m_client.reset();
+}
+
+int32_t CRTSPClientCommMdl::InitServer(const char* host1, uint32_t port1, const char* host2, uint32_t port2,
+                                       const char* host3, uint32_t port3, const char* host4, uint32_t port4) {
+  orb::DScopedLock lock(m_lock);
+  const char* hosts[kCandidates] = {host1, host2, host3, host4};
+  const uint32_t ports[kCandidates] = {port1, port2, port3, port4};
+  for (int32_t i = 0; i < kCandidates; ++i) {
+    orb::DStrCopy(m_hosts[i], hosts[i] != nullptr ? hosts[i] : "", kHostSize);
+    m_ports[i] = ports[i];
+  }
+  RankCandidates();
+  return 0;
+}
+
+void CRTSPClientCommMdl::RankCandidates() {
+  const char* cms = m_env->GetCmsHost();
+  int32_t distance[kCandidates];
+  for (int32_t i = 0; i < kCandidates; ++i) {
+    m_ranking[i] = -1;
+    distance[i] = AddressDistance(m_hosts[i], cms != nullptr ? cms : "");
+  }
+  int32_t place = 0;
+  for (int32_t d = 0; d <= 15; ++d) {
+    for (int32_t i = 0; i < kCandidates; ++i) {
+      if (m_hosts[i][0] != '\0' && distance[i] == d) m_ranking[place++] = i;
+    }
+  }
+}
+
+int32_t CRTSPClientCommMdl::GetRanking(int32_t place) const {
+  return place >= 0 && place < kCandidates ? m_ranking[place] : -1;
+}
+
+bool CRTSPClientCommMdl::IsSameServer(uint32_t port1, const char* host2, uint32_t port2, const char* host3,
+                                      uint32_t port3, const char* host4, uint32_t port4) {
+  orb::DScopedLock lock(m_lock);
+  const char* hosts[] = {host2, host3, host4};
+  const uint32_t ports[] = {port2, port3, port4};
+  if (port1 != m_ports[0]) return false;
+  for (int32_t i = 0; i < 3; ++i) {
+    char cut[kHostSize];
+    orb::DStrCopy(cut, hosts[i] != nullptr ? hosts[i] : "", kHostSize);
+    if (ports[i] != m_ports[i + 1] || std::strcmp(cut, m_hosts[i + 1]) != 0) return false;
+  }
+  return true;
+}
+
+int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
+  orb::DScopedLock lock(m_lock);
+  if (m_transport != kRtpInterleaved || unit == nullptr) return -1;
+  auto* session = dynamic_cast<CRTPSessStdTcp*>(unit->GetRtpSession());
+  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  if (session == nullptr || client == nullptr) return -1;
+  client->BindRtpSession(session);
+  session->SetSender(client);
+  m_sessionBound = true;
+  return 0;
+}
+
+int32_t CRTSPClientCommMdl::UnbindRtpSession() {
+  orb::DScopedLock lock(m_lock);
+  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  if (m_transport != kRtpInterleaved || client == nullptr) return -1;
+  // The session stops sending through this connection too, so that talk
+  // data never reaches a connection that may be gone.
+  if (client->GetBoundSession() != nullptr) client->GetBoundSession()->SetSender(nullptr);
+  client->BindRtpSession(nullptr);
+  m_sessionBound = false;
+  return 0;
+}
+
+int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
+  if (!m_lock.TryEnter()) return kBusy;
+  const int32_t result = UnbindRtpSession();
+  m_lock.Leave();
+  return result;
+}
+
+int32_t CRTSPClientCommMdl::Start() {
+  QOVRAModule::Start();
+  orb::DTimerMgr* timers = m_env->GetTimerMgr();
+  if (timers != nullptr && m_timerId.load() < 0) {
+    const int32_t id = timers->RegisterHandler(this);
+    if (id >= 0 && timers->SetTimer(id, kCheckPeriodMs) != 0) {
+      timers->KillTimer(id);
+    } else {
+      m_timerId.store(id);
+    }
+  }
+  return 0;
+}
+
+void CRTSPClientCommMdl::KillTimer() {
+  const int32_t id = m_timerId.exchange(-1);
+  if (id < 0) return;
+  if (orb::DTimerMgr* timers = m_env->GetTimerMgr()) timers->KillTimer(id);
+}
+
+int32_t CRTSPClientCommMdl::Stop() {
+  KillTimer();
+  QOVRAModule::Stop();
+  return 0;
+}
+
+int32_t CRTSPClientCommMdl::OnTimer(int32_t id) {
+  if (id < 0 || id != m_timerId.load()) return 0;
+  orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(5103);
+  if (check) QOVRAMessage::Post(check.Get(), this, nullptr, true);
+  return 0;
+}
+
+bool CRTSPClientCommMdl::TryConnect(const char* host, uint32_t port) {
+  if (port == 0 || host == nullptr || host[0] == '\0') return false;
+  m_client->SetPollTimeout(kConnectTimeoutSec, 0);
+  const int s = m_client->Connect(host, static_cast<int>(port));
+  m_client->SetPollTimeout(0, 0);
+  if (s < 0) return false;
+  m_connected = true;
+  if (host != m_currentHost) orb::DStrCopy(m_currentHost, host, kHostSize);
+  m_currentPort = port;
+  m_lastKeepAlive = NowSeconds();
+  return true;
+}
+
+bool CRTSPClientCommMdl::ConnectServer() {
+  if (m_connected) return true;
+  if (m_currentPort != 0) return TryConnect(m_currentHost, m_currentPort);
+  orb::DNetTestAddr probes[kCandidates] = {};
+  for (int32_t i = 0; i < kCandidates; ++i) {
+    orb::DStrCopy(probes[i].host, m_hosts[i], sizeof probes[i].host);
+    probes[i].port = static_cast<int32_t>(m_ports[i]);
+  }
+  orb::DNetTestConnect(probes, kCandidates);
+  for (int32_t i = 0; i < kCandidates; ++i) {
+    if (probes[i].reachable == 0 || !TryConnect(m_hosts[i], m_ports[i])) continue;
+    m_currentCandidate = static_cast<uint32_t>(i);
+    return true;
+  }
+  return false;
+}
+
+int32_t CRTSPClientCommMdl::DealWithOneRequest(QOVRAMessage* msg) { return OnRequest(msg); }
+
+int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
+  auto* rtst = msg->GetBodyAs<RtstMsg>();
+  if (rtst == nullptr) return kReplyNotHandled;
+  orb::DScopedLock lock(m_lock);
+  const uint32_t cseq = static_cast<uint32_t>(m_env->NextRequestSeq());
+  if (!ConnectServer()) return kReplyRtspUnreachable;
+  RtspRequestForm form;
+  form.operation = rtst->m_operation;
+  form.mediaType = rtst->m_mediaType;
+  form.url = rtst->m_url.c_str();
+  form.candidate = m_currentCandidate;
+  form.token = rtst->m_token;
+  form.session = rtst->m_session.c_str();
+  form.cseq = cseq;
+  form.transport = m_transport;
+  form.clientRtpPort = rtst->m_localRtpPort;
+  form.destination = rtst->m_dstAddr.GetLength() > 0 && rtst->m_dstPort != 0;
+  form.destinationHost = rtst->m_dstAddr.c_str();
+  form.destinationPort = rtst->m_dstPort;
+  form.speedMode = rtst->m_speedMode;
+  form.speed = rtst->m_speed;
+  form.rangeMode = rtst->m_rangeMode;
+  form.start = rtst->m_start;
+  form.end = rtst->m_end;
+  auto* pdu = new CRTSPRequestPdu();
+  pdu->AddRef();
+  const int32_t built = BuildRtspRequest(form, pdu->GetRequest());
+  int32_t result = 0;
+  if (built == kRtspBuildUnknownOperation) {
+    result = kReplyRtspOpUnknown;
+  } else if (built != kRtspBuildOk || m_client->SendPdu(0, pdu) < 0) {
+    // A value too long for its header is refused like a request that
+    // cannot be sent, never cut.
+    result = kReplyNotSent;
+  } else {
+    AddWaitingMsg(static_cast<int32_t>(cseq), msg);
+  }
+  pdu->Release();
+  return result;
+}
+
+int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet(); }
+
+int32_t CRTSPClientCommMdl::OnCheckNet() {
+  orb::DScopedLock lock(m_lock);
+  if (!m_client || !m_connected) return 0;
+  if (m_transport == kRtpInterleaved && !m_sessionBound) return 0;
+  m_client->Poll();
+  if (!m_connected) return 0;
+  const int64_t now = NowSeconds();
+  if (now - m_lastKeepAlive < kKeepAliveSeconds) return 0;
+  m_lastKeepAlive = now;
+  auto* options = new CRTSPRequestPdu();
+  options->AddRef();
+  if (BuildRtspOptions(static_cast<uint32_t>(m_env->NextRequestSeq()), options->GetRequest()) == kRtspBuildOk) {
+    m_client->SendPdu(0, options);
+  }
+  options->Release();
+  return 0;
+}
+
+int CRTSPClientCommMdl::OnResponse(int, int, CRTSPResponsePdu* pdu) {
+  HTTPResponse* response = pdu != nullptr ? pdu->GetResponse() : nullptr;
+  if (response == nullptr) return 0;
+  uint32_t cseq = 0;
+  orb::DRef<QOVRAMessage> parked;
+  if (!ReadRtspCSeq(*response, &cseq) || PopWaitingMsg(static_cast<int32_t>(cseq), parked) != 0) return 0;
+  auto* rtst = parked->GetBodyAs<RtstMsg>();
+  if (rtst != nullptr) rtst->m_rtspModuleId = m_extraValue;
+  const int32_t answer = RtspAnswerCode(response->m_status);
+  if (answer == 0 && rtst != nullptr && rtst->m_operation == kRtspSetup) {
+    rtst->m_session = response->m_session;
+    rtst->m_transport = response->m_transport;
+  }
+  QOVRAMessage::Response(parked.Get(), answer);
+  return 0;
+}
+
+int CRTSPClientCommMdl::OnServerRequest(int, int, CRTSPRequestPdu* pdu) {
+  HTTPRequest* request = pdu != nullptr ? pdu->GetRequest() : nullptr;
+  if (request == nullptr) return -1;
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(311);
+  auto* over = notice ? notice->GetBodyAs<DataOverMsg>() : nullptr;
+  if (over == nullptr) return -1;
+  over->m_sessionNumber = static_cast<int32_t>(std::strtol(request->m_session, nullptr, 10));
+  QOVRAMessage::Post(notice.Get(), m_env->GetCallbackQueue(), nullptr, true);
+  return 0;
+}
+
+int CRTSPClientCommMdl::OnDisconnect(int, int) {
+  m_connected = false;
+  // Nothing will answer what was sent on the lost connection: the roads get
+  // an error now, so that they can clean up.
+  AnswerWaitingMsgs(kReplyRtspUnreachable);
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(83);
+  auto* lost = notice ? notice->GetBodyAs<VideoRtspDisconnectMsg>() : nullptr;
+  if (lost == nullptr) return 0;
+  lost->m_sessionId = m_extraValue;
+  QOVRAMessage::Post(notice.Get(), m_env->GetTransitQueue(), nullptr, true);
+  return 0;
+}
+
+}  // namespace Qovra
