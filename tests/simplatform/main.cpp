@@ -50,6 +50,10 @@ bool ReadNumber(const char* text, long low, long high, long* out) {
 int main(int argc, char** argv) {
   simplatform::SimCmsAccount account;
   bool watch_input = true;
+  // --media-server HOST:PORT: the stream URLs name this RTSP server (an
+  // external one, for measurements) in place of the media server beside it.
+  std::string media_host;
+  long media_port = 0;
   const char* positional[2] = {nullptr, nullptr};
   int positionals = 0;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +71,10 @@ int main(int argc, char** argv) {
                ReadNumber(argv[i + 1], 0, 0xFFFFFFFFL, &number)) {
       account.keep_alive = static_cast<uint32_t>(number);
       ++i;
+    } else if (std::strcmp(arg, "--media-server") == 0 && has_value && std::strrchr(argv[i + 1], ':') != nullptr &&
+               ReadNumber(std::strrchr(argv[i + 1], ':') + 1, 1, 65535, &media_port)) {
+      const std::string value = argv[++i];
+      media_host = value.substr(0, value.rfind(':'));
     } else if (std::strcmp(arg, "--no-stdin") == 0) {
       watch_input = false;
     } else if (arg[0] != '-' && positionals < 2) {
@@ -114,7 +122,11 @@ int main(int argc, char** argv) {
   }
   cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
   // The stream URLs of the management server's media answers point here.
-  cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
+  if (media_host.empty()) {
+    cms.SetMediaServer(host, static_cast<uint16_t>(media.Port()));
+  } else {
+    cms.SetMediaServer(media_host, static_cast<uint16_t>(media_port));
+  }
   const int rc = cms.Start(static_cast<int32_t>(port));
   if (rc != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot listen on 127.0.0.1:%ld (error %d)\n", port, rc);
