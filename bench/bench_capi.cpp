@@ -1,6 +1,6 @@
 // The C interface's costs: the wake-up of a blocked caller by the delivery
-// thread, a whole blocking export answered by a module, and the merge of
-// record pages into the store.
+// thread, a whole blocking export answered by a module, the merge of
+// record pages into the store, and an instance created and destroyed.
 #include <benchmark/benchmark.h>
 
 #include "capi/cpdll_message_queue.h"
@@ -79,6 +79,19 @@ void BM_RecordMerge(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(BM_RecordMerge);
+
+// An instance created and destroyed at once: its modules, queues and
+// receive threads started and joined, with no server involved.
+void BM_CreateDestroy(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t handle = 0;
+    if (QOVRA_Create(1, &handle) != QOVRA_OK || QOVRA_Destroy(handle) != QOVRA_OK) {
+      state.SkipWithError("create or destroy failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CreateDestroy)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
