@@ -93,6 +93,19 @@ void Drive(benchmark::State& state, simplatform::SimMediaServer& server, Receive
   state.counters["cpu_us_per_packet"] = 1e6 * cpu / static_cast<double>(state.iterations());
 }
 
+// Sets up uri with the given Transport header on rtsp's connection and
+// plays it, by hand; false when the server gave no session.
+bool SetupAndPlay(simplatform::SimTestClient& rtsp, const std::string& uri, const std::string& transport) {
+  rtsp.Send("SETUP " + uri + " RTSP/1.0\r\nCSeq: 1\r\nTransport: " + transport + "\r\n\r\n");
+  const std::string setup = rtsp.ReadMessage();
+  const size_t at = setup.find("Session: ");
+  if (at == std::string::npos) return false;
+  const std::string session = setup.substr(at + 9, setup.find("\r\n", at) - at - 9);
+  rtsp.Send("PLAY " + uri + " RTSP/1.0\r\nCSeq: 2\r\nSession: " + session + "\r\n\r\n");
+  rtsp.ReadMessage();
+  return true;
+}
+
 // A plain client of the media server: one UDP socket, an RTSP SETUP and
 // PLAY by hand, and a thread that receives with a blocking call and parses
 // each RTP header. Playing() is false when the server did not play.
@@ -106,16 +119,12 @@ class PlainReceiver {
     platform::SocketBind(m_rx, local);
     platform::SocketGetLocalAddress(m_rx, &local);
     const int port = platform::AddressPort(local);
-    const std::string uri = server.Url("live/bench?token=1");
     m_rtsp.Connect(server.Port());
-    m_rtsp.Send("SETUP " + uri + " RTSP/1.0\r\nCSeq: 1\r\nTransport: RTP/AVP/UDP;unicast;client_port=" +
-                std::to_string(port) + "-" + std::to_string(port + 1) + "\r\n\r\n");
-    const std::string setup = m_rtsp.ReadMessage();
-    const size_t at = setup.find("Session: ");
-    if (at == std::string::npos) return;
-    const std::string session = setup.substr(at + 9, setup.find("\r\n", at) - at - 9);
-    m_rtsp.Send("PLAY " + uri + " RTSP/1.0\r\nCSeq: 2\r\nSession: " + session + "\r\n\r\n");
-    m_rtsp.ReadMessage();
+    if (!SetupAndPlay(m_rtsp, server.Url("live/bench?token=1"), "RTP/AVP/UDP;unicast;client_port=" +
+                                                                      std::to_string(port) + "-" +
+                                                                      std::to_string(port + 1))) {
+      return;
+    }
     m_playing = true;
     m_thread = std::thread([this] { Receive(); });
   }
@@ -226,6 +235,8 @@ class LiveHost {
     info.transport = transport;
     return QOVRA_GetRealStream(m_handle, &m_stream, &info, CountMedia, received, kTimeoutMs) == QOVRA_OK;
   }
+  // Logs in and opens the stream, then waits until it runs steadily.
+  bool PlaySteadily(int32_t transport, Received* received);
 
  private:
   simplatform::SimMediaServer& m_media;
@@ -296,6 +307,10 @@ bool WaitCounted(const Received& received, int64_t want) {
   return true;
 }
 
+bool LiveHost::PlaySteadily(int32_t transport, Received* received) {
+  return Login() && OpenStream(transport, received) && WaitCounted(*received, kSteady);
+}
+
 // The simulated media server in paced mode sends kPacedPerRound packets a
 // round of about 10 ms: about 1,200 packets per second, the rate of a
 // 1080p25 stream of some 13 Mbit/s. The figure is process CPU per packet
@@ -303,7 +318,13 @@ bool WaitCounted(const Received& received, int64_t want) {
 // baseline, which shows that share with a plain receiver).
 constexpr int32_t kPacedPerRound = 12;
 
-void ReportPaced(benchmark::State& state, const Window& w, int64_t sent, int64_t counted) {
+// Runs the window over a steady paced stream and reports its figures.
+void MeasurePaced(benchmark::State& state, const simplatform::SimMediaServer& server, const Received& received) {
+  const int64_t sentBefore = server.PacketsSent();
+  const int64_t countedBefore = received.packets.load();
+  const Window w = SleepThroughWindow(state);
+  const int64_t sent = server.PacketsSent() - sentBefore;
+  const int64_t counted = received.packets.load() - countedBefore;
   if (sent <= 0) {
     state.SkipWithError("nothing sent");
     return;
@@ -313,6 +334,10 @@ void ReportPaced(benchmark::State& state, const Window& w, int64_t sent, int64_t
   state.counters["packets_per_s"] = static_cast<double>(sent) / w.wall;
   state.counters["delivered"] = static_cast<double>(counted) / static_cast<double>(sent);
 }
+
+// Packets per round that no round reaches: the server sends until the
+// connection's queue is full, then waits for it to drain.
+constexpr int32_t kUnboundedPerRound = 1 << 20;
 
 void BM_Baseline_RecvParse_Paced(benchmark::State& state) {
   simplatform::SimMediaServer server;
@@ -325,10 +350,7 @@ void BM_Baseline_RecvParse_Paced(benchmark::State& state) {
   if (!receiver.Playing() || !WaitCounted(receiver.Counted(), kSteady)) {
     state.SkipWithError("no stream");
   } else {
-    const int64_t sent = server.PacketsSent();
-    const int64_t counted = receiver.Counted().packets.load();
-    const Window w = SleepThroughWindow(state);
-    ReportPaced(state, w, server.PacketsSent() - sent, receiver.Counted().packets.load() - counted);
+    MeasurePaced(state, server, receiver.Counted());
   }
   receiver.Stop();
   server.Stop();
@@ -340,27 +362,60 @@ void BM_LiveStream_Udp_Paced(benchmark::State& state) {
   media.SetPacketsPerRound(kPacedPerRound);
   LiveHost host(media);
   Received received;
-  if (!host.Login() || !host.OpenStream(kTransportUdp, &received) || !WaitCounted(received, kSteady)) {
+  if (!host.PlaySteadily(kTransportUdp, &received)) {
     state.SkipWithError("no stream");
   } else {
-    const int64_t sent = media.PacketsSent();
-    const int64_t counted = received.packets.load();
-    const Window w = SleepThroughWindow(state);
-    ReportPaced(state, w, media.PacketsSent() - sent, received.packets.load() - counted);
+    MeasurePaced(state, media, received);
   }
 }
 BENCHMARK(BM_LiveStream_Udp_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The ceiling of the interleaved benchmark: a plain client that sets up
+// interleaved RTP by hand and only cuts the '$' frames, against the same
+// server at the same pace. Payload bytes per second, as below.
+void BM_Baseline_Interleaved_Max(benchmark::State& state) {
+  constexpr size_t kFrameHead = 4;
+  constexpr size_t kRtpHead = 12;
+  simplatform::SimMediaServer server;
+  server.SetPacketsPerRound(kUnboundedPerRound);
+  simplatform::SimTestClient rtsp;
+  if (server.Start() != 0 || !rtsp.Connect(server.Port()) ||
+      !SetupAndPlay(rtsp, server.Url("live/bench?token=1"), "RTP/AVP/TCP;interleaved=0-1")) {
+    state.SkipWithError("no stream");
+    server.Stop();
+    return;
+  }
+  std::string pending;
+  int64_t payload = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    pending += rtsp.ReadAvailable(100);
+    size_t used = 0;
+    while (pending.size() - used >= kFrameHead && pending[used] == '$') {
+      const size_t length = (static_cast<uint8_t>(pending[used + 2]) << 8) | static_cast<uint8_t>(pending[used + 3]);
+      if (pending.size() - used < kFrameHead + length) break;
+      if (length > kRtpHead) payload += static_cast<int64_t>(length - kRtpHead);
+      used += kFrameHead + length;
+    }
+    pending.erase(0, used);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetBytesProcessed(payload);
+  state.counters["MB_per_s"] = static_cast<double>(payload) / 1e6 / wall;
+  rtsp.Close();
+  server.Stop();
+}
+BENCHMARK(BM_Baseline_Interleaved_Max)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Interleaved RTP as fast as the simulated media server can queue it: each
 // round sends until the connection's queue is full. The figure is payload
 // bytes per second reaching the data callback.
 void BM_LiveStream_Interleaved_Max(benchmark::State& state) {
-  constexpr int32_t kUnbounded = 1 << 20;
   simplatform::SimMediaServer media;
-  media.SetPacketsPerRound(kUnbounded);
+  media.SetPacketsPerRound(kUnboundedPerRound);
   LiveHost host(media);
   Received received;
-  if (!host.Login() || !host.OpenStream(kTransportInterleaved, &received) || !WaitCounted(received, kSteady)) {
+  if (!host.PlaySteadily(kTransportInterleaved, &received)) {
     state.SkipWithError("no stream");
   } else {
     const int64_t bytes = received.bytes.load();
