@@ -39,11 +39,6 @@ constexpr uint64_t kNumberAttrs =
           kChnlAttrRemoteVideoChnl, kChnlAttrRemoteAudioChnl, kChnlAttrMaxsplitscreen,
           kChnlAttrAlarmType, kChnlAttrAlarmLevel});
 
-// A number attribute sets its field only when the element carries it.
-void ReadIntIfPresent(const char* value, int32_t& field) {
-  if (value != nullptr) field = ReadInt32(value);
-}
-
 // Record texts end at a zero byte.
 void Put(orb::DStr& out, std::string_view text) {
   out.Assign(text.data(), static_cast<int32_t>(text.size()));

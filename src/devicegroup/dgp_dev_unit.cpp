@@ -14,7 +14,19 @@ bool ShownInCheckpointTable(int32_t channel_type) {
   return channel_type == kChnlCheckpoint || channel_type == kChnlCheckpointShown;
 }
 
+// Names of DGPUnitAttr, in the writer's order.
+constexpr const char* kUnitAttrNames[] = {"index",   "channelnum", "subType",    "type",
+                                          "DoorController", "voiceip", "voiceport", "statusport",
+                                          "voiceclientip"};
+static_assert(sizeof(kUnitAttrNames) / sizeof(kUnitAttrNames[0]) == kUnitAttrCount,
+              "one name per attribute");
+constexpr AttrTable kUnitAttrTable(kUnitAttrNames);
+
 }  // namespace
+
+DGPUnitAttrs::DGPUnitAttrs(pugi::xml_node element) {
+  kUnitAttrTable.Read(element, [this](int index, const char* value) { m_values[index] = value; });
+}
 
 int32_t DGPDevUnit::CopyFrom(const DGPBase& other) {
   if (typeid(other) != typeid(*this)) return -1;
@@ -25,9 +37,11 @@ int32_t DGPDevUnit::CopyFrom(const DGPBase& other) {
   return 0;
 }
 
-int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
-  if (const pugi::xml_attribute a = element.attribute("channelnum")) m_channelnum = ReadInt32(a.value());
-  if (const pugi::xml_attribute a = element.attribute("index")) m_index = ReadInt32(a.value());
+int32_t DGPDevUnit::FromXml(pugi::xml_node element) { return FromAttrs(element, DGPUnitAttrs(element)); }
+
+int32_t DGPDevUnit::FromAttrs(pugi::xml_node element, const DGPUnitAttrs& attrs) {
+  ReadIntIfPresent(attrs.Get(kUnitAttrChannelnum), m_channelnum);
+  ReadIntIfPresent(attrs.Get(kUnitAttrIndex), m_index);
   // The stated count only sizes a first table, and only up to a bound.
   constexpr int32_t kMaxReserve = 1024;
   if (m_channels.empty() && m_channelnum > 0) {
@@ -38,7 +52,7 @@ int32_t DGPDevUnit::FromXml(pugi::xml_node element) {
   }
   m_channels.Settle();
   m_checkpoints.Settle();
-  ReadOwnAttrs(element);
+  ReadOwnAttrs(attrs);
   return 0;
 }
 
@@ -163,7 +177,7 @@ DGPChnl* DGPDevUnit::GetCheckpointChannelByIndex(int32_t channel_index) const {
   return nullptr;
 }
 
-void DGPDevUnit::ReadOwnAttrs(pugi::xml_node) {}
+void DGPDevUnit::ReadOwnAttrs(const DGPUnitAttrs&) {}
 void DGPDevUnit::WriteOwnAttrs(pugi::xml_node) const {}
 void DGPDevUnit::CopyOwn(const DGPDevUnit&) {}
 
@@ -179,9 +193,8 @@ orb::DRef<DGPChnl> DGPEncDevUnit::CreateChannel(int32_t channel_type, const DGPC
   }
 }
 
-void DGPEncDevUnit::ReadOwnAttrs(pugi::xml_node element) {
-  const pugi::xml_attribute a = element.attribute("subType");
-  m_subType = ReadEncSubType(a ? a.value() : nullptr);
+void DGPEncDevUnit::ReadOwnAttrs(const DGPUnitAttrs& attrs) {
+  m_subType = ReadEncSubType(attrs.Get(kUnitAttrSubType));
 }
 
 void DGPEncDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
@@ -199,9 +212,8 @@ orb::DRef<DGPChnl> DGPDecDevUnit::CreateChannel(int32_t, const DGPChnlAttrs* att
   return NewChnl<DGPDecChnl>(attrs);
 }
 
-void DGPDecDevUnit::ReadOwnAttrs(pugi::xml_node element) {
-  const pugi::xml_attribute a = element.attribute("subType");
-  m_subType = ReadDecSubType(a ? a.value() : nullptr);
+void DGPDecDevUnit::ReadOwnAttrs(const DGPUnitAttrs& attrs) {
+  m_subType = ReadDecSubType(attrs.Get(kUnitAttrSubType));
 }
 
 void DGPDecDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
@@ -219,10 +231,8 @@ orb::DRef<DGPChnl> DGPDoorCtrlDevUnit::CreateChannel(int32_t, const DGPChnlAttrs
   return NewChnl<DGPDoorCtrlChnl>(attrs);
 }
 
-void DGPDoorCtrlDevUnit::ReadOwnAttrs(pugi::xml_node element) {
-  if (const pugi::xml_attribute a = element.attribute("DoorController")) {
-    m_DoorController = ReadInt32(a.value());
-  }
+void DGPDoorCtrlDevUnit::ReadOwnAttrs(const DGPUnitAttrs& attrs) {
+  ReadIntIfPresent(attrs.Get(kUnitAttrDoorController), m_DoorController);
 }
 
 void DGPDoorCtrlDevUnit::WriteOwnAttrs(pugi::xml_node element) const {
@@ -240,11 +250,11 @@ orb::DRef<DGPChnl> DGPVoiceDevUnit::CreateChannel(int32_t, const DGPChnlAttrs* a
   return NewChnl<DGPVoiceChnl>(attrs);
 }
 
-void DGPVoiceDevUnit::ReadOwnAttrs(pugi::xml_node element) {
-  if (const pugi::xml_attribute a = element.attribute("voiceip")) m_voiceip = a.value();
-  if (const pugi::xml_attribute a = element.attribute("voiceport")) m_voiceport = ReadInt32(a.value());
-  if (const pugi::xml_attribute a = element.attribute("statusport")) m_statusport = ReadInt32(a.value());
-  if (const pugi::xml_attribute a = element.attribute("voiceclientip")) m_voiceclientip = a.value();
+void DGPVoiceDevUnit::ReadOwnAttrs(const DGPUnitAttrs& attrs) {
+  if (const char* v = attrs.Get(kUnitAttrVoiceip)) m_voiceip = v;
+  ReadIntIfPresent(attrs.Get(kUnitAttrVoiceport), m_voiceport);
+  ReadIntIfPresent(attrs.Get(kUnitAttrStatusport), m_statusport);
+  if (const char* v = attrs.Get(kUnitAttrVoiceclientip)) m_voiceclientip = v;
 }
 
 void DGPVoiceDevUnit::WriteOwnAttrs(pugi::xml_node element) const {

@@ -36,6 +36,30 @@ enum DGPChnlType : int32_t {
   kChnlRemote = 4,
 };
 
+// The attributes a "UnitNodes" element may carry, for every unit class.
+// clang-format off
+enum DGPUnitAttr : int {
+  kUnitAttrIndex, kUnitAttrChannelnum, kUnitAttrSubType, kUnitAttrType, kUnitAttrDoorController,
+  kUnitAttrVoiceip, kUnitAttrVoiceport, kUnitAttrStatusport, kUnitAttrVoiceclientip,
+  kUnitAttrCount
+};
+// clang-format on
+
+// The attribute values of one "UnitNodes" element, read in a single pass:
+// the device finds the unit by type and index and the unit takes its fields
+// from the same pass, rather than each looking its names up again. The first
+// occurrence of a name counts; the values live in the document.
+class DGPUnitAttrs {
+ public:
+  explicit DGPUnitAttrs(pugi::xml_node element);
+
+  // The value, or null when the element does not carry the attribute.
+  const char* Get(DGPUnitAttr attr) const { return m_values[attr]; }
+
+ private:
+  const char* m_values[kUnitAttrCount] = {};
+};
+
 // A new channel of class T, with room for the texts of attrs when given.
 template <class T>
 orb::DRef<DGPChnl> NewChnl(const DGPChnlAttrs* attrs) {
@@ -55,6 +79,8 @@ class DGPDevUnit : public DGPBase, public orb::DRefObj {
   // "channelnum" and "index", every child element as a channel, then the
   // class's own attributes.
   int32_t FromXml(pugi::xml_node element) override;
+  // The same with the element's attributes read before.
+  int32_t FromAttrs(pugi::xml_node element, const DGPUnitAttrs& attrs);
   // Attributes and the channel table's channels; the checkpoint table is not
   // written.
   int32_t ToXml(pugi::xml_node element) const override;
@@ -92,7 +118,7 @@ class DGPDevUnit : public DGPBase, public orb::DRefObj {
   DGPDevUnit() = default;
   ~DGPDevUnit() override = default;
 
-  virtual void ReadOwnAttrs(pugi::xml_node element);
+  virtual void ReadOwnAttrs(const DGPUnitAttrs& attrs);
   // Everything after "index" and "channelnum", "type" included.
   virtual void WriteOwnAttrs(pugi::xml_node element) const;
   // other has this object's dynamic class.
@@ -108,7 +134,7 @@ class DGPDevUnit : public DGPBase, public orb::DRefObj {
 // The hooks of DGPDevUnit that every class with attributes of its own
 // overrides.
 #define DGP_UNIT_OWN_FIELD_HOOKS                                  \
-  void ReadOwnAttrs(pugi::xml_node element) override;             \
+  void ReadOwnAttrs(const DGPUnitAttrs& attrs) override;          \
   void WriteOwnAttrs(pugi::xml_node element) const override;      \
   void CopyOwn(const DGPDevUnit& other) override;
 

@@ -110,24 +110,25 @@ int32_t DGPDevice::ToXml(pugi::xml_node parent) const {
 }
 
 int32_t DGPDevice::LoadUnit(pugi::xml_node element) {
-  const int32_t type = ReadInt32(element.attribute("type").value());
-  const pugi::xml_attribute index_attr = element.attribute("index");
-  const int32_t index = ReadInt32(index_attr.value());
+  const DGPUnitAttrs attrs(element);
+  const int32_t type = ReadInt32(attrs.Get(kUnitAttrType));
+  const char* const index_text = attrs.Get(kUnitAttrIndex);
+  const int32_t index = ReadInt32(index_text);
   if (type < kUnitEncoder || type > kUnitVoice || !UnitIndexFits(index)) return -1;
 
   const uint32_t key = UnitKey(type, index);
   const auto it = m_units.lower_bound(key);
   if (it != m_units.end() && it->first == key) {
-    it->second->FromXml(element);
+    it->second->FromAttrs(element, attrs);
     return 0;
   }
   const orb::DRef<DGPDevUnit> unit = CreateDevUnit(type);
   if (!unit) return -1;
   m_units.emplace_hint(it, key, unit);
-  unit->FromXml(element);
+  unit->FromAttrs(element, attrs);
   // A unit without "index" answers to index 0: keep it so, or the written
   // text would give it another identity when read again.
-  if (!index_attr) unit->SetIndex(index);
+  if (index_text == nullptr) unit->SetIndex(index);
   return 0;
 }
 

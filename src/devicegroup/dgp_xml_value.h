@@ -24,6 +24,11 @@ int32_t ReadInt32(const char* text, const char* end = nullptr);
 // gives 0); more than 64 significant digits saturate to all ones.
 uint64_t ReadRights(const char* text);
 
+// A number attribute (null when absent) sets its field only when present.
+inline void ReadIntIfPresent(const char* value, int32_t& field) {
+  if (value != nullptr) field = ReadInt32(value);
+}
+
 // Room for the longest rights text and its NUL.
 constexpr size_t kRightsTextSize = 65;
 // The mask in base 2 without leading zeros ("0" for 0) into buf; returns buf.

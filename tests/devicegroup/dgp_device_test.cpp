@@ -61,6 +61,23 @@ TEST(Devices, UnitsByTypeAndIndex) {
   EXPECT_FALSE(device->FindUnit(9, 0));
 }
 
+// A unit element read in one pass: its first "type", "index" and
+// "channelnum" count wherever they stand, as a lookup by name would find them.
+TEST(Devices, UnitTakesFirstOfRepeatedAttributes) {
+  const auto device = ReadDevice(R"(<Device id="d">
+      <UnitNodes channelnum="5" type="3" subType="1" index="2" type="1" index="0" channelnum="9"/>
+      <UnitNodes type="1" subType="1" subType="0"/>
+    </Device>)");
+  const auto alarm_in = device->FindUnit(3, 2);
+  ASSERT_TRUE(alarm_in);
+  EXPECT_EQ(alarm_in->GetChannelNum(), 5);
+  EXPECT_EQ(alarm_in->GetIndex(), 2);
+  EXPECT_FALSE(device->FindUnit(1, 2));
+  const auto* encoder = dynamic_cast<const DGP::DGPEncDevUnit*>(device->FindUnit(1, 0).Get());
+  ASSERT_NE(encoder, nullptr);
+  EXPECT_EQ(encoder->GetSubType(), 2);
+}
+
 // (1 << 16) + 65536 is the key of (2, 0) in 32-bit arithmetic: such an index
 // must not make an encoder unit answer for the decoder (or the other way).
 TEST(Devices, IndexesOutsideTheKeyAreSkipped) {
