@@ -230,8 +230,9 @@ typedef enum QOVRAReplyCode {
   QOVRA_REPLY_NO_RTSP_MODULE = 56,   /* the stream's RTSP client is gone */
   QOVRA_REPLY_RTSP_OP_UNKNOWN = 57,  /* an RTSP operation not recognised */
   QOVRA_REPLY_AREA_FAILED = 58,      /* an area operation failed */
-  QOVRA_REPLY_SERVER_NOT_FOUND = 59, /* server status: no server of the answer matches
-                                      * the description asked for */
+  QOVRA_REPLY_SERVER_NOT_FOUND = 59, /* the server-status query: no server of the
+                                      * status answer matches the request (a
+                                      * description naming no server) */
   /* (Further reply codes go here.) */
   /* Server statuses outside 200..299: base + status. */
   QOVRA_REPLY_CMS_STATUS = 1000000,  /* the management server */
@@ -299,7 +300,12 @@ typedef enum QOVRAAlarmTypeRange {
 
 /* Values of the status callback. */
 typedef enum QOVRAStatus {
-  QOVRA_STATUS_LOGIN = 1,           /* a login answer arrived with nobody waiting */
+  QOVRA_STATUS_LOGIN = 1,           /* a login answer arrived with nobody waiting:
+                                     * after a re-login that followed a lost
+                                     * connection (or a QOVRA_Login that had
+                                     * timed out). Streams open before the loss
+                                     * are not reopened: the host opens them
+                                     * again */
   QOVRA_STATUS_CMS_CLOSED = 2       /* the management-server connection closed */
 } QOVRAStatus;
 
@@ -341,11 +347,24 @@ typedef void(QOVRA_CALL* QOVRAAlarmCallback)(
     uint32_t data_length, const uint8_t* picture, uint32_t picture_length,
     void* user);
 /* Media payloads of one stream: session id (the stream id), media type
- * (1 live, 2 playback, 3 talk), camera id, stream type, data, length. It runs
- * on the media transport's receive thread for that stream (not the delivery
- * thread), with the stream's session lock held: a callback that blocks holds
- * up that stream's reception. data belongs to the library and is valid only
- * during the call. */
+ * (QOVRAMediaType: 1 live, 2 playback, 3 talk), camera id, stream type (as
+ * the host gave it), data, length.
+ *
+ * One call carries one RTP packet's payload, the RTP header stripped (for
+ * the simulated platform: up to seven 188-byte MPEG-TS packets, payload
+ * type 33; the library does not read the payload type of video). Over TCP the payloads come in the order they arrived. Live video
+ * over UDP passes a reordering list of up to 200 packets: a payload is
+ * handed on when the 201st arrives behind it, in RTP sequence order, so
+ * delivery lags 200 packets behind reception, and the packets still held
+ * when the stream closes are dropped. A lost stream (a media server that
+ * stops or goes away) shows only as data that stops: no call, status or
+ * end marker says so.
+ *
+ * It runs on a media receive thread (not the delivery thread), with the
+ * stream's session lock held. One receive thread serves every UDP stream
+ * of the instance (another every TCP stream), so a callback that blocks
+ * holds up every UDP stream, not only its own. data belongs to the library
+ * and is valid only during the call. */
 typedef void(QOVRA_CALL* QOVRAMediaDataCallback)(int32_t session_id,
                                                  int32_t media_type,
                                                  const char* camera_id,
@@ -412,8 +431,8 @@ typedef struct QOVRARealStreamInfo {
   char camera_id[64];               /*   0 channel id */
   int32_t stream_type;              /*  64 sent to the server as is ("streamtype") */
   int32_t media_type;               /*  68 sent to the server as is ("type") */
-  int32_t transport;                /*  72 RTP transport of the media transport:
-                                     *     1 is its default */
+  int32_t transport;                /*  72 QOVRATransport; 1 (TCP) is the
+                                     *     library's default */
 } QOVRARealStreamInfo;              /*  76 */
 
 typedef struct QOVRARecordQuery {
@@ -584,11 +603,13 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAAlarmCallback(
 
 /* Connects to the management server and logs in. Blocking; the time-out
  * covers the connect and the login answer. The library then keeps the
- * connection alive with heartbeats and logs in again after a loss.
- * 0; 1008; 1009 info is null; 1010; 1011 the request was refused (also when
- * already logged in); 4 the server could not be reached (also for a port
- * outside 1..65535) or closed before answering; 5 already logged in; 1000000 + status the server refused the
- * login (a wrong user or password among them). */
+ * connection alive with heartbeats and logs in again every 10 seconds
+ * after a loss (QOVRA_STATUS_LOGIN tells when it succeeded).
+ * 0; 1008; 1009 info is null; 1010; 1011 the request was refused, among
+ * others when already logged in (a second login); 4 the server could not be
+ * reached (also for a port outside 1..65535) or closed before answering;
+ * 1000000 + status the server refused the login (a wrong user or password
+ * among them). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Login(int32_t handle,
                                          const QOVRALoginInfo* info,
                                          int32_t timeout_ms);
@@ -620,14 +641,15 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfoLayered(
 /* Copies the tree's document (XML) into buffer; length must be the length
  * the last load reported. Local; timeout_ms is not read.
  * 0; 1008; 1009 buffer is null or length 0; 1012 length differs from the
- * document's (the tree changed since: load again); 1019 no tree loaded. */
+ * document's (the tree changed since: load again; before any load the
+ * document is empty, so any length gives 1012). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupStr(int32_t handle, char* buffer,
                                                 int32_t length,
                                                 int32_t timeout_ms);
 /* The numbers of sub-departments and devices directly under a department,
  * to size the arrays of QOVRA_GetDGroupInfo. Local.
- * 0 (both -1 for an unknown coding); 1008; 1009 count is null; 1019 no
- * tree loaded. */
+ * 0 (both -1 for an unknown coding of a loaded tree; before any load 0,
+ * with both counts 0); 1008; 1009 count is null. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupCount(int32_t handle,
                                                   QOVRAGroupCount* count);
 /* Fills the caller's sub-department and device arrays of a department; the
@@ -652,10 +674,12 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetChannelInfo(int32_t handle,
  * time-out covers the media URL, the RTSP set-up and the start of play.
  * Media data then reaches fn on the stream's receive thread (see
  * QOVRAMediaDataCallback) until the stream is closed; user is passed back as
- * given. When the open fails the library closes what it started.
+ * given. A null fn is accepted: the stream opens and its data goes
+ * nowhere. info->transport is a QOVRATransport. When the open fails the
+ * library closes what it started.
  * 0; 1008; 1009 info or stream_id is null; 1010; 1011; reply codes of the
- * stream set-up (8, 10, 11, 12, 13, 14, 15, 1000000 + status, 1003000 +
- * status among them). */
+ * stream set-up (8, 10, 11, 12, 13, 14 among them also for a transport
+ * outside QOVRATransport, 15, 1000000 + status, 1003000 + status). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRealStream(
     int32_t handle, int32_t* stream_id, const QOVRARealStreamInfo* info,
     QOVRAMediaDataCallback fn, void* user, int32_t timeout_ms);
@@ -823,7 +847,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetUserID(int32_t handle, int32_t* user_id);
 #endif
 
 /* Layout checks. */
-#if defined(__cplusplus)
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #  define QOVRA_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #  define QOVRA_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
@@ -959,6 +983,11 @@ QOVRA_CHECK_OFFSET(QOVRAAlarmList, returned, 4);
 
 #  undef QOVRA_CHECK_OFFSET
 #  undef QOVRA_CHECK_SIZE
+#  undef QOVRA_STATIC_ASSERT
 #endif /* QOVRA_STATIC_ASSERT */
+
+/* The header's own helpers go; QOVRA_API and QOVRA_CALL stay for the
+ * host's callback declarations. */
+#undef QOVRA_ALIGN8
 
 #endif /* QOVRA_QOVRA_H_ */
