@@ -44,8 +44,8 @@
  * Results: 0 success, a QOVRAResultCode of the library (1001 to 1021), or
  * a reply code of the library's modules or a server's status, passed
  * through (QOVRAReplyCode). Each function below lists the ones it gives;
- * the full table, with every cause of a shared code, follows the
- * declarations of the codes. "Blocking" below means: the call sends one
+ * the full table, grouped, with every cause of a shared code, is at
+ * QOVRAResultCode and QOVRAReplyCode. "Blocking" below means: the call sends one
  * request and waits for its answer with the caller's time-out (see
  * above); 1010 when the time-out passes first, 1011 when the request could
  * not be sent (not logged in, a null text) or the answer is negative.
@@ -53,21 +53,22 @@
  * nothing.
  *
  * Threads: an instance starts 16 threads at QOVRA_Create (its modules'
- * workers, the delivery thread, the timer, the socket engine's workers and
- * the two media receive threads), 4 more at the first login (the clients of
- * the device, alarm, power-environment and picture servers), and 1 for
- * each stream open (its RTSP client); QOVRA_Destroy stops them all. One
- * receive thread serves every UDP stream of the instance and one every TCP
- * stream.
+ * workers, the delivery thread, the socket engine's threads and the two
+ * media receive threads), 4 more at login (a second management-server
+ * thread and the device-, alarm- and power-environment-server clients; they
+ * end at logout), and 1 for each open stream (its RTSP client);
+ * QOVRA_Destroy stops them all. One receive thread serves every UDP stream
+ * of the instance and one every TCP stream.
  *
  * Connection: after a lost management-server connection the library logs in
  * again every 10 seconds with the login it was given, until it succeeds or
  * QOVRA_Logout; streams open at the loss are not reopened.
  *
- * Texts: NUL-terminated bytes, passed on without any conversion of their
- * encoding. The platform's documents (the device tree among them) are
- * UTF-8, so names read from the tree are UTF-8 as the server sent them;
- * texts a host passes in are sent as they are.
+ * Texts: NUL-terminated bytes. Texts a host passes in are sent as they
+ * are, and texts of the servers' answers and pushes come as the server sent
+ * them: the library converts no encoding. The device tree is the one
+ * exception: it is held and read back as UTF-8 (its document declares
+ * "utf-8", and names in its records are UTF-8).
  *
  * Times in records (begin_time, end_time, start_time, alarm_time) are
  * seconds since 1970-01-01 00:00 UTC; the servers carry their low 32 bits.
