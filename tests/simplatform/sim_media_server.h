@@ -12,8 +12,9 @@
 // connection, as the library opens them.
 //
 // What it sends once a stream plays: RTP packets of payload type 33 whose
-// payloads are SimMediaPayloads() in order, a few per loop round (or as
-// many as AllowPackets permits). A live stream loops over the set for as
+// payloads are SimMediaPayloads() in order (or a loaded clip's, for a
+// viewer: LoadClipFile), a few per loop round (or as many as AllowPackets
+// permits); the pace is the server's, not the clip's own bit rate. A live stream loops over the set for as
 // long as it plays; a playback stream (its PLAY carried a Speed) sends the
 // set once and then ends the data: a SET_PARAMETER request with its
 // Session header (and, when asked, a zero-length RTP packet before it). A
