@@ -1,14 +1,17 @@
 /*
  * qovra-demo: a console host of the Qovra client library.
  *
- *   qovra-demo HOST PORT [USER [PASSWORD]]
+ *   qovra-demo [--save FILE] HOST PORT [USER [PASSWORD]]
  *
  * Logs in to the management server at HOST:PORT, loads the organisation and
  * device tree, prints every department with its devices and their encoder
  * channels starting from the root department the tree names, then a count of
  * what it printed; opens live video of the first channel for a few seconds
- * and prints how many packets and bytes arrived and what the first payload
- * holds; logs out and exits. Every call's result is checked; a
+ * and prints how many packets and bytes arrived and what the stream holds,
+ * as its first packets' MPEG-TS program tables say; logs out and exits.
+ * With --save the live payloads are written to FILE as they come (an
+ * MPEG-TS stream carries its own framing: `ffprobe FILE` reads it). Every
+ * call's result is checked; a
  * failure is printed with what the result means and the demo exits with 1.
  * Output is line-buffered and stdout is flushed before anything goes to
  * stderr, so piped output keeps its order.
@@ -34,8 +37,15 @@
 #define DEMO_TIMEOUT_MS 15000
 #define DEMO_MAX_DEPTH 32
 #define DEMO_LIVE_SECONDS 2
-/* A transport-stream packet starts with this byte. */
+/* A transport-stream packet: 188 bytes starting with the sync byte. */
 #define DEMO_TS_SYNC 0x47
+#define DEMO_TS_PACKET 188
+/* The program tables come first and are repeated often: this much of the
+ * stream's start is kept to read them from. */
+#define DEMO_HEAD_BYTES (64 * 1024)
+#define DEMO_PAT_PID 0x0000
+#define DEMO_PAT_TABLE 0x00
+#define DEMO_PMT_TABLE 0x02
 
 /* What the walk printed, for the closing summary. */
 typedef struct DemoCounts {
@@ -55,38 +65,100 @@ typedef struct DemoLive {
   long packets;
   long bytes;
   int32_t first_length;
-  int first_is_ts;
+  /* The stream's first bytes, while every payload was whole TS packets. */
+  uint8_t head[DEMO_HEAD_BYTES];
+  size_t head_length;
+  int head_closed;
+  FILE* save;
+  int save_failed;
 } DemoLive;
 
-/* What a result of the exported functions means. */
+static DemoLive g_live;
+
+/* What a result of the exported functions means: every code of the
+ * header's result table. */
 static const char* ResultText(int32_t result) {
   switch (result) {
     case QOVRA_OK: return "success";
+    /* The instance. */
     case QOVRA_ERR_CREATE_TYPE: return "create type is not 1";
-    case QOVRA_ERR_NO_MEMORY: return "the instance could not be allocated";
+    case QOVRA_ERR_NO_MEMORY: return "out of memory";
     case QOVRA_ERR_INIT: return "the library could not be initialised";
-    case QOVRA_ERR_NO_QUEUE: return "the instance has no delivery queue";
+    case QOVRA_ERR_NO_QUEUE: return "the instance has no delivery queue, PTZ or alarm interface";
     case QOVRA_ERR_NO_HANDLE: return "unknown handle";
-    case QOVRA_ERR_PARAM: return "a required argument is missing";
-    case QOVRA_ERR_TIMEOUT: return "no answer within the time-out";
-    case QOVRA_ERR_SEND: return "the request could not be sent, or was refused";
+    /* Arguments and local state. */
+    case QOVRA_ERR_PARAM: return "a required argument is missing or out of range";
     case QOVRA_ERR_LENGTH: return "the buffer length differs from the document's";
     case QOVRA_ERR_NOT_FOUND: return "nothing stored for that key";
     case QOVRA_ERR_EMPTY: return "nothing stored";
+    case QOVRA_ERR_SCHEME: return "the alarm scheme document could not be built";
     case QOVRA_ERR_NO_USER_ID: return "no user id yet (not logged in)";
-    case QOVRA_ERR_NO_GROUP: return "no device tree loaded, or unknown department or device";
-    case QOVRA_ERR_COUNT: return "the counts changed while reading the tree";
-    /* Reply codes of the server connection. */
-    case 3: return "the request could not be sent to the server";
-    case 4: return "the management server could not be reached, or closed the connection";
-    case 5: return "already logged in";
-    case 6: return "not logged in";
-    case 7: return "the server's device tree could not be read";
-    case 49: return "the request carried no body";
-    case 50: return "no module of the library handles this request yet";
+    case QOVRA_ERR_NO_GROUP: return "unknown department or device, or no device tree";
+    case QOVRA_ERR_COUNT: return "the counts differ from the device tree's";
+    case QOVRA_ERR_PRESET_NUMBER: return "preset number outside 1..80";
+    /* Waiting. */
+    case QOVRA_ERR_TIMEOUT: return "no answer within the time-out";
+    case QOVRA_ERR_SEND:
+      return "not sent (not logged in, already logged in, or called from a callback), "
+             "refused, or the instance was destroyed meanwhile";
+    /* Reply codes of the library's modules. */
+    case QOVRA_REPLY_NOT_ENCODABLE: return "the request could not be encoded";
+    case QOVRA_REPLY_NOT_SENT: return "the request could not be sent to the server";
+    case QOVRA_REPLY_CMS_CONNECT: return "the management server could not be reached, or closed the connection";
+    case QOVRA_REPLY_ALREADY_LOGGED_IN: return "already logged in";
+    case QOVRA_REPLY_NOT_LOGGED_IN: return "not logged in";
+    case QOVRA_REPLY_TREE_NOT_MERGED: return "the server's device tree could not be read";
+    case QOVRA_REPLY_NO_RIGHT: return "the channel lacks the right the request needs";
+    case QOVRA_REPLY_CHANNEL_UNKNOWN: return "the channel is not in the device tree";
+    case QOVRA_REPLY_DEVICE_OFFLINE: return "the channel's device is not online";
+    case QOVRA_REPLY_RTSP_UNREACHABLE: return "the media server could not be reached";
+    case QOVRA_REPLY_NO_RTP_PORT: return "no local RTP port could be opened";
+    case QOVRA_REPLY_RTP_START: return "RTP reception could not be started (or an unknown transport)";
+    case QOVRA_REPLY_NO_SERVER_PORT: return "the media server's SETUP answer named no usable port";
+    case QOVRA_REPLY_NO_MEDIA_SESSION:
+    case QOVRA_REPLY_SESSION_NOT_FOUND: return "the media session was not found";
+    case QOVRA_REPLY_TALK_MISMATCH: return "the talk format differs from the one asked for";
+    case QOVRA_REPLY_NO_DMS_SESSION: return "no device server serves the camera's device";
+    case QOVRA_REPLY_NO_ADS_SESSION: return "no alarm server session";
+    case QOVRA_REPLY_ADS_NOT_LOGGED_IN: return "not logged in at the alarm server";
+    case QOVRA_REPLY_ALARM_TYPE_MISMATCH: return "the alarm type does not fit the channel";
+    case QOVRA_REPLY_CONFIG_TYPE: return "configuration type not served";
+    case QOVRA_REPLY_NO_FTP_SERVER: return "no FTP server of that kind, or a bad FTP operation";
+    case QOVRA_REPLY_FTP_FILE_OPEN: return "the local file cannot be opened";
+    case QOVRA_REPLY_FTP_FILE_SIZE: return "the local file's size cannot be read";
+    case QOVRA_REPLY_FTP_SETUP: return "the FTP transfer could not be set up";
+    case QOVRA_REPLY_FTP_TRANSFER: return "the FTP transfer failed";
+    case QOVRA_REPLY_PES_STATUS: return "the power-environment server refused";
+    case QOVRA_REPLY_NO_PES_SESSION: return "no power-environment server session";
+    case QOVRA_REPLY_PES_AHOST_ENCODE: return "the alarm-host request could not be encoded";
+    case QOVRA_REPLY_PES_DOOR_ENCODE: return "the door request could not be encoded";
+    case QOVRA_REPLY_EMPTY_CHANNEL_ID: return "empty channel id";
+    case QOVRA_REPLY_NO_BODY: return "the request carried no body";
+    case QOVRA_REPLY_NOT_HANDLED: return "not offered by this library";
+    case QOVRA_REPLY_BAD_BODY: return "the server's answer could not be read";
+    case QOVRA_REPLY_EMPTY_BODY: return "the server's answer was empty";
+    case QOVRA_REPLY_NO_PES_MODULE: return "no power-environment client serves the device";
+    case QOVRA_REPLY_NO_ALARM_DATA: return "the alarm's data could not be allocated";
+    case QOVRA_REPLY_PCS_NOT_LOGGED_IN: return "not logged in at the picture server";
+    case QOVRA_REPLY_NO_RTSP_MODULE: return "the stream's RTSP client is gone";
+    case QOVRA_REPLY_RTSP_OP_UNKNOWN: return "unknown RTSP operation";
+    case QOVRA_REPLY_AREA_FAILED: return "the area operation failed";
+    case QOVRA_REPLY_SERVER_NOT_FOUND: return "no server of the status answer matches the request";
+    case QOVRA_REPLY_ADS_QUERY_FAILED: return "the alarm server's query failed";
     default: break;
   }
-  if (result > 1000000 && result < 1001000) return "the management server answered with an error status";
+  if (result >= QOVRA_REPLY_CMS_STATUS && result < QOVRA_REPLY_CMS_STATUS + 1000) {
+    return "the management server answered with an error status";
+  }
+  if (result >= QOVRA_REPLY_DMS_STATUS && result < QOVRA_REPLY_DMS_STATUS + 1000) {
+    return "the device server answered with an error status";
+  }
+  if (result >= QOVRA_REPLY_RTSP_STATUS && result < QOVRA_REPLY_RTSP_STATUS + 1000) {
+    return "the media server answered with an error status";
+  }
+  if (result >= QOVRA_REPLY_PCS_STATUS && result < QOVRA_REPLY_PCS_STATUS + 1000) {
+    return "the picture server answered with an error status";
+  }
   return "unexpected result";
 }
 
@@ -94,9 +166,9 @@ static const char* ResultText(int32_t result) {
 static int Failed(const char* call, int32_t result) {
   if (result == QOVRA_OK) return 0;
   fflush(stdout);
-  if (result > 1000000 && result < 1001000) {
-    fprintf(stderr, "qovra-demo: %s failed: %d (%s, HTTP status %d)\n", call, (int)result, ResultText(result),
-            (int)(result - 1000000));
+  if (result >= QOVRA_REPLY_CMS_STATUS && result < QOVRA_REPLY_PCS_STATUS + 1000) {
+    fprintf(stderr, "qovra-demo: %s failed: %d (%s, status %d)\n", call, (int)result, ResultText(result),
+            (int)(result % 1000));
   } else {
     fprintf(stderr, "qovra-demo: %s failed: %d (%s)\n", call, (int)result, ResultText(result));
   }
@@ -276,16 +348,123 @@ static int FindRoot(int32_t handle, int32_t length, char* coding, size_t coding_
 static void QOVRA_CALL OnLiveData(int32_t session_id, int32_t media_type, const char* camera_id,
                                   int32_t stream_type, const uint8_t* data, int32_t length, void* user) {
   DemoLive* live = (DemoLive*)user;
+  size_t n = length > 0 ? (size_t)length : 0;
   (void)session_id;
   (void)media_type;
   (void)camera_id;
   (void)stream_type;
-  if (live->packets == 0) {
-    live->first_length = length;
-    live->first_is_ts = length > 0 && data[0] == DEMO_TS_SYNC;
-  }
+  if (live->packets == 0) live->first_length = length;
   ++live->packets;
   live->bytes += length;
+  if (live->save != NULL && n > 0 && fwrite(data, 1, n, live->save) != n) live->save_failed = 1;
+  /* The tables are read from whole packets only: a payload that is not
+   * whole TS packets ends what is kept. */
+  if (live->head_closed) return;
+  if (n % DEMO_TS_PACKET != 0 || (n > 0 && data[0] != DEMO_TS_SYNC)) {
+    live->head_closed = 1;
+    return;
+  }
+  if (n > sizeof(live->head) - live->head_length) n = sizeof(live->head) - live->head_length;
+  n -= n % DEMO_TS_PACKET;
+  memcpy(live->head + live->head_length, data, n);
+  live->head_length += n;
+  if (live->head_length + DEMO_TS_PACKET > sizeof(live->head)) live->head_closed = 1;
+}
+
+/* The payload of the first packet of pid that starts a section, from the
+ * section's first byte; NULL when none of the kept packets has one. */
+static const uint8_t* FirstSection(const uint8_t* ts, size_t length, int pid, size_t* section_length) {
+  size_t at;
+  for (at = 0; at + DEMO_TS_PACKET <= length; at += DEMO_TS_PACKET) {
+    const uint8_t* p = ts + at;
+    const int packet_pid = ((p[1] & 0x1f) << 8) | p[2];
+    const int unit_start = (p[1] & 0x40) != 0;
+    const int adaptation = (p[3] >> 4) & 0x3;
+    size_t offset = 4;
+    if (p[0] != DEMO_TS_SYNC) return NULL;
+    if (packet_pid != pid || !unit_start || (adaptation & 0x1) == 0) continue;
+    if (adaptation == 0x3) offset += 1 + (size_t)p[4];
+    if (offset >= DEMO_TS_PACKET) continue;
+    offset += 1 + (size_t)p[offset]; /* the pointer field */
+    if (offset + 3 > DEMO_TS_PACKET) continue;
+    *section_length = DEMO_TS_PACKET - offset;
+    return p + offset;
+  }
+  return NULL;
+}
+
+/* The end of a section's loops (before its CRC), bounded by what is held. */
+static size_t SectionEnd(const uint8_t* section, size_t held) {
+  size_t end = 3 + (size_t)(((section[1] & 0x0f) << 8) | section[2]);
+  if (end > held) end = held;
+  return end >= 4 ? end - 4 : 0;
+}
+
+static const char* StreamTypeName(int type) {
+  switch (type) {
+    case 0x01: return "MPEG-1 video";
+    case 0x02: return "MPEG-2 video";
+    case 0x03: return "MPEG-1 audio";
+    case 0x04: return "MPEG-2 audio";
+    case 0x0f: return "AAC audio";
+    case 0x10: return "MPEG-4 video";
+    case 0x1b: return "H.264 video";
+    case 0x24: return "H.265 video";
+    default: return NULL;
+  }
+}
+
+/* Says what the stream holds, from what was read of it only: the program
+ * association table names the first program's map, whose entries name the
+ * elementary streams. */
+static void DescribeStream(const DemoLive* live) {
+  const uint8_t* pat;
+  const uint8_t* pmt;
+  size_t pat_length = 0;
+  size_t pmt_length = 0;
+  size_t at;
+  size_t end;
+  int pmt_pid = -1;
+  int streams = 0;
+  if (live->packets == 0) return;
+  if (live->head_length == 0) {
+    printf("stream: not an MPEG transport stream (its first payload is not whole 188-byte TS packets)\n");
+    return;
+  }
+  pat = FirstSection(live->head, live->head_length, DEMO_PAT_PID, &pat_length);
+  if (pat == NULL || pat[0] != DEMO_PAT_TABLE || pat_length < 12) {
+    printf("stream: TS packets with no program association table in the first %lu bytes (not video the demo can name)\n",
+           (unsigned long)live->head_length);
+    return;
+  }
+  end = SectionEnd(pat, pat_length);
+  for (at = 8; at + 4 <= end; at += 4) {
+    const int program = (pat[at] << 8) | pat[at + 1];
+    if (program != 0) {
+      pmt_pid = ((pat[at + 2] & 0x1f) << 8) | pat[at + 3];
+      break;
+    }
+  }
+  pmt = pmt_pid < 0 ? NULL : FirstSection(live->head, live->head_length, pmt_pid, &pmt_length);
+  if (pmt == NULL || pmt[0] != DEMO_PMT_TABLE || pmt_length < 16) {
+    printf("stream: MPEG-TS with a program association table but no program map in the first %lu bytes\n",
+           (unsigned long)live->head_length);
+    return;
+  }
+  printf("stream: MPEG-TS");
+  end = SectionEnd(pmt, pmt_length);
+  for (at = 12 + (size_t)(((pmt[10] & 0x0f) << 8) | pmt[11]); at + 5 <= end;
+       at += 5 + (size_t)(((pmt[at + 3] & 0x0f) << 8) | pmt[at + 4])) {
+    const char* name = StreamTypeName(pmt[at]);
+    const int pid = ((pmt[at + 1] & 0x1f) << 8) | pmt[at + 2];
+    if (name != NULL) {
+      printf(", %s (PID 0x%x)", name, pid);
+    } else {
+      printf(", stream type 0x%02x (PID 0x%x)", pmt[at], pid);
+    }
+    ++streams;
+  }
+  printf(streams == 0 ? ", a program map naming no stream\n" : "\n");
 }
 
 static void SleepSeconds(int seconds) {
@@ -302,9 +481,9 @@ static void SleepSeconds(int seconds) {
 
 /* Opens live video of the first channel, lets it run, closes it and
  * prints what arrived. */
-static int ShowLiveVideo(int32_t handle) {
+static int ShowLiveVideo(int32_t handle, const char* save_path) {
   QOVRARealStreamInfo info;
-  DemoLive live;
+  DemoLive* live = &g_live;
   int32_t stream = 0;
   int32_t result;
   if (g_first_channel[0] == '\0') {
@@ -312,28 +491,50 @@ static int ShowLiveVideo(int32_t handle) {
     return 0;
   }
   memset(&info, 0, sizeof(info));
-  memset(&live, 0, sizeof(live));
+  memset(live, 0, sizeof(*live));
+  if (save_path != NULL) {
+    live->save = fopen(save_path, "wb");
+    if (live->save == NULL) {
+      fflush(stdout);
+      fprintf(stderr, "qovra-demo: cannot write %s\n", save_path);
+      return 1;
+    }
+  }
   memcpy(info.camera_id, g_first_channel, sizeof(info.camera_id));
+  /* The platform's own codes, sent as they are. */
   info.stream_type = 1;
   info.media_type = 1;
-  info.transport = 1;
-  result = QOVRA_GetRealStream(handle, &stream, &info, OnLiveData, &live, DEMO_TIMEOUT_MS);
-  if (Failed("QOVRA_GetRealStream", result)) return 1;
+  info.transport = QOVRA_TRANSPORT_TCP;
+  result = QOVRA_GetRealStream(handle, &stream, &info, OnLiveData, live, DEMO_TIMEOUT_MS);
+  if (Failed("QOVRA_GetRealStream", result)) {
+    if (live->save != NULL) fclose(live->save);
+    return 1;
+  }
   printf("live video of channel %s opened (stream %d), receiving for %d seconds\n", g_first_channel, (int)stream,
          DEMO_LIVE_SECONDS);
   SleepSeconds(DEMO_LIVE_SECONDS);
   result = QOVRA_CloseRealStreamBySeq(handle, stream, DEMO_TIMEOUT_MS);
+  /* No callback of the stream runs once it is closed; a failed close may
+   * leave one running, so the file stays open then. */
   if (Failed("QOVRA_CloseRealStreamBySeq", result)) return 1;
-  printf("live video closed: %ld packet(s), %ld byte(s)", live.packets, live.bytes);
-  if (live.packets > 0) {
-    printf(", first payload %d bytes of %s", (int)live.first_length,
-           live.first_is_ts ? "MPEG transport stream" : "another payload type");
-  }
+  printf("live video closed: %ld packet(s), %ld byte(s)", live->packets, live->bytes);
+  if (live->packets > 0) printf(", first payload %d bytes", (int)live->first_length);
   printf("\n");
+  DescribeStream(live);
+  if (live->save != NULL) {
+    if (fclose(live->save) != 0) live->save_failed = 1;
+    live->save = NULL;
+    if (live->save_failed) {
+      fflush(stdout);
+      fprintf(stderr, "qovra-demo: writing %s failed\n", save_path);
+      return 1;
+    }
+    printf("saved %ld byte(s) of live payloads to %s\n", live->bytes, save_path);
+  }
   return 0;
 }
 
-static void Usage(void) { fprintf(stderr, "usage: qovra-demo HOST PORT [USER [PASSWORD]]\n"); }
+static void Usage(void) { fprintf(stderr, "usage: qovra-demo [--save FILE] HOST PORT [USER [PASSWORD]]\n"); }
 
 int main(int argc, char** argv) {
   QOVRALoginInfo login;
@@ -346,9 +547,15 @@ int main(int argc, char** argv) {
   int failed = 0;
   char root_coding[sizeof(((QOVRAGroupCount*)0)->coding)];
   char root_name[sizeof(((QOVRADepInfo*)0)->name)];
+  const char* save_path = NULL;
 
   /* Lines reach a pipe as they are printed, in order with the callbacks'. */
   setvbuf(stdout, NULL, _IOLBF, 0);
+  if (argc >= 3 && strcmp(argv[1], "--save") == 0) {
+    save_path = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc > 5) {
     Usage();
     return 2;
@@ -395,7 +602,7 @@ int main(int argc, char** argv) {
   if (!failed) {
     printf("printed %d department(s), %d device(s), %d encoder channel(s)\n", g_printed.departments,
            g_printed.devices, g_printed.channels);
-    failed = ShowLiveVideo(handle);
+    failed = ShowLiveVideo(handle, save_path);
   }
 
   result = QOVRA_Logout(handle, DEMO_TIMEOUT_MS);

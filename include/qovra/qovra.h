@@ -41,31 +41,34 @@
  * are and never dereferenced). Out-pointers (handle, length, count, stream
  * id, user id) must be valid; a null one is refused with 1009.
  *
- * Results, as listed for each function below: 0 success, a QOVRAResultCode
- * of the library (1001 to 1021), or a positive reply code of the server
- * connection passed through, among them:
- *   3    the request could not be sent to the server
- *   4    the management server could not be reached, or closed before the
- *        login answer
- *   8    the channel lacks the right the request needs
- *   10   the channel is not in the device tree
- *   11   the channel's device is not online
- *   12   the media server could not be reached
- *   13   no local RTP port could be opened
- *   14   RTP reception could not be started
- *   15   the media server's SETUP answer named no usable port
- *   16, 17  the media session was not found
- *   20   no device server serves the camera's device
- *   50   no module of the library handles this request
- *   51   the server's answer could not be read
- *   1000000 + status  the management server answered with an HTTP-style
- *        status outside 200..299 (1001000 + status: the device server;
- *        1003000 + status: the media server's RTSP answer)
- * "Blocking" below means: the call sends one request and waits for its
- * answer with the caller's time-out (see above); 1010 when the time-out
- * passes first, 1011 when the request could not be sent (not logged in, a
- * null text) or the answer is negative. "Local" means the call reads what
- * earlier answers stored and sends nothing.
+ * Results: 0 success, a QOVRAResultCode of the library (1001 to 1021), or
+ * a reply code of the library's modules or a server's status, passed
+ * through (QOVRAReplyCode). Each function below lists the ones it gives;
+ * the full table, grouped, with every cause of a shared code, is at
+ * QOVRAResultCode and QOVRAReplyCode. "Blocking" below means: the call sends one
+ * request and waits for its answer with the caller's time-out (see
+ * above); 1010 when the time-out passes first, 1011 when the request could
+ * not be sent (not logged in, a null text) or the answer is negative.
+ * "Local" means the call reads what earlier answers stored and sends
+ * nothing.
+ *
+ * Threads: an instance starts 16 threads at QOVRA_Create (its modules'
+ * workers, the delivery thread, the socket engine's threads and the two
+ * media receive threads), 4 more at login (a second management-server
+ * thread and the device-, alarm- and power-environment-server clients; they
+ * end at logout), and 1 for each open stream (its RTSP client);
+ * QOVRA_Destroy stops them all. One receive thread serves every UDP stream
+ * of the instance and one every TCP stream.
+ *
+ * Connection: after a lost management-server connection the library logs in
+ * again every 10 seconds with the login it was given, until it succeeds or
+ * QOVRA_Logout; streams open at the loss are not reopened.
+ *
+ * Texts: NUL-terminated bytes. Texts a host passes in are sent as they
+ * are, and texts of the servers' answers and pushes come as the server sent
+ * them: the library converts no encoding. The device tree is the one
+ * exception: it is held and read back as UTF-8 (its document declares
+ * "utf-8", and names in its records are UTF-8).
  *
  * Times in records (begin_time, end_time, start_time, alarm_time) are
  * seconds since 1970-01-01 00:00 UTC; the servers carry their low 32 bits.
@@ -99,8 +102,12 @@
 
 /* 64-bit fields are 8-aligned inside records, also where a 32-bit compiler
  * would align them to 4, so that the offsets below hold everywhere. */
-#if defined(__cplusplus)
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #  define QOVRA_ALIGN8 alignas(8)
+#elif defined(__cplusplus) && defined(_MSC_VER)
+#  define QOVRA_ALIGN8 __declspec(align(8))
+#elif defined(__cplusplus)
+#  define QOVRA_ALIGN8 __attribute__((aligned(8)))
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #  define QOVRA_ALIGN8 _Alignas(8)
 #elif defined(_MSC_VER)
@@ -113,8 +120,40 @@
 extern "C" {
 #endif
 
-/* Results of the exported functions. Any other positive value is the reply
- * code of the server's answer, passed through. */
+/* Results of the exported functions. Every code a function can return is
+ * in this enum or in QOVRAReplyCode below; grouped, with what each means:
+ *
+ * The instance
+ *   1001  QOVRA_Create: type is not 1
+ *   1002  out of memory (an instance, or a waiting slot of a call)
+ *   1005  QOVRA_Create: the instance's threads or modules did not start
+ *   1007  the instance has no delivery queue, PTZ or alarm interface
+ *   1008  the handle is not known (never created, or destroyed)
+ * Argument checks and local state (nothing is sent)
+ *   1009  a required pointer is null, a count or index is negative, or the
+ *         instance lacks the interface the call needs
+ *   1012  QOVRA_GetDGroupStr: length differs from the document's (also
+ *         before any tree load: the document is then empty)
+ *   1013  nothing stored for that key (camera, stream id, record index)
+ *   1014  nothing stored at all (no list, no stream open)
+ *   1015  QOVRA_EnableAlarm: the alarm scheme document could not be built
+ *   1018  QOVRA_GetUserID: not logged in yet
+ *   1019  no such department or device in the tree
+ *   1020  the caller's counts differ from the tree's
+ *   1021  preset number outside 1..80
+ * Waiting
+ *   1010  the time-out passed before the answer
+ *   1011  one code for several causes:
+ *         - the request was not sent: not logged in, or already logged in
+ *           (a second QOVRA_Login), or the module refused it;
+ *         - the answer came back negative;
+ *         - the call was made from inside one of the instance's own
+ *           callbacks, where it would wait for itself (QOVRA_Destroy too);
+ *         - the instance was destroyed while the call waited, or the
+ *           library met an unexpected failure at the call's boundary.
+ *         A close "by camera id" gives it when nothing of the camera is open.
+ * Reply codes of the library's modules (QOVRAReplyCode, 2 to 59) and
+ * server statuses (1000000 and up): see QOVRAReplyCode. */
 typedef enum QOVRAResultCode {
   QOVRA_OK = 0,
   QOVRA_ERR_CREATE_TYPE = 1001,     /* create type is not 1 */
@@ -135,9 +174,139 @@ typedef enum QOVRAResultCode {
   QOVRA_ERR_PRESET_NUMBER = 1021    /* preset number outside 1..80 */
 } QOVRAResultCode;
 
+/* Reply codes the library's modules answer with, passed through to the
+ * host as they are. Where two codes say the same, two modules report it.
+ * A server's status outside 200..299 comes as base + status. */
+typedef enum QOVRAReplyCode {
+  /* Sending and the management-server session. */
+  QOVRA_REPLY_NOT_ENCODABLE = 2,     /* the request could not be encoded */
+  QOVRA_REPLY_NOT_SENT = 3,          /* the request could not be sent */
+  QOVRA_REPLY_CMS_CONNECT = 4,       /* the management server could not be reached
+                                      * (or the port is outside 1..65535), or it
+                                      * closed before the answer; calls waiting at
+                                      * a logout end with it too */
+  QOVRA_REPLY_ALREADY_LOGGED_IN = 5, /* a login while logged in (QOVRA_Login
+                                      * reports that case as 1011) */
+  QOVRA_REPLY_NOT_LOGGED_IN = 6,     /* a logout while logged out (QOVRA_Logout
+                                      * reports it as 1011) */
+  QOVRA_REPLY_TREE_NOT_MERGED = 7,   /* the server's tree answer could not be read */
+  /* Channels and streams. */
+  QOVRA_REPLY_NO_RIGHT = 8,          /* the channel lacks the right the request needs */
+  QOVRA_REPLY_CHANNEL_UNKNOWN = 10,  /* the channel is not in the device tree */
+  QOVRA_REPLY_DEVICE_OFFLINE = 11,   /* the channel's device is not online */
+  QOVRA_REPLY_RTSP_UNREACHABLE = 12, /* the media server could not be reached, or
+                                      * the media URL names no server */
+  QOVRA_REPLY_NO_RTP_PORT = 13,      /* no local RTP port could be opened */
+  QOVRA_REPLY_RTP_START = 14,        /* RTP reception could not start; also for a
+                                      * transport outside QOVRATransport */
+  QOVRA_REPLY_NO_SERVER_PORT = 15,   /* the SETUP answer named no usable port */
+  QOVRA_REPLY_NO_MEDIA_SESSION = 16, /* the media session was not found */
+  QOVRA_REPLY_SESSION_NOT_FOUND = 17,/* the media session was not found (RTSP side) */
+  QOVRA_REPLY_TALK_MISMATCH = 18,    /* the talk format granted differs */
+  /* Device, alarm and other servers. */
+  QOVRA_REPLY_NO_DMS_SESSION = 20,   /* no device server serves the camera's device */
+  QOVRA_REPLY_NO_ADS_SESSION = 21,   /* no alarm-server session */
+  QOVRA_REPLY_ADS_NOT_LOGGED_IN = 22,/* the alarm-server session is not logged in */
+  QOVRA_REPLY_ALARM_TYPE_MISMATCH = 24, /* the alarm type does not fit the channel
+                                      * (see QOVRAAlarmTypeRange) */
+  QOVRA_REPLY_CONFIG_TYPE = 32,      /* configuration type not served */
+  QOVRA_REPLY_NO_FTP_SERVER = 37,    /* no FTP server of that kind, or a bad operation */
+  QOVRA_REPLY_FTP_FILE_OPEN = 39,    /* the local file cannot be opened */
+  QOVRA_REPLY_FTP_FILE_SIZE = 40,    /* the local file's size cannot be read */
+  QOVRA_REPLY_FTP_SETUP = 41,        /* the FTP transfer could not be set up */
+  QOVRA_REPLY_FTP_TRANSFER = 42,     /* the FTP transfer failed */
+  QOVRA_REPLY_PES_STATUS = 44,       /* the power-environment server refused */
+  QOVRA_REPLY_NO_PES_SESSION = 45,   /* no power-environment session, or not logged in */
+  QOVRA_REPLY_PES_AHOST_ENCODE = 46, /* an alarm-host request could not be encoded */
+  QOVRA_REPLY_PES_DOOR_ENCODE = 47,  /* a door request could not be encoded */
+  QOVRA_REPLY_EMPTY_CHANNEL_ID = 48, /* an empty channel id */
+  /* Requests and answers. */
+  QOVRA_REPLY_NO_BODY = 49,          /* the request carried no body */
+  QOVRA_REPLY_NOT_HANDLED = 50,      /* no module handles the request: not offered */
+  QOVRA_REPLY_BAD_BODY = 51,         /* the server's answer could not be read */
+  QOVRA_REPLY_EMPTY_BODY = 52,       /* the server's answer was empty */
+  QOVRA_REPLY_NO_PES_MODULE = 53,    /* no power-environment client for the device */
+  QOVRA_REPLY_NO_ALARM_DATA = 54,    /* an alarm's data block could not be allocated */
+  QOVRA_REPLY_PCS_NOT_LOGGED_IN = 55,/* the picture server is not logged in */
+  QOVRA_REPLY_NO_RTSP_MODULE = 56,   /* the stream's RTSP client is gone */
+  QOVRA_REPLY_RTSP_OP_UNKNOWN = 57,  /* an RTSP operation not recognised */
+  QOVRA_REPLY_AREA_FAILED = 58,      /* an area operation failed */
+  QOVRA_REPLY_SERVER_NOT_FOUND = 59, /* the server-status query: no server of the
+                                      * status answer matches the request (a
+                                      * description naming no server) */
+  /* (Further reply codes go here.) */
+  /* Server statuses outside 200..299: base + status. */
+  QOVRA_REPLY_CMS_STATUS = 1000000,  /* the management server */
+  QOVRA_REPLY_ADS_QUERY_FAILED = 1000556, /* the alarm server's count or list query
+                                      * failed (not a status of the server) */
+  QOVRA_REPLY_DMS_STATUS = 1001000,  /* the device server */
+  QOVRA_REPLY_RTSP_STATUS = 1003000, /* the media server's RTSP answer */
+  QOVRA_REPLY_PCS_STATUS = 1006000   /* the picture server */
+} QOVRAReplyCode;
+
+/* Transport of a stream's RTP (QOVRARealStreamInfo and the playback
+ * records' transport). A playback always runs as QOVRA_TRANSPORT_TCP. */
+typedef enum QOVRATransport {
+  QOVRA_TRANSPORT_UDP = 0,           /* RTP and RTCP over UDP; live UDP data passes a
+                                      * reordering of up to 200 packets */
+  QOVRA_TRANSPORT_TCP = 1,           /* RTP over TCP, interleaved in the RTSP
+                                      * connection (the default) */
+  QOVRA_TRANSPORT_INTERLEAVED = 2    /* the same, asked for by name */
+} QOVRATransport;
+
+/* media_type of a media data callback. The media type and stream type of
+ * QOVRARealStreamInfo are the platform's own codes, sent as they are (the
+ * library records a live stream with stream type 1 when none is known). */
+typedef enum QOVRAMediaType {
+  QOVRA_MEDIA_LIVE = 1,
+  QOVRA_MEDIA_PLAYBACK = 2,
+  QOVRA_MEDIA_TALK = 3
+} QOVRAMediaType;
+
+/* change_type of the device-change callback: the management server's
+ * change codes 1 to 6, reported with the texts the callback describes (the
+ * library itself acts on one of them: it removes the listed devices from
+ * its tree). */
+typedef enum QOVRAChangeType {
+  QOVRA_CHANGE_FIRST = 1,
+  QOVRA_CHANGE_DEVICES_REMOVED = 3,  /* devices removed from departments; the text
+                                      * lists "device id$coding" items */
+  QOVRA_CHANGE_LAST = 6
+} QOVRAChangeType;
+
+/* PTZ. Directions (QOVRA_PtzDirection) and lock commands are the device
+ * server's codes, sent as they are. QOVRA_PtzCameraOperation's commands: */
+typedef enum QOVRAPtzCameraOperation {
+  QOVRA_PTZ_OP1_TYPE1 = 0,           /* sends the device's operation 1 with type 1 */
+  QOVRA_PTZ_OP2_TYPE1 = 1,           /* operation 2, type 1 */
+  QOVRA_PTZ_OP3_TYPE1 = 2,           /* operation 3, type 1 */
+  QOVRA_PTZ_OP1_TYPE2 = 3,           /* operation 1, type 2 */
+  QOVRA_PTZ_OP2_TYPE2 = 4,           /* operation 2, type 2 */
+  QOVRA_PTZ_OP3_TYPE2 = 5            /* operation 3, type 2; any other value sends
+                                      * operation 0 */
+} QOVRAPtzCameraOperation;
+
+/* Alarm types are the alarm server's codes. The library reads only which
+ * kind of channel a type belongs to, when it checks a query (24 when the
+ * type does not fit the channel): */
+typedef enum QOVRAAlarmTypeRange {
+  QOVRA_ALARM_ANY = 0,               /* fits an alarm-input channel */
+  QOVRA_ALARM_INPUT = 2,             /* alarm-input channel; so are 81..84 */
+  QOVRA_ALARM_INPUT_FIRST = 81,
+  QOVRA_ALARM_INPUT_LAST = 84,
+  QOVRA_ALARM_DOOR_FIRST = 40,       /* 40..70: door channels */
+  QOVRA_ALARM_DOOR_LAST = 70
+  /* every other type: an encoder (camera) channel */
+} QOVRAAlarmTypeRange;
+
 /* Values of the status callback. */
 typedef enum QOVRAStatus {
-  QOVRA_STATUS_LOGIN = 1,           /* a login answer arrived with nobody waiting */
+  QOVRA_STATUS_LOGIN = 1,           /* a login answer arrived with nobody waiting:
+                                     * after a re-login that followed a lost
+                                     * connection (or a QOVRA_Login that had
+                                     * timed out). Streams open before the loss
+                                     * are not reopened: the host opens them
+                                     * again */
   QOVRA_STATUS_CMS_CLOSED = 2       /* the management-server connection closed */
 } QOVRAStatus;
 
@@ -179,11 +348,24 @@ typedef void(QOVRA_CALL* QOVRAAlarmCallback)(
     uint32_t data_length, const uint8_t* picture, uint32_t picture_length,
     void* user);
 /* Media payloads of one stream: session id (the stream id), media type
- * (1 live, 2 playback, 3 talk), camera id, stream type, data, length. It runs
- * on the media transport's receive thread for that stream (not the delivery
- * thread), with the stream's session lock held: a callback that blocks holds
- * up that stream's reception. data belongs to the library and is valid only
- * during the call. */
+ * (QOVRAMediaType: 1 live, 2 playback, 3 talk), camera id, stream type (as
+ * the host gave it), data, length.
+ *
+ * One call carries one RTP packet's payload, the RTP header stripped (for
+ * the simulated platform: up to seven 188-byte MPEG-TS packets, payload
+ * type 33; the library does not read the payload type of video). Over TCP the payloads come in the order they arrived. Live video
+ * over UDP passes a reordering list of up to 200 packets: a payload is
+ * handed on when the 201st arrives behind it, in RTP sequence order, so
+ * delivery lags 200 packets behind reception, and the packets still held
+ * when the stream closes are dropped. A lost stream (a media server that
+ * stops or goes away) shows only as data that stops: no call, status or
+ * end marker says so.
+ *
+ * It runs on a media receive thread (not the delivery thread), with the
+ * stream's session lock held. One receive thread serves every UDP stream
+ * of the instance (another every TCP stream), so a callback that blocks
+ * holds up every UDP stream, not only its own. data belongs to the library
+ * and is valid only during the call. */
 typedef void(QOVRA_CALL* QOVRAMediaDataCallback)(int32_t session_id,
                                                  int32_t media_type,
                                                  const char* camera_id,
@@ -250,8 +432,8 @@ typedef struct QOVRARealStreamInfo {
   char camera_id[64];               /*   0 channel id */
   int32_t stream_type;              /*  64 sent to the server as is ("streamtype") */
   int32_t media_type;               /*  68 sent to the server as is ("type") */
-  int32_t transport;                /*  72 RTP transport of the media transport:
-                                     *     1 is its default */
+  int32_t transport;                /*  72 QOVRATransport; 1 (TCP) is the
+                                     *     library's default */
 } QOVRARealStreamInfo;              /*  76 */
 
 typedef struct QOVRARecordQuery {
@@ -422,11 +604,13 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_SetQOVRAAlarmCallback(
 
 /* Connects to the management server and logs in. Blocking; the time-out
  * covers the connect and the login answer. The library then keeps the
- * connection alive with heartbeats and logs in again after a loss.
- * 0; 1008; 1009 info is null; 1010; 1011 the request was refused (also when
- * already logged in); 4 the server could not be reached (also for a port
- * outside 1..65535) or closed before answering; 5 already logged in; 1000000 + status the server refused the
- * login (a wrong user or password among them). */
+ * connection alive with heartbeats and logs in again every 10 seconds
+ * after a loss (QOVRA_STATUS_LOGIN tells when it succeeded).
+ * 0; 1008; 1009 info is null; 1010; 1011 the request was refused, among
+ * others when already logged in (a second login); 4 the server could not be
+ * reached (also for a port outside 1..65535) or closed before answering;
+ * 1000000 + status the server refused the login (a wrong user or password
+ * among them). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_Login(int32_t handle,
                                          const QOVRALoginInfo* info,
                                          int32_t timeout_ms);
@@ -458,14 +642,15 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_LoadDGroupInfoLayered(
 /* Copies the tree's document (XML) into buffer; length must be the length
  * the last load reported. Local; timeout_ms is not read.
  * 0; 1008; 1009 buffer is null or length 0; 1012 length differs from the
- * document's (the tree changed since: load again); 1019 no tree loaded. */
+ * document's (the tree changed since: load again; before any load the
+ * document is empty, so any length gives 1012). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupStr(int32_t handle, char* buffer,
                                                 int32_t length,
                                                 int32_t timeout_ms);
 /* The numbers of sub-departments and devices directly under a department,
  * to size the arrays of QOVRA_GetDGroupInfo. Local.
- * 0 (both -1 for an unknown coding); 1008; 1009 count is null; 1019 no
- * tree loaded. */
+ * 0 (both -1 for an unknown coding of a loaded tree; before any load 0,
+ * with both counts 0); 1008; 1009 count is null. */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetDGroupCount(int32_t handle,
                                                   QOVRAGroupCount* count);
 /* Fills the caller's sub-department and device arrays of a department; the
@@ -490,10 +675,12 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetChannelInfo(int32_t handle,
  * time-out covers the media URL, the RTSP set-up and the start of play.
  * Media data then reaches fn on the stream's receive thread (see
  * QOVRAMediaDataCallback) until the stream is closed; user is passed back as
- * given. When the open fails the library closes what it started.
+ * given. A null fn is accepted: the stream opens and its data goes
+ * nowhere. info->transport is a QOVRATransport. When the open fails the
+ * library closes what it started.
  * 0; 1008; 1009 info or stream_id is null; 1010; 1011; reply codes of the
- * stream set-up (8, 10, 11, 12, 13, 14, 15, 1000000 + status, 1003000 +
- * status among them). */
+ * stream set-up (8, 10, 11, 12, 13, 14 among them also for a transport
+ * outside QOVRATransport, 15, 1000000 + status, 1003000 + status). */
 QOVRA_API int32_t QOVRA_CALL QOVRA_GetRealStream(
     int32_t handle, int32_t* stream_id, const QOVRARealStreamInfo* info,
     QOVRAMediaDataCallback fn, void* user, int32_t timeout_ms);
@@ -661,7 +848,7 @@ QOVRA_API int32_t QOVRA_CALL QOVRA_GetUserID(int32_t handle, int32_t* user_id);
 #endif
 
 /* Layout checks. */
-#if defined(__cplusplus)
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #  define QOVRA_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #  define QOVRA_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
@@ -797,6 +984,11 @@ QOVRA_CHECK_OFFSET(QOVRAAlarmList, returned, 4);
 
 #  undef QOVRA_CHECK_OFFSET
 #  undef QOVRA_CHECK_SIZE
+#  undef QOVRA_STATIC_ASSERT
 #endif /* QOVRA_STATIC_ASSERT */
+
+/* The header's own helpers go; QOVRA_API and QOVRA_CALL stay for the
+ * host's callback declarations. */
+#undef QOVRA_ALIGN8
 
 #endif /* QOVRA_QOVRA_H_ */

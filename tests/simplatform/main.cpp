@@ -3,17 +3,20 @@
 // server with its picture feed) and a media server beside it on ports of
 // their own, which its server lists and stream URLs name.
 //
-//   qovra-simplatform [options] PORT TREE.xml
+//   qovra-simplatform [options] PORT [TREE.xml]
 //
 // Listens on 127.0.0.1:PORT (0 picks a free port) and serves the device
 // tree of TREE.xml until SIGTERM or SIGINT, or until its standard input
 // ends. Once listening it prints one line "listening 127.0.0.1 <port>",
-// which scripts read the port from. A media server (RTSP and RTP) runs
-// beside it too, named by the stream URLs of its media answers.
+// which scripts read the port from, then a line per server beside it and
+// one saying what its video streams carry. Without TREE.xml (or --clip) it
+// takes the bundled tree (and H.264 clip) installed beside it, else those
+// of the build.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +32,63 @@
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
+constexpr const char* kTreeName = "tree.xml";
+constexpr const char* kClipName = "clip.ts";
+
+void Usage(std::FILE* to) {
+  std::fprintf(to,
                "usage: qovra-simplatform [--user NAME] [--password TEXT] [--user-id N]\n"
-               "                         [--keep-alive SECONDS] [--no-stdin] PORT TREE.xml\n"
-               "  PORT 0 picks a free port; the server prints \"listening 127.0.0.1 <port>\".\n"
-               "  Stops on SIGTERM, SIGINT or the end of its standard input (not with --no-stdin).\n");
+               "                         [--keep-alive SECONDS] [--clip FILE.ts | --no-clip]\n"
+               "                         [--media-server HOST:PORT] [--no-stdin]\n"
+               "                         PORT [TREE.xml]\n"
+               "       qovra-simplatform --help\n");
+}
+
+void Help(const simplatform::SimCmsAccount& account) {
+  Usage(stdout);
+  std::printf(
+      "\n"
+      "A simulated platform on loopback (127.0.0.1), to try the Qovra library without a real one.\n"
+      "\n"
+      "  PORT          the management server's port; 0 picks a free one\n"
+      "  TREE.xml      the device tree it serves (default: the bundled tree)\n"
+      "  --clip FILE   the MPEG-TS file its media server streams (default: the bundled H.264\n"
+      "                clip; without one it streams filler that is no video)\n"
+      "  --no-clip     stream the numbered filler the tests use, not video\n"
+      "  --media-server HOST:PORT\n"
+      "                name this RTSP server in the stream URLs in place of its own media server\n"
+      "  --user, --password, --user-id, --keep-alive\n"
+      "                the account it accepts and the login answer's user id and keep-alive\n"
+      "  --no-stdin    run until SIGTERM or SIGINT only, not until standard input ends\n"
+      "\n"
+      "Account: user \"%s\", password \"%s\" (user id %u, keep-alive %u s).\n"
+      "\n"
+      "Servers it starts, each on its own port of 127.0.0.1:\n"
+      "  management server   PORT; log in here (QOVRA_Login)\n"
+      "  device server       a free port, in the management server's server list\n"
+      "  alarm server        a free port, in the server list\n"
+      "  power-environment   a free port, named for the door controller of the tree\n"
+      "  picture server      a free port, in the server list, with its picture feed\n"
+      "  media server        a free port: RTSP, with RTP over UDP, TCP and interleaved;\n"
+      "                      the stream URLs of the management server's answers name it\n"
+      "Once listening it prints \"listening 127.0.0.1 <port>\", then each server's port.\n"
+      "It stops on SIGTERM, SIGINT or the end of its standard input, printing what it was asked.\n",
+      account.user.c_str(), account.password.c_str(), static_cast<unsigned>(account.user_id),
+      static_cast<unsigned>(account.keep_alive));
+}
+
+bool Readable(const std::string& path) { return static_cast<bool>(std::ifstream(path)); }
+
+// A bundled file: installed beside the program (<bin>/../share/qovra), else
+// where the build left it.
+std::string BundledFile(const char* argv0, const char* name, const std::string& built) {
+  const std::string program = argv0;
+  const size_t slash = program.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string installed = program.substr(0, slash + 1) + QOVRA_SIMPLATFORM_DATA_RELATIVE + "/" + name;
+    if (Readable(installed)) return installed;
+  }
+  return built;
 }
 
 bool ReadNumber(const char* text, long low, long high, long* out) {
@@ -54,6 +108,8 @@ int main(int argc, char** argv) {
   // external one, for measurements) in place of the media server beside it.
   std::string media_host;
   long media_port = 0;
+  std::string clip;
+  bool noClip = false;
   const char* positional[2] = {nullptr, nullptr};
   int positionals = 0;
   for (int i = 1; i < argc; ++i) {
@@ -75,25 +131,39 @@ int main(int argc, char** argv) {
                ReadNumber(std::strrchr(argv[i + 1], ':') + 1, 1, 65535, &media_port)) {
       const std::string value = argv[++i];
       media_host = value.substr(0, value.rfind(':'));
+    } else if (std::strcmp(arg, "--clip") == 0 && has_value) {
+      clip = argv[++i];
+    } else if (std::strcmp(arg, "--no-clip") == 0) {
+      noClip = true;
+    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      Help(account);
+      return 0;
     } else if (std::strcmp(arg, "--no-stdin") == 0) {
       watch_input = false;
     } else if (arg[0] != '-' && positionals < 2) {
       positional[positionals++] = arg;
     } else {
-      Usage();
+      Usage(stderr);
       return 2;
     }
   }
   long port = 0;
-  if (positionals != 2 || !ReadNumber(positional[0], 0, 65535, &port)) {
-    Usage();
+  if (positionals < 1 || !ReadNumber(positional[0], 0, 65535, &port)) {
+    Usage(stderr);
     return 2;
   }
+  const std::string treePath = positionals == 2
+                                   ? std::string(positional[1])
+                                   : BundledFile(argv[0], kTreeName, std::string(QOVRA_SIMPLATFORM_FIXTURES) + "/" +
+                                                                         kTreeName);
+  // A clip asked for by name must be there; the bundled one may be missing.
+  const bool clipAsked = !clip.empty();
+  if (!clipAsked && !noClip) clip = BundledFile(argv[0], kClipName, QOVRA_SIMPLATFORM_CLIP);
 
   simplatform::SimCms cms;
   cms.SetAccount(account);
-  if (cms.LoadTreeFile(positional[1]) != 0) {
-    std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", positional[1]);
+  if (cms.LoadTreeFile(treePath.c_str()) != 0) {
+    std::fprintf(stderr, "qovra-simplatform: cannot read the tree document %s\n", treePath.c_str());
     return 1;
   }
   // The device, alarm, power-environment and picture servers beside it,
@@ -104,6 +174,11 @@ int main(int argc, char** argv) {
   simplatform::SimPes pes;
   simplatform::SimPcs pcs;
   simplatform::SimMediaServer media;
+  const bool clipLoaded = !noClip && media.LoadClipFile(clip);
+  if (clipAsked && !clipLoaded) {
+    std::fprintf(stderr, "qovra-simplatform: %s is not an MPEG transport stream that can be read\n", clip.c_str());
+    return 1;
+  }
   if (dms.Start() != 0 || ads.Start() != 0 || pes.Start() != 0 || pcs.StartAll() != 0 ||
       media.Start() != 0) {
     std::fprintf(stderr, "qovra-simplatform: cannot start the servers beside the management server\n");
@@ -117,7 +192,7 @@ int main(int argc, char** argv) {
   // The device server serves every device of the tree but the door
   // controller, which the power-environment server serves.
   simplatform::SimDeviceTree tree;
-  if (tree.LoadFile(positional[1]) == 0) {
+  if (tree.LoadFile(treePath.c_str()) == 0) {
     for (const std::string& device : tree.DeviceIds()) cms.SetDeviceServer(device, "DMS1", dmsAddr);
   }
   cms.SetPesServer("PES1", host + ":" + std::to_string(pes.Port()), {"1004"});
@@ -137,6 +212,12 @@ int main(int argc, char** argv) {
               host.c_str(), static_cast<int>(dms.Port()), host.c_str(), static_cast<int>(ads.Port()), host.c_str(),
               static_cast<int>(pes.Port()), host.c_str(), static_cast<int>(media.Port()));
   std::printf("picture server %s %d\n", host.c_str(), static_cast<int>(pcs.Port()));
+  // What the video streams carry, so that a viewer knows what to expect.
+  if (clipLoaded) {
+    std::printf("video clip %s\n", clip.c_str());
+  } else {
+    std::printf("video filler (no clip: the payloads are numbered filler, not video)\n");
+  }
   std::fflush(stdout);
 
   const simplatform::SimStopReason reason = simplatform::WaitForStopRequest(watch_input);

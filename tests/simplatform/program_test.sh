@@ -28,6 +28,24 @@ case $3 in
     wait "$pid" || { echo "status $?"; exit 1; }
     grep -q '^stopped (signal)' "$out" || { echo "no stop line: $(cat "$out")"; exit 1; }
     ;;
+  help)
+    # --help goes to stdout with the account and the servers, and is no error.
+    out=$("$program" --help) || { echo "status $?"; exit 1; }
+    for want in '^usage: qovra-simplatform' 'user "demo", password "demo"' '^  media server ' '^  management server '; do
+      grep -Eq "$want" <<<"$out" || { echo "no '$want' in: $out"; exit 1; }
+    done
+    ;;
+  bundled-tree)
+    # Without TREE.xml it serves the bundled tree and says what its video is.
+    out=$(printf '' | timeout 20 "$program" 0) || { echo "status $?"; exit 1; }
+    grep -Eq "$port_line" <<<"$out" || { echo "no port line: $out"; exit 1; }
+    grep -Eq '^video (clip|filler)' <<<"$out" || { echo "no video line: $out"; exit 1; }
+    ;;
+  bad-clip)
+    # A clip asked for by name that is no transport stream stops it.
+    printf '' | "$program" --clip "$tree" 0 "$tree" >/dev/null 2>&1
+    [ $? -eq 1 ] || exit 1
+    ;;
   bad-port)
     printf '' | "$program" 70000 "$tree" >/dev/null 2>&1
     [ $? -eq 2 ] || exit 1

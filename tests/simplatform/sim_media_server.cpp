@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "platform/socket.h"
@@ -28,6 +30,7 @@ constexpr size_t kMaxQueued = 1 << 20;
 // Input that never makes a request head is not RTSP: the connection ends.
 constexpr size_t kMaxHead = 65536;
 constexpr int32_t kTsPid = 0x100;
+constexpr uint8_t kTsSync = 0x47;  // the first byte of every transport-stream packet
 constexpr const char* kIndexTag = "sim payload ";
 
 std::string Lower(std::string text) {
@@ -72,7 +75,7 @@ std::vector<std::string> MakeVideoPayloads() {
     std::string payload;
     for (int32_t k = 0; k < packets; ++k) {
       std::string ts(kSimTsPacket, '\0');
-      ts[0] = 0x47;
+      ts[0] = static_cast<char>(kTsSync);
       ts[1] = static_cast<char>((k == 0 ? 0x40 : 0x00) | (kTsPid >> 8));  // unit start on the first
       ts[2] = static_cast<char>(kTsPid & 0xff);
       ts[3] = static_cast<char>(0x10 | (continuity++ & 0x0f));           // payload only
@@ -144,6 +147,19 @@ const std::vector<std::string>& SimMediaPayloads() {
 const std::vector<std::string>& SimAudioPayloads() {
   static const std::vector<std::string> set = MakeAudioPayloads();
   return set;
+}
+
+bool SimCutTransportStream(const std::string& bytes, std::vector<std::string>* out) {
+  const size_t packet = static_cast<size_t>(kSimTsPacket);
+  if (bytes.empty() || bytes.size() % packet != 0) return false;
+  for (size_t at = 0; at < bytes.size(); at += packet) {
+    if (static_cast<uint8_t>(bytes[at]) != kTsSync) return false;
+  }
+  const size_t cut = packet * static_cast<size_t>(kSimTsPacketsPerPayload);
+  std::vector<std::string> payloads;
+  for (size_t at = 0; at < bytes.size(); at += cut) payloads.push_back(bytes.substr(at, cut));
+  *out = std::move(payloads);
+  return true;
 }
 
 int32_t SimPayloadIndex(const std::string& payload) {
@@ -584,9 +600,20 @@ void SimMediaServer::EndOfData(Stream& stream) {
                                  "\r\nSession: " + stream.session + "\r\nContent-Length: 0\r\n\r\n");
 }
 
+bool SimMediaServer::LoadClipFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return SimCutTransportStream(bytes, &m_clip);
+}
+
+const std::vector<std::string>& SimMediaServer::VideoPayloads() const {
+  return m_clip.empty() ? SimMediaPayloads() : m_clip;
+}
+
 bool SimMediaServer::SendNext(Stream& stream) {
   if (!stream.playing || stream.ended) return false;
-  const std::vector<std::string>& set = stream.talk ? SimAudioPayloads() : SimMediaPayloads();
+  const std::vector<std::string>& set = stream.talk ? SimAudioPayloads() : VideoPayloads();
   if (stream.playback && stream.next >= set.size()) {
     EndOfData(stream);
     return false;

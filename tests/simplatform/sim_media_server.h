@@ -12,8 +12,9 @@
 // connection, as the library opens them.
 //
 // What it sends once a stream plays: RTP packets of payload type 33 whose
-// payloads are SimMediaPayloads() in order, a few per loop round (or as
-// many as AllowPackets permits). A live stream loops over the set for as
+// payloads are SimMediaPayloads() in order (or a loaded clip's, for a
+// viewer: LoadClipFile), a few per loop round (or as many as AllowPackets
+// permits); the pace is the server's, not the clip's own bit rate. A live stream loops over the set for as
 // long as it plays; a playback stream (its PLAY carried a Speed) sends the
 // set once and then ends the data: a SET_PARAMETER request with its
 // Session header (and, when asked, a zero-length RTP packet before it). A
@@ -57,6 +58,13 @@ const std::vector<std::string>& SimMediaPayloads();
 const std::vector<std::string>& SimAudioPayloads();
 // The index written in a payload of either set, -1 for a payload of none.
 int32_t SimPayloadIndex(const std::string& payload);
+
+// A recorded MPEG transport stream cut into RTP payloads of up to
+// kSimTsPacketsPerPayload 188-byte packets (1316 bytes, the usual cut for
+// MPEG-TS over RTP). False, with out untouched, when bytes is empty or is
+// not whole transport-stream packets each starting with the sync byte.
+constexpr int32_t kSimTsPacketsPerPayload = 7;
+bool SimCutTransportStream(const std::string& bytes, std::vector<std::string>* out);
 
 // One RTSP request as it arrived.
 struct SimRtspRecord {
@@ -113,6 +121,10 @@ class SimMediaServer final : public SimServer {
   void AllowPackets(int64_t total);
   // A playback stream ends its data with a zero-length RTP packet too.
   void SetEmptyPacketAtEnd(bool on);
+  // Video streams send this MPEG-TS file (cut by SimCutTransportStream)
+  // in place of the bundled set. Before Start only; false, keeping the
+  // bundled set, when the file cannot be read or is not a transport stream.
+  bool LoadClipFile(const std::string& path);
 
   void AddFault(const SimMediaFaultRule& rule);
   // What a kAnswerBytes fault sends (a malformed answer); "%CSEQ%" in it
@@ -172,6 +184,11 @@ class SimMediaServer final : public SimServer {
   void EndOfData(Stream& stream);
   void ServeSockets(Stream& stream);
   void CountStreams();
+  // What a video stream sends: the clip, or the bundled set without one.
+  const std::vector<std::string>& VideoPayloads() const;
+
+  // Written before Start only, read on the server thread.
+  std::vector<std::string> m_clip;
 
   // Server thread only.
   std::map<int32_t, std::string> m_input;

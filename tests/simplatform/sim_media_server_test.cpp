@@ -4,6 +4,8 @@
 // the refusals, and the uplink it records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,72 @@ TEST_F(SimMediaServerTest, TalkSendsAudioAndRecordsTheUplinkOfChannelZero) {
   EXPECT_EQ(up.timestamp, 7u);
   EXPECT_EQ(up.payload, "uplink");
   EXPECT_EQ(m_server.Uplink().size(), 1u);
+}
+
+// count transport-stream packets, each holding its own number after the header.
+std::string TsPackets(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string packet(kSimTsPacket, '\xff');
+    packet[0] = '\x47';
+    packet[4] = static_cast<char>(i);
+    bytes += packet;
+  }
+  return bytes;
+}
+
+TEST(SimCutTransportStream, CutsWholePacketsIntoPayloadsOfSeven) {
+  std::vector<std::string> payloads;
+  ASSERT_TRUE(SimCutTransportStream(TsPackets(16), &payloads));
+  ASSERT_EQ(payloads.size(), 3u);
+  EXPECT_EQ(payloads[0], TsPackets(16).substr(0, 7 * kSimTsPacket));
+  EXPECT_EQ(payloads[1].size(), 7u * kSimTsPacket);
+  EXPECT_EQ(payloads[2].size(), 2u * kSimTsPacket);  // the rest
+  EXPECT_EQ(payloads[2][4], '\x0e');  // packet 14 starts it
+}
+
+TEST(SimCutTransportStream, RefusesWhatIsNotWholeTransportStreamPackets) {
+  std::string lostSync = TsPackets(3);
+  lostSync[2 * kSimTsPacket] = 'x';
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"a packet cut short", TsPackets(2).substr(0, 2 * kSimTsPacket - 1)},
+      {"a packet without the sync byte", lostSync},
+      {"text", std::string(kSimTsPacket, 'x')},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> payloads = {"kept"};
+    EXPECT_FALSE(SimCutTransportStream(c.bytes, &payloads)) << c.name;
+    EXPECT_EQ(payloads, std::vector<std::string>{"kept"}) << c.name;
+  }
+}
+
+TEST(SimMediaServerClip, VideoStreamsSendTheLoadedClipInOrderAndLoop) {
+  const std::string path = ::testing::TempDir() + "sim_media_clip.ts";
+  { std::ofstream(path, std::ios::binary) << TsPackets(9); }
+  SimMediaServer server;
+  EXPECT_FALSE(server.LoadClipFile(path + ".missing"));
+  ASSERT_TRUE(server.LoadClipFile(path));
+  ASSERT_EQ(server.Start(), 0);
+  SimTestClient client;
+  ASSERT_TRUE(client.Connect(server.Port()));
+  const std::string uri = server.Url("live/1$1$0$1?token=5");
+  ASSERT_TRUE(client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n")));
+  const std::string session = HeaderOf(client.ReadMessage(), "Session");
+  ASSERT_TRUE(client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n")));
+  EXPECT_EQ(StatusLine(client.ReadMessage()), "RTSP/1.0 200 OK");
+  std::string bytes;
+  while (Frames(bytes).size() < 3 && !client.Closed()) bytes += client.ReadAvailable(100);
+  const std::vector<std::string> frames = Frames(bytes);
+  ASSERT_GE(frames.size(), 3u);
+  // The clip's two payloads in order, then round again.
+  EXPECT_EQ(frames[0].substr(12), TsPackets(9).substr(0, 7 * kSimTsPacket));
+  EXPECT_EQ(frames[1].substr(12), TsPackets(9).substr(7 * kSimTsPacket));
+  EXPECT_EQ(frames[2].substr(12), frames[0].substr(12));
+  std::remove(path.c_str());
 }
 
 }  // namespace
