@@ -77,24 +77,42 @@ PCSClientMdl::PCSClientMdl(QOVRAModuleEnv* env)
           {kCmdPcsLoginOut, [this](QOVRAMessage* m) { return HandleLogout(m); }},
       },
       {
-          {CFLCULoginRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); },
-           [this](QOVRAMessage*) { m_link.OnLoginRefused(); }},
-          {CFLCUCarInfoRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnCarInfoAnswer(w, a); },
-           [this](QOVRAMessage* w) { OnCarInfoRefused(w); }},
-          {CFLCUBatchGetStatusRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnBatchStatusAnswer(w, a); }, nullptr},
+          Answer(CFLCULoginRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+          Answer(CFLCUCarInfoRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnCarInfoAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage* w) { OnCarInfoRefused(w); }),
+          Answer(CFLCUBatchGetStatusRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnBatchStatusAnswer(w, a); }),
       },
       // The stop of a stream was answered when it was sent.
       {CFLCUHeartBeatRequest::kOperation, CFLCUStopCarInfoRequest::kOperation});
   std::vector<RequestRow> statusRows = m_status.RequestRows();
   for (RequestRow& row : statusRows) {
-    row.handle = [this, handle = std::move(row.handle)](QOVRAMessage* msg) {
-      return IsLoggedIn() ? handle(msg) : static_cast<int32_t>(kReplyPcsNotLoggedIn);
-    };
+    row = LoggedInRow(row.cmdId, kReplyPcsNotLoggedIn, std::move(row.handle));
   }
   AddRows(std::move(statusRows), m_status.AnswerRows());
+  AddPushedRows({
+      {CFLCUDpAlarmRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnTrafficAlarm<CFLCUDpAlarmRequest, PicDpAlarmMsg>(r, kCmdPicDpAlarm, &FillDpAlarm);
+         return 0;
+       }},
+      {CFLCUWantedAlarmRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnTrafficAlarm<CFLCUWantedAlarmRequest, PicWantedAlarmMsg>(r, kCmdPicWantedAlarm,
+                                                                    &FillWantedAlarm);
+         return 0;
+       }},
+      {CFLDeviceStatusRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnDeviceStatus(r);
+         return 0;
+       }},
+      {CFLReportServerStatusRequest::kOperation,
+       [this](const ServerMessage& r) { return m_status.OnReportServerStatus(r); }},
+  });
 }
 
 PCSClientMdl::~PCSClientMdl() {
@@ -471,27 +489,6 @@ void PCSClientMdl::WriteStatus(const char* id, int32_t status) {
 }
 
 // ------------------------------------------------------------------ pushes
-
-int32_t PCSClientMdl::OnServerRequest(const ServerMessage& request) {
-  switch (request.message->m_operation) {
-    case CFLCUDpAlarmRequest::kOperation:
-      OnTrafficAlarm<CFLCUDpAlarmRequest, PicDpAlarmMsg>(request, kCmdPicDpAlarm, &FillDpAlarm);
-      break;
-    case CFLCUWantedAlarmRequest::kOperation:
-      OnTrafficAlarm<CFLCUWantedAlarmRequest, PicWantedAlarmMsg>(request, kCmdPicWantedAlarm,
-                                                                 &FillWantedAlarm);
-      break;
-    case CFLDeviceStatusRequest::kOperation:
-      OnDeviceStatus(request);
-      break;
-    case CFLReportServerStatusRequest::kOperation:
-      m_status.OnReportServerStatus(request);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
 
 bool PCSClientMdl::BayChannelId(const char* deviceId, uint32_t channelNo, std::string* id) const {
   if (Env() == nullptr || Env()->GetMainTree() == nullptr || channelNo > INT32_MAX) return false;
