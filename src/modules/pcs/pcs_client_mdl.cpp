@@ -52,9 +52,6 @@ constexpr int32_t kStateClosing = 2;
 // Flat device types of checkpoint devices.
 constexpr int32_t kFirstBayDeviceType = 28;
 constexpr int32_t kLastBayDeviceType = 31;
-// A change type of OrgChangeMsg whose ids come from the organisation tree.
-constexpr int32_t kOrgChangeAdded = 1;
-constexpr int32_t kOrgChangeModified = 2;
 // Self-posted, as the transit module does: picture streams whose receive
 // slot was busy are detached.
 constexpr int32_t kRetryCloseCmd = kCmdCheckNet;
@@ -410,8 +407,11 @@ int32_t PCSClientMdl::HandleBatchStatus(QOVRAMessage* msg) {
   DGP::DGPImp* tree = env->GetMainTree()->GetImp();
   DGP::DGPImp* source = tree;
   if (const auto* change = msg->GetBodyAs<OrgChangeMsg>();
-      change != nullptr && (change->m_changeType == kOrgChangeAdded || change->m_changeType == kOrgChangeModified) &&
+      change != nullptr &&
+      (change->m_changeType == kOrgChangeDevicesAdded ||
+       change->m_changeType == kOrgChangeDevicesMoved) &&
       env->GetOrgTree() != nullptr) {
+    // The changed devices are those of the organisation snapshot.
     source = env->GetOrgTree()->GetImp();
   }
   std::vector<orb::DStr> ids;
