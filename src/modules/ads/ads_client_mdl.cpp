@@ -75,6 +75,7 @@ orb::DRef<QOVRAModule> MakeAdsClientModule(QOVRAModuleEnv* env, const char* serv
 // ------------------------------------------------------------------ login
 
 int32_t ADSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdADSLogin);
   auto* body = login ? login->GetBodyAs<ADSLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -96,6 +97,7 @@ void ADSClientMdl::OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& ans
 }
 
 void ADSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdADSCommStatus);
   auto* body = notice ? notice->GetBodyAs<ADSCommStatusMsg>() : nullptr;
   if (body == nullptr) return;

@@ -225,6 +225,7 @@ void DMSClientMdl::Notify(QOVRAMessage* notice) {
 // ------------------------------------------------------------------ login
 
 int32_t DMSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdConnectToDms);
   auto* body = login ? login->GetBodyAs<ConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -255,6 +256,7 @@ void DMSClientMdl::OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& ans
 }
 
 void DMSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   if (loggedIn) return;
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDisConnectToDms);
   auto* body = notice ? notice->GetBodyAs<DisConnectToDmsMsg>() : nullptr;

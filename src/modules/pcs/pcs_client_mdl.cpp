@@ -181,6 +181,7 @@ void PCSClientMdl::OnServerList(QOVRAMessage* msg) {
 // ------------------------------------------------------------------ login
 
 int32_t PCSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdPcsLogin);
   auto* body = login ? login->GetBodyAs<PcsLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -214,6 +215,7 @@ void PCSClientMdl::PostStatusRefresh() {
 }
 
 void PCSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   if (loggedIn) return;
   // Starts that waited on the connection were answered: their streams go.
   std::vector<int32_t> unanswered;

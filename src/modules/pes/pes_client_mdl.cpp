@@ -114,6 +114,7 @@ void PESClientMdl::Notify(QOVRAMessage* notice) {
 // ------------------------------------------------------------------ login
 
 int32_t PESClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdServerLogin);
   if (!login) return -1;
   const uint32_t client = GetSessionId();
@@ -135,6 +136,7 @@ void PESClientMdl::OnLoginAnswer(QOVRAMessage* waiting) {
 }
 
 void PESClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   // The host hears of this server only through its commands' results.
   if (!loggedIn)
     ORB_LOG_INFO(kLogModule, "PESClientSession::DealWithNetClose serverId[%s]", m_link.ServerId());

@@ -252,6 +252,7 @@ void ServerClientModule::AddressRequest(CFLMessageRequest* request, int32_t seq)
 }
 
 void ServerClientModule::Park(int32_t seq, uint32_t operation, QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   AddWaitingMsg(seq, msg, operation, GetSid());
 }
 
@@ -282,6 +283,7 @@ void ServerClientModule::KillTimer(std::atomic<int32_t>& slot) {
 }
 
 bool ServerClientModule::StartHeartbeat(int32_t periodMs) {
+  ORB_DCHECK_ON_WORKER(this);
   StopHeartbeat();
   // A new session starts with a clean record of its silence.
   m_silentPeriods.store(0, std::memory_order_release);
@@ -293,6 +295,7 @@ bool ServerClientModule::StartHeartbeat(int32_t periodMs) {
 void ServerClientModule::StopHeartbeat() { KillTimer(m_heartbeatTimerId); }
 
 bool ServerClientModule::StartReconnect(int32_t periodMs) {
+  ORB_DCHECK_ON_WORKER(this);
   StopReconnect();
   const int32_t id = StartTimer(periodMs);
   m_reconnectTimerId.store(id > 0 ? id : 0);
@@ -362,6 +365,7 @@ void ServerClientModule::DealWithNetClose(int32_t sid, int32_t) {
 }
 
 void ServerClientModule::OnSocketClosed(int32_t sid) {
+  ORB_DCHECK_ON_WORKER(this);
   if (sid < 0 || sid != GetSid()) return;
   // The engine has released the id: it is forgotten, never closed again.
   ForgetSocket();
