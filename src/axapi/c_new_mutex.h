@@ -18,18 +18,20 @@ class CNewMutex : public AX_IAddRefAble {
 };
 
 // Recursive: the holder may lock again, and unlocks as often as it locked.
-class CThreadMutex : public CNewMutex {
+// A capability to the analysis, so that members it guards say so and a
+// scope guard over it (AX_Guard<CNewMutex> too) counts as holding it.
+class QOVRA_CAPABILITY("mutex") CThreadMutex : public CNewMutex {
  public:
   CThreadMutex() = default;
   // Public so that a pool can embed one; counted instances are released.
   ~CThreadMutex() override = default;
 
-  // The pair is the interface's (a null lock has none to name).
-  int Lock() override QOVRA_NO_THREAD_SAFETY_ANALYSIS {
+  // The lock is the object itself to the analysis; m_cs is how it is made.
+  int Lock() override QOVRA_ACQUIRE() QOVRA_NO_THREAD_SAFETY_ANALYSIS {
     m_cs.Enter();
     return 0;
   }
-  int Unlock() override QOVRA_NO_THREAD_SAFETY_ANALYSIS {
+  int Unlock() override QOVRA_RELEASE() QOVRA_NO_THREAD_SAFETY_ANALYSIS {
     m_cs.Leave();
     return 0;
   }

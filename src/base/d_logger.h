@@ -95,7 +95,7 @@ class DLogger {
 
   bool Passes(const char* module, int32_t level);
   void WriteToFile(const char* text, int32_t size, int32_t year, int32_t month, int32_t day);
-  int32_t OpenDailyFileLocked(int32_t year, int32_t month, int32_t day);
+  int32_t OpenDailyFileLocked(int32_t year, int32_t month, int32_t day) QOVRA_REQUIRES(m_lock);
   int32_t PrefixSize() const { return m_kind == kCore ? kCorePrefixSize : kMediaPrefixSize; }
 
   const Kind m_kind;
@@ -106,13 +106,13 @@ class DLogger {
   std::atomic<bool> m_fileWanted{false};
   std::atomic<int32_t> m_moduleCount{0};
 
-  DCriticalSection m_lock;  // guards everything below
-  ModuleEntry m_modules[kModuleTableSize] = {};
-  char m_prefix[kMediaPrefixSize] = {0};
-  platform::AppendFile m_file;
-  int32_t m_fileYear = 0;
-  int32_t m_fileMonth = 0;
-  int32_t m_fileDay = 0;
+  DCriticalSection m_lock;
+  ModuleEntry m_modules[kModuleTableSize] QOVRA_GUARDED_BY(m_lock) = {};
+  char m_prefix[kMediaPrefixSize] QOVRA_GUARDED_BY(m_lock) = {0};
+  platform::AppendFile m_file QOVRA_GUARDED_BY(m_lock);
+  int32_t m_fileYear QOVRA_GUARDED_BY(m_lock) = 0;
+  int32_t m_fileMonth QOVRA_GUARDED_BY(m_lock) = 0;
+  int32_t m_fileDay QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
 }  // namespace orb

@@ -9,6 +9,7 @@
 #include "base/d_logger.h"
 #include "base/d_str.h"
 #include "capi/caller_text.h"
+#include "core/qovra_cmd_catalogue.h"
 #include "platform/clock.h"
 
 namespace {
@@ -27,10 +28,6 @@ void LogRefused(const RefusedNotices::Report& report) {
                 " in all",
                 report.since, report.total);
 }
-
-// Command ids whose unclaimed answers become status callbacks.
-constexpr int32_t kCmdLogin = 2;
-constexpr int32_t kCmdCmsClose = 6;
 
 // Waits on the event for an unsigned number of milliseconds (-1: without
 // limit), in pieces the event's signed time-out can carry.
@@ -290,8 +287,9 @@ void CPDLLMessageQueue::CountRefused() {
 
 int32_t CPDLLMessageQueue::StatusOf(const PDLLCallbackInfo& info) {
   if (info.GetMsgId() != kPDLLCallbackInfo || info.m_result != 0) return 0;
-  if (info.m_cmdId == kCmdLogin) return QOVRA_STATUS_LOGIN;
-  if (info.m_cmdId == kCmdCmsClose) return QOVRA_STATUS_CMS_CLOSED;
+  // The commands whose unclaimed answers become status callbacks.
+  if (info.m_cmdId == Qovra::kCmdLogin) return QOVRA_STATUS_LOGIN;
+  if (info.m_cmdId == Qovra::kCmdCmsClose) return QOVRA_STATUS_CMS_CLOSED;
   return 0;
 }
 

@@ -249,19 +249,19 @@ int32_t CPDLLQovra::TranslateDeviceChange(const Qovra::OrgChangeMsg& change) {
   orb::DRef<PDLLDeviceChangeInfo> info(new PDLLDeviceChangeInfo());
   info->m_changeType = change.m_changeType;
   switch (change.m_changeType) {
-    case 2:
+    case Qovra::kOrgChangeDevicesMoved:
       orb::DFieldCopy(info->m_text1, std::string_view(a.first, a.second));
       orb::DFieldCopy(info->m_text2, std::string_view(c.first, c.second));
       orb::DFieldCopy(info->m_text3, std::string_view(b.first, b.second));
       break;
-    case 1:
-    case 3:
+    case Qovra::kOrgChangeDevicesAdded:
+    case Qovra::kOrgChangeDevicesRemoved:
       orb::DFieldCopy(info->m_text1, std::string_view(a.first, a.second));
       orb::DFieldCopy(info->m_text2, std::string_view(b.first, b.second));
       break;
-    case 4:
-    case 5:
-    case 6:
+    case Qovra::kOrgChangeDepartmentsAdded:
+    case Qovra::kOrgChangeDepartmentsModified:
+    case Qovra::kOrgChangeDepartmentsRemoved:
       orb::DFieldCopy(info->m_text2, std::string_view(a.first, a.second));
       break;
     default:

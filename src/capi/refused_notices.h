@@ -40,8 +40,7 @@ class RefusedNotices {
   }
 
  private:
-  // Lock held.
-  bool Take(Report* report) {
+  bool Take(Report* report) QOVRA_REQUIRES(m_lock) {
     report->total = m_total;
     report->since = m_total - m_toldTotal;
     m_toldTotal = m_total;
@@ -49,8 +48,8 @@ class RefusedNotices {
   }
 
   mutable platform::CriticalSection m_lock;
-  uint64_t m_total = 0;      // guarded by m_lock
-  uint64_t m_toldTotal = 0;  // guarded by m_lock: the total of the last line
-  bool m_reported = false;   // guarded by m_lock: a line was written
-  int64_t m_lastLineMs = 0;  // guarded by m_lock
+  uint64_t m_total QOVRA_GUARDED_BY(m_lock) = 0;
+  uint64_t m_toldTotal QOVRA_GUARDED_BY(m_lock) = 0;  // the total of the last line
+  bool m_reported QOVRA_GUARDED_BY(m_lock) = false;   // a line was written
+  int64_t m_lastLineMs QOVRA_GUARDED_BY(m_lock) = 0;
 };

@@ -33,9 +33,16 @@ class GetGroupMsg : public QOVRACBMessage {
   int32_t m_orgReceived = 0;
 };
 
-// Change types of an organisation-change notice.
+// Change types of an organisation-change notice, as the host's device-change
+// callback hears them too. The text holds items joined by ","; the fields of
+// an item are joined by "$".
 enum OrgChangeType : int32_t {
-  kOrgChangeDevicesRemoved = 3,  // text: "device id$coding" items joined by ","
+  kOrgChangeDevicesAdded = 1,         // "device id$coding": added to the department
+  kOrgChangeDevicesMoved = 2,         // "device id$new coding$old coding"
+  kOrgChangeDevicesRemoved = 3,       // "device id$coding"
+  kOrgChangeDepartmentsAdded = 4,     // department codings
+  kOrgChangeDepartmentsModified = 5,  // department codings
+  kOrgChangeDepartmentsRemoved = 6,   // department codings
 };
 
 class OrgChangeMsg : public QOVRACBMessage {

@@ -43,8 +43,8 @@ class ToolKitImpl : public IToolKitEntity {
  private:
   // Published pointers: read without the lock, written once under it.
   std::array<std::atomic<IXMLBase*>, kTypeCount> m_documents{};
-  std::array<std::unique_ptr<IXMLBase>, kTypeCount> m_owned;  // under m_createLock
   platform::CriticalSection m_createLock;
+  std::array<std::unique_ptr<IXMLBase>, kTypeCount> m_owned QOVRA_GUARDED_BY(m_createLock);
 };
 
 }  // namespace QovraToolKit

@@ -24,13 +24,16 @@ using Qovra::OrgChangeMsg;
 using Qovra::QOVRAMessage;
 
 // A server module with no rows of its own: a change it is asked to apply is
-// answered at once, so its body reaches the callback queue as posted.
+// answered at once, so its body reaches the callback queue as posted. It
+// serves the pushes through the family's rows, as the module does.
 class PushTarget final : public Qovra::ServerClientModule {
  public:
   explicit PushTarget(Qovra::QOVRAModuleEnv* env)
       : ServerClientModule({Qovra::kModuleCms, Qovra::kReplyCmsStatusBase,
                             Qovra::kReplyCmsConnectFailed, Qovra::kCmdCmsClose, "PushTarget"},
                            env) {}
+  // No server is connected, so the worker never reads the rows meanwhile.
+  void ServeThrough(std::vector<PushedRow> rows) { AddPushedRows(std::move(rows)); }
 
  protected:
   ~PushTarget() override {
@@ -48,6 +51,7 @@ class CmsServerRequestsTest : public ::testing::Test {
     holder = target;
     ASSERT_EQ(0, target->Start());
     families = std::make_unique<Families>(*target);
+    target->ServeThrough(families->pushed.PushedRows());
     ASSERT_EQ(0, ParseTree());
   }
   void TearDown() override {
@@ -70,7 +74,7 @@ class CmsServerRequestsTest : public ::testing::Test {
     fun.m_param1 = param1;
     orb::DFieldCopy(fun.m_msg1, msg1.c_str());
     orb::DFieldCopy(fun.m_msg2, msg2.c_str());
-    return families->pushed.OnServerRequest({&fun, nullptr, 0});
+    return target->ServePushed({&fun, nullptr, 0});
   }
 
   cmstest::TestEnv::World world;
@@ -136,14 +140,13 @@ TEST_F(CmsServerRequestsTest, FunctionCodesBecomeTreeChanges) {
 TEST_F(CmsServerRequestsTest, TreeFragmentIsMergedAndNoticedOnlyWhenItParses) {
   CFLNotifyRequest notify;
   const std::string broken = "<DeviceGroup><Department coding=\"001\"";
-  EXPECT_NE(0, families->pushed.OnServerRequest(
-                   {&notify, broken.data(), static_cast<int32_t>(broken.size())}));
-  EXPECT_NE(0, families->pushed.OnServerRequest({&notify, nullptr, 0}));
+  EXPECT_NE(0, target->ServePushed({&notify, broken.data(), static_cast<int32_t>(broken.size())}));
+  EXPECT_NE(0, target->ServePushed({&notify, nullptr, 0}));
   const std::string fragment =
       "<DeviceGroup><Department coding=\"001\" name=\"root\">"
       "<Device id=\"1002\" name=\"new\" /></Department></DeviceGroup>";
-  EXPECT_EQ(0, families->pushed.OnServerRequest(
-                   {&notify, fragment.data(), static_cast<int32_t>(fragment.size())}));
+  EXPECT_EQ(0,
+            target->ServePushed({&notify, fragment.data(), static_cast<int32_t>(fragment.size())}));
   orb::DRef<QOVRAMessage> notice =
       world.callback->WaitFor(Qovra::kCmdOrgChange, Qovra::kMsgKindNotify);
   ASSERT_TRUE(notice);

@@ -36,26 +36,29 @@ ADSClientMdl::ADSClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t u
     : ServerLinkModule(kAdsShape, env, serverId, kReplyNoDmsSession, userId) {
   SetThreadName(kQueueName);
   SetRows(
+      LoggedInRows(kReplyNoAdsSession, m_commands,
+                   {
+                       {kCmdSetAlarmEnable, &AdsAlarmCommands::HandleSetAlarmEnable},
+                       {kCmdQueryAlarmCount, &AdsAlarmCommands::HandleQueryAlarmCount},
+                       {kCmdQueryAlarm, &AdsAlarmCommands::HandleQueryAlarm},
+                       {kCmdNotifySchemeInvalidate, &AdsAlarmCommands::HandleSchemeInvalidate},
+                       {kCmdConfirmAlarm, &AdsAlarmCommands::HandleConfirmAlarm},
+                   }),
       {
-          Routed(kCmdSetAlarmEnable, &AdsAlarmCommands::HandleSetAlarmEnable),
-          Routed(kCmdQueryAlarmCount, &AdsAlarmCommands::HandleQueryAlarmCount),
-          Routed(kCmdQueryAlarm, &AdsAlarmCommands::HandleQueryAlarm),
-          Routed(kCmdNotifySchemeInvalidate, &AdsAlarmCommands::HandleSchemeInvalidate),
-          Routed(kCmdConfirmAlarm, &AdsAlarmCommands::HandleConfirmAlarm),
-      },
-      {
-          {CFLLoginRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); },
-           [this](QOVRAMessage*) { m_link.OnLoginRefused(); }},
-          {CFLCUQueryAlarmRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnQueryAlarmAnswer(w, a); }, nullptr,
-           nullptr, kReplyAdsQueryFailed},
-          {CFLCUQueryAlarmCountRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnQueryAlarmCountAnswer(w, a); },
-           nullptr, nullptr, kReplyAdsQueryFailed},
+          Answer(CFLLoginRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+          Answer(CFLCUQueryAlarmRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnQueryAlarmAnswer(w, a); })
+              .WithFailedReply(kReplyAdsQueryFailed),
+          Answer(CFLCUQueryAlarmCountRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnQueryAlarmCountAnswer(w, a); })
+              .WithFailedReply(kReplyAdsQueryFailed),
       },
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation});
+  AddPushedRows({{CFLReportAlarmRequest::kOperation,
+                  [this](const ServerMessage& r) { return OnAlarmReportRequest(r); }}});
 }
 
 ADSClientMdl::~ADSClientMdl() {
@@ -69,17 +72,10 @@ orb::DRef<QOVRAModule> MakeAdsClientModule(QOVRAModuleEnv* env, const char* serv
   return orb::DRef<QOVRAModule>(new (std::nothrow) ADSClientMdl(env, serverId, userId));
 }
 
-ServerClientModule::RequestRow ADSClientMdl::Routed(
-    int32_t cmdId, int32_t (AdsAlarmCommands::*sender)(QOVRAMessage*)) {
-  return {cmdId, [this, sender](QOVRAMessage* msg) {
-            if (!IsLoggedIn()) return static_cast<int32_t>(kReplyNoAdsSession);
-            return (m_commands.*sender)(msg);
-          }};
-}
-
 // ------------------------------------------------------------------ login
 
 int32_t ADSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdADSLogin);
   auto* body = login ? login->GetBodyAs<ADSLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -101,6 +97,7 @@ void ADSClientMdl::OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& ans
 }
 
 void ADSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdADSCommStatus);
   auto* body = notice ? notice->GetBodyAs<ADSCommStatusMsg>() : nullptr;
   if (body == nullptr) return;
@@ -135,11 +132,6 @@ void ADSClientMdl::OnQueryAlarmCountAnswer(QOVRAMessage* waiting, const ServerMe
 }
 
 // ----------------------------------------------------------- pushed alarms
-
-int32_t ADSClientMdl::OnServerRequest(const ServerMessage& request) {
-  if (request.message->m_operation != CFLReportAlarmRequest::kOperation) return 0;
-  return OnAlarmReportRequest(request);
-}
 
 int32_t ADSClientMdl::OnAlarmReportRequest(const ServerMessage& request) {
   CFLReportAlarmRequest alarm;

@@ -29,15 +29,10 @@ class ADSClientMdl : public ServerLinkModule {
  protected:
   ~ADSClientMdl() override;
 
-  int32_t OnServerRequest(const ServerMessage& request) override;
   int32_t SendLogin() override;
   void Announce(bool loggedIn) override;
 
  private:
-  // A command while the server is logged in goes to its sender; otherwise
-  // it is answered 21.
-  RequestRow Routed(int32_t cmdId, int32_t (AdsAlarmCommands::*sender)(QOVRAMessage*));
-
   void OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   void OnQueryAlarmAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   void OnQueryAlarmCountAnswer(QOVRAMessage* waiting, const ServerMessage& answer);

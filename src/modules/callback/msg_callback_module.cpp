@@ -74,6 +74,7 @@ int32_t MsgCallbackModule::DealWithOneResponse(QOVRAMessage* msg) { return OnMes
 int32_t MsgCallbackModule::DealWithOneNotify(QOVRAMessage* msg) { return OnMessage(msg); }
 
 int32_t MsgCallbackModule::OnMessage(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   QOVRACBMessage* body = msg != nullptr ? msg->GetBody() : nullptr;
   if (body == nullptr) return 0;
   const int32_t index = CallbackCategoryOf(*body);

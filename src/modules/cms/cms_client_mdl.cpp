@@ -41,8 +41,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
           {kCmdAskForAreaRights,
            [this](QOVRAMessage* m) { return m_files.HandleAskForAreaRights(m); }},
           {kCmdGetServerList, [this](QOVRAMessage* m) { return m_lists.HandleGetServerList(m); }},
-          {kCmdQueryDevServer,
-           [this](QOVRAMessage* m) { return m_lists.HandleQueryDevServer(m); }},
+          {kCmdQueryDevServer, [this](QOVRAMessage* m) { return m_lists.HandleQueryDevServer(m); }},
           {kCmdSetSyncTime, [this](QOVRAMessage* m) { return m_clock.HandleSetSyncTime(m); }},
           {kCmdQueryRecord, [this](QOVRAMessage* m) { return m_records.HandleQueryRecord(m); }},
           {kCmdQueryDateHasRecord,
@@ -51,51 +50,51 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
            [this](QOVRAMessage* m) { return m_records.HandleQueryAlarmRecord(m); }},
       },
       {
-          {CFLCULoginRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) {
-             m_session.OnLoginAnswer(w, a);
-             // Every login, the automatic ones too, learns the servers anew.
-             if (IsLoggedIn()) {
-               m_lists.QueryServerLists();
-               m_lists.QueryFtpConfigs();
-             }
-           },
-           nullptr},
-          {CFLCUGetDeviceTreeRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); },
-           [this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }},
-          {CFLCUGetOrgTreeRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); },
-           [this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }},
-          {CFLCUGetDeviceTreeExRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); },
-           [this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }},
-          {CFLCULoadDataRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnLoadDataAnswer(w, a); },
-           nullptr},
-          {CFLCUGetServerListRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnServerListAnswer(w, a); },
-           nullptr},
-          {CFLCUGetDevDmsRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnDevDmsAnswer(w, a); },
-           nullptr},
-          {CFLCUQueryFTPConfigRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnFtpConfigAnswer(w, a); },
-           nullptr},
-          {CFLCUQueryRecordRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnQueryRecordAnswer(w, a); },
-           nullptr},
-          {CFLCUGetRecordStatusRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_records.OnRecordStatusAnswer(w, a); },
-           nullptr},
-          {CFLCUQueryRecordByAlarmInfoRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) {
-             m_records.OnQueryAlarmRecordResponse(w, a);
-           },
-           nullptr},
-          {CFLCUGetEmapInfoRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); },
-           nullptr},
+          Answer(CFLCULoginRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) {
+                   m_session.OnLoginAnswer(w, a);
+                   // Every login, the automatic ones too, learns the servers anew.
+                   if (IsLoggedIn()) {
+                     m_lists.QueryServerLists();
+                     m_lists.QueryFtpConfigs();
+                   }
+                 }),
+          Answer(CFLCUGetDeviceTreeRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }),
+          Answer(CFLCUGetOrgTreeRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }),
+          Answer(CFLCUGetDeviceTreeExRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { m_trees.OnTreeAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage* w) { m_trees.OnLoadPartDone(w); }),
+          Answer(
+              CFLCULoadDataRequest::kOperation,
+              [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnLoadDataAnswer(w, a); }),
+          Answer(CFLCUGetServerListRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) {
+                   m_lists.OnServerListAnswer(w, a);
+                 }),
+          Answer(CFLCUGetDevDmsRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnDevDmsAnswer(w, a); }),
+          Answer(
+              CFLCUQueryFTPConfigRequest::kOperation,
+              [this](QOVRAMessage* w, const ServerMessage& a) { m_lists.OnFtpConfigAnswer(w, a); }),
+          Answer(CFLCUQueryRecordRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) {
+                   m_records.OnQueryRecordAnswer(w, a);
+                 }),
+          Answer(CFLCUGetRecordStatusRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) {
+                   m_records.OnRecordStatusAnswer(w, a);
+                 }),
+          Answer(CFLCUQueryRecordByAlarmInfoRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) {
+                   m_records.OnQueryAlarmRecordResponse(w, a);
+                 }),
+          Answer(
+              CFLCUGetEmapInfoRequest::kOperation,
+              [this](QOVRAMessage* w, const ServerMessage& a) { m_files.OnEmapInfoAnswer(w, a); }),
       },
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation, CFLCUDeviceGrantRequest::kOperation,
@@ -104,6 +103,7 @@ CMSClientMdl::CMSClientMdl(QOVRAModuleEnv* env) : ServerClientModule(kCmsShape, 
   AddRows(m_schemes.RequestRows(), m_schemes.AnswerRows());
   AddRows(m_status.RequestRows(), m_status.AnswerRows());
   AddRows(m_resources.RequestRows(), m_resources.AnswerRows());
+  AddPushedRows(m_pushed.PushedRows());
 }
 
 CMSClientMdl::~CMSClientMdl() {
@@ -115,10 +115,6 @@ CMSClientMdl::~CMSClientMdl() {
 void CMSClientMdl::OnNotice(QOVRAMessage* msg) {
   if (m_media.OnNotice(msg)) return;
   if (msg->GetBody()->m_cmdId == kCmdFtpServerInfo) m_lists.HandleFtpServerInfo(msg);
-}
-
-int32_t CMSClientMdl::OnServerRequest(const ServerMessage& request) {
-  return m_pushed.OnServerRequest(request);
 }
 
 }  // namespace Qovra

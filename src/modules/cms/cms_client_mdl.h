@@ -48,7 +48,6 @@ class CMSClientMdl : public ServerClientModule,
  protected:
   ~CMSClientMdl() override;
 
-  int32_t OnServerRequest(const ServerMessage& request) override;
   void OnReconnectTick() override { m_session.OnReconnectTick(); }
   void OnConnectionLost(int32_t sid) override { m_session.OnConnectionLost(sid); }
   void OnStarting() override { m_session.OnStarting(); }

@@ -79,14 +79,14 @@ std::vector<ServerClientModule::AnswerRow> CmsMediaRequests::AnswerRows() {
   // The stops (50, 53, 99) have no copier: their command is answered as it
   // stands.
   return {
-      {CFLCUVideoRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) { OnVideoAnswer(w, a); }, nullptr},
-      {CFLCUStartPlayBackRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPbByFileResponse(w, a); }, nullptr},
-      {CFLCUTimePlayRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPbByTimeResponse(w, a); }, nullptr},
-      {CFLCUStartTalkRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) { OnStartTalkResponse(w, a); }, nullptr},
+      Answer(CFLCUVideoRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) { OnVideoAnswer(w, a); }),
+      Answer(CFLCUStartPlayBackRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPbByFileResponse(w, a); }),
+      Answer(CFLCUTimePlayRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPbByTimeResponse(w, a); }),
+      Answer(CFLCUStartTalkRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) { OnStartTalkResponse(w, a); }),
   };
 }
 

@@ -418,17 +418,17 @@ std::vector<ServerClientModule::AnswerRow> CmsResourceRequests::AnswerRows() {
   // The saves and deletes whose answers carry nothing are answered 0 by the
   // gate.
   return {
-      {CFLCUGetMenuRightRequest::kOperation, &OnMenuRightAnswer, nullptr},
-      {CFLCUGetAreaInfoRequest::kOperation, &OnAreaTextAnswer, nullptr},
-      {CFLCUGetDeviceAreaRequest::kOperation, &OnAreaTextAnswer, nullptr},
-      {CFLCUGetAreaPointsRequest::kOperation, &OnAreaTextAnswer, nullptr},
-      {CFLCUGetFileRequest::kOperation, &OnStateFileAnswer, nullptr, nullptr, 0,
-       {kCmdAskForLastGpsStatus, kCmdAskForLastDevStatus}},
-      {CFLCUSaveAreaInfoRequest::kOperation, &OnAreaSavedAnswer, nullptr},
-      {CFLCUQueryRecordTagRequest::kOperation, &OnTagListAnswer, nullptr},
-      {CFLCUOperateRecordTagRequest::kOperation, &OnTagOperationAnswer, nullptr},
-      {CFLCUQueryCarInfoRequest::kOperation, &OnCardInfoAnswer, nullptr},
-      {CFLGetLinkedResourceRequest::kOperation, &OnLinkResourceAnswer, nullptr},
+      Answer(CFLCUGetMenuRightRequest::kOperation, &OnMenuRightAnswer),
+      Answer(CFLCUGetAreaInfoRequest::kOperation, &OnAreaTextAnswer),
+      Answer(CFLCUGetDeviceAreaRequest::kOperation, &OnAreaTextAnswer),
+      Answer(CFLCUGetAreaPointsRequest::kOperation, &OnAreaTextAnswer),
+      Answer(CFLCUGetFileRequest::kOperation, &OnStateFileAnswer)
+          .ForCommands({kCmdAskForLastGpsStatus, kCmdAskForLastDevStatus}),
+      Answer(CFLCUSaveAreaInfoRequest::kOperation, &OnAreaSavedAnswer),
+      Answer(CFLCUQueryRecordTagRequest::kOperation, &OnTagListAnswer),
+      Answer(CFLCUOperateRecordTagRequest::kOperation, &OnTagOperationAnswer),
+      Answer(CFLCUQueryCarInfoRequest::kOperation, &OnCardInfoAnswer),
+      Answer(CFLGetLinkedResourceRequest::kOperation, &OnLinkResourceAnswer),
   };
 }
 

@@ -86,17 +86,16 @@ void CopyDecoded(QOVRAMessage* waiting, const ServerMessage& answer, Copy&& copy
 template <class Response, class Body, class From, class To, class Copy>
 ServerClientModule::AnswerRow ListRow(uint32_t operation, std::vector<From> Response::*list,
                                       std::vector<To> Body::*entries, Copy copy) {
-  return {operation,
-          [list, entries, copy](QOVRAMessage* w, const ServerMessage& a) {
-            CopyDecoded<Response, Body>(w, a, [&](const Response& decoded, Body& body) {
-              const std::vector<From>& from = decoded.*list;
-              std::vector<To>& to = body.*entries;
-              to.assign(from.size(), To{});
-              for (size_t i = 0; i < from.size(); ++i) copy(from[i], to[i]);
-              return static_cast<int32_t>(kReplyOk);
-            });
-          },
-          nullptr};
+  return ServerClientModule::Answer(
+      operation, [list, entries, copy](QOVRAMessage* w, const ServerMessage& a) {
+        CopyDecoded<Response, Body>(w, a, [&](const Response& decoded, Body& body) {
+          const std::vector<From>& from = decoded.*list;
+          std::vector<To>& to = body.*entries;
+          to.assign(from.size(), To{});
+          for (size_t i = 0; i < from.size(); ++i) copy(from[i], to[i]);
+          return static_cast<int32_t>(kReplyOk);
+        });
+      });
 }
 
 // A 64-bit value of a notice in two 32-bit slots, low first.
@@ -203,78 +202,76 @@ std::vector<ServerClientModule::RequestRow> CmsSchemeRequests::RequestRows() {
 
 std::vector<ServerClientModule::AnswerRow> CmsSchemeRequests::AnswerRows() {
   return {
-      {CFLCUQueryPointRequest::kOperation,
-       [](QOVRAMessage* w, const ServerMessage& a) {
-         auto* body = w->GetBodyAs<PtzPointQueryMsg>();
-         if (body == nullptr) {
-           QOVRAMessage::Response(w, kReplyBadBody);
-           return;
-         }
-         // The body holds the records whether they came in the message or
-         // after it.
-         CopyPresets(a.body, a.body != nullptr && a.length > 0 ? static_cast<size_t>(a.length) : 0,
-                     body);
-         QOVRAMessage::Response(w, kReplyOk);
-       },
-       nullptr},
-      {CFLCULoadCruiseRequest::kOperation,
-       [](QOVRAMessage* w, const ServerMessage& a) {
-         auto* body = w->GetBodyAs<PtzCruiseQueryMsg>();
-         const auto* cruise = CFLMessageCast<CFLCULoadCruiseResponse>(a.message);
-         if (body == nullptr || cruise == nullptr) {
-           QOVRAMessage::Response(w, kReplyBadBody);
-           return;
-         }
-         orb::DFieldCopy(body->m_data, cruise->m_xml);
-         QOVRAMessage::Response(w, kReplyOk);
-       },
-       nullptr},
+      Answer(CFLCUQueryPointRequest::kOperation,
+             [](QOVRAMessage* w, const ServerMessage& a) {
+               auto* body = w->GetBodyAs<PtzPointQueryMsg>();
+               if (body == nullptr) {
+                 QOVRAMessage::Response(w, kReplyBadBody);
+                 return;
+               }
+               // The body holds the records whether they came in the message or
+               // after it.
+               CopyPresets(a.body,
+                           a.body != nullptr && a.length > 0 ? static_cast<size_t>(a.length) : 0,
+                           body);
+               QOVRAMessage::Response(w, kReplyOk);
+             }),
+      Answer(CFLCULoadCruiseRequest::kOperation,
+             [](QOVRAMessage* w, const ServerMessage& a) {
+               auto* body = w->GetBodyAs<PtzCruiseQueryMsg>();
+               const auto* cruise = CFLMessageCast<CFLCULoadCruiseResponse>(a.message);
+               if (body == nullptr || cruise == nullptr) {
+                 QOVRAMessage::Response(w, kReplyBadBody);
+                 return;
+               }
+               orb::DFieldCopy(body->m_data, cruise->m_xml);
+               QOVRAMessage::Response(w, kReplyOk);
+             }),
       ListRow(CFLCuGetSchemeListRequest::kOperation, &CFLCuGetSchemeListResponse::m_schemes,
-              &GetSchemeListMsg::m_schemes, [](const CFLSchemeInfo& from, AlarmSchemeInfo& to) {
+              &GetSchemeListMsg::m_schemes,
+              [](const CFLSchemeInfo& from, AlarmSchemeInfo& to) {
                 to.m_status = static_cast<uint32_t>(from.status);
                 to.m_schemeId = from.dbid;
                 orb::DFieldCopy(to.m_name, from.schemename);
                 to.m_templateId = from.templateid;
                 orb::DFieldCopy(to.m_description, from.desc);
               }),
-      {CFLCUGetSchemeInfoRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) {
-         CopyDecoded<CFLCUGetSchemeInfoResponse, GetSchemeFileMsg>(
-             w, a, [this](const CFLCUGetSchemeInfoResponse& scheme, GetSchemeFileMsg& b) {
-               b.m_templateId = scheme.m_templateid;
-               b.m_status = scheme.m_status;
-               orb::DFieldCopy(b.m_name, scheme.m_schemename);
-               orb::DFieldCopy(b.m_description, scheme.m_desc);
-               // "size" is the server's word: the copy never reaches past
-               // the document that came.
-               const std::string_view xml = scheme.Xml();
-               const size_t n = std::min<size_t>(scheme.m_size, xml.size());
-               if (n < scheme.m_size) {
-                 ORB_LOG_ERROR(m_module.LogName(),
-                               "CMSClientMdl scheme document of %u bytes holds only %zu",
-                               scheme.m_size, xml.size());
+      Answer(CFLCUGetSchemeInfoRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) {
+               CopyDecoded<CFLCUGetSchemeInfoResponse, GetSchemeFileMsg>(
+                   w, a, [this](const CFLCUGetSchemeInfoResponse& scheme, GetSchemeFileMsg& b) {
+                     b.m_templateId = scheme.m_templateid;
+                     b.m_status = scheme.m_status;
+                     orb::DFieldCopy(b.m_name, scheme.m_schemename);
+                     orb::DFieldCopy(b.m_description, scheme.m_desc);
+                     // "size" is the server's word: the copy never reaches past
+                     // the document that came.
+                     const std::string_view xml = scheme.Xml();
+                     const size_t n = std::min<size_t>(scheme.m_size, xml.size());
+                     if (n < scheme.m_size) {
+                       ORB_LOG_ERROR(m_module.LogName(),
+                                     "CMSClientMdl scheme document of %u bytes holds only %zu",
+                                     scheme.m_size, xml.size());
+                     }
+                     if (n == 0) {
+                       b.m_document.Clear();
+                     } else if (!b.m_document.Assign(xml.data(), static_cast<uint32_t>(n))) {
+                       return kReplyBadBody;
+                     }
+                     return kReplyOk;
+                   });
+             }),
+      Answer(CFLCUSaveSchemeFileRequest::kOperation,
+             [](QOVRAMessage* w, const ServerMessage& a) {
+               auto* body = w->GetBodyAs<SaveSchemeFileMsg>();
+               const auto* saved = CFLMessageCast<CFLCUSaveSchemeFileResponse>(a.message);
+               if (body == nullptr || saved == nullptr) {
+                 QOVRAMessage::Response(w, kReplyBadBody);
+                 return;
                }
-               if (n == 0) {
-                 b.m_document.Clear();
-               } else if (!b.m_document.Assign(xml.data(), static_cast<uint32_t>(n))) {
-                 return kReplyBadBody;
-               }
-               return kReplyOk;
-             });
-       },
-       nullptr},
-      {CFLCUSaveSchemeFileRequest::kOperation,
-       [](QOVRAMessage* w, const ServerMessage& a) {
-         auto* body = w->GetBodyAs<SaveSchemeFileMsg>();
-         const auto* saved = CFLMessageCast<CFLCUSaveSchemeFileResponse>(a.message);
-         if (body == nullptr || saved == nullptr) {
-           QOVRAMessage::Response(w, kReplyBadBody);
-           return;
-         }
-         body->m_schemeId = saved->m_id;
-         QOVRAMessage::Response(w, kReplyOk);
-       },
-       nullptr},
+               body->m_schemeId = saved->m_id;
+               QOVRAMessage::Response(w, kReplyOk);
+             }),
       ListRow(CFLCUDatetimeTemplateQueryRequest::kOperation,
               &CFLCUDatetimeTemplateQueryResponse::m_templateList, &TimeTemplateMsg::m_templates,
               [](const CFLDatetimeTemplate& from, TimeTemplateInfo& to) {
@@ -284,7 +281,8 @@ std::vector<ServerClientModule::AnswerRow> CmsSchemeRequests::AnswerRows() {
                 orb::DFieldCopy(to.m_flag, from.m_DTIFlag);
               }),
       ListRow(CFLCuGetTVWallListRequest::kOperation, &CFLCuGetTVWallListResponse::m_walls,
-              &GetTvWallListMsg::m_walls, [](const CFLTVWallInfo& from, TvWallInfo& to) {
+              &GetTvWallListMsg::m_walls,
+              [](const CFLTVWallInfo& from, TvWallInfo& to) {
                 to.m_dbId = static_cast<int32_t>(from.dbid);
                 orb::DFieldCopy(to.m_name, from.name);
                 orb::DFieldCopy(to.m_orgCode, from.orgCode);
@@ -298,26 +296,26 @@ std::vector<ServerClientModule::AnswerRow> CmsSchemeRequests::AnswerRows() {
                 orb::DFieldCopy(to.m_name, from.name);
                 orb::DFieldCopy(to.m_description, from.des);
               }),
-      {CFLCUGetTVWallTaskInfoRequest::kOperation,
-       [](QOVRAMessage* w, const ServerMessage& a) {
-         CopyDecoded<CFLCUGetTVWallTaskInfoResponse, GetTvWallSchemeInfoMsg>(
-             w, a, [](const CFLCUGetTVWallTaskInfoResponse& task, GetTvWallSchemeInfoMsg& b) {
-               // "count" is the server's word: the copy never reaches past
-               // the data that came.
-               const std::string_view data = task.Data();
-               const size_t n = std::min<size_t>(task.m_count, data.size());
-               if (n == 0) return kReplyBadBody;
-               // The block keeps a NUL after the data: its size is n + 1.
-               return b.m_document.Assign(data.data(), static_cast<uint32_t>(n)) ? kReplyOk
-                                                                                 : kReplyBadBody;
-             });
-       },
-       nullptr},
-      {CFLCUGetFileRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerMessage& a) {
-         if (!OnGetFileAnswer(w, a)) QOVRAMessage::Response(w, kReplyBadBody);
-       },
-       nullptr, nullptr, 0, {kCmdGetTvWallInfo}},
+      Answer(CFLCUGetTVWallTaskInfoRequest::kOperation,
+             [](QOVRAMessage* w, const ServerMessage& a) {
+               CopyDecoded<CFLCUGetTVWallTaskInfoResponse, GetTvWallSchemeInfoMsg>(
+                   w, a, [](const CFLCUGetTVWallTaskInfoResponse& task, GetTvWallSchemeInfoMsg& b) {
+                     // "count" is the server's word: the copy never reaches past
+                     // the data that came.
+                     const std::string_view data = task.Data();
+                     const size_t n = std::min<size_t>(task.m_count, data.size());
+                     if (n == 0) return kReplyBadBody;
+                     // The block keeps a NUL after the data: its size is n + 1.
+                     return b.m_document.Assign(data.data(), static_cast<uint32_t>(n))
+                                ? kReplyOk
+                                : kReplyBadBody;
+                   });
+             }),
+      Answer(CFLCUGetFileRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerMessage& a) {
+               if (!OnGetFileAnswer(w, a)) QOVRAMessage::Response(w, kReplyBadBody);
+             })
+          .ForCommands({kCmdGetTvWallInfo}),
   };
 }
 

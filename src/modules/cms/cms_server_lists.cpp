@@ -35,6 +35,7 @@ void CmsServerLists::QueryServerLists() {
 }
 
 void CmsServerLists::QueryServerList(int32_t serverType) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdGetServerList);
   auto* body = msg ? msg->GetBodyAs<GetServerListMsg>() : nullptr;
   if (body == nullptr) return;
@@ -49,6 +50,7 @@ void CmsServerLists::QueryFtpConfigs() {
 }
 
 void CmsServerLists::QueryFtpConfig(int32_t ftpKind) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(kCmdFtpServerInfo);
   auto* body = msg ? msg->GetBodyAs<FtpServerInfoMsg>() : nullptr;
   if (body == nullptr) return;
@@ -57,6 +59,7 @@ void CmsServerLists::QueryFtpConfig(int32_t ftpKind) {
 }
 
 int32_t CmsServerLists::HandleGetServerList(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   auto* body = msg->GetBodyAs<GetServerListMsg>();
   if (body == nullptr) return kReplyNoBody;
   const auto type = static_cast<uint32_t>(body->m_serverType);
@@ -65,6 +68,7 @@ int32_t CmsServerLists::HandleGetServerList(QOVRAMessage* msg) {
 }
 
 int32_t CmsServerLists::HandleQueryDevServer(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   auto* body = msg->GetBodyAs<QueryDevServerMsg>();
   if (body == nullptr) return kReplyNoBody;
   const uint32_t id = m_module.GetSessionId();
@@ -78,6 +82,7 @@ int32_t CmsServerLists::HandleQueryDevServer(QOVRAMessage* msg) {
 }
 
 int32_t CmsServerLists::HandleFtpServerInfo(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   auto* body = msg->GetBodyAs<FtpServerInfoMsg>();
   if (body == nullptr) return kReplyNoBody;
   const auto kind = static_cast<uint32_t>(body->m_ftpKind);

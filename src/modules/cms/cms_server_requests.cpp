@@ -138,20 +138,23 @@ constexpr int32_t kChangeDeviceTrees = 7;
 
 }  // namespace
 
-int32_t CmsServerRequests::OnServerRequest(const ServerClientModule::ServerMessage& request) {
-  switch (request.message->m_operation) {
-    case CFLCUMessageRequest::kOperation:
-      return OnFunMessage(request.message);
-    case CFLNotifyRequest::kOperation:
-      return OnNotifyRequest(request.body, request.length);
-    case CFLSyncTimeRequest::kOperation:
-      return m_clock.OnSyncTimeRequest(request.message);
-    case CFLReportServerStatusRequest::kOperation:
-      return m_status.OnReportServerStatus(request);
-    default:
-      // Served elsewhere, or not at all; none is answered here.
-      return 0;
-  }
+std::vector<ServerClientModule::PushedRow> CmsServerRequests::PushedRows() {
+  return {
+      {CFLCUMessageRequest::kOperation,
+       [this](const ServerClientModule::ServerMessage& r) { return OnFunMessage(r.message); }},
+      {CFLNotifyRequest::kOperation,
+       [this](const ServerClientModule::ServerMessage& r) {
+         return OnNotifyRequest(r.body, r.length);
+       }},
+      {CFLSyncTimeRequest::kOperation,
+       [this](const ServerClientModule::ServerMessage& r) {
+         return m_clock.OnSyncTimeRequest(r.message);
+       }},
+      {CFLReportServerStatusRequest::kOperation,
+       [this](const ServerClientModule::ServerMessage& r) {
+         return m_status.OnReportServerStatus(r);
+       }},
+  };
 }
 
 int32_t CmsServerRequests::OnFunMessage(CFLMessage* request) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "modules/server/server_client_module.h"
 
@@ -29,7 +30,8 @@ class CmsServerRequests : public ServerClientFamily {
         m_schemes(schemes),
         m_status(status) {}
 
-  int32_t OnServerRequest(const ServerClientModule::ServerMessage& request);
+  // The module serves these; none is answered.
+  std::vector<ServerClientModule::PushedRow> PushedRows();
 
  private:
   int32_t OnFunMessage(CFLMessage* request);

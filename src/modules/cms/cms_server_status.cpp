@@ -392,12 +392,14 @@ std::vector<ServerClientModule::RequestRow> CmsServerStatus::RequestRows() {
 std::vector<ServerClientModule::AnswerRow> CmsServerStatus::AnswerRows() {
   // "RestartServer" answers nothing beyond its status: the gate answers it.
   return {
-      {CFLGetServersStatusRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerClientModule::ServerMessage& a) { OnServersStatusAnswer(w, a); },
-       nullptr},
-      {CFLGetServerDescRequest::kOperation,
-       [this](QOVRAMessage* w, const ServerClientModule::ServerMessage& a) { OnServerDescAnswer(w, a); },
-       nullptr},
+      Answer(CFLGetServersStatusRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerClientModule::ServerMessage& a) {
+               OnServersStatusAnswer(w, a);
+             }),
+      Answer(CFLGetServerDescRequest::kOperation,
+             [this](QOVRAMessage* w, const ServerClientModule::ServerMessage& a) {
+               OnServerDescAnswer(w, a);
+             }),
   };
 }
 

@@ -29,6 +29,7 @@ int32_t CmsSession::HeartbeatPeriodMs(uint32_t expires) {
 }
 
 int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   auto* body = msg->GetBodyAs<LoginMsg>();
   if (body == nullptr) return kReplyNoBody;
   if (m_module.IsLoggedIn()) return kReplyAlreadyLoggedIn;
@@ -76,6 +77,7 @@ int32_t CmsSession::HandleLogin(QOVRAMessage* msg) {
 
 void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
                                const ServerClientModule::ServerMessage& answer) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   auto* login = CFLMessageCast<CFLCULoginResponse>(answer.message);
   auto* body = waiting->GetBodyAs<LoginMsg>();
   if (login == nullptr || body == nullptr) {
@@ -109,7 +111,7 @@ void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
       status->m_userId = static_cast<int32_t>(login->m_id);
       orb::DFieldCopy(status->m_serverIp, m_module.ServerAddr().c_str());
       status->m_port = m_module.ServerPort();
-      orb::DFieldCopy(status->m_userName, m_userName.c_str());
+      orb::DFieldCopy(status->m_userName, UserName().c_str());
       QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleCallback), nullptr, false);
     }
   }
@@ -121,6 +123,7 @@ void CmsSession::OnLoginAnswer(QOVRAMessage* waiting,
 }
 
 int32_t CmsSession::HandleLogout(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   if (!m_module.IsLoggedIn()) {
     if (m_module.GetReconnectTimerId() > 0) {
       // Logging out while the connection is being regained ends the cycle,
@@ -153,6 +156,7 @@ int32_t CmsSession::HandleLogout(QOVRAMessage* msg) {
 }
 
 void CmsSession::OnConnectionLost(int32_t sid) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // Nothing sent on this connection will be answered.
   m_module.AnswerWaitingMsgsOf(kReplyCmsConnectFailed, sid);
   if (!m_module.IsLoggedIn()) return;
@@ -172,6 +176,7 @@ void CmsSession::OnConnectionLost(int32_t sid) {
 }
 
 void CmsSession::OnReconnectTick() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // A tick queued before the timer was killed (a login that succeeded, a
   // logout) must not log in again.
   if (m_module.GetReconnectTimerId() <= 0 || m_module.IsLoggedIn() || m_shuttingDown.load()) {
@@ -182,7 +187,7 @@ void CmsSession::OnReconnectTick() {
   if (body == nullptr) return;
   orb::DFieldCopy(body->m_serverIp, m_module.ServerAddr().c_str());
   body->m_port = m_module.ServerPort();
-  orb::DFieldCopy(body->m_userName, m_userName.c_str());
+  orb::DFieldCopy(body->m_userName, UserName().c_str());
   orb::DFieldCopy(body->m_password, m_password.c_str());
   body->m_kind = kMsgKindRequest;
   // The module's own request: no reply route, so its answer goes nowhere.
@@ -203,6 +208,7 @@ void CmsSession::BeginShutdown() {
 }
 
 void CmsSession::StopDependentModules() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // During tear-down the entity stops them itself; two stops of one queue
   // must not race.
   orb::DScopedLock lock(m_dependentLock);
@@ -212,6 +218,7 @@ void CmsSession::StopDependentModules() {
 }
 
 void CmsSession::StartDependentModules() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // During tear-down the entity stops these before this module.
   orb::DScopedLock lock(m_dependentLock);
   if (m_shuttingDown.load()) return;

@@ -59,10 +59,9 @@ class CmsSession : public ServerClientFamily {
   void WipeCredentials();
 
   char m_localAddr[46] = {};
-  // Written on the worker under m_userNameLock, read from other threads
-  // under it.
-  orb::DStr m_userName;
+  // Written on the worker, read from other threads.
   mutable orb::DCriticalSection m_userNameLock;
+  orb::DStr m_userName QOVRA_GUARDED_BY(m_userNameLock);
   orb::DStr m_password;  // kept for re-logins only; never logged
   std::atomic<bool> m_shuttingDown{false};
   std::atomic<uint32_t> m_userId{0};

@@ -230,7 +230,7 @@ int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
   bool fetchFromSnapshot = false;
   bool fetchFromMain = false;
   switch (change->m_changeType) {
-    case 1:  // devices added to departments
+    case kOrgChangeDevicesAdded:
       snapshot->Clear();
       for (std::string_view item : items) {
         if (item.size() > OrgChangeItem::kMaxItemLength) continue;
@@ -242,7 +242,7 @@ int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
       }
       fetchFromSnapshot = true;
       break;
-    case 2:  // devices changed or moved
+    case kOrgChangeDevicesMoved:
       snapshot->Clear();
       for (std::string_view item : items) {
         if (item.size() > OrgChangeItem::kMaxItemLength) continue;
@@ -269,8 +269,8 @@ int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
         QOVRAMessage::Post(notice.Get(), m_module.ModuleOf(kModuleServerMgr), nullptr, false);
       }
       break;
-    case 4:  // departments added
-    case 5:  // departments changed
+    case kOrgChangeDepartmentsAdded:
+    case kOrgChangeDepartmentsModified:
       for (std::string_view item : items) {
         if (item.size() > OrgChangeItem::kMaxDepartmentLength) continue;
         const std::string coding = ToString(item);
@@ -288,7 +288,7 @@ int32_t CmsTreeLoader::HandleOrgChange(QOVRAMessage* msg) {
         }
       }
       break;
-    case 6:  // departments removed
+    case kOrgChangeDepartmentsRemoved:
       for (std::string_view item : items) {
         if (item.size() > OrgChangeItem::kMaxDepartmentLength) continue;
         const std::string coding = ToString(item);

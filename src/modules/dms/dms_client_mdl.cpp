@@ -118,52 +118,75 @@ DMSClientMdl::DMSClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t u
     : ServerLinkModule(kDmsShape, env, serverId, kReplyNoDmsSession, userId),
       m_userName(userName != nullptr ? userName : "") {
   SetThreadName(kQueueName);
-  const uint32_t option = CFLOptionRequest::kOperation;
   SetRows(
+      LoggedInRows(kReplyNoDmsSession, m_commands,
+                   {
+                       {kCmdPtzDirection, &DmsCommands::HandlePtzDirection},
+                       {kCmdPtzCameraOperation, &DmsCommands::HandleCameraOperation},
+                       {kCmdPtzSit, &DmsCommands::HandlePtzSit},
+                       {kCmdPtzLockCamera, &DmsCommands::HandleLockCamera},
+                       {kCmdPtzOpenOper, &DmsCommands::HandlePtzOpenOper},
+                       {kCmdPtzPrePointOper, &DmsCommands::HandlePrePointOper},
+                       {kCmdPtzCtrlOut, &DmsCommands::HandleCtrlOut},
+                       {kCmdQueryAlarmIn, &DmsCommands::HandleQueryAlarmIn},
+                       {kCmdAlarmInEnable, &DmsCommands::HandleAlarmInEnable},
+                       {kCmdGetIvsRule, &DmsCommands::HandleGetIvsRule},
+                       {kCmdQueryPersonCount, &DmsCommands::HandleQueryPersonCount},
+                       {kCmdQueryPersonCountByPage, &DmsCommands::HandleQueryPersonCountByPage},
+                       {kCmdStopQueryPersonCount, &DmsCommands::HandleStopQueryPersonCount},
+                       {kCmdIntelligentManualTrack, &DmsCommands::HandleManualTrack},
+                   }),
       {
-          Routed(kCmdPtzDirection, &DmsCommands::HandlePtzDirection),
-          Routed(kCmdPtzCameraOperation, &DmsCommands::HandleCameraOperation),
-          Routed(kCmdPtzSit, &DmsCommands::HandlePtzSit),
-          Routed(kCmdPtzLockCamera, &DmsCommands::HandleLockCamera),
-          Routed(kCmdPtzOpenOper, &DmsCommands::HandlePtzOpenOper),
-          Routed(kCmdPtzPrePointOper, &DmsCommands::HandlePrePointOper),
-          Routed(kCmdPtzCtrlOut, &DmsCommands::HandleCtrlOut),
-          Routed(kCmdQueryAlarmIn, &DmsCommands::HandleQueryAlarmIn),
-          Routed(kCmdAlarmInEnable, &DmsCommands::HandleAlarmInEnable),
-          Routed(kCmdGetIvsRule, &DmsCommands::HandleGetIvsRule),
-          Routed(kCmdQueryPersonCount, &DmsCommands::HandleQueryPersonCount),
-          Routed(kCmdQueryPersonCountByPage, &DmsCommands::HandleQueryPersonCountByPage),
-          Routed(kCmdStopQueryPersonCount, &DmsCommands::HandleStopQueryPersonCount),
-          Routed(kCmdIntelligentManualTrack, &DmsCommands::HandleManualTrack),
-          RoutedOption(kCmdAdjustTime, "AdjustTime", "Time"),
-          RoutedOption(kCmdGetDeviceStatusInfo, "DeviceStatusInfo", "SN"),
-          RoutedOption(kCmdGetDeviceInfo, "DeviceInfo", "SN"),
-          RoutedOption(kCmdStartManualRecord, "DeviceManuRecord", "SN"),
-          RoutedOption(kCmdStopManualRecord, "StopManuRecord", "SN"),
-          RoutedOption(kCmdDeviceRecovery, "DeviceRecovery", "SN"),
-          RoutedOption(kCmdStopRecovery, "StopRecovery", "SN"),
-          RoutedOption(kCmdDeviceAlarmReset, "DeviceAlarmReset", "SN"),
-          RoutedOption(kCmdDeviceReboot, "DeviceReboot", "SN"),
-      },
-      {
-          {CFLCUConnectToDMSRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); },
-           [this](QOVRAMessage*) { m_link.OnLoginRefused(); }},
-          {CFLCUGetIVSRuleRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnIvsRuleAnswer(w, a); }, nullptr},
-          {CFLCUStartQueryPersonCountRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPersonCountAnswer(w, a); },
-           nullptr},
-          {CFLCUQueryPersonCountRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnPersonCountAnswer(w, a); },
-           nullptr},
-          {option, [this](QOVRAMessage* w, const ServerMessage& a) { OnOptionAnswer(w, a); },
-           nullptr, [this](QOVRAMessage* w, const ServerMessage& a) { OnOptionRefused(w, a); }},
-          {CFLCUPtzArrangeRequest::kOperation, nullptr, nullptr,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnLockRefused(w, a); }},
+          Answer(CFLCUConnectToDMSRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+          Answer(CFLCUGetIVSRuleRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnIvsRuleAnswer(w, a); }),
+          Answer(
+              CFLCUStartQueryPersonCountRequest::kOperation,
+              [this](QOVRAMessage* w, const ServerMessage& a) { OnStartPersonCountAnswer(w, a); }),
+          Answer(CFLCUQueryPersonCountRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnPersonCountAnswer(w, a); }),
+          Answer(CFLOptionRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnOptionAnswer(w, a); })
+              .WithRefused(
+                  [this](QOVRAMessage* w, const ServerMessage& a) { OnOptionRefused(w, a); }),
+          Answer(CFLCUPtzArrangeRequest::kOperation, nullptr)
+              .WithRefused(
+                  [this](QOVRAMessage* w, const ServerMessage& a) { OnLockRefused(w, a); }),
       },
       // Answers nobody waits for.
       {CFLCUHeartBeatRequest::kOperation});
+  AddRows(
+      {
+          OptionRow(kCmdAdjustTime, "AdjustTime", "Time"),
+          OptionRow(kCmdGetDeviceStatusInfo, "DeviceStatusInfo", "SN"),
+          OptionRow(kCmdGetDeviceInfo, "DeviceInfo", "SN"),
+          OptionRow(kCmdStartManualRecord, "DeviceManuRecord", "SN"),
+          OptionRow(kCmdStopManualRecord, "StopManuRecord", "SN"),
+          OptionRow(kCmdDeviceRecovery, "DeviceRecovery", "SN"),
+          OptionRow(kCmdStopRecovery, "StopRecovery", "SN"),
+          OptionRow(kCmdDeviceAlarmReset, "DeviceAlarmReset", "SN"),
+          OptionRow(kCmdDeviceReboot, "DeviceReboot", "SN"),
+      },
+      {});
+  AddPushedRows({
+      {CFLCUDeviceStatusRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnDeviceStatusRequest(r);
+         return 0;
+       }},
+      {CFLCUPtzNotifyRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnPtzNotifyRequest(r);
+         return 0;
+       }},
+      {CFLOptionRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnOptionRequest(r);
+         return 0;
+       }},
+  });
 }
 
 DMSClientMdl::~DMSClientMdl() {
@@ -188,20 +211,11 @@ bool DMSClientMdl::ServesCommand(QOVRAMessage* msg) const {
   return std::strcmp(id, m_link.ServerId()) == 0;
 }
 
-ServerClientModule::RequestRow DMSClientMdl::Routed(int32_t cmdId,
-                                                    int32_t (DmsCommands::*sender)(QOVRAMessage*)) {
-  return {cmdId, [this, sender](QOVRAMessage* msg) {
-            if (!ServesCommand(msg)) return static_cast<int32_t>(kReplyNoDmsSession);
-            return (m_commands.*sender)(msg);
-          }};
-}
-
-ServerClientModule::RequestRow DMSClientMdl::RoutedOption(int32_t cmdId, const char* name,
-                                                          const char* valueKey) {
-  return {cmdId, [this, name, valueKey](QOVRAMessage* msg) {
-            if (!ServesCommand(msg)) return static_cast<int32_t>(kReplyNoDmsSession);
-            return m_commands.HandleDeviceOption(msg, name, valueKey);
-          }};
+ServerClientModule::RequestRow DMSClientMdl::OptionRow(int32_t cmdId, const char* name,
+                                                       const char* valueKey) {
+  return LoggedInRow(cmdId, kReplyNoDmsSession, [this, name, valueKey](QOVRAMessage* msg) {
+    return m_commands.HandleDeviceOption(msg, name, valueKey);
+  });
 }
 
 void DMSClientMdl::Notify(QOVRAMessage* notice) {
@@ -211,6 +225,7 @@ void DMSClientMdl::Notify(QOVRAMessage* notice) {
 // ------------------------------------------------------------------ login
 
 int32_t DMSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdConnectToDms);
   auto* body = login ? login->GetBodyAs<ConnectToDmsMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -241,6 +256,7 @@ void DMSClientMdl::OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& ans
 }
 
 void DMSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   if (loggedIn) return;
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDisConnectToDms);
   auto* body = notice ? notice->GetBodyAs<DisConnectToDmsMsg>() : nullptr;
@@ -343,23 +359,6 @@ void DMSClientMdl::OnOptionRefused(QOVRAMessage* waiting, const ServerMessage& a
 }
 
 // --------------------------------------------------------- server requests
-
-int32_t DMSClientMdl::OnServerRequest(const ServerMessage& request) {
-  switch (request.message->m_operation) {
-    case CFLCUDeviceStatusRequest::kOperation:
-      OnDeviceStatusRequest(request);
-      break;
-    case CFLCUPtzNotifyRequest::kOperation:
-      OnPtzNotifyRequest(request);
-      break;
-    case CFLOptionRequest::kOperation:
-      OnOptionRequest(request);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
 
 void DMSClientMdl::OnDeviceStatusRequest(const ServerMessage& request) {
   auto* pushed = CFLMessageCast<CFLCUDeviceStatusRequest>(request.message);

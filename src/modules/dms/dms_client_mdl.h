@@ -33,16 +33,15 @@ class DMSClientMdl : public ServerLinkModule {
  protected:
   ~DMSClientMdl() override;
 
-  int32_t OnServerRequest(const ServerMessage& request) override;
   int32_t SendLogin() override;
   void Announce(bool loggedIn) override;
 
  private:
   // A command for this module's server while it is logged in goes to its
   // sender; otherwise it is answered 20.
-  RequestRow Routed(int32_t cmdId, int32_t (DmsCommands::*sender)(QOVRAMessage*));
-  RequestRow RoutedOption(int32_t cmdId, const char* name, const char* valueKey);
-  bool ServesCommand(QOVRAMessage* msg) const;
+  bool ServesCommand(QOVRAMessage* msg) const override;
+  // The row of a device option command: the option name and its value key.
+  RequestRow OptionRow(int32_t cmdId, const char* name, const char* valueKey);
 
   void OnLoginAnswer(QOVRAMessage* waiting, const ServerMessage& answer);
   void OnIvsRuleAnswer(QOVRAMessage* waiting, const ServerMessage& answer);

@@ -139,12 +139,13 @@ int32_t ExtraModule::SendArea(QOVRAMessage* msg) {
   if (area == nullptr) return kReplyNoBody;
   {
     platform::ScopedLock guard(m_areaLock);
-    if (m_area == nullptr) return kReplyAreaFailed;
+    QovraToolKit::IXMLArea* const document = m_area;
+    if (document == nullptr) return kReplyAreaFailed;
     area->m_positions.Clear();
     if (!area->m_points.empty()) {
       const int32_t built = BuildInto(
           &area->m_positions, kPositionBytes, [&](char* buffer, int32_t capacity, int32_t* count) {
-            return m_area->BuildAreaPosition(area->m_points, buffer, capacity, count);
+            return document->BuildAreaPosition(area->m_points, buffer, capacity, count);
           });
       if (built != 0) return kReplyAreaFailed;
     }
@@ -157,8 +158,9 @@ int32_t ExtraModule::UploadRelations(QOVRAMessage* msg) {
   if (upload == nullptr) return kReplyNoBody;
   {
     platform::ScopedLock guard(m_areaLock);
-    if (m_area == nullptr) return kReplyAreaFailed;
-    const int32_t changed = m_area->GetRelationCount();
+    QovraToolKit::IXMLArea* const document = m_area;
+    if (document == nullptr) return kReplyAreaFailed;
+    const int32_t changed = document->GetRelationCount();
     if (changed == 0) {
       QOVRAMessage::Response(msg, kReplyOk);
       return 0;
@@ -166,7 +168,7 @@ int32_t ExtraModule::UploadRelations(QOVRAMessage* msg) {
     const int32_t built =
         BuildInto(&upload->m_data, changed * kRelationBytesEach,
                   [&](char* buffer, int32_t capacity, int32_t* count) {
-                    return m_area->BuildDeviceAreaRelations(buffer, capacity, count);
+                    return document->BuildDeviceAreaRelations(buffer, capacity, count);
                   });
     if (built != 0) return kReplyAreaFailed;
   }

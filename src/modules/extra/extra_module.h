@@ -70,7 +70,7 @@ class ExtraModule : public QOVRAModule, public ExtraAreaReader {
   int32_t Forward(QOVRAMessage* msg, int32_t moduleType);
 
   platform::CriticalSection m_areaLock;
-  QovraToolKit::IXMLArea* m_area = nullptr;  // guarded by m_areaLock; not owned
+  QovraToolKit::IXMLArea* m_area QOVRA_GUARDED_BY(m_areaLock) = nullptr;  // not owned
 };
 
 }  // namespace Qovra

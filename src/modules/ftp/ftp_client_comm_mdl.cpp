@@ -169,6 +169,7 @@ int32_t CFtpClientCommMdl::SetFtpServer(uint32_t picType, const char* urlList, c
 }
 
 int32_t CFtpClientCommMdl::DealWithOneNotify(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   auto* info = msg != nullptr ? msg->GetBodyAs<FtpServerInfoMsg>() : nullptr;
   if (info == nullptr) return 0;
   auto record = std::make_unique<FtpServerRecord>();
@@ -186,6 +187,7 @@ int32_t CFtpClientCommMdl::DealWithOneNotify(QOVRAMessage* msg) {
 }
 
 int32_t CFtpClientCommMdl::DealWithOneRequest(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   if (msg == nullptr || msg->GetBody() == nullptr) return kReplyNoBody;
   const int32_t cmdId = msg->GetBody()->m_cmdId;
   for (const CommandKind& row : kCommandKinds) {
@@ -196,6 +198,7 @@ int32_t CFtpClientCommMdl::DealWithOneRequest(QOVRAMessage* msg) {
 }
 
 int32_t CFtpClientCommMdl::HandleFtpOperator(QOVRAMessage* msg, int32_t kind) {
+  ORB_DCHECK_ON_WORKER(this);
   auto* fields = dynamic_cast<FtpTransferFields*>(msg->GetBody());
   if (fields == nullptr) return kReplyNoBody;
   auto found = m_servers.find(kind);

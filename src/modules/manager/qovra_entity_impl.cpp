@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -27,15 +28,15 @@
 #include "core/qovra_tv_wall_impl.h"
 #include "devicegroup/channel_info.h"
 #include "modules/ads/ads_client_mdl.h"
+#include "modules/callback/msg_callback_module.h"
 #include "modules/cms/cms_client_mdl.h"
 #include "modules/dms/dms_client_mdl.h"
 #include "modules/extra/extra_module.h"
 #include "modules/ftp/ftp_client_comm_mdl.h"
-#include "modules/callback/msg_callback_module.h"
-#include "modules/pcs/pcs_client_mdl.h"
-#include "modules/pes/pes_client_mdl.h"
 #include "modules/manager/server_mgr_mdl.h"
 #include "modules/media/transit_module.h"
+#include "modules/pcs/pcs_client_mdl.h"
+#include "modules/pes/pes_client_mdl.h"
 #include "netengine/d_net_engine.h"
 #include "platform/critical_section.h"
 #include "toolkit/tool_kit_impl.h"
@@ -112,9 +113,6 @@ class FtpModuleHolder {
   int32_t m_users QOVRA_GUARDED_BY(m_lock) = 0;
 };
 
-// The test's module of a type, or the library's own: the module of that
-// type where it is built, else a module on the base, which answers every
-// request "not handled" until the module of that type is built.
 // The module a test's factory makes for moduleType, or null.
 orb::DRef<QOVRAModule> MadeByFactory(int32_t moduleType, QOVRAModuleEnv* env) {
   platform::ScopedLock guard(Factory().lock);
@@ -122,28 +120,10 @@ orb::DRef<QOVRAModule> MadeByFactory(int32_t moduleType, QOVRAModuleEnv* env) {
   return Factory().factory(moduleType, env, Factory().user);
 }
 
-orb::DRef<QOVRAModule> MakeLibraryModule(int32_t moduleType, QOVRAModuleEnv* env) {
-  if (orb::DRef<QOVRAModule> made = MadeByFactory(moduleType, env)) return made;
-  if (moduleType == kModuleCms && env != nullptr) {
-    return orb::DMakeRef<CMSClientMdl>(env);
-  }
-  if (moduleType == kModuleServerMgr && env != nullptr) {
-    return orb::DMakeRef<ServerMgrMdl>(env);
-  }
-  if (moduleType == kModulePcs && env != nullptr) {
-    return orb::DMakeRef<PCSClientMdl>(env);
-  }
-  if (moduleType == kModuleExtra && env != nullptr) {
-    return orb::DMakeRef<ExtraModule>(env);
-  }
-  if (moduleType == kModuleFtp) {
-    return orb::DMakeRef<CFtpClientCommMdl>();
-  }
-  return orb::DMakeRef<QOVRAModule>(moduleType, env);
-}
-
+// The process-wide FTP module: the test's, or the library's own.
 orb::DRef<QOVRAModule> MakeFtpModule(int32_t moduleType) {
-  return MakeLibraryModule(moduleType, nullptr);
+  if (orb::DRef<QOVRAModule> made = MadeByFactory(moduleType, nullptr)) return made;
+  return orb::DMakeRef<CFtpClientCommMdl>();
 }
 
 // The device, alarm and power-environment server modules of this build, by
@@ -221,10 +201,6 @@ orb::DRef<QOVRAModule> MakeCallbackModule(QOVRAEntityImpl& entity) {
                                          entity.GetMainGroupParser());
 }
 
-orb::DRef<QOVRAModule> MakeTableModule(int32_t type, QOVRAEntityImpl& entity) {
-  return MakeLibraryModule(type, entity.GetModuleEnv());
-}
-
 // The transit module's view of its entity.
 class EntityTransitEnv final : public TransitEnv {
  public:
@@ -247,9 +223,11 @@ orb::DRef<QOVRAModule> MakeTransitModule(QOVRAEntityImpl& entity) {
       entity.GetModuleEnv(), std::unique_ptr<TransitEnv>(new EntityTransitEnv(&entity))));
 }
 
-template <int32_t kType>
+// The module of kType: the test's, or the library's own Module.
+template <int32_t kType, class Module>
 orb::DRef<QOVRAModule> MakeModuleOf(QOVRAEntityImpl& entity) {
-  return MakeTableModule(kType, entity);
+  if (orb::DRef<QOVRAModule> made = MadeByFactory(kType, entity.GetModuleEnv())) return made;
+  return orb::DMakeRef<Module>(entity.GetModuleEnv());
 }
 
 // The stops run in stopOrder; between kFtpAndEngineStopOrder - 1 and it the
@@ -261,13 +239,12 @@ constexpr ModuleRow kModuleRows[] = {
     // type, worker, start, stop, factory
     {kModuleCallback, MsgCallbackModule::kQueueName, 1, 3, &MakeCallbackModule},
     {kModuleTransit, TransitModule::kQueueName, 2, 4, &MakeTransitModule},
-    {kModuleCms, CMSClientMdl::kQueueName, 3, 5, &MakeModuleOf<kModuleCms>},
-    {kModulePcs, PCSClientMdl::kQueueName, 4, 1, &MakeModuleOf<kModulePcs>},
-    {kModuleServerMgr, "serverMgr", 5, 2, &MakeModuleOf<kModuleServerMgr>},
-    {kModuleExtra, nullptr, 6, 7, &MakeModuleOf<kModuleExtra>},
+    {kModuleCms, CMSClientMdl::kQueueName, 3, 5, &MakeModuleOf<kModuleCms, CMSClientMdl>},
+    {kModulePcs, PCSClientMdl::kQueueName, 4, 1, &MakeModuleOf<kModulePcs, PCSClientMdl>},
+    {kModuleServerMgr, "serverMgr", 5, 2, &MakeModuleOf<kModuleServerMgr, ServerMgrMdl>},
+    {kModuleExtra, nullptr, 6, 7, &MakeModuleOf<kModuleExtra, ExtraModule>},
 };
-static_assert(sizeof(kModuleRows) / sizeof(kModuleRows[0]) == QOVRAEntityImpl::kModuleCount,
-              "one row per module");
+constexpr size_t kModuleCount = std::size(kModuleRows);
 
 constexpr bool OrdersArePermutations() {
   for (const ModuleRow& a : kModuleRows) {
@@ -285,18 +262,20 @@ static_assert(OrdersArePermutations(), "each start and stop step names one modul
 
 // The row indices in start or stop order.
 template <class Key>
-std::array<size_t, QOVRAEntityImpl::kModuleCount> RowsBy(Key key) {
-  std::array<size_t, QOVRAEntityImpl::kModuleCount> order{};
+std::array<size_t, kModuleCount> RowsBy(Key key) {
+  std::array<size_t, kModuleCount> order{};
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return key(kModuleRows[a]) < key(kModuleRows[b]); });
   return order;
 }
 
-// The functional interfaces this build has, and how each is created.
+// The functional interfaces this build has, how each is created, and
+// whether the entity creates it at once (the others on first request).
 struct InterfaceRow {
   int32_t type;
   IQOVRAFuncBase* (*create)(IQOVRAInterfaceEntity* entity);
+  bool atConstruction;
 };
 
 template <class Interface>
@@ -305,20 +284,32 @@ IQOVRAFuncBase* CreateInterface(IQOVRAInterfaceEntity* entity) {
 }
 
 constexpr InterfaceRow kInterfaceRows[] = {
-    {kFuncGeneral, &CreateInterface<QOVRAGeneral>},
-    {kFuncReal, &CreateInterface<QOVRAReal>},
-    {kFuncPtz, &CreateInterface<QOVRAPtz>},
-    {kFuncPlayback, &CreateInterface<QOVRAPlayback>},
-    {kFuncAlarm, &CreateInterface<QOVRAAlarm>},
-    {kFuncTalk, &CreateInterface<QOVRATalk>},
-    {kFuncIntelligent, &CreateInterface<QOVRAIntelligent>},
-    {kFuncBay, &CreateInterface<QOVRABay>},
-    {kFuncTvWall, &CreateInterface<QOVRATvWall>},
-    {kFuncExtra_M, &CreateInterface<QOVRAExtra_M>},
-    {kFuncPec, &CreateInterface<QOVRAPec>},
-    {kFuncGbt28181, &CreateInterface<QOVRAGbt28181>},
-    {kFuncServerInfo, &CreateInterface<QOVRAServerInfo>},
+    {kFuncGeneral, &CreateInterface<QOVRAGeneral>, true},
+    {kFuncReal, &CreateInterface<QOVRAReal>, true},
+    {kFuncPtz, &CreateInterface<QOVRAPtz>, true},
+    {kFuncPlayback, &CreateInterface<QOVRAPlayback>, true},
+    {kFuncTalk, &CreateInterface<QOVRATalk>, true},
+    {kFuncIntelligent, &CreateInterface<QOVRAIntelligent>, true},
+    {kFuncAlarm, &CreateInterface<QOVRAAlarm>, true},
+    {kFuncBay, &CreateInterface<QOVRABay>, false},
+    {kFuncTvWall, &CreateInterface<QOVRATvWall>, true},
+    {kFuncExtra_M, &CreateInterface<QOVRAExtra_M>, true},
+    {kFuncPec, &CreateInterface<QOVRAPec>, true},
+    {kFuncGbt28181, &CreateInterface<QOVRAGbt28181>, true},
+    {kFuncServerInfo, &CreateInterface<QOVRAServerInfo>, true},
 };
+
+// Every interface type has its row, each once, within the slots.
+constexpr bool InterfaceRowsCoverTypes() {
+  for (const InterfaceRow& a : kInterfaceRows) {
+    if (a.type < 1 || a.type > QOVRAEntityImpl::kFuncTypeCount) return false;
+    int32_t same = 0;
+    for (const InterfaceRow& b : kInterfaceRows) same += a.type == b.type;
+    if (same != 1) return false;
+  }
+  return std::size(kInterfaceRows) == static_cast<size_t>(QOVRAEntityImpl::kFuncTypeCount);
+}
+static_assert(InterfaceRowsCoverTypes(), "one row per interface type");
 
 // The channel record class of a unit type, for the channel check.
 std::unique_ptr<DGP::ChannelInfo> RecordOfUnitType(int32_t unitType, bool checkpoint) {
@@ -371,16 +362,15 @@ QOVRAEntityImpl::QOVRAEntityImpl(int32_t createType)
       m_engine(std::make_unique<orb::DNetEngine>(orb::DNetEngine::kModeIocp)),
       m_timerMgr(std::make_unique<orb::DTimerMgr>()),
       m_createType(createType) {
-  for (size_t i = 0; i < kModuleCount; ++i) m_modules[i] = kModuleRows[i].make(*this);
+  m_modules.reserve(kModuleCount);
+  for (const ModuleRow& row : kModuleRows) m_modules.push_back(row.make(*this));
   for (size_t i = 0; i < kModuleCount; ++i) {
     if (kModuleRows[i].type == kModuleCallback) {
       m_callback = static_cast<MsgCallbackModule*>(m_modules[i].Get());
     }
   }
-  for (int32_t type : {kFuncGeneral, kFuncReal, kFuncPtz, kFuncPlayback, kFuncTalk,
-                       kFuncIntelligent, kFuncAlarm, kFuncTvWall, kFuncExtra_M, kFuncPec,
-                       kFuncGbt28181, kFuncServerInfo}) {
-    GetFuncInterface(type);
+  for (const InterfaceRow& row : kInterfaceRows) {
+    if (row.atConstruction) GetFuncInterface(row.type);
   }
 }
 

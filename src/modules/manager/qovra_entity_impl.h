@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/d_ref_obj.h"
 #include "base/d_scoped_lock.h"
+#include "core/qovra_codes.h"
 #include "core/qovra_entity.h"
 #include "core/qovra_interface_entity.h"
 #include "core/qovra_module.h"
@@ -44,10 +46,12 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   // null to keep the library's. env is null for the process-wide FTP
   // module. For tests; set before any entity exists.
   using ModuleFactory = orb::DRef<QOVRAModule> (*)(int32_t moduleType, QOVRAModuleEnv* env,
-                                                    void* user);
-  // The entity's modules: one row each, in start order.
-  static constexpr size_t kModuleCount = 6;
+                                                   void* user);
   static void SetModuleFactory(ModuleFactory factory, void* user);
+  // The interface slots: one per QOVRAFuncType.
+#define QOVRA_FUNC_TYPE_COUNT(value, name) +1
+  static constexpr int32_t kFuncTypeCount = 0 QOVRA_FUNC_TYPE_TABLE(QOVRA_FUNC_TYPE_COUNT);
+#undef QOVRA_FUNC_TYPE_COUNT
 
   explicit QOVRAEntityImpl(int32_t createType);
   // Runs Uninit, then frees the interfaces, the modules, the engine, the
@@ -96,8 +100,6 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   QOVRAModuleEnv* GetModuleEnv() const { return m_moduleEnv.get(); }
 
  private:
-  static constexpr int32_t kFuncTypeCount = 13;
-
   // Uninit's step between the modules that stop before the socket engine
   // and those that stop after it.
   void ReleaseFtpAndStopEngine();
@@ -106,8 +108,8 @@ class QOVRAEntityImpl : public IQOVRAEntity, public IQOVRAInterfaceEntity {
   std::atomic<int32_t> m_ptzLockValue{kPtzLockValue};
   std::unique_ptr<QovraToolKit::ToolKitImpl> m_toolKit;
   std::unique_ptr<QOVRAModuleEnv> m_moduleEnv;
-  // The modules in the order of the module table.
-  std::array<orb::DRef<QOVRAModule>, kModuleCount> m_modules;
+  // The modules in the order of the module table, one per row.
+  std::vector<orb::DRef<QOVRAModule>> m_modules;
   MsgCallbackModule* m_callback = nullptr;  // one of m_modules
   // The interfaces in QOVRAFuncType order (index type - 1), published once.
   std::array<std::atomic<IQOVRAFuncBase*>, kFuncTypeCount> m_interfaces{};

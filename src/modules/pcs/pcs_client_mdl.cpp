@@ -52,9 +52,6 @@ constexpr int32_t kStateClosing = 2;
 // Flat device types of checkpoint devices.
 constexpr int32_t kFirstBayDeviceType = 28;
 constexpr int32_t kLastBayDeviceType = 31;
-// A change type of OrgChangeMsg whose ids come from the organisation tree.
-constexpr int32_t kOrgChangeAdded = 1;
-constexpr int32_t kOrgChangeModified = 2;
 // Self-posted, as the transit module does: picture streams whose receive
 // slot was busy are detached.
 constexpr int32_t kRetryCloseCmd = kCmdCheckNet;
@@ -77,24 +74,42 @@ PCSClientMdl::PCSClientMdl(QOVRAModuleEnv* env)
           {kCmdPcsLoginOut, [this](QOVRAMessage* m) { return HandleLogout(m); }},
       },
       {
-          {CFLCULoginRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); },
-           [this](QOVRAMessage*) { m_link.OnLoginRefused(); }},
-          {CFLCUCarInfoRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnCarInfoAnswer(w, a); },
-           [this](QOVRAMessage* w) { OnCarInfoRefused(w); }},
-          {CFLCUBatchGetStatusRequest::kOperation,
-           [this](QOVRAMessage* w, const ServerMessage& a) { OnBatchStatusAnswer(w, a); }, nullptr},
+          Answer(CFLCULoginRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnLoginAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+          Answer(CFLCUCarInfoRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnCarInfoAnswer(w, a); })
+              .WithFailed([this](QOVRAMessage* w) { OnCarInfoRefused(w); }),
+          Answer(CFLCUBatchGetStatusRequest::kOperation,
+                 [this](QOVRAMessage* w, const ServerMessage& a) { OnBatchStatusAnswer(w, a); }),
       },
       // The stop of a stream was answered when it was sent.
       {CFLCUHeartBeatRequest::kOperation, CFLCUStopCarInfoRequest::kOperation});
   std::vector<RequestRow> statusRows = m_status.RequestRows();
   for (RequestRow& row : statusRows) {
-    row.handle = [this, handle = std::move(row.handle)](QOVRAMessage* msg) {
-      return IsLoggedIn() ? handle(msg) : static_cast<int32_t>(kReplyPcsNotLoggedIn);
-    };
+    row = LoggedInRow(row.cmdId, kReplyPcsNotLoggedIn, std::move(row.handle));
   }
   AddRows(std::move(statusRows), m_status.AnswerRows());
+  AddPushedRows({
+      {CFLCUDpAlarmRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnTrafficAlarm<CFLCUDpAlarmRequest, PicDpAlarmMsg>(r, kCmdPicDpAlarm, &FillDpAlarm);
+         return 0;
+       }},
+      {CFLCUWantedAlarmRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnTrafficAlarm<CFLCUWantedAlarmRequest, PicWantedAlarmMsg>(r, kCmdPicWantedAlarm,
+                                                                    &FillWantedAlarm);
+         return 0;
+       }},
+      {CFLDeviceStatusRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnDeviceStatus(r);
+         return 0;
+       }},
+      {CFLReportServerStatusRequest::kOperation,
+       [this](const ServerMessage& r) { return m_status.OnReportServerStatus(r); }},
+  });
 }
 
 PCSClientMdl::~PCSClientMdl() {
@@ -166,6 +181,7 @@ void PCSClientMdl::OnServerList(QOVRAMessage* msg) {
 // ------------------------------------------------------------------ login
 
 int32_t PCSClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdPcsLogin);
   auto* body = login ? login->GetBodyAs<PcsLoginMsg>() : nullptr;
   if (body == nullptr) return -1;
@@ -199,6 +215,7 @@ void PCSClientMdl::PostStatusRefresh() {
 }
 
 void PCSClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   if (loggedIn) return;
   // Starts that waited on the connection were answered: their streams go.
   std::vector<int32_t> unanswered;
@@ -392,8 +409,11 @@ int32_t PCSClientMdl::HandleBatchStatus(QOVRAMessage* msg) {
   DGP::DGPImp* tree = env->GetMainTree()->GetImp();
   DGP::DGPImp* source = tree;
   if (const auto* change = msg->GetBodyAs<OrgChangeMsg>();
-      change != nullptr && (change->m_changeType == kOrgChangeAdded || change->m_changeType == kOrgChangeModified) &&
+      change != nullptr &&
+      (change->m_changeType == kOrgChangeDevicesAdded ||
+       change->m_changeType == kOrgChangeDevicesMoved) &&
       env->GetOrgTree() != nullptr) {
+    // The changed devices are those of the organisation snapshot.
     source = env->GetOrgTree()->GetImp();
   }
   std::vector<orb::DStr> ids;
@@ -471,27 +491,6 @@ void PCSClientMdl::WriteStatus(const char* id, int32_t status) {
 }
 
 // ------------------------------------------------------------------ pushes
-
-int32_t PCSClientMdl::OnServerRequest(const ServerMessage& request) {
-  switch (request.message->m_operation) {
-    case CFLCUDpAlarmRequest::kOperation:
-      OnTrafficAlarm<CFLCUDpAlarmRequest, PicDpAlarmMsg>(request, kCmdPicDpAlarm, &FillDpAlarm);
-      break;
-    case CFLCUWantedAlarmRequest::kOperation:
-      OnTrafficAlarm<CFLCUWantedAlarmRequest, PicWantedAlarmMsg>(request, kCmdPicWantedAlarm,
-                                                                 &FillWantedAlarm);
-      break;
-    case CFLDeviceStatusRequest::kOperation:
-      OnDeviceStatus(request);
-      break;
-    case CFLReportServerStatusRequest::kOperation:
-      m_status.OnReportServerStatus(request);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
 
 bool PCSClientMdl::BayChannelId(const char* deviceId, uint32_t channelNo, std::string* id) const {
   if (Env() == nullptr || Env()->GetMainTree() == nullptr || channelNo > INT32_MAX) return false;

@@ -65,7 +65,6 @@ class PCSClientMdl : public ServerLinkModule,
 
   int32_t DealWithOneResponse(QOVRAMessage* msg) override;
   void OnNotice(QOVRAMessage* msg) override;
-  int32_t OnServerRequest(const ServerMessage& request) override;
   int32_t SendLogin() override;
   void Announce(bool loggedIn) override;
 

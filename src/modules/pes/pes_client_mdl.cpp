@@ -46,27 +46,40 @@ std::string_view EntryData(const CFLEnvInfo& entry) {
 PESClientMdl::PESClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t userId)
     : ServerLinkModule(kPesShape, env, serverId, kReplyNoPesSession, userId) {
   SetThreadName(kQueueName);
-  SetRows(
-      {
-          Routed(kCmdSetDoorCmd, &PesCommands::HandleSetDoorCmd),
-          Routed(kCmdSetAHost, &PesCommands::HandleSetAHost),
-          Routed(kCmdQueryAHostAbility, &PesCommands::HandleQueryAHostAbility),
-          Routed(kCmdQueryDefInfo, &PesCommands::HandleQueryDefInfo),
-          Routed(kCmdQueryDoorInfo, &PesCommands::HandleQueryDoorInfo),
-      },
-      {
-          Answered(
-              CFLCUConnectToDMSRequest::kOperation,
-              [this](QOVRAMessage* w, const ServerMessage&) { OnLoginAnswer(w); },
-              [this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
-          Answered(CFLCUEnvQueryRequest::kOperation,
-                   [this](QOVRAMessage* w, const ServerMessage& a) { OnEnvQueryAnswer(w, a); }),
-          // The commands' answers carry nothing but their status.
-          Answered(CFLCUDoorProgramRequest::kOperation, nullptr),
-          Answered(CFLCUSetAlarmHostRequest::kOperation, nullptr),
-      },
-      // Answers nobody waits for.
-      {CFLCUHeartBeatRequest::kOperation});
+  SetRows(LoggedInRows(kReplyNoPesSession, m_commands,
+                       {
+                           {kCmdSetDoorCmd, &PesCommands::HandleSetDoorCmd},
+                           {kCmdSetAHost, &PesCommands::HandleSetAHost},
+                           {kCmdQueryAHostAbility, &PesCommands::HandleQueryAHostAbility},
+                           {kCmdQueryDefInfo, &PesCommands::HandleQueryDefInfo},
+                           {kCmdQueryDoorInfo, &PesCommands::HandleQueryDoorInfo},
+                       }),
+          {
+              Answered(
+                  CFLCUConnectToDMSRequest::kOperation,
+                  [this](QOVRAMessage* w, const ServerMessage&) { OnLoginAnswer(w); },
+                  [this](QOVRAMessage*) { m_link.OnLoginRefused(); }),
+              Answered(CFLCUEnvQueryRequest::kOperation,
+                       [this](QOVRAMessage* w, const ServerMessage& a) { OnEnvQueryAnswer(w, a); }),
+              // The commands' answers carry nothing but their status.
+              Answered(CFLCUDoorProgramRequest::kOperation, nullptr),
+              Answered(CFLCUSetAlarmHostRequest::kOperation, nullptr),
+          },
+          // Answers nobody waits for.
+          {CFLCUHeartBeatRequest::kOperation});
+  // The server waits for no answer to its requests.
+  AddPushedRows({
+      {CFLCUDeviceStatusRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnDeviceStatusRequest(r);
+         return 0;
+       }},
+      {CFLCUEnvReportRequest::kOperation,
+       [this](const ServerMessage& r) {
+         OnEnvReportRequest(r);
+         return 0;
+       }},
+  });
 }
 
 PESClientMdl::~PESClientMdl() {
@@ -87,18 +100,11 @@ orb::DRef<QOVRAModule> MakePesClientModule(QOVRAModuleEnv* env, const char* serv
   return orb::DRef<QOVRAModule>(new (std::nothrow) PESClientMdl(env, serverId, userId));
 }
 
-ServerClientModule::RequestRow PESClientMdl::Routed(int32_t cmdId,
-                                                    int32_t (PesCommands::*sender)(QOVRAMessage*)) {
-  return {cmdId, [this, sender](QOVRAMessage* msg) {
-            if (!IsLoggedIn()) return static_cast<int32_t>(kReplyNoPesSession);
-            return (m_commands.*sender)(msg);
-          }};
-}
-
-ServerClientModule::AnswerRow PESClientMdl::Answered(
-    uint32_t operation, std::function<void(QOVRAMessage*, const ServerMessage&)> handle,
-    std::function<void(QOVRAMessage*)> failed) {
-  return {operation, std::move(handle), std::move(failed), nullptr, kReplyPesStatus};
+ServerClientModule::AnswerRow PESClientMdl::Answered(uint32_t operation, AnswerRow::Handle handle,
+                                                     AnswerRow::Failed failed) {
+  return Answer(operation, std::move(handle))
+      .WithFailed(std::move(failed))
+      .WithFailedReply(kReplyPesStatus);
 }
 
 void PESClientMdl::Notify(QOVRAMessage* notice) {
@@ -108,6 +114,7 @@ void PESClientMdl::Notify(QOVRAMessage* notice) {
 // ------------------------------------------------------------------ login
 
 int32_t PESClientMdl::SendLogin() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DRef<QOVRAMessage> login = QOVRAMessage::Create(kCmdServerLogin);
   if (!login) return -1;
   const uint32_t client = GetSessionId();
@@ -129,6 +136,7 @@ void PESClientMdl::OnLoginAnswer(QOVRAMessage* waiting) {
 }
 
 void PESClientMdl::Announce(bool loggedIn) {
+  ORB_DCHECK_ON_WORKER(this);
   // The host hears of this server only through its commands' results.
   if (!loggedIn)
     ORB_LOG_INFO(kLogModule, "PESClientSession::DealWithNetClose serverId[%s]", m_link.ServerId());
@@ -185,21 +193,6 @@ std::string PESClientMdl::TranslateChannelId(std::string_view reference, int32_t
 }
 
 // --------------------------------------------------------- server requests
-
-int32_t PESClientMdl::OnServerRequest(const ServerMessage& request) {
-  // The server waits for no answer to its requests.
-  switch (request.message->m_operation) {
-    case CFLCUDeviceStatusRequest::kOperation:
-      OnDeviceStatusRequest(request);
-      break;
-    case CFLCUEnvReportRequest::kOperation:
-      OnEnvReportRequest(request);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
 
 void PESClientMdl::OnDeviceStatusRequest(const ServerMessage& request) {
   auto* pushed = CFLMessageCast<CFLCUDeviceStatusRequest>(request.message);

@@ -50,19 +50,14 @@ class PESClientMdl : public ServerLinkModule {
  protected:
   ~PESClientMdl() override;
 
-  int32_t OnServerRequest(const ServerMessage& request) override;
   int32_t SendLogin() override;
   void Announce(bool loggedIn) override;
 
  private:
-  // A command while the server is logged in goes to its sender; otherwise
-  // it is answered 45.
-  RequestRow Routed(int32_t cmdId, int32_t (PesCommands::*sender)(QOVRAMessage*));
   // The rows of the answers this module parks: a status outside 200..299
   // is answered 44.
-  AnswerRow Answered(uint32_t operation,
-                     std::function<void(QOVRAMessage*, const ServerMessage&)> handle,
-                     std::function<void(QOVRAMessage*)> failed = nullptr);
+  AnswerRow Answered(uint32_t operation, AnswerRow::Handle handle,
+                     AnswerRow::Failed failed = nullptr);
 
   void OnLoginAnswer(QOVRAMessage* waiting);
   void OnEnvQueryAnswer(QOVRAMessage* waiting, const ServerMessage& answer);

@@ -45,6 +45,11 @@ void ServerClientModule::AddRows(std::vector<RequestRow> requests, std::vector<A
                       std::make_move_iterator(answers.end()));
 }
 
+void ServerClientModule::AddPushedRows(std::vector<PushedRow> pushed) {
+  m_pushedRows.insert(m_pushedRows.end(), std::make_move_iterator(pushed.begin()),
+                      std::make_move_iterator(pushed.end()));
+}
+
 int32_t ServerClientModule::Start() {
   if (m_env != nullptr && GetEngine() == nullptr) SetEngine(m_env->GetNetEngine());
   OnStarting();
@@ -152,7 +157,7 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
                     m_shape.logName, message->m_operation);
       return;
     }
-    OnServerRequest(received);
+    ServePushed(received);
     return;
   }
   const uint32_t operation = message->m_operation;
@@ -209,7 +214,23 @@ void ServerClientModule::OnServerMessage(CFLMessage* message, const char* body, 
   }
 }
 
-int32_t ServerClientModule::OnServerRequest(const ServerMessage&) { return 0; }
+int32_t ServerClientModule::ServePushed(const ServerMessage& request) {
+  if (request.message == nullptr) return -1;
+  const uint32_t operation = request.message->m_operation;
+  for (const PushedRow& row : m_pushedRows) {
+    if (row.operation == operation) return row.handle(request);
+  }
+  // Served elsewhere or not at all; the server waits for no answer.
+  return 0;
+}
+
+ServerClientModule::RequestRow ServerClientModule::LoggedInRow(
+    int32_t cmdId, int32_t noSession, std::function<int32_t(QOVRAMessage* msg)> serve) {
+  return {cmdId, [this, noSession, serve = std::move(serve)](QOVRAMessage* msg) {
+            if (!ServesCommand(msg)) return noSession;
+            return serve(msg);
+          }};
+}
 
 // ------------------------------------------------------ sending, waiting
 
@@ -231,6 +252,7 @@ void ServerClientModule::AddressRequest(CFLMessageRequest* request, int32_t seq)
 }
 
 void ServerClientModule::Park(int32_t seq, uint32_t operation, QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   AddWaitingMsg(seq, msg, operation, GetSid());
 }
 
@@ -261,6 +283,7 @@ void ServerClientModule::KillTimer(std::atomic<int32_t>& slot) {
 }
 
 bool ServerClientModule::StartHeartbeat(int32_t periodMs) {
+  ORB_DCHECK_ON_WORKER(this);
   StopHeartbeat();
   // A new session starts with a clean record of its silence.
   m_silentPeriods.store(0, std::memory_order_release);
@@ -272,6 +295,7 @@ bool ServerClientModule::StartHeartbeat(int32_t periodMs) {
 void ServerClientModule::StopHeartbeat() { KillTimer(m_heartbeatTimerId); }
 
 bool ServerClientModule::StartReconnect(int32_t periodMs) {
+  ORB_DCHECK_ON_WORKER(this);
   StopReconnect();
   const int32_t id = StartTimer(periodMs);
   m_reconnectTimerId.store(id > 0 ? id : 0);
@@ -341,6 +365,7 @@ void ServerClientModule::DealWithNetClose(int32_t sid, int32_t) {
 }
 
 void ServerClientModule::OnSocketClosed(int32_t sid) {
+  ORB_DCHECK_ON_WORKER(this);
   if (sid < 0 || sid != GetSid()) return;
   // The engine has released the id: it is forgotten, never closed again.
   ForgetSocket();

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,15 +53,49 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // set, runs after a failed answer of operation has been answered.
   // refused, when set, reads a failed status answer into the waiting body
   // before it is answered; failedReply, when not 0, is the reply code of
-  // such an answer in place of statusBase + status.
+  // such an answer in place of statusBase + status. Rows are written with
+  // Answer(operation, handle) and the With* and ForCommands steps below,
+  // never by position.
   struct AnswerRow {
+    using Handle = std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)>;
+    using Failed = std::function<void(QOVRAMessage* waiting)>;
+
     uint32_t operation;
-    std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> handle;
-    std::function<void(QOVRAMessage* waiting)> failed;
-    std::function<void(QOVRAMessage* waiting, const ServerMessage& answer)> refused = nullptr;
+    Handle handle;
+    Failed failed = nullptr;
+    Handle refused = nullptr;
     int32_t failedReply = 0;
     // The waiting commands the row answers; empty: every command.
     std::vector<int32_t> commands = {};
+
+    AnswerRow WithFailed(Failed then) && {
+      failed = std::move(then);
+      return std::move(*this);
+    }
+    AnswerRow WithRefused(Handle read) && {
+      refused = std::move(read);
+      return std::move(*this);
+    }
+    AnswerRow WithFailedReply(int32_t reply) && {
+      failedReply = reply;
+      return std::move(*this);
+    }
+    AnswerRow ForCommands(std::vector<int32_t> only) && {
+      commands = std::move(only);
+      return std::move(*this);
+    }
+  };
+  // The row of a good answer of operation; a null handle leaves the answer
+  // to the gate, which answers the waiting request 0.
+  static AnswerRow Answer(uint32_t operation, AnswerRow::Handle handle) {
+    return AnswerRow{operation, std::move(handle)};
+  }
+  // A request the server pushes, served while the session is logged in. The
+  // server waits for no answer: the result (0: served) is for tests and
+  // log lines only.
+  struct PushedRow {
+    uint32_t operation;
+    std::function<int32_t(const ServerMessage& request)> handle;
   };
   // What a module of this base is.
   struct Shape {
@@ -92,6 +127,9 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   int32_t GetSilentPeriods() const { return m_silentPeriods.load(std::memory_order_acquire); }
 
   // ---- Worker only: the services of the rows and collaborators.
+
+  // The pushed row of request's operation serves it; 0 when there is none.
+  int32_t ServePushed(const ServerMessage& request);
 
   int32_t NextSeq() { return m_env != nullptr ? m_env->NextRequestSeq() : 0; }
   // Builds a Request, lets fill(Request&) write its own fields, sends it
@@ -171,11 +209,32 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
                std::vector<uint32_t> unparked);
   // Appends the rows of a family; in the constructor, after SetRows.
   void AddRows(std::vector<RequestRow> requests, std::vector<AnswerRow> answers);
+  // Appends rows of what the server pushes; in the constructor.
+  void AddPushedRows(std::vector<PushedRow> pushed);
+  // A command row (for the constructor) served only inside a session: a command ServesCommand
+  // turns down is answered noSession at once and nothing is sent.
+  RequestRow LoggedInRow(int32_t cmdId, int32_t noSession,
+                         std::function<int32_t(QOVRAMessage* msg)> serve);
+  // The same rows for the commands a family serves with its own methods.
+  template <class Family>
+  std::vector<RequestRow> LoggedInRows(
+      int32_t noSession, Family& family,
+      std::initializer_list<std::pair<int32_t, int32_t (Family::*)(QOVRAMessage*)>> commands) {
+    std::vector<RequestRow> rows;
+    rows.reserve(commands.size());
+    for (const auto& command : commands) {
+      const auto serve = command.second;
+      rows.push_back(LoggedInRow(command.first, noSession, [&family, serve](QOVRAMessage* msg) {
+        return (family.*serve)(msg);
+      }));
+    }
+    return rows;
+  }
 
   // Hooks of the derived module, all on the worker.
-  // A request the server sends (decoded), while the session is logged in;
-  // outside a session the base drops it. Nothing by default.
-  virtual int32_t OnServerRequest(const ServerMessage& request);
+  // Whether a command of a logged-in row is served here: by default while
+  // the session is logged in.
+  virtual bool ServesCommand(QOVRAMessage* /*msg*/) const { return IsLoggedIn(); }
   // A heartbeat is due on a live session: by default a "cuHeartbeat".
   virtual void SendHeartbeatNow();
   // A reconnect tick. Nothing by default.
@@ -219,6 +278,7 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
 
   std::vector<RequestRow> m_requestRows;
   std::vector<AnswerRow> m_answerRows;
+  std::vector<PushedRow> m_pushedRows;
   std::vector<uint32_t> m_unparked;
   std::atomic<bool> m_loggedIn{false};
   std::atomic<int32_t> m_heartbeatTimerId{0};
@@ -243,6 +303,11 @@ class ServerClientFamily {
   // request not sent.
   static int32_t NotSentIfRefused(int32_t sent) {
     return sent == ServerSession::kSendEncodeFailed ? ServerSession::kSendFailed : sent;
+  }
+  // The module's builder of answer rows, for the family's rows.
+  static ServerClientModule::AnswerRow Answer(uint32_t operation,
+                                              ServerClientModule::AnswerRow::Handle handle) {
+    return ServerClientModule::Answer(operation, std::move(handle));
   }
 
   ServerClientModule& m_module;

@@ -20,6 +20,7 @@ ServerLink::ServerLink(ServerClientModule& module, const char* serverId, int32_t
 }
 
 void ServerLink::OnServerChange(const SeverChangeNotifyMsg& change) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   char id[sizeof(m_serverId)] = {};
   orb::DFieldCopy(id, change.m_serverId);
   if (std::strcmp(id, m_serverId) != 0) {
@@ -47,6 +48,7 @@ void ServerLink::OnServerChange(const SeverChangeNotifyMsg& change) {
 }
 
 void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   const bool same = addrs.size() == m_addrs.size() &&
                     std::equal(addrs.begin(), addrs.end(), m_addrs.begin(),
                                [](const ServerAddr& a, const ServerAddr& b) {
@@ -60,6 +62,7 @@ void ServerLink::ServeAddresses(const std::vector<ServerAddr>& addrs) {
 }
 
 void ServerLink::OnReconnectTick() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // A tick queued before the login answer killed the timer.
   if (m_module.IsLoggedIn()) {
     m_module.StopReconnect();
@@ -69,6 +72,7 @@ void ServerLink::OnReconnectTick() {
 }
 
 void ServerLink::Attempt() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   if (!Known()) return;
   EnsureReconnectTimer();
   // A login that is still under way is not sent twice; its answer or the
@@ -96,6 +100,7 @@ void ServerLink::Attempt() {
 }
 
 bool ServerLink::ConnectServer() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   std::vector<orb::DNetTestAddr> probes(m_addrs.size());
   for (size_t i = 0; i < m_addrs.size(); ++i) {
     orb::DFieldCopy(probes[i].host, m_addrs[i].m_ip);
@@ -123,6 +128,7 @@ void ServerLink::OnLoggedIn(uint32_t sessionNumber, int32_t heartbeatMs) {
 }
 
 void ServerLink::LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatMs) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   m_loginPending = false;
   m_module.SetSessionIds(m_module.GetSessionId(), sessionNumber);
   m_module.SetLoginTime(platform::UnixTimeMs() / 1000);
@@ -144,6 +150,7 @@ void ServerLink::LoggedIn(uint32_t sessionNumber, bool rearm, int32_t heartbeatM
 }
 
 void ServerLink::OnLoginRefused() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   m_loginPending = false;
   // A fresh connection and login with the next tick.
   m_module.CloseConnection();
@@ -151,6 +158,7 @@ void ServerLink::OnLoginRefused() {
 }
 
 void ServerLink::OnConnectionLost(int32_t sid) {
+  ORB_DCHECK_ON_WORKER(&m_module);
   // Nothing sent on that connection will be answered.
   m_module.AnswerWaitingMsgsOf(m_lostReply, sid);
   m_loginPending = false;
@@ -160,6 +168,7 @@ void ServerLink::OnConnectionLost(int32_t sid) {
 }
 
 void ServerLink::EnsureReconnectTimer() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   if (m_module.GetReconnectTimerId() != 0) return;
   // A refused registration leaves the id 0, so the next loss or attempt
   // tries again.
@@ -169,6 +178,7 @@ void ServerLink::EnsureReconnectTimer() {
 }
 
 void ServerLink::Drop() {
+  ORB_DCHECK_ON_WORKER(&m_module);
   const bool hadSession = m_module.GetSid() >= 0 || m_module.IsLoggedIn();
   m_loginPending = false;
   m_module.CloseConnection();

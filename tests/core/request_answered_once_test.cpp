@@ -1,5 +1,6 @@
-// Answers that meet a queue which cannot take them on their way back, and
-// requests caught by a module's limit, by its stops and by its restarts.
+// Every request a module accepts is answered once: answers that meet a
+// queue which cannot take them on their way back, and requests caught by a
+// module's limit, by its stops and by its restarts.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,7 +22,7 @@ namespace {
 using testing_modules::SinkQueue;
 using testing_modules::TestModule;
 
-class StrandedAnswerTest : public ::testing::Test {
+class RequestAnsweredOnceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_callback = new TestModule(kModuleCallback);
@@ -52,7 +53,7 @@ class StrandedAnswerTest : public ::testing::Test {
 // not swallow it, or the caller below waits out its whole time-out. The
 // answer goes on down the route; a success that the refusing module never
 // got to finish is not handed on as one.
-TEST_F(StrandedAnswerTest, AnAnswerARouteQueueRefusesGoesOnDownTheRoute) {
+TEST_F(RequestAnsweredOnceTest, AnAnswerARouteQueueRefusesGoesOnDownTheRoute) {
   struct Case {
     const char* name;
     bool full;  // else stopped
@@ -104,7 +105,7 @@ TEST_F(StrandedAnswerTest, AnAnswerARouteQueueRefusesGoesOnDownTheRoute) {
 
 // A route whose every queue refuses ends empty, without a loop and with
 // each queue reference given back.
-TEST_F(StrandedAnswerTest, AnAnswerNoQueueTakesEndsWithAnEmptyRoute) {
+TEST_F(RequestAnsweredOnceTest, AnAnswerNoQueueTakesEndsWithAnEmptyRoute) {
   orb::DRef<TestModule> a(new TestModule());
   orb::DRef<TestModule> b(new TestModule());
   const int32_t aRefs = a->GetRefCount();
@@ -121,7 +122,7 @@ TEST_F(StrandedAnswerTest, AnAnswerNoQueueTakesEndsWithAnEmptyRoute) {
 
 // A forward the target refuses parks nothing, and takes nothing away: a
 // request already parked under that sequence still waits there.
-TEST_F(StrandedAnswerTest, ARefusedForwardLeavesTheWaitingTableAsItWas) {
+TEST_F(RequestAnsweredOnceTest, ARefusedForwardLeavesTheWaitingTableAsItWas) {
   orb::DRef<TestModule> module(new TestModule());  // not started: the test is its only thread
   orb::DRef<TestModule> stopped(new TestModule());
   orb::DRef<QOVRAMessage> parked = Request(5);
@@ -134,7 +135,7 @@ TEST_F(StrandedAnswerTest, ARefusedForwardLeavesTheWaitingTableAsItWas) {
   EXPECT_EQ(out.Get(), parked.Get());
 }
 
-TEST_F(StrandedAnswerTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStays) {
+TEST_F(RequestAnsweredOnceTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStays) {
   // The worker is held inside the first request until the test lets go.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -166,7 +167,7 @@ TEST_F(StrandedAnswerTest, AModuleRefusesTheMessageBeyondItsLimitAndTheRouteStay
 // started again: each one a post accepted is answered exactly once, by
 // its handler, by the stop (parked ones), or after the restart (listed
 // ones); none is answered twice or lost.
-TEST_F(StrandedAnswerTest, EveryAcceptedRequestIsAnsweredOnceAcrossStopAndRestart) {
+TEST_F(RequestAnsweredOnceTest, EveryAcceptedRequestIsAnsweredOnceAcrossStopAndRestart) {
   orb::DRef<TestModule> module(new TestModule());
   module->SetRequestHandler([](TestModule& self, QOVRAMessage* m) {
     const int32_t seq = m->GetBody()->m_seq;
@@ -217,7 +218,7 @@ TEST_F(StrandedAnswerTest, EveryAcceptedRequestIsAnsweredOnceAcrossStopAndRestar
 // that stops the modules depending on its connection): neither returns
 // while the worker is still inside a message, so neither walks the waiting
 // table beside it, and each parked request is answered once.
-TEST_F(StrandedAnswerTest, ASecondStopWaitsForTheWorkerAsTheFirstDoes) {
+TEST_F(RequestAnsweredOnceTest, ASecondStopWaitsForTheWorkerAsTheFirstDoes) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> handlerDone{false};
