@@ -117,7 +117,7 @@ class TransitFixture : public ::testing::Test {
   }
   void TearDown() override {
     m_transit->Stop();
-    EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+    for (int32_t kind : {1, 2, 3}) EXPECT_EQ(m_transit->GetSessionCount(kind), 0u) << kind;
     EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
     EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
     m_env.transit = nullptr;
