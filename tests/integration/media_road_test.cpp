@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/d_field_text.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_playback.h"
@@ -73,6 +74,16 @@ class MediaRoadTest : public integration_test::SimPlatformTest {
     info.media_type = 1;
     info.transport = transport;
     return QOVRA_GetRealStream(handle, stream, &info, OnMedia, host, kTimeoutMs);
+  }
+  // A playback by time of the recorded camera, 1700000000 to 1700000600.
+  static QOVRATimeStreamInfo RecordedSpan() {
+    QOVRATimeStreamInfo info{};
+    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
+    info.transport = 1;
+    info.source = 1;
+    info.begin_time = 1700000000;
+    info.end_time = 1700000600;
+    return info;
   }
   // Every media session the management server opened has had its stop.
   bool AllStopped() {
@@ -230,12 +241,7 @@ TEST_F(MediaRoadTest, HostCallbackThatClosesItsOwnStream) {
 
 TEST_F(MediaRoadTest, PlaybackByTimeWithPauseResumeAndSpeedOnTheMediaServer) {
   HostMedia host;
-  QOVRATimeStreamInfo info{};
-  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
-  info.transport = 1;
-  info.source = 1;
-  info.begin_time = 1700000000;
-  info.end_time = 1700000600;
+  const QOVRATimeStreamInfo info = RecordedSpan();
   int32_t stream = 0;
   ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByTime(handle, &stream, &info, OnMedia, &host, kTimeoutMs));
   // The recording once, to its end.
@@ -419,22 +425,20 @@ struct SessionEnd : integration_test::CallbackEntry {
 SessionEnd ReadSessionEnd(const Qovra::QOVRACBMessage& body) {
   SessionEnd e;
   static_cast<integration_test::CallbackEntry&>(e) = integration_test::ReadCallbackEntry(body);
+  auto set = [&e](int32_t session, int32_t type, std::string_view camera, std::string_view text) {
+    e.session = session;
+    e.type = type;
+    e.camera = std::string(camera);
+    e.text = std::string(text);
+  };
   if (auto* v = dynamic_cast<const Qovra::VideoExpctionMsg*>(&body)) {
-    e.session = v->m_session;
-    e.type = v->m_noticeType;
-    e.camera = v->m_cameraId;
-    e.text = std::string(v->m_url, strnlen(v->m_url, sizeof v->m_url));
+    set(v->m_session, v->m_noticeType, orb::DFieldView(v->m_cameraId), orb::DFieldView(v->m_url));
   } else if (auto* t = dynamic_cast<const Qovra::TalkExpctionMsg*>(&body)) {
-    e.session = t->m_sessionId;
-    e.camera = t->m_cameraId;
-    e.text = std::string(t->m_url, strnlen(t->m_url, sizeof t->m_url));
+    set(t->m_sessionId, -1, orb::DFieldView(t->m_cameraId), orb::DFieldView(t->m_url));
   } else if (auto* ss = dynamic_cast<const Qovra::SSExpctionMsg*>(&body)) {
-    e.session = ss->m_sessionId;
-    e.camera = ss->m_cameraId;
-    e.text = std::string(ss->m_notice, strnlen(ss->m_notice, sizeof ss->m_notice));
+    set(ss->m_sessionId, -1, orb::DFieldView(ss->m_cameraId), orb::DFieldView(ss->m_notice));
   } else if (auto* d = dynamic_cast<const Qovra::VideoRtspDisconnectMsg*>(&body)) {
-    e.session = d->m_sessionId;
-    e.type = d->m_mediaType;
+    set(d->m_sessionId, d->m_mediaType, {}, {});
   }
   return e;
 }
@@ -473,12 +477,7 @@ class MediaEndsTest : public MediaRoadTest {
     return id;
   }
   int32_t StartPlaybackByTime(HostMedia* host) {
-    QOVRATimeStreamInfo info{};
-    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
-    info.transport = 1;
-    info.source = 1;
-    info.begin_time = 1700000000;
-    info.end_time = 1700000600;
+    const QOVRATimeStreamInfo info = RecordedSpan();
     int32_t stream = 0;
     cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(storage.Port()));
     EXPECT_EQ(QOVRA_OK,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,6 +91,30 @@ class TransitRoad : public transit_test::TransitFixture {
     EXPECT_TRUE(server.Write(Reply(play, "")));
     EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
     return id;
+  }
+
+  // Pauses session id, then resumes it; each is answered 0 and its PAUSE,
+  // then PLAY, of the stream's RTSP session reaches the server.
+  template <class Pause, class Resume>
+  void PauseAndResumeOnTheWire(ScriptedServer& server, int32_t pauseCmd, int32_t resumeCmd,
+                               int32_t id) {
+    const struct {
+      const char* method;
+      std::function<int32_t()> send;
+      int32_t cmd;
+    } steps[] = {
+        {"PAUSE ", [&] { return Send<Pause>(pauseCmd, [&](Pause& b) { b.m_sessionId = id; }); },
+         pauseCmd},
+        {"PLAY ", [&] { return Send<Resume>(resumeCmd, [&](Resume& b) { b.m_sessionId = id; }); },
+         resumeCmd},
+    };
+    for (const auto& step : steps) {
+      EXPECT_EQ(Answer(step.cmd, step.send()), 0) << step.method;
+      const std::string req = server.ReadRequest();
+      EXPECT_EQ(req.substr(0, std::strlen(step.method)), step.method) << req;
+      EXPECT_NE(req.find("Session: 4711\r\n"), std::string::npos) << req;
+      ASSERT_TRUE(server.Write(Reply(req, "")));
+    }
   }
 
   simplatform::SimMediaServer m_media;
@@ -607,49 +632,23 @@ TEST_F(TransitEnvRoad, CameraGoneFromTheTreeBeforeTheAnswerIsRefused) {
   EXPECT_EQ(Close(id), 0);
 }
 
-TEST_F(TransitRoad, LivePauseAndResumeReachTheWire) {
-  ScriptedServer server;
+TEST_F(TransitRoad, LiveAndTalkPauseAndResumeReachTheWire) {
+  ScriptedServer liveServer;
   HostMedia host;
-  const int32_t id = PlayInterleaved(server, &host);
-  const int32_t pause = Send<Qovra::PauseVideoMsg>(
-      Qovra::kCmdPauseVideo, [&](Qovra::PauseVideoMsg& b) { b.m_sessionId = id; });
-  EXPECT_EQ(Answer(Qovra::kCmdPauseVideo, pause), 0);
-  std::string req = server.ReadRequest();
-  EXPECT_EQ(req.substr(0, 6), "PAUSE ") << req;
-  EXPECT_NE(req.find("Session: 4711\r\n"), std::string::npos) << req;
-  ASSERT_TRUE(server.Write(Reply(req, "")));
-  const int32_t resume = Send<Qovra::ResumeVideoMsg>(
-      Qovra::kCmdResumeVideo, [&](Qovra::ResumeVideoMsg& b) { b.m_sessionId = id; });
-  EXPECT_EQ(Answer(Qovra::kCmdResumeVideo, resume), 0);
-  req = server.ReadRequest();
-  EXPECT_EQ(req.substr(0, 5), "PLAY ") << req;
-  EXPECT_NE(req.find("Session: 4711\r\n"), std::string::npos) << req;
-  ASSERT_TRUE(server.Write(Reply(req, "")));
+  const int32_t live = PlayInterleaved(liveServer, &host);
+  PauseAndResumeOnTheWire<Qovra::PauseVideoMsg, Qovra::ResumeVideoMsg>(
+      liveServer, Qovra::kCmdPauseVideo, Qovra::kCmdResumeVideo, live);
   EXPECT_EQ(m_transit->GetSessionCount(1), 1u);
-  EXPECT_EQ(Close(id), 0);
-}
+  EXPECT_EQ(Close(live), 0);
 
-TEST_F(TalkRoad, PauseAndResumeReachTheWire) {
-  ScriptedServer server;
-  UseServer(server);
-  HostMedia host;
-  const int32_t id = StartTalk(&host);
-  SetupAndPlay(server, Qovra::kCmdStartTalk, id);
-  const int32_t pause = Send<Qovra::PauseTalkMsg>(
-      Qovra::kCmdPauseTalk, [&](Qovra::PauseTalkMsg& b) { b.m_sessionId = id; });
-  EXPECT_EQ(Answer(Qovra::kCmdPauseTalk, pause), 0);
-  std::string req = server.ReadRequest();
-  EXPECT_EQ(req.substr(0, 6), "PAUSE ") << req;
-  EXPECT_NE(req.find("Session: 4711\r\n"), std::string::npos) << req;
-  ASSERT_TRUE(server.Write(Reply(req, "")));
-  const int32_t resume = Send<Qovra::ResumeTalkMsg>(
-      Qovra::kCmdResumeTalk, [&](Qovra::ResumeTalkMsg& b) { b.m_sessionId = id; });
-  EXPECT_EQ(Answer(Qovra::kCmdResumeTalk, resume), 0);
-  req = server.ReadRequest();
-  EXPECT_EQ(req.substr(0, 5), "PLAY ") << req;
-  ASSERT_TRUE(server.Write(Reply(req, "")));
+  ScriptedServer talkServer;
+  UseServer(talkServer);
+  const int32_t talk = StartTalk(&host);
+  SetupAndPlay(talkServer, Qovra::kCmdStartTalk, talk);
+  PauseAndResumeOnTheWire<Qovra::PauseTalkMsg, Qovra::ResumeTalkMsg>(
+      talkServer, Qovra::kCmdPauseTalk, Qovra::kCmdResumeTalk, talk);
   const int32_t stop = Send<Qovra::StopTalkExMsg>(
-      Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = id; });
+      Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = talk; });
   EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
 }
 
@@ -760,16 +759,7 @@ TEST_F(TalkRoad, DISABLED_UdpTalkIsPassedOverAndTheTalksAfterItHear) {
   ScriptedServer udp;
   UseServer(udp);
   HostMedia host;
-  const int32_t a =
-      Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& t) {
-        orb::DFieldCopy(t.m_cameraId, "1$1$0$8$voice$1$1");
-        t.m_audioType = 1;
-        t.m_audioBits = 16;
-        t.m_sampleRate = 8000;
-        t.m_rtspMode = 0;
-        t.m_dataCallback = &OnMedia;
-        t.m_user = &host;
-      });
+  const int32_t a = StartTalk(&host, 0);
   ASSERT_TRUE(udp.Accept());
   const std::string setup = udp.ReadRequest();
   ASSERT_GT(NumberAfter(setup, "client_port="), 0) << setup;

@@ -181,13 +181,14 @@ class TransitFixture : public ::testing::Test {
       b.m_user = host;
     });
   }
-  int32_t StartTalk(HostMedia* host) {
+  // rtspMode 1 interleaved, 0 UDP.
+  int32_t StartTalk(HostMedia* host, int32_t rtspMode = 1) {
     return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
       orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
       b.m_audioType = 1;
       b.m_audioBits = 16;
       b.m_sampleRate = 8000;
-      b.m_rtspMode = 1;
+      b.m_rtspMode = rtspMode;
       b.m_dataCallback = &OnMedia;
       b.m_user = host;
     });

@@ -127,6 +127,17 @@ void CopyDevices(const ServerStatus& s, Body* t) {
   t->m_totalDevices = s.devices[0].totalNum;
 }
 template <class Body>
+void CopyDevicesAndChannels(const ServerStatus& s, Body* t) {
+  CopyDevices(s, t);
+  if (!s.channels.empty()) t->m_activeChannels = s.channels[0].activeNum;
+}
+// A whole row's counters: the active users.
+template <class Body>
+void CopyUsers(const ServerStatus& s, QueryServerInfoBaseMsg& b) {
+  auto* t = As<Body>(b);
+  if (t != nullptr && !s.users.empty()) t->m_activeUsers = s.users[0].activeNum;
+}
+template <class Body>
 void CopyNet(const ServerStatus& s, Body* t) {
   if (s.nets.empty()) return;
   t->m_netIn = s.nets[0].netIn;
@@ -147,17 +158,12 @@ void CopyDisk(const ServerStatus& s, Body* t) {
 }
 
 const DescriptionRow kDescriptionRows[] = {
-    {kCmdQueryCMSInfo, MatchRule::kFirstServer,
-     [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
-       auto* t = As<QueryCMSInfoMsg>(b);
-       if (t != nullptr && !s.users.empty()) t->m_activeUsers = s.users[0].activeNum;
-     }},
+    {kCmdQueryCMSInfo, MatchRule::kFirstServer, &CopyUsers<QueryCMSInfoMsg>},
     {kCmdQueryDMSInfo, MatchRule::kFirstServer,
      [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
        auto* t = As<QueryDMSInfoMsg>(b);
        if (t == nullptr) return;
-       CopyDevices(s, t);
-       if (!s.channels.empty()) t->m_activeChannels = s.channels[0].activeNum;
+       CopyDevicesAndChannels(s, t);
        if (!s.alarms.empty()) t->m_alarmTotal = s.alarms[0].totalNum;
      }},
     {kCmdQueryADSInfo, MatchRule::kLastMatch,
@@ -199,8 +205,7 @@ const DescriptionRow kDescriptionRows[] = {
      [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
        auto* t = As<QueryPTSInfoMsg>(b);
        if (t == nullptr) return;
-       CopyDevices(s, t);
-       if (!s.channels.empty()) t->m_activeChannels = s.channels[0].activeNum;
+       CopyDevicesAndChannels(s, t);
        if (!s.pictures.empty()) {
          t->m_picInputs = s.pictures[0].inputNum;
          t->m_picStorage = s.pictures[0].storageNum;
@@ -209,11 +214,7 @@ const DescriptionRow kDescriptionRows[] = {
        CopyNet(s, t);
        CopyDisk(s, t);
      }},
-    {kCmdQueryPCSInfo, MatchRule::kFirstServer,
-     [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
-       auto* t = As<QueryPCSInfoMsg>(b);
-       if (t != nullptr && !s.users.empty()) t->m_activeUsers = s.users[0].activeNum;
-     }},
+    {kCmdQueryPCSInfo, MatchRule::kFirstServer, &CopyUsers<QueryPCSInfoMsg>},
 };
 
 const DescriptionRow* DescriptionRowOf(int32_t cmdId) {
