@@ -64,8 +64,10 @@ class DelAreaMsg : public QOVRACBMessage {
   int32_t m_areaId = 0;
 };
 
-// As AddAreaMsg, for the area of m_areaId; the points the extra module holds
-// for it are kept.
+// As AddAreaMsg, for the area of m_areaId. The interface sends no points:
+// when m_points is empty the extra module fills it from the area's stored
+// outline, so that a modify never sends or stores an area without its
+// polygon.
 class ModAreaMsg : public AddAreaMsg {};
 
 class UploadRelationMsg : public QOVRACBMessage {

@@ -229,6 +229,9 @@ void WriteEnable(pugi::xml_node root, const AlarmEnable& enable) {
 
 }  // namespace
 
+// A part the text leaves out reads 0: "8:30" is 8:30:00 and "12" is
+// 12:00:00. The fields start cleared on purpose, so that no value of an
+// earlier time read into the same fields is carried into a shorter text.
 void ParseAlarmTime(const char* text, int32_t& hour, int32_t& minute, int32_t& second) {
   hour = minute = second = 0;
   if (text == nullptr || *text == ':') return;

@@ -19,9 +19,10 @@
 #include "core/qovra_pec.h"
 #include "core/qovra_server_info.h"
 #include "core/server_info_msgs.h"
-#include "qovra/qovra.h"
+#include "protocol/messages/client/cfl_cu_area.h"
 #include "protocol/messages/extended/cfl_cu_opt_notify.h"
 #include "protocol/messages/extended/cfl_get_server_desc.h"
+#include "qovra/qovra.h"
 #include "sim_platform_fixture.h"
 
 namespace {
@@ -130,6 +131,37 @@ TEST_F(CmsResourcesRoadTest, RightsFilesCardsLinkedResourcesAndTheOperationLog) 
                         r.body == "userId=27&time=1234&type=5&channelid=1001$1$0$1&ip=127.0.0.1&msg1=opened");
   }
   EXPECT_TRUE(logged);
+}
+
+// A modify names no points: the outline the area already has goes with it
+// to the server and stays in the area document.
+TEST_F(CmsResourcesRoadTest, ModifyingAnAreaKeepsItsOutline) {
+  AreaInfo area;
+  area.areatype = 2;
+  orb::DFieldCopy(area.areaname, "yard");
+  const AreaPoint outline[] = {{120.5, 30.25}, {121.0, 30.5}, {120.75, 31.0}};
+  ASSERT_EQ(0, log.Answer(extra->AddArea(area, outline, 3)).result);
+  const int32_t id = static_cast<int32_t>(simplatform::SimCmsResources::kFirstAreaId);
+  const std::string added = LastBody(CFLCUSaveAreaInfoRequest::kOperation);
+  ASSERT_NE(std::string::npos, added.find("dwLongitude=\"120.75\"")) << added;
+
+  orb::DFieldCopy(area.areaname, "yard-renamed");
+  area.maxspeed = 30;
+  ASSERT_EQ(0, log.Answer(extra->ModArea(id, area)).result);
+  const std::string modified = LastBody(CFLCUSaveAreaInfoRequest::kOperation);
+  EXPECT_NE(std::string::npos, modified.find("name=yard-renamed&speed=30")) << modified;
+  // The same position document as the add's.
+  const std::string kData = "&data=";
+  ASSERT_NE(std::string::npos, added.find(kData));
+  ASSERT_NE(std::string::npos, modified.find(kData));
+  EXPECT_EQ(added.substr(added.find(kData)), modified.substr(modified.find(kData)));
+
+  AreaInfo stored;
+  ASSERT_EQ(0, extra->GetAreaInfo(id, &stored));
+  EXPECT_STREQ("yard-renamed", stored.areaname);
+  ASSERT_EQ(3u, stored.points.size());
+  EXPECT_EQ(121.0, stored.points[1].longitude);
+  EXPECT_EQ(31.0, stored.points[2].latitude);
 }
 
 }  // namespace

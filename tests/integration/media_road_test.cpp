@@ -10,10 +10,18 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/d_field_text.h"
+#include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
+#include "core/qovra_playback.h"
+#include "core/qovra_real.h"
 #include "core/qovra_talk.h"
+#include "core/real_video_msgs.h"
+#include "core/stream_event_msgs.h"
+#include "core/talk_msgs.h"
 #include "qovra/qovra.h"
 #include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
@@ -66,6 +74,16 @@ class MediaRoadTest : public integration_test::SimPlatformTest {
     info.media_type = 1;
     info.transport = transport;
     return QOVRA_GetRealStream(handle, stream, &info, OnMedia, host, kTimeoutMs);
+  }
+  // A playback by time of the recorded camera, 1700000000 to 1700000600.
+  static QOVRATimeStreamInfo RecordedSpan() {
+    QOVRATimeStreamInfo info{};
+    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
+    info.transport = 1;
+    info.source = 1;
+    info.begin_time = 1700000000;
+    info.end_time = 1700000600;
+    return info;
   }
   // Every media session the management server opened has had its stop.
   bool AllStopped() {
@@ -223,12 +241,7 @@ TEST_F(MediaRoadTest, HostCallbackThatClosesItsOwnStream) {
 
 TEST_F(MediaRoadTest, PlaybackByTimeWithPauseResumeAndSpeedOnTheMediaServer) {
   HostMedia host;
-  QOVRATimeStreamInfo info{};
-  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kRecordedCamera);
-  info.transport = 1;
-  info.source = 1;
-  info.begin_time = 1700000000;
-  info.end_time = 1700000600;
+  const QOVRATimeStreamInfo info = RecordedSpan();
   int32_t stream = 0;
   ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByTime(handle, &stream, &info, OnMedia, &host, kTimeoutMs));
   // The recording once, to its end.
@@ -397,6 +410,222 @@ TEST_F(MediaRoadTest, DestroyFromItsOwnDataCallbackIsRefused) {
     EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
     EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
   }
+}
+
+// What the host's real, playback and talk callbacks heard of a session's
+// end: the notice's session, its type (the video notice's type, the lost
+// connection's media type) and its camera.
+struct SessionEnd : integration_test::CallbackEntry {
+  int32_t session = 0;
+  int32_t type = -1;
+  std::string camera;
+  std::string text;
+};
+
+SessionEnd ReadSessionEnd(const Qovra::QOVRACBMessage& body) {
+  SessionEnd e;
+  static_cast<integration_test::CallbackEntry&>(e) = integration_test::ReadCallbackEntry(body);
+  auto set = [&e](int32_t session, int32_t type, std::string_view camera, std::string_view text) {
+    e.session = session;
+    e.type = type;
+    e.camera = std::string(camera);
+    e.text = std::string(text);
+  };
+  if (auto* v = dynamic_cast<const Qovra::VideoExpctionMsg*>(&body)) {
+    set(v->m_session, v->m_noticeType, orb::DFieldView(v->m_cameraId), orb::DFieldView(v->m_url));
+  } else if (auto* t = dynamic_cast<const Qovra::TalkExpctionMsg*>(&body)) {
+    set(t->m_sessionId, -1, orb::DFieldView(t->m_cameraId), orb::DFieldView(t->m_url));
+  } else if (auto* ss = dynamic_cast<const Qovra::SSExpctionMsg*>(&body)) {
+    set(ss->m_sessionId, -1, orb::DFieldView(ss->m_cameraId), orb::DFieldView(ss->m_notice));
+  } else if (auto* d = dynamic_cast<const Qovra::VideoRtspDisconnectMsg*>(&body)) {
+    set(d->m_sessionId, d->m_mediaType, {}, {});
+  }
+  return e;
+}
+
+using SessionEndLog = integration_test::CallbackLog<SessionEnd, ReadSessionEnd>;
+
+// The roads' ends the platform causes: its exception notices and a lost
+// media connection, heard at the host's interface callbacks. Playbacks come
+// from a storage server of their own, as on the platform.
+class MediaEndsTest : public MediaRoadTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, storage.Start());
+    MediaRoadTest::SetUp();
+    real = integration_test::FuncInterface<Qovra::IQOVRAReal>(handle, Qovra::kFuncReal);
+    playback = integration_test::FuncInterface<Qovra::IQOVRAPlayback>(handle, Qovra::kFuncPlayback);
+    talk = integration_test::FuncInterface<Qovra::IQOVRATalk>(handle, Qovra::kFuncTalk);
+    ASSERT_TRUE(real && playback && talk);
+    for (Qovra::IQOVRAFuncBase* f : Interfaces())
+      ASSERT_EQ(0, f->SetCallback(&SessionEndLog::Record, &log));
+  }
+  void TearDown() override {
+    for (Qovra::IQOVRAFuncBase* f : Interfaces()) {
+      if (f != nullptr) f->RemoveCallback(&SessionEndLog::Record, &log);
+    }
+    MediaRoadTest::TearDown();
+    EXPECT_TRUE(storage.WaitFor([&] { return storage.OpenConnections() == 0; }, kTimeoutMs));
+    storage.Stop();
+  }
+  std::vector<Qovra::IQOVRAFuncBase*> Interfaces() { return {real, playback, talk}; }
+
+  int32_t StartTalk(HostMedia* host) {
+    const int32_t id = talk->StartTalk(kCamera, 1, 1, 8, 8000, 1, OnMedia, host);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(0, log.Answer(Qovra::kCmdStartTalk, id).result);
+    return id;
+  }
+  int32_t StartPlaybackByTime(HostMedia* host) {
+    const QOVRATimeStreamInfo info = RecordedSpan();
+    int32_t stream = 0;
+    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(storage.Port()));
+    EXPECT_EQ(QOVRA_OK,
+              QOVRA_GetRecordStreamByTime(handle, &stream, &info, OnMedia, host, kTimeoutMs));
+    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
+    return stream;
+  }
+  // The management server's media session of kind ("live", "time",
+  // "talk"): the last one opened.
+  simplatform::SimMediaSession SessionOf(const std::string& kind) {
+    simplatform::SimMediaSession found;
+    for (const auto& s : cms.MediaSessions()) {
+      if (s.kind == kind) found = s;
+    }
+    return found;
+  }
+  // The first notice of cmd about session.
+  SessionEnd EndOf(int32_t cmd, int32_t session) {
+    SessionEnd found;
+    found.result = SessionEndLog::kNoEntry;
+    log.WaitFor(
+        [&](const SessionEnd& e) {
+          return e.kind == Qovra::kMsgKindNotify && e.cmd == cmd && e.session == session;
+        },
+        &found);
+    return found;
+  }
+
+  simplatform::SimMediaServer storage;
+  SessionEndLog log;
+  Qovra::IQOVRAReal* real = nullptr;
+  Qovra::IQOVRAPlayback* playback = nullptr;
+  Qovra::IQOVRATalk* talk = nullptr;
+};
+
+// The server ends one live stream and one talk by their session numbers;
+// the library ends each, gives its session back and tells the host.
+TEST_F(MediaEndsTest, SessionExceptionsEndTheSessionTheyNameAndTellTheHost) {
+  HostMedia liveHost;
+  int32_t live = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &liveHost, &live));
+  HostMedia talkHost;
+  const int32_t talkId = StartTalk(&talkHost);
+  ASSERT_TRUE(media.WaitFor([&] { return media.PlayingStreams() == 2; }, kTimeoutMs));
+  // A number that names no session changes nothing.
+  ASSERT_EQ(1, cms.PushVideoSessionException(SessionOf("live").session + 1000));
+  ASSERT_EQ(1, cms.PushVideoSessionException(SessionOf("live").session));
+  const SessionEnd video = EndOf(Qovra::kCmdVideoExpction, live);
+  ASSERT_EQ(video.cmd, Qovra::kCmdVideoExpction);
+  EXPECT_EQ(video.type, 1);
+  EXPECT_EQ(video.camera, kCamera);
+  ASSERT_TRUE(media.WaitFor([&] { return media.Streams() == 1; }, kTimeoutMs));
+  EXPECT_TRUE(cms.WaitFor([&] { return SessionOf("live").stopped; }, kTimeoutMs));
+  EXPECT_FALSE(SessionOf("talk").stopped);
+
+  ASSERT_EQ(1, cms.PushTalkSessionException(SessionOf("talk").session));
+  const SessionEnd ended = EndOf(Qovra::kCmdTalkExpction, talkId);
+  ASSERT_EQ(ended.cmd, Qovra::kCmdTalkExpction);
+  EXPECT_EQ(ended.camera, kCamera);
+  EXPECT_TRUE(media.WaitFor([&] { return media.Streams() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  // The notices come in the order of the pushes: by now a notice for the
+  // number that named nothing would be here.
+  SessionEnd stray;
+  EXPECT_FALSE(log.WaitFor(
+      [&](const SessionEnd& e) { return e.cmd == Qovra::kCmdVideoExpction && e.session != live; },
+      &stray, 0));
+}
+
+// The server reports a failed media server: its live stream and its talk
+// end, the playback on the storage server plays on; then the storage
+// server's failure ends the playback.
+TEST_F(MediaEndsTest, ServerExceptionsEndEveryStreamTheServerCarries) {
+  media.SetPacketsPerRound(0);
+  storage.SetPacketsPerRound(0);
+  HostMedia liveHost;
+  int32_t live = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &liveHost, &live));
+  HostMedia talkHost;
+  const int32_t talkId = StartTalk(&talkHost);
+  HostMedia pbHost;
+  const int32_t pb = StartPlaybackByTime(&pbHost);
+  ASSERT_TRUE(media.WaitFor([&] { return media.PlayingStreams() == 2; }, kTimeoutMs));
+  ASSERT_TRUE(storage.WaitFor([&] { return storage.PlayingStreams() == 1; }, kTimeoutMs));
+  const std::string url = SessionOf("live").url;
+  const std::string storageUrl = SessionOf("time").url;
+
+  ASSERT_EQ(1, cms.PushMediaServerException(url));
+  const SessionEnd video = EndOf(Qovra::kCmdVideoExpction, live);
+  ASSERT_EQ(video.cmd, Qovra::kCmdVideoExpction);
+  EXPECT_EQ(video.type, 0);
+  EXPECT_EQ(video.camera, kCamera);
+  EXPECT_EQ(video.text, url);
+  const SessionEnd voice = EndOf(Qovra::kCmdTalkExpction, talkId);
+  ASSERT_EQ(voice.cmd, Qovra::kCmdTalkExpction);
+  EXPECT_EQ(voice.camera, kCamera);
+  EXPECT_EQ(voice.text, url);
+  ASSERT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+  EXPECT_EQ(storage.OpenConnections(), 1);
+
+  ASSERT_EQ(1, cms.PushStorageServerException(storageUrl));
+  const SessionEnd stored = EndOf(Qovra::kCmdSSExpction, pb);
+  ASSERT_EQ(stored.cmd, Qovra::kCmdSSExpction);
+  EXPECT_EQ(stored.camera, kRecordedCamera);
+  EXPECT_EQ(stored.text, storageUrl);
+  EXPECT_TRUE(storage.WaitFor([&] { return storage.OpenConnections() == 0; }, kTimeoutMs));
+}
+
+TEST_F(MediaEndsTest, LostConnectionDuringAPlaybackEndsItAndTellsTheHost) {
+  storage.SetPacketsPerRound(0);
+  HostMedia host;
+  const int32_t pb = StartPlaybackByTime(&host);
+  ASSERT_TRUE(storage.WaitFor([&] { return storage.PlayingStreams() == 1; }, kTimeoutMs));
+  storage.CloseConnections();
+  const SessionEnd lost = EndOf(Qovra::kCmdVideoRtspDisconnect, pb);
+  ASSERT_EQ(lost.cmd, Qovra::kCmdVideoRtspDisconnect);
+  EXPECT_EQ(lost.type, 2);
+  // The management server's session is given back.
+  EXPECT_TRUE(AllStopped());
+  // And the next playback plays.
+  storage.SetPacketsPerRound(simplatform::SimMediaServer::kDefaultPacketsPerRound);
+  HostMedia again;
+  const int32_t next = StartPlaybackByTime(&again);
+  ASSERT_TRUE(qovra_test::WaitUntil([&] { return again.Count() > 0; }));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, next, kTimeoutMs));
+}
+
+// The management server answers the open after the host gave up on it:
+// nothing opens on the media server, and the session the late answer
+// granted is given back.
+TEST_F(MediaRoadTest, LateManagementServerAnswerIsGivenBackUnopened) {
+  simplatform::SimFaultRule late{simplatform::SimFault::kAnswerLate,
+                                 simplatform::SimCmsMedia::kOpVideo, 1};
+  late.delay_ms = 1500;
+  cms.AddFault(late);
+  HostMedia host;
+  int32_t stream = 0;
+  QOVRARealStreamInfo info{};
+  std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", kCamera);
+  info.transport = 1;
+  EXPECT_EQ(QOVRA_ERR_TIMEOUT, QOVRA_GetRealStream(handle, &stream, &info, OnMedia, &host, 300));
+  ASSERT_TRUE(cms.WaitFor([&] { return cms.MediaSessions().size() == 1; }, kTimeoutMs));
+  EXPECT_TRUE(AllStopped());
+  EXPECT_EQ(media.RtspCount("SETUP"), 0);
+  EXPECT_EQ(host.Count(), 0u);
+  // The next open works.
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &host, &stream));
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(AdsClientTest, LoginReportsTheStateAndLossAnswersWaitingCallers) {
   const int32_t seq = Count("D1$1$0$3", 1);
   ASSERT_TRUE(peer.WaitForRequests(CFLCUQueryAlarmCountRequest::kOperation, 1));
   peer.CloseConnection();
-  EXPECT_EQ(20, ResultOf(kCmdQueryAlarmCount, seq));
+  EXPECT_EQ(kReplyNoAdsSession, ResultOf(kCmdQueryAlarmCount, seq));
   orb::DRef<QOVRAMessage> down = State(1);
   ASSERT_TRUE(down);
   EXPECT_EQ(kAdsConnectionLost, down->GetBodyAs<ADSCommStatusMsg>()->m_status);

@@ -378,17 +378,17 @@ TEST_F(CmsMediaRequestsTest, FormBreakingTextsAreRefusedUnsent) {
         orb::DFieldCopy(b.m_cameraId, "cam&type=9");
         b.m_talkType = 1;
       });
-  EXPECT_EQ(3, ResultOf(Qovra::kCmdStartTalk, talk));
+  EXPECT_EQ(Qovra::kReplyNotEncodable, ResultOf(Qovra::kCmdStartTalk, talk));
   const int32_t file =
       Send<Qovra::StartPbByFileExMsg>(Qovra::kCmdStartPbByFile, [](Qovra::StartPbByFileExMsg& b) {
         orb::DFieldCopy(b.m_cameraId, "1001$1$0$1");
         orb::DFieldCopy(b.m_fileName, "a\r\nb");
       });
-  EXPECT_EQ(3, ResultOf(Qovra::kCmdStartPbByFile, file));
+  EXPECT_EQ(Qovra::kReplyNotEncodable, ResultOf(Qovra::kCmdStartPbByFile, file));
   const int32_t alarm = Send<Qovra::QueryAlarmRecordMsg>(
       Qovra::kCmdQueryAlarmRecord,
       [](Qovra::QueryAlarmRecordMsg& b) { orb::DFieldCopy(b.m_alarmId, "7&AlarmID=8"); });
-  EXPECT_EQ(3, ResultOf(Qovra::kCmdQueryAlarmRecord, alarm));
+  EXPECT_EQ(Qovra::kReplyNotEncodable, ResultOf(Qovra::kCmdQueryAlarmRecord, alarm));
   EXPECT_EQ(0u, peer.Count(CFLCUStartTalkRequest::kOperation));
   EXPECT_EQ(0u, peer.Count(CFLCUStartPlayBackRequest::kOperation));
   EXPECT_EQ(0u, peer.Count(CFLCUQueryRecordByAlarmInfoRequest::kOperation));

@@ -196,8 +196,8 @@ TEST_F(CmsResourceRequestsTest, EveryRequestCarriesItsFormAsTheServerReadsIt) {
   }
 }
 
-// Texts that would add or change pairs of the form are refused, unsent:
-// 2 for a form, 3 for a body built before the send.
+// Texts that would add or change pairs of the form are refused, unsent,
+// with one code whether the form is the head's or a body built first.
 TEST_F(CmsResourceRequestsTest, TextsThatWouldRewriteTheFormAreRefused) {
   orb::DRef<QOVRAMessage> log = Run<Qovra::SaveOptLogMsg>(Qovra::kCmdSaveOptLog, [](Qovra::SaveOptLogMsg& b) {
     orb::DFieldCopy(b.m_message, "x&userId=1");
@@ -214,12 +214,12 @@ TEST_F(CmsResourceRequestsTest, TextsThatWouldRewriteTheFormAreRefused) {
     b.m_data.Assign("x", 1);
   });
   ASSERT_TRUE(file);
-  EXPECT_EQ(Qovra::kReplyNotSent, file->GetBody()->m_result);
+  EXPECT_EQ(Qovra::kReplyNotEncodable, file->GetBody()->m_result);
   orb::DRef<QOVRAMessage> area = Run<Qovra::AddAreaMsg>(Qovra::kCmdAddArea, [](Qovra::AddAreaMsg& b) {
     orb::DFieldCopy(b.m_name, "n&id=5");
   });
   ASSERT_TRUE(area);
-  EXPECT_EQ(Qovra::kReplyNotSent, area->GetBody()->m_result);
+  EXPECT_EQ(Qovra::kReplyNotEncodable, area->GetBody()->m_result);
   // A change request without text has nothing to send.
   orb::DRef<QOVRAMessage> change =
       Run<Qovra::GetLinkChangeResourceMsg>(Qovra::kCmdGetLinkChangeResource, nullptr);

@@ -271,7 +271,7 @@ TEST_F(CmsSchemeRequestsTest, CruiseThatDoesNotFitOrCarriesAFormSeparatorIsRefus
 }
 
 // Host texts that would rewrite a form are refused before anything goes
-// out: the form requests' encoder answers 2, the built bodies 3.
+// out, with one code whether the form is the head's or a body built first.
 TEST_F(CmsSchemeRequestsTest, TextsThatWouldRewriteTheFormAreRefusedUnsent) {
   const struct {
     const char* name;
@@ -280,13 +280,13 @@ TEST_F(CmsSchemeRequestsTest, TextsThatWouldRewriteTheFormAreRefusedUnsent) {
     int32_t result;
     std::function<int32_t(int32_t)> send;
   } cases[] = {
-      {"matrix id", Qovra::kCmdMapToTvWall, 147, 3,
+      {"matrix id", Qovra::kCmdMapToTvWall, 147, 2,
        [&](int32_t cmd) {
          return Send<Qovra::MapToTvWallMsg>(cmd, [](Qovra::MapToTvWallMsg& b) {
            orb::DFieldCopy(b.m_matrixId, "M1&type=8");
          });
        }},
-      {"power matrix id", Qovra::kCmdTvWallPowerControl, 147, 3,
+      {"power matrix id", Qovra::kCmdTvWallPowerControl, 147, 2,
        [&](int32_t cmd) {
          return Send<Qovra::TvWallPowerControlMsg>(cmd, [](Qovra::TvWallPowerControlMsg& b) {
            orb::DFieldCopy(b.m_matrixId, "M1\r\nX: 1");
@@ -369,12 +369,13 @@ TEST_F(CmsSchemeRequestsTest, SaveSchemeSendsItsFormAndTakesTheStoredId) {
   EXPECT_NE(std::string::npos, wire.find("Content-Length: " + std::to_string(body.size()) + "\r\n")) << wire;
   EXPECT_NE(std::string::npos, wire.find("\r\n\r\n" + body)) << wire;
 
-  // A name the form cannot carry: 3, nothing sent.
+  // A name the form cannot carry: refused, nothing sent.
   const size_t before = peer.Count(1034);
-  EXPECT_EQ(3, ResultOf(Qovra::kCmdSaveSchemeFile,
-                        Send<Qovra::SaveSchemeFileMsg>(Qovra::kCmdSaveSchemeFile, [](Qovra::SaveSchemeFileMsg& b) {
-                          orb::DFieldCopy(b.m_name, "a&b=c");
-                        })));
+  EXPECT_EQ(Qovra::kReplyNotEncodable,
+            ResultOf(Qovra::kCmdSaveSchemeFile,
+                     Send<Qovra::SaveSchemeFileMsg>(
+                         Qovra::kCmdSaveSchemeFile,
+                         [](Qovra::SaveSchemeFileMsg& b) { orb::DFieldCopy(b.m_name, "a&b=c"); })));
   EXPECT_EQ(before, peer.Count(1034));
 }
 

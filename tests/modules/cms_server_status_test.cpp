@@ -281,6 +281,44 @@ TEST_F(CmsServerStatusTest, StorageDiskQuotientIsTotalOverUsed) {
   }
 }
 
+TEST_F(CmsServerStatusTest, PictureServerDescriptionsCarryTheirCounters) {
+  // 1209: devices, channels, pictures, net and the first disk; 1210: users.
+  Serve(
+      "<ServersStatus><Platform>"
+      "<Server code=\"13\" type=\"13\" version=\"pts\">"
+      "<Device activeNum=\"4\" totalNum=\"9\"/><Device activeNum=\"40\" totalNum=\"90\"/>"
+      "<Channel activeNum=\"6\"/><Picture inputNum=\"11\" storageNum=\"12\" outputNum=\"13\"/>"
+      "<Net netIn=\"5000000000\" netOut=\"21\"/>"
+      "<Disk diskUsed=\"300\" diskTotal=\"1200\"/><Disk diskUsed=\"1\" diskTotal=\"7\"/>"
+      "<User activeNum=\"3\"/>"
+      "</Server></Platform></ServersStatus>");
+  orb::DRef<QOVRAMessage> pts = Ask(Qovra::kCmdQueryPTSInfo, "13", 13);
+  ASSERT_TRUE(pts);
+  ASSERT_EQ(0, pts->GetBody()->m_result);
+  auto* p = pts->GetBodyAs<Qovra::QueryPTSInfoMsg>();
+  ASSERT_NE(nullptr, p);
+  EXPECT_STREQ("pts", p->m_version);
+  EXPECT_EQ(4, p->m_activeDevices);
+  EXPECT_EQ(9, p->m_totalDevices);
+  EXPECT_EQ(6, p->m_activeChannels);
+  EXPECT_EQ(11, p->m_picInputs);
+  EXPECT_EQ(12, p->m_picStorage);
+  EXPECT_EQ(13, p->m_picOutputs);
+  EXPECT_EQ(5000000000LL, p->m_netIn);
+  EXPECT_EQ(21, p->m_netOut);
+  EXPECT_EQ(300, p->m_storeDiskUsed);
+  EXPECT_EQ(1200, p->m_storeDiskTotal);
+  EXPECT_EQ(4, p->m_diskRatio);
+
+  Serve(
+      "<ServersStatus><Platform><Server code=\"12\" type=\"12\">"
+      "<User activeNum=\"8\"/><User activeNum=\"80\"/></Server></Platform></ServersStatus>");
+  orb::DRef<QOVRAMessage> pcs = Ask(Qovra::kCmdQueryPCSInfo, "12", 12);
+  ASSERT_TRUE(pcs);
+  ASSERT_EQ(0, pcs->GetBody()->m_result);
+  EXPECT_EQ(8, pcs->GetBodyAs<Qovra::QueryPCSInfoMsg>()->m_activeUsers);
+}
+
 // The simulated management server pushes its status; the callback module
 // hears of it as a notice with each server's type, code and status only.
 using CmsServerStatusSimTest = cmstest::CmsSimFixture;

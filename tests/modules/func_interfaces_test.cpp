@@ -356,8 +356,7 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
       {"StopTalk", kFuncTalk, [&] { return m_talk.StopTalk("cam", 99, 12); }, kCmdStopTalk,
        kModuleTransit,
        [](const QOVRACBMessage& b) { EXPECT_EQ(12, As<StopTalkExMsg>(b).m_sessionId); }},
-      {"PauseTalk", kFuncTalk, [&] { return m_talk.PauseTalk(13); }, kCmdPauseTalk,
-       kModuleTransit,
+      {"PauseTalk", kFuncTalk, [&] { return m_talk.PauseTalk(13); }, kCmdPauseTalk, kModuleTransit,
        [](const QOVRACBMessage& b) { EXPECT_EQ(13, As<PauseTalkMsg>(b).m_sessionId); }},
       {"ResumeTalk", kFuncTalk, [&] { return m_talk.ResumeTalk(14); }, kCmdResumeTalk,
        kModuleTransit,
@@ -389,7 +388,9 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
       {"StopQueryPersonCount", kFuncIntelligent,
        [&] { return m_intelligent.StopQueryPersonCount("cam", 5); }, kCmdStopQueryPersonCount,
        kModuleServerMgr,
-       [](const QOVRACBMessage& b) { EXPECT_EQ(5, As<StopQueryPersonCountMsg>(b).m_querySession); }},
+       [](const QOVRACBMessage& b) {
+         EXPECT_EQ(5, As<StopQueryPersonCountMsg>(b).m_querySession);
+       }},
       {"IntelligentManualTrack", kFuncIntelligent,
        [&] { return m_intelligent.IntelligentManualTrack("cam", 2, 11, 12, 13, 14); },
        kCmdIntelligentManualTrack, kModuleServerMgr,
@@ -413,8 +414,7 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
       {"GetTvWallList", kFuncTvWall, [&] { return m_tvWall.GetTvWallList(); }, kCmdGetTvWallList,
        kModuleCms, [](const QOVRACBMessage& b) { As<GetTvWallListMsg>(b); }},
       {"GetTvWallInfo", kFuncTvWall, [&] { return m_tvWall.GetTvWallInfo(3); }, kCmdGetTvWallInfo,
-       kModuleCms,
-       [](const QOVRACBMessage& b) { EXPECT_EQ(3, As<GetTvWallInfoMsg>(b).m_wallId); }},
+       kModuleCms, [](const QOVRACBMessage& b) { EXPECT_EQ(3, As<GetTvWallInfoMsg>(b).m_wallId); }},
       {"GetTvWallSchemeList", kFuncTvWall, [&] { return m_tvWall.GetTvWallSchemeList(4); },
        kCmdGetTvWallSchemeList, kModuleCms,
        [](const QOVRACBMessage& b) { EXPECT_EQ(4, As<GetTvWallSchemeListMsg>(b).m_wallId); }},
@@ -474,8 +474,8 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
        [&] { return m_tvWall.TvWallPowerControl("m", 0, 0, true); }, kCmdTvWallPowerControl,
        kModuleCms,
        [](const QOVRACBMessage& b) { EXPECT_EQ(1, As<TvWallPowerControlMsg>(b).m_powerOn); }},
-      {"AskForAreaInfo", kFuncExtra_M, [&] { return m_extra.AskForAreaInfo(); },
-       kCmdAskForAreaInfo, kModuleExtra, [](const QOVRACBMessage& b) { As<AskForAreaInfoMsg>(b); }},
+      {"AskForAreaInfo", kFuncExtra_M, [&] { return m_extra.AskForAreaInfo(); }, kCmdAskForAreaInfo,
+       kModuleExtra, [](const QOVRACBMessage& b) { As<AskForAreaInfoMsg>(b); }},
       {"AskForDevAreaRelation", kFuncExtra_M, [&] { return m_extra.AskForDevAreaRelation(); },
        kCmdAskForDevAreaRelation, kModuleExtra,
        [](const QOVRACBMessage& b) { As<AskForDevAreaRelationMsg>(b); }},
@@ -513,7 +513,9 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
          const auto& a = As<ModAreaMsg>(b);
          EXPECT_EQ(22, a.m_areaId);
          EXPECT_STREQ("north", a.m_name);
-         EXPECT_TRUE(a.m_points.empty());  // the held points stay
+         // No points travel: the extra module takes the area's stored
+         // outline from its document.
+         EXPECT_TRUE(a.m_points.empty());
        }},
       {"AddAreaInDev", kFuncExtra_M, [&] { return m_extra.AddAreaInDev("dev-1", 23, 2); },
        kCmdAddAreaInDev, kModuleExtra,
@@ -528,16 +530,17 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
          EXPECT_STREQ("dev-2", As<DelAreaInDevMsg>(b).m_deviceId.c_str());
          EXPECT_EQ(24, As<DelAreaInDevMsg>(b).m_areaId);
        }},
-      {"UploadRelation", kFuncExtra_M, [&] { return m_extra.UploadRelation(); },
-       kCmdUploadRelation, kModuleExtra, [](const QOVRACBMessage& b) { As<UploadRelationMsg>(b); }},
+      {"UploadRelation", kFuncExtra_M, [&] { return m_extra.UploadRelation(); }, kCmdUploadRelation,
+       kModuleExtra, [](const QOVRACBMessage& b) { As<UploadRelationMsg>(b); }},
       {"SetDeviceOsdInfo", kFuncExtra_M, [&] { return m_extra.SetDeviceOsdInfo("dev-3", "osd"); },
        kCmdSetDeviceOsdInfo, kModuleExtra,
        [](const QOVRACBMessage& b) {
          EXPECT_STREQ("dev-3", As<SetDeviceOsdInfoMsg>(b).m_deviceId.c_str());
          EXPECT_STREQ("osd", As<SetDeviceOsdInfoMsg>(b).m_osdText.c_str());
        }},
-      {"SetDoorCmd", kFuncPec, [&] { return m_pec.SetDoorCmd("door$7$0$1", 2, (1LL << 32) + 5, 9); },
-       kCmdSetDoorCmd, kModuleServerMgr,
+      {"SetDoorCmd", kFuncPec,
+       [&] { return m_pec.SetDoorCmd("door$7$0$1", 2, (1LL << 32) + 5, 9); }, kCmdSetDoorCmd,
+       kModuleServerMgr,
        [](const QOVRACBMessage& b) {
          const auto& d = As<SetDoorCmdMsg>(b);
          EXPECT_STREQ("door$7$0$1", d.m_id);
@@ -585,7 +588,9 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
       {"GetLinkChangeResource empty", kFuncPec,
        [&] { return m_pec.GetLinkChangeResource("ignored", 0); }, kCmdGetLinkChangeResource,
        kModuleCms,
-       [](const QOVRACBMessage& b) { EXPECT_TRUE(As<GetLinkChangeResourceMsg>(b).m_data.IsEmpty()); }},
+       [](const QOVRACBMessage& b) {
+         EXPECT_TRUE(As<GetLinkChangeResourceMsg>(b).m_data.IsEmpty());
+       }},
       {"SavePicUrl", kFuncPec, [&] { return m_pec.SavePicUrl(1, "/door/p.jpg", "/tmp/p.jpg"); },
        kCmdSavePicUrl, kModuleFtp,
        [](const QOVRACBMessage& b) {
@@ -594,14 +599,16 @@ TEST_F(FuncInterfacesTest, EachOperationPostsItsCommandAndIsAnsweredInItsCategor
          EXPECT_STREQ("/door/p.jpg", s.m_remotePath);
          EXPECT_STREQ("/tmp/p.jpg", s.m_localPath);
        }},
-      {"AdjustTime", kFuncGbt28181, [&] { return m_gbt.AdjustTime("gb-dev", "2026-01-01T00:00:00"); },
-       kCmdAdjustTime, kModuleServerMgr,
+      {"AdjustTime", kFuncGbt28181,
+       [&] { return m_gbt.AdjustTime("gb-dev", "2026-01-01T00:00:00"); }, kCmdAdjustTime,
+       kModuleServerMgr,
        [](const QOVRACBMessage& b) {
          EXPECT_STREQ("gb-dev", As<AdjustTimeMsg>(b).m_deviceId);
          EXPECT_STREQ("2026-01-01T00:00:00", As<AdjustTimeMsg>(b).m_time);
        }},
-      {"GetDeviceStatusInfo", kFuncGbt28181, [&] { return m_gbt.GetDeviceStatusInfo("gb-dev", "1"); },
-       kCmdGetDeviceStatusInfo, kModuleServerMgr,
+      {"GetDeviceStatusInfo", kFuncGbt28181,
+       [&] { return m_gbt.GetDeviceStatusInfo("gb-dev", "1"); }, kCmdGetDeviceStatusInfo,
+       kModuleServerMgr,
        [](const QOVRACBMessage& b) { EXPECT_STREQ("1", As<GetDeviceStatusInfoExMsg>(b).m_sn); }},
       {"GetDeviceInfo", kFuncGbt28181, [&] { return m_gbt.GetDeviceInfo("gb-dev", "2"); },
        kCmdGetDeviceInfo, kModuleServerMgr,

@@ -490,6 +490,35 @@ TEST_F(PcsClientTest, ServerStatusOfThePictureServerIsAddedToTheList) {
   EXPECT_EQ(0, info->GetBody()->m_result);
   EXPECT_STREQ("5.2", info->GetBodyAs<QueryPCSInfoMsg>()->m_version);
   EXPECT_EQ(7, info->GetBodyAs<QueryPCSInfoMsg>()->m_cpu);
+  EXPECT_EQ(3, info->GetBodyAs<QueryPCSInfoMsg>()->m_activeUsers);
+
+  // A picture-storage server described by the picture server.
+  pcs.SetServersStatus(
+      "<ServersStatus><Platform><Server code=\"13\" type=\"13\" version=\"6.1\">"
+      "<Device activeNum=\"2\" totalNum=\"5\"/><Channel activeNum=\"7\"/>"
+      "<Picture inputNum=\"31\" storageNum=\"32\" outputNum=\"33\"/><Net netIn=\"41\" "
+      "netOut=\"42\"/>"
+      "<Disk diskUsed=\"100\" diskTotal=\"900\"/></Server></Platform></ServersStatus>");
+  orb::DRef<QOVRAMessage> pts =
+      AnswerOf(kCmdQueryPTSInfo, Send<QueryPTSInfoMsg>(kCmdQueryPTSInfo, [](QueryPTSInfoMsg& b) {
+                 orb::DFieldCopy(b.m_serverCode, "13");
+                 b.m_serverType = 13;
+               }));
+  ASSERT_TRUE(pts);
+  ASSERT_EQ(0, pts->GetBody()->m_result);
+  const auto* p = pts->GetBodyAs<QueryPTSInfoMsg>();
+  EXPECT_STREQ("6.1", p->m_version);
+  EXPECT_EQ(2, p->m_activeDevices);
+  EXPECT_EQ(5, p->m_totalDevices);
+  EXPECT_EQ(7, p->m_activeChannels);
+  EXPECT_EQ(31, p->m_picInputs);
+  EXPECT_EQ(32, p->m_picStorage);
+  EXPECT_EQ(33, p->m_picOutputs);
+  EXPECT_EQ(41, p->m_netIn);
+  EXPECT_EQ(42, p->m_netOut);
+  EXPECT_EQ(100, p->m_storeDiskUsed);
+  EXPECT_EQ(900, p->m_storeDiskTotal);
+  EXPECT_EQ(9, p->m_diskRatio);
 }
 
 TEST_F(PcsClientTest, ServerThatStopsAnsweringIsLostAndLoggedInAgain) {

@@ -228,7 +228,7 @@ TEST_F(AdsSimTest, StatusFaultsAreErrorsAndAStallEndsWithTheConnection) {
   });
   ASSERT_TRUE(ads.WaitFor([&] { return ads.RequestCount(108) >= 1; }, 10000));
   ads.CloseConnections();
-  EXPECT_EQ(20, ResultOf(kCmdConfirmAlarm, stalled));
+  EXPECT_EQ(kReplyNoAdsSession, ResultOf(kCmdConfirmAlarm, stalled));
   orb::DRef<QOVRAMessage> down = world.callback->WaitForNth(kCmdADSCommStatus, kMsgKindNotify, 1);
   ASSERT_TRUE(down);
   EXPECT_EQ(kAdsConnectionLost, down->GetBodyAs<ADSCommStatusMsg>()->m_status);

@@ -2,14 +2,18 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/d_field_text.h"
 #include "modules/transit_test_env.h"
+#include "rtp/rtp_server_base.h"
 #include "rtsp/rtsp_test_server.h"
+#include "simplatform/sim_media_server.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -39,6 +43,21 @@ int NumberAfter(const std::string& text, const std::string& key) {
 
 class TransitRoad : public transit_test::TransitFixture {
  protected:
+  void TearDown() override {
+    TransitFixture::TearDown();
+    if (!m_mediaStarted) return;
+    // Every connection the roads made to it went with their sessions.
+    EXPECT_TRUE(m_media.WaitFor([&] { return m_media.OpenConnections() == 0; }, 10000));
+    m_media.Stop();
+  }
+  // The management server's next URLs name the simulated media server.
+  void UseMediaServer(const std::string& path) {
+    if (!m_mediaStarted) {
+      ASSERT_EQ(m_media.Start(), 0);
+      m_mediaStarted = true;
+    }
+    m_cms->m_url = m_media.Url(path);
+  }
   void UseServer(const ScriptedServer& server) {
     m_cms->m_url = "rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live/ch1";
   }
@@ -73,6 +92,36 @@ class TransitRoad : public transit_test::TransitFixture {
     EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
     return id;
   }
+
+  // Pauses session id, then resumes it; each is answered 0 and its PAUSE,
+  // then PLAY, of the stream's RTSP session reaches the server.
+  template <class Pause, class Resume>
+  void PauseAndResumeOnTheWire(ScriptedServer& server, int32_t pauseCmd, int32_t resumeCmd,
+                               int32_t id) {
+    const struct {
+      const char* method;
+      std::function<int32_t()> send;
+      int32_t cmd;
+    } steps[] = {
+        {"PAUSE ", [&] { return Send<Pause>(pauseCmd, [&](Pause& b) { b.m_sessionId = id; }); },
+         pauseCmd},
+        {"PLAY ", [&] { return Send<Resume>(resumeCmd, [&](Resume& b) { b.m_sessionId = id; }); },
+         resumeCmd},
+    };
+    for (const auto& step : steps) {
+      EXPECT_EQ(Answer(step.cmd, step.send()), 0) << step.method;
+      const std::string req = server.ReadRequest();
+      EXPECT_EQ(req.substr(0, std::strlen(step.method)), step.method) << req;
+      EXPECT_NE(req.find("Session: 4711\r\n"), std::string::npos) << req;
+      ASSERT_TRUE(server.Write(Reply(req, "")));
+    }
+  }
+
+  simplatform::SimMediaServer m_media;
+  bool m_mediaStarted = false;
+  // Hosts of streams a test leaves to TearDown: their data may come until
+  // the module stops.
+  HostMedia m_openHosts[2];
 };
 
 TEST_F(TransitRoad, InterleavedLiveDeliversThePayloadsInOrderAndCloseTearsItAllDown) {
@@ -435,28 +484,54 @@ TEST(MediaUrl, ServerPortOfTheSetupAnswer) {
 }
 
 TEST_F(TransitRoad, MediaServerExceptionEndsItsLiveAndTalkSessionsAndTellsTheHostOfEach) {
-  ScriptedServer server;
-  HostMedia host;
-  const int32_t id = PlayInterleaved(server, &host);
+  // A live stream and a talk on one media server, and a live stream on
+  // another that the notice does not name.
+  ScriptedServer other;
+  HostMedia otherHost;
+  const int32_t spared = PlayInterleaved(other, &otherHost);
+  UseMediaServer("live/ch1");
+  HostMedia liveHost;
+  const int32_t live = Open(1, &liveHost);
+  ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, live), 0);
+  HostMedia talkHost;
+  const int32_t talk = StartTalk(&talkHost);
+  ASSERT_EQ(Answer(Qovra::kCmdStartTalk, talk), 0);
+  ASSERT_EQ(m_transit->GetRtspModuleCount(), 3u);
+
   orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(Qovra::kCmdVideoExpction);
   auto* body = notice->GetBodyAs<Qovra::VideoExpctionMsg>();
   body->m_noticeType = 0;
-  // A text that fills the whole field, unterminated.
+  // The field past the text's end holds whatever the platform left there.
   std::memset(body->m_url, 'x', sizeof body->m_url);
   const std::string url = m_cms->m_url;
   std::memcpy(body->m_url, url.c_str(), url.size() + 1);
   ASSERT_EQ(QOVRAMessage::Post(notice.Get(), m_transit.Get(), nullptr, true), 0);
   auto ended = m_world.callback->WaitFor(Qovra::kCmdVideoExpction, Qovra::kMsgKindNotify);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_session, id);
+  EXPECT_EQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_session, live);
+  EXPECT_EQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_noticeType, 0);
   EXPECT_STREQ(ended->GetBodyAs<Qovra::VideoExpctionMsg>()->m_cameraId, "1$1$0$1$enc$1$1");
-  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
-  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+  auto talkEnded = m_world.callback->WaitFor(Qovra::kCmdTalkExpction, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(talkEnded);
+  const auto* t = talkEnded->GetBodyAs<Qovra::TalkExpctionMsg>();
+  EXPECT_EQ(t->m_sessionId, talk);
+  EXPECT_STREQ(t->m_cameraId, "1$1$0$8$voice$1$1");
+  EXPECT_EQ(std::string(t->m_url).rfind(url, 0), 0u) << t->m_url;
+  EXPECT_EQ(m_transit->GetSessionCount(3), 0u);
+  // The other server's stream plays on.
+  EXPECT_EQ(m_transit->GetSessionCount(1), 1u);
+  EXPECT_TRUE(m_transit->GetRealSession(spared));
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 1; }));
+  EXPECT_TRUE(m_media.WaitFor([&] { return m_media.OpenConnections() == 0; }, 10000));
+  EXPECT_EQ(m_cms->m_stops.load() + m_cms->m_talkStops.load(), 0)
+      << "the server is gone: no stop is sent";
+
   orb::DRef<QOVRAMessage> garbage = QOVRAMessage::Create(Qovra::kCmdVideoExpction);
   garbage->GetBodyAs<Qovra::VideoExpctionMsg>()->m_noticeType = 0;
   std::memset(garbage->GetBodyAs<Qovra::VideoExpctionMsg>()->m_url, 'y', 1024);
   ASSERT_EQ(QOVRAMessage::Post(garbage.Get(), m_transit.Get(), nullptr, true), 0);
-  EXPECT_EQ(Close(id), 0);
+  EXPECT_EQ(Close(live), 0);
+  EXPECT_EQ(Close(spared), 0);
 }
 
 TEST_F(TransitRoad, StreamUrlAnswersCarryTheServersResult) {
@@ -483,9 +558,229 @@ TEST_F(TransitRoad, StopEmptiesEveryMapAndFreesEveryReceiveSlot) {
   ASSERT_TRUE(udp.Write(Reply(setup, "Session: 9\r\nTransport: RTP/AVP;unicast;server_port=9000-9001\r\n")));
   ASSERT_TRUE(udp.Write(Reply(udp.ReadRequest(), "")));
   ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  // A playback and a talk beside them, on the simulated media server.
+  UseMediaServer("record/ch1");
+  const int32_t pb =
+      StartPlayback<Qovra::StartPbByTimeExMsg>(Qovra::kCmdStartPbByTime, 1, &m_openHosts[0]);
+  ASSERT_EQ(Answer(Qovra::kCmdStartPbByTime, pb), 0);
+  UseMediaServer("talk/ch8");
+  const int32_t talk = StartTalk(&m_openHosts[1]);
+  ASSERT_EQ(Answer(Qovra::kCmdStartTalk, talk), 0);
   EXPECT_EQ(m_transit->GetSessionCount(1), 2u);
+  EXPECT_EQ(m_transit->GetSessionCount(2), 1u);
+  EXPECT_EQ(m_transit->GetSessionCount(3), 1u);
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 4u);
   EXPECT_EQ(m_transit->GetServerSessionCount(0), 1);
-  // TearDown stops the module and checks the maps and the slots.
+  // TearDown stops the module and checks the three maps and the slots,
+  // and that every connection to the media server went with them.
+}
+
+// The environment's answers that the roads read, switched by the test.
+class SwitchableEnv : public transit_test::FakeTransitEnv {
+ public:
+  SwitchableEnv(std::atomic<int32_t>* check, std::atomic<bool>* loggedIn, std::atomic<bool>* inTree)
+      : FakeTransitEnv(check), m_loggedIn(loggedIn), m_inTree(inTree) {}
+  bool HasChannel(const char*) override { return m_inTree->load(); }
+  bool IsCmsLoggedIn() override { return m_loggedIn->load(); }
+
+ private:
+  std::atomic<bool>* m_loggedIn;
+  std::atomic<bool>* m_inTree;
+};
+
+class TransitEnvRoad : public TransitRoad {
+ protected:
+  void SetUp() override {
+    TransitRoad::SetUp();
+    m_transit->Stop();
+    m_transit = new TransitModule(&m_env, std::unique_ptr<Qovra::TransitEnv>(
+                                              new SwitchableEnv(&m_check, &m_loggedIn, &m_inTree)));
+    m_env.transit = m_transit.Get();
+    ASSERT_EQ(m_transit->Start(), 0);
+  }
+
+  std::atomic<bool> m_loggedIn{true};
+  std::atomic<bool> m_inTree{true};
+};
+
+TEST_F(TransitEnvRoad, CloseWhileLoggedOutOfTheManagementServerSendsNoStop) {
+  ScriptedServer first;
+  HostMedia host;
+  const int32_t id = PlayInterleaved(first, &host);
+  m_loggedIn = false;
+  EXPECT_EQ(Close(id), 0);
+  m_loggedIn = true;
+  // The next open passes the management server after anything the close
+  // posted to it, so the count below is final.
+  ScriptedServer second;
+  const int32_t next = PlayInterleaved(second, &host);
+  EXPECT_EQ(m_cms->m_stops.load(), 0);
+  EXPECT_EQ(Close(next), 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_stops.load() == 1; }));
+}
+
+TEST_F(TransitEnvRoad, CameraGoneFromTheTreeBeforeTheAnswerIsRefused) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  m_inTree = false;
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(1, &host)), 9);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
+  m_inTree = true;
+  const int32_t id = PlayInterleaved(server, &host);
+  EXPECT_EQ(Close(id), 0);
+}
+
+TEST_F(TransitRoad, LiveAndTalkPauseAndResumeReachTheWire) {
+  ScriptedServer liveServer;
+  HostMedia host;
+  const int32_t live = PlayInterleaved(liveServer, &host);
+  PauseAndResumeOnTheWire<Qovra::PauseVideoMsg, Qovra::ResumeVideoMsg>(
+      liveServer, Qovra::kCmdPauseVideo, Qovra::kCmdResumeVideo, live);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 1u);
+  EXPECT_EQ(Close(live), 0);
+
+  ScriptedServer talkServer;
+  UseServer(talkServer);
+  const int32_t talk = StartTalk(&host);
+  SetupAndPlay(talkServer, Qovra::kCmdStartTalk, talk);
+  PauseAndResumeOnTheWire<Qovra::PauseTalkMsg, Qovra::ResumeTalkMsg>(
+      talkServer, Qovra::kCmdPauseTalk, Qovra::kCmdResumeTalk, talk);
+  const int32_t stop = Send<Qovra::StopTalkExMsg>(
+      Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& b) { b.m_sessionId = talk; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+}
+
+// A live stream sent to another receiver (150): the SETUP names it, and the
+// server's stream source, port and address come back in the answer.
+TEST_F(TransitRoad, DestinationOpenNamesTheReceiverAndAnswersTheServersSource) {
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t id =
+      Send<Qovra::OpenVideoExMsgEx>(Qovra::kCmdOpenVideoEx, [&](Qovra::OpenVideoExMsgEx& b) {
+        orb::DFieldCopy(b.m_cameraId, "1$1$0$1$enc$1$1");
+        b.m_transport = 0;
+        b.m_dataCallback = &OnMedia;
+        b.m_user = &host;
+        b.m_forward = true;
+        b.m_dstAddr = "10.9.8.7";
+        b.m_dstPort = 6000;
+      });
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  EXPECT_NE(
+      setup.find("Transport: RTP/AVP/UDP;unicast;destination=10.9.8.7;client_port=6000-6001\r\n"),
+      std::string::npos)
+      << setup;
+  ASSERT_TRUE(
+      server.Write(Reply(setup,
+                         "Session: 31\r\nTransport: RTP/AVP/UDP;unicast;destination=10.9.8.7;"
+                         "client_port=6000-6001;server_port=9100-9101;ssrc=5A5A\r\n")));
+  const std::string play = server.ReadRequest();
+  EXPECT_EQ(play.substr(0, 5), "PLAY ") << play;
+  ASSERT_TRUE(server.Write(Reply(play, "")));
+  orb::DRef<QOVRAMessage> answer =
+      m_world.callback->WaitFor(Qovra::kCmdOpenVideoEx, Qovra::kMsgKindResponse, id);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->GetBody()->m_result, 0);
+  const auto* b = answer->GetBodyAs<Qovra::OpenVideoExMsgEx>();
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->m_ssrc, "5A5A");
+  EXPECT_EQ(b->m_serverPort, 9100);
+  EXPECT_STREQ(b->m_serverHost, "127.0.0.1");
+  EXPECT_EQ(Close(id), 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetServerSessionCount(0) == 0; }));
+}
+
+TEST_F(TransitRoad, FourFailedListensAnswerNoRtpPort) {
+  ScriptedServer server;
+  UseServer(server);
+  // The next four ports of the allocator's cycle (even ports from 4588,
+  // wrapping below 65534) are taken before the open asks for them.
+  uint32_t port = RtpLocalPortAlloc();
+  std::vector<std::unique_ptr<tp_test::RawSocket>> taken;
+  for (int i = 0; i < 4; ++i) {
+    port = port + 2 >= 65534 ? 4588 : port + 2;
+    taken.emplace_back(new tp_test::RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
+    // A port someone else holds fails the listen as well.
+    platform::SocketBind(taken.back()->get(), tp_test::Numeric("0.0.0.0", static_cast<int>(port)));
+  }
+  HostMedia host;
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(0, &host)), 13);
+  // The management server's session is given back.
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_stops.load() == 1; }));
+  EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+}
+
+// The RTP frame of one talk uplink send of payload, as the server reads it.
+std::string ReadTalkPayload(ScriptedServer& server, size_t payload) {
+  const std::string frame = server.ReadBytes(4 + 12 + payload);
+  return frame.size() == 4 + 12 + payload ? frame.substr(4 + 12) : std::string();
+}
+
+TEST_F(TalkRoad, AudioGoesToEveryPlayingTalkAndALostOneStopsNoOther) {
+  ScriptedServer first;
+  ScriptedServer second;
+  HostMedia host;
+  UseServer(first);
+  const int32_t a = StartTalk(&host);
+  SetupAndPlay(first, Qovra::kCmdStartTalk, a);
+  UseServer(second);
+  const int32_t b = StartTalk(&host);
+  SetupAndPlay(second, Qovra::kCmdStartTalk, b);
+  const std::string audio(100, 'v');
+  ASSERT_EQ(m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())), 0);
+  EXPECT_EQ(ReadTalkPayload(first, audio.size()), audio);
+  EXPECT_EQ(ReadTalkPayload(second, audio.size()), audio);
+  // The first talk's server goes: that talk ends, the second still hears.
+  first.Close();
+  auto lost = m_world.callback->WaitFor(Qovra::kCmdVideoRtspDisconnect, Qovra::kMsgKindNotify);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->GetBodyAs<Qovra::VideoRtspDisconnectMsg>()->m_sessionId, a);
+  EXPECT_EQ(m_transit->GetSessionCount(3), 1u);
+  const std::string more(60, 'w');
+  EXPECT_EQ(m_transit->SendTalkData(more.data(), static_cast<int32_t>(more.size())), 0);
+  EXPECT_EQ(ReadTalkPayload(second, more.size()), more);
+  const int32_t stop = Send<Qovra::StopTalkExMsg>(
+      Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& s) { s.m_sessionId = b; });
+  EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
+}
+
+// A UDP talk has no way back to the device: it is passed over, and the
+// interleaved talk after it in id order still gets the audio.
+// Enabled with the talk sender's change that goes on past a UDP talk.
+TEST_F(TalkRoad, DISABLED_UdpTalkIsPassedOverAndTheTalksAfterItHear) {
+  ScriptedServer udp;
+  UseServer(udp);
+  HostMedia host;
+  const int32_t a = StartTalk(&host, 0);
+  ASSERT_TRUE(udp.Accept());
+  const std::string setup = udp.ReadRequest();
+  ASSERT_GT(NumberAfter(setup, "client_port="), 0) << setup;
+  ASSERT_TRUE(udp.Write(
+      Reply(setup, "Session: 12\r\nTransport: RTP/AVP;unicast;server_port=9200-9201\r\n")));
+  ASSERT_TRUE(udp.Write(Reply(udp.ReadRequest(), "")));
+  ASSERT_EQ(Answer(Qovra::kCmdStartTalk, a), 0);
+  ScriptedServer tcp;
+  UseServer(tcp);
+  const int32_t b = StartTalk(&host);
+  SetupAndPlay(tcp, Qovra::kCmdStartTalk, b);
+  ASSERT_LT(a, b);
+  const std::string audio(80, 'u');
+  EXPECT_EQ(m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())), 0);
+  EXPECT_EQ(ReadTalkPayload(tcp, audio.size()), audio);
+  for (int32_t id : {a, b}) {
+    const int32_t stop = Send<Qovra::StopTalkExMsg>(
+        Qovra::kCmdStopTalk, [&](Qovra::StopTalkExMsg& s) { s.m_sessionId = id; });
+    EXPECT_EQ(Answer(Qovra::kCmdStopTalk, stop), 0);
+  }
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetServerSessionCount(0) == 0; }));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ class TransitFixture : public ::testing::Test {
   }
   void TearDown() override {
     m_transit->Stop();
-    EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+    for (int32_t kind : {1, 2, 3}) EXPECT_EQ(m_transit->GetSessionCount(kind), 0u) << kind;
     EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
     EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
     m_env.transit = nullptr;
@@ -181,13 +181,14 @@ class TransitFixture : public ::testing::Test {
       b.m_user = host;
     });
   }
-  int32_t StartTalk(HostMedia* host) {
+  // rtspMode 1 interleaved, 0 UDP.
+  int32_t StartTalk(HostMedia* host, int32_t rtspMode = 1) {
     return Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
       orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
       b.m_audioType = 1;
       b.m_audioBits = 16;
       b.m_sampleRate = 8000;
-      b.m_rtspMode = 1;
+      b.m_rtspMode = rtspMode;
       b.m_dataCallback = &OnMedia;
       b.m_user = host;
     });

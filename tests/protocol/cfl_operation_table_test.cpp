@@ -93,10 +93,9 @@ TEST(CFLOperationTable, EveryCreatorBuildsAnEmptyMessageOfItsRow) {
       EXPECT_STREQ(response->Http().m_reason, "OK") << entry.name;
     }
   }
-  // The rows whose classes are part of the library so far.
-  EXPECT_GE(requests, 24u);
-  EXPECT_GE(responses, 25u);
-  std::printf("rows with a request creator: %zu, with a response creator: %zu\n", requests, responses);
+  // Every row names both classes, so every row has both creators.
+  EXPECT_EQ(requests, kCFLOperationRowCount);
+  EXPECT_EQ(responses, kCFLOperationRowCount);
 }
 
 // Every row's messages, as its creators build them: they carry the row's

@@ -93,6 +93,11 @@ class SimCms final : public SimServer {
   static constexpr int16_t kFunDepartmentChanged = 9;   // department codings
   static constexpr int16_t kFunDepartmentRemoved = 10;  // department codings
   static constexpr int16_t kFunDeviceStatus = 76;       // msg1 device id, param2 status
+  // Function codes of "cuFunMessage" that end media sessions at the client.
+  static constexpr int16_t kFunMediaServerException = 72;    // msg1 the media server's URL
+  static constexpr int16_t kFunStorageServerException = 73;  // msg1 the storage server's URL
+  static constexpr int16_t kFunVideoSessionException = 171;  // param1 the media session
+  static constexpr int16_t kFunTalkSessionException = 173;   // param1 the talk session
 
   SimCms();
   ~SimCms() override;
@@ -163,6 +168,22 @@ class SimCms final : public SimServer {
   // thread right after), -1 when the server is not running.
   int PushFunMessage(int16_t code, uint64_t param1, uint64_t param2, std::string_view msg1,
                      std::string_view msg2 = {});
+  // The exception notices, as the server pushes them when a media or
+  // storage server fails (url: its URL, "|"-joined alternatives allowed) or
+  // when it ends one media or talk session (session: the session number of
+  // the opening answer). Return as PushFunMessage.
+  int PushMediaServerException(std::string_view url) {
+    return PushFunMessage(kFunMediaServerException, 0, 0, url);
+  }
+  int PushStorageServerException(std::string_view url) {
+    return PushFunMessage(kFunStorageServerException, 0, 0, url);
+  }
+  int PushVideoSessionException(uint32_t session) {
+    return PushFunMessage(kFunVideoSessionException, session, 0, {});
+  }
+  int PushTalkSessionException(uint32_t session) {
+    return PushFunMessage(kFunTalkSessionException, session, 0, {});
+  }
   // Pushes a "notify" carrying a device-group document (merged into the
   // client's tree). Returns as PushFunMessage.
   int PushTreeFragment(std::string_view document);

@@ -77,7 +77,7 @@ bool SimPictureFeed::WaitForConnections(int32_t n) const {
   return WaitFor([&] { return OpenConnections() >= n; }, 10000);
 }
 
-SimPcs::SimPcs() : SimSessionServer("simPcs", kOpLogin) {}
+SimPcs::SimPcs() : SimSessionServer("simPcs", kOpLogin), m_serversStatus(kServersStatus) {}
 
 SimPcs::~SimPcs() {
   Stop();
@@ -105,6 +105,11 @@ void SimPcs::SetCarInfoAnswer(int32_t status, const std::string& ip, const std::
 void SimPcs::SetPictureSession(uint32_t session) {
   std::lock_guard<std::mutex> lock(RecordLock());
   m_pictureSession = session;
+}
+
+void SimPcs::SetServersStatus(const std::string& document) {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  m_serversStatus = document;
 }
 
 void SimPcs::SetStates(const std::map<std::string, int32_t>& states) {
@@ -135,8 +140,13 @@ void SimPcs::OnCommand(int32_t connection, CFLMessage& request, std::string_view
       break;
     case kOpGetServersStatus:
     case kOpGetServerDesc: {
+      std::string document;
+      {
+        std::lock_guard<std::mutex> lock(RecordLock());
+        document = m_serversStatus;
+      }
       orb::DRef<CFLMessageResponse> answer(CFLMessage::CreateResponse(request));
-      if (answer) Answer(connection, request, *answer, kServersStatus, kHTTPContentXml);
+      if (answer) Answer(connection, request, *answer, document, kHTTPContentXml);
       break;
     }
     default:

@@ -76,6 +76,9 @@ class SimPcs final : public SimSessionServer {
   // The states the status refresh answers, by id; ids not in the table are
   // answered 1.
   void SetStates(const std::map<std::string, int32_t>& states);
+  // The "ServersStatus" document of both status requests from now on (at
+  // the start: the picture server itself, code and type 12, 3 users).
+  void SetServersStatus(const std::string& document);
   // The ids of the last status refresh, in document order.
   std::vector<std::string> RefreshedIds() const;
 
@@ -102,6 +105,7 @@ class SimPcs final : public SimSessionServer {
   uint32_t m_pictureSession = 900;
   std::map<std::string, int32_t> m_states;
   std::vector<std::string> m_refreshed;
+  std::string m_serversStatus;
 };
 
 }  // namespace simplatform

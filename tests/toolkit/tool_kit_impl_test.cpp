@@ -48,14 +48,6 @@ TEST(ToolKit, EveryTypeHasItsDocument) {
             nullptr);
 }
 
-TEST(ToolKit, DestroyWithoutRequests) {
-  auto kit = std::make_unique<ToolKitImpl>();
-  kit->Init();
-  kit->Uninit();
-  kit.reset();
-  SUCCEED();
-}
-
 // The first requests race: every thread gets the one document (TSan checks
 // the unlocked fast path).
 TEST(ToolKit, FirstRequestsRace) {

@@ -26,14 +26,16 @@ namespace Qovra {
 namespace {
 
 // A refused answer reaches the host as the management server's are: an
-// error, never success.
-constexpr ServerClientModule::Shape kAdsShape{kModuleAds, kReplyCmsStatusBase, kReplyNoDmsSession,
+// error, never success. Requests a lost connection leaves are answered at
+// once with the code that names the alarm server (not left to their
+// callers' time-outs, and not the device server's code).
+constexpr ServerClientModule::Shape kAdsShape{kModuleAds, kReplyCmsStatusBase, kReplyNoAdsSession,
                                               kCmdServerDisConnect, ADSClientMdl::kLogModule};
 
 }  // namespace
 
 ADSClientMdl::ADSClientMdl(QOVRAModuleEnv* env, const char* serverId, uint32_t userId)
-    : ServerLinkModule(kAdsShape, env, serverId, kReplyNoDmsSession, userId) {
+    : ServerLinkModule(kAdsShape, env, serverId, kReplyNoAdsSession, userId) {
   SetThreadName(kQueueName);
   SetRows(
       LoggedInRows(kReplyNoAdsSession, m_commands,

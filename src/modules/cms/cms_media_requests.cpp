@@ -128,12 +128,12 @@ int32_t CmsMediaRequests::RequestVideo(QOVRAMessage* msg, Body* body) {
   if (body == nullptr) return kReplyNoBody;
   std::string camera;
   if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
-  return NotSentIfRefused(m_module.SendRequest<CFLCUVideoRequest>(msg, [&](CFLCUVideoRequest& r) {
+  return m_module.SendRequest<CFLCUVideoRequest>(msg, [&](CFLCUVideoRequest& r) {
     orb::DFieldCopy(r.m_cameraid, camera.c_str());
     // The host's two stream values, passed through.
     r.m_streamtype = static_cast<uint32_t>(body->m_streamType);
     r.m_type = static_cast<uint32_t>(body->m_mediaType);
-  }));
+  });
 }
 
 int32_t CmsMediaRequests::HandleCloseStreamUrl(QOVRAMessage* msg) {
@@ -179,16 +179,15 @@ int32_t CmsMediaRequests::HandleStartPbByFile(QOVRAMessage* msg) {
   std::string camera;
   if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
   const uint32_t id = m_module.GetSessionId();
-  return NotSentIfRefused(
-      m_module.SendRequest<CFLCUStartPlayBackRequest>(msg, [&](CFLCUStartPlayBackRequest& r) {
-        r.m_id = id;
-        orb::DFieldCopy(r.m_cameraid, camera.c_str());
-        orb::DFieldCopy(r.m_filename, body->m_fileName);
-        r.m_source = static_cast<uint8_t>(body->m_source);
-        r.m_ssId = static_cast<uint32_t>(body->m_storageServerId);
-        orb::DFieldCopy(r.m_diskid, body->m_diskId);
-        r.m_handle = static_cast<uint32_t>(body->m_fileHandle);
-      }));
+  return m_module.SendRequest<CFLCUStartPlayBackRequest>(msg, [&](CFLCUStartPlayBackRequest& r) {
+    r.m_id = id;
+    orb::DFieldCopy(r.m_cameraid, camera.c_str());
+    orb::DFieldCopy(r.m_filename, body->m_fileName);
+    r.m_source = static_cast<uint8_t>(body->m_source);
+    r.m_ssId = static_cast<uint32_t>(body->m_storageServerId);
+    orb::DFieldCopy(r.m_diskid, body->m_diskId);
+    r.m_handle = static_cast<uint32_t>(body->m_fileHandle);
+  });
 }
 
 int32_t CmsMediaRequests::HandleStartPbByTime(QOVRAMessage* msg) {
@@ -197,15 +196,14 @@ int32_t CmsMediaRequests::HandleStartPbByTime(QOVRAMessage* msg) {
   std::string camera;
   if (const int32_t unknown = m_channels.CameraOf(*body, &camera)) return unknown;
   const uint32_t id = m_module.GetSessionId();
-  return NotSentIfRefused(
-      m_module.SendRequest<CFLCUTimePlayRequest>(msg, [&](CFLCUTimePlayRequest& r) {
-        r.m_id = id;
-        orb::DFieldCopy(r.m_cameraid, camera.c_str());
-        r.m_source = static_cast<uint8_t>(body->m_source);
-        // The wire carries 32-bit seconds.
-        r.m_begintime = static_cast<uint32_t>(body->m_beginTime);
-        r.m_endtime = static_cast<uint32_t>(body->m_endTime);
-      }));
+  return m_module.SendRequest<CFLCUTimePlayRequest>(msg, [&](CFLCUTimePlayRequest& r) {
+    r.m_id = id;
+    orb::DFieldCopy(r.m_cameraid, camera.c_str());
+    r.m_source = static_cast<uint8_t>(body->m_source);
+    // The wire carries 32-bit seconds.
+    r.m_begintime = static_cast<uint32_t>(body->m_beginTime);
+    r.m_endtime = static_cast<uint32_t>(body->m_endTime);
+  });
 }
 
 int32_t CmsMediaRequests::HandleStopPlayback(QOVRAMessage* msg) {
@@ -255,13 +253,12 @@ int32_t CmsMediaRequests::HandleStartTalk(QOVRAMessage* msg) {
   if (!TalkTarget(body->m_cameraId, body->m_talkType, false, &camera, &channel)) {
     return kReplyChannelUnknown;
   }
-  return NotSentIfRefused(
-      m_module.SendRequest<CFLCUStartTalkRequest>(msg, [&](CFLCUStartTalkRequest& r) {
-        orb::DFieldCopy(r.m_cameraid, camera.c_str());
-        r.m_channelno = channel;
-        r.m_type = static_cast<uint32_t>(body->m_talkType);
-        r.m_autiotype = static_cast<uint32_t>(body->m_audioType);
-      }));
+  return m_module.SendRequest<CFLCUStartTalkRequest>(msg, [&](CFLCUStartTalkRequest& r) {
+    orb::DFieldCopy(r.m_cameraid, camera.c_str());
+    r.m_channelno = channel;
+    r.m_type = static_cast<uint32_t>(body->m_talkType);
+    r.m_autiotype = static_cast<uint32_t>(body->m_audioType);
+  });
 }
 
 int32_t CmsMediaRequests::HandleStopTalk(QOVRAMessage* msg) {
@@ -271,13 +268,12 @@ int32_t CmsMediaRequests::HandleStopTalk(QOVRAMessage* msg) {
   std::string camera;
   uint32_t channel = 0;
   TalkTarget(body->m_cameraId, body->m_talkType, true, &camera, &channel);
-  return NotSentIfRefused(
-      m_module.SendRequest<CFLCUStopTalkRequest>(msg, [&](CFLCUStopTalkRequest& r) {
-        orb::DFieldCopy(r.m_cameraid, camera.c_str());
-        r.m_channelno = channel;
-        r.m_type = static_cast<uint32_t>(body->m_talkType);
-        r.m_session = static_cast<uint32_t>(body->m_cmsSession);
-      }));
+  return m_module.SendRequest<CFLCUStopTalkRequest>(msg, [&](CFLCUStopTalkRequest& r) {
+    orb::DFieldCopy(r.m_cameraid, camera.c_str());
+    r.m_channelno = channel;
+    r.m_type = static_cast<uint32_t>(body->m_talkType);
+    r.m_session = static_cast<uint32_t>(body->m_cmsSession);
+  });
 }
 
 void CmsMediaRequests::OnStartTalkResponse(QOVRAMessage* waiting, const ServerMessage& answer) {

@@ -104,8 +104,10 @@ void CmsRecordRequests::OnQueryRecordAnswer(QOVRAMessage* waiting,
 int32_t CmsRecordRequests::HandleQueryAlarmRecord(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<QueryAlarmRecordMsg>();
   if (body == nullptr) return kReplyNoBody;
-  return NotSentIfRefused(m_module.SendRequest<CFLCUQueryRecordByAlarmInfoRequest>(
-      msg, [&](CFLCUQueryRecordByAlarmInfoRequest& r) { orb::DFieldCopy(r.m_AlarmID, body->m_alarmId); }));
+  return m_module.SendRequest<CFLCUQueryRecordByAlarmInfoRequest>(
+      msg, [&](CFLCUQueryRecordByAlarmInfoRequest& r) {
+        orb::DFieldCopy(r.m_AlarmID, body->m_alarmId);
+      });
 }
 
 void CmsRecordRequests::OnQueryAlarmRecordResponse(QOVRAMessage* waiting,

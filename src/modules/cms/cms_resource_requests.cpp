@@ -39,8 +39,8 @@ void SetText(orb::DStr& field, std::string_view text) {
 
 // A request whose body ends with a document (length bytes of data): fill
 // writes the pairs before it. One reference holds the request from its
-// build to the end of its send; a body that cannot be built (a text the
-// form cannot carry, no memory) is not sent and answered 3.
+// build to the end of its send; a text the form cannot carry is refused
+// unsent with kReplyNotEncodable, as every request's form is.
 template <class Request, class Fill>
 int32_t SendDocument(ServerClientModule& module, QOVRAMessage* waiting, const DataBlock& document,
                      Fill&& fill) {
@@ -52,11 +52,12 @@ int32_t SendDocument(ServerClientModule& module, QOVRAMessage* waiting, const Da
   // The framing of these requests is written without a request line.
   request->WriteUri();
   request->SetData(document.Data(), document.Length());
-  if (request->EncodeBody() != 0 || request->BodyLength() > static_cast<uint32_t>(INT32_MAX)) {
-    ORB_LOG_ERROR(module.LogName(), "%s body of operation %u not built", module.LogName(),
-                  request->m_operation);
-    return kReplyNotSent;
+  if (request->EncodeBody() != 0) {
+    ORB_LOG_ERROR(module.LogName(), "%s body of operation %u refused by the codec",
+                  module.LogName(), request->m_operation);
+    return kReplyNotEncodable;
   }
+  if (request->BodyLength() > static_cast<uint32_t>(INT32_MAX)) return kReplyNotSent;
   return module.SendAndPark(request.Get(), seq, waiting, request->Body(),
                             static_cast<int32_t>(request->BodyLength()));
 }

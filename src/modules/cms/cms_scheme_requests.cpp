@@ -429,7 +429,8 @@ int32_t CmsSchemeRequests::HandleSaveSchemeFile(QOVRAMessage* msg) {
   if (body->m_document.Length() > static_cast<uint32_t>(INT32_MAX)) return kReplyNotSent;
   request->SetData(body->m_document.Data(), static_cast<int32_t>(body->m_document.Length()));
   // A name or description the form cannot carry is refused, nothing sent.
-  if (request->EncodeBody() != 0 || request->Body().empty()) return kReplyNotSent;
+  if (request->EncodeBody() != 0) return kReplyNotEncodable;
+  if (request->Body().empty()) return kReplyNotSent;
   const std::string_view form = request->Body();
   return m_module.SendAndPark(request.Get(), seq, msg, form.data(), static_cast<int32_t>(form.size()));
 }
@@ -483,7 +484,8 @@ int32_t SendMatrixControl(ServerClientModule& module, QOVRAMessage* msg, const c
   request->m_subTvIndex = static_cast<uint32_t>(subTvIndex);
   fill(*request);
   if (task != nullptr && !task->IsEmpty()) request->SetData(task->Data(), task->Length());
-  if (request->EncodeBody() != 0 || request->BodyLength() == 0) return kReplyNotSent;
+  if (request->EncodeBody() != 0) return kReplyNotEncodable;
+  if (request->BodyLength() == 0) return kReplyNotSent;
   return module.SendAndPark(request.Get(), seq, msg, request->Body(),
                             static_cast<int32_t>(request->BodyLength()));
 }

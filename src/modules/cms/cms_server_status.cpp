@@ -114,8 +114,6 @@ struct DescriptionRow {
   void (*counters)(const ServerStatus& s, QueryServerInfoBaseMsg& body);
 };
 
-void NoCounters(const ServerStatus&, QueryServerInfoBaseMsg&) {}
-
 template <class Body>
 Body* As(QueryServerInfoBaseMsg& body) {
   return dynamic_cast<Body*>(&body);
@@ -129,24 +127,43 @@ void CopyDevices(const ServerStatus& s, Body* t) {
   t->m_totalDevices = s.devices[0].totalNum;
 }
 template <class Body>
+void CopyDevicesAndChannels(const ServerStatus& s, Body* t) {
+  CopyDevices(s, t);
+  if (!s.channels.empty()) t->m_activeChannels = s.channels[0].activeNum;
+}
+// A whole row's counters: the active users.
+template <class Body>
+void CopyUsers(const ServerStatus& s, QueryServerInfoBaseMsg& b) {
+  auto* t = As<Body>(b);
+  if (t != nullptr && !s.users.empty()) t->m_activeUsers = s.users[0].activeNum;
+}
+template <class Body>
 void CopyNet(const ServerStatus& s, Body* t) {
   if (s.nets.empty()) return;
   t->m_netIn = s.nets[0].netIn;
   t->m_netOut = s.nets[0].netOut;
 }
 
+// The first disk's use and the quotient the server's rule gives: total
+// over used, unsigned, 0 when nothing is used.
+template <class Body>
+void CopyDisk(const ServerStatus& s, Body* t) {
+  if (s.disks.empty()) return;
+  const ServerDiskStatus& disk = s.disks[0];
+  t->m_storeDiskUsed = disk.diskUsed;
+  t->m_storeDiskTotal = disk.diskTotal;
+  const auto used = static_cast<uint64_t>(disk.diskUsed);
+  t->m_diskRatio =
+      used == 0 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(disk.diskTotal) / used);
+}
+
 const DescriptionRow kDescriptionRows[] = {
-    {kCmdQueryCMSInfo, MatchRule::kFirstServer,
-     [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
-       auto* t = As<QueryCMSInfoMsg>(b);
-       if (t != nullptr && !s.users.empty()) t->m_activeUsers = s.users[0].activeNum;
-     }},
+    {kCmdQueryCMSInfo, MatchRule::kFirstServer, &CopyUsers<QueryCMSInfoMsg>},
     {kCmdQueryDMSInfo, MatchRule::kFirstServer,
      [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
        auto* t = As<QueryDMSInfoMsg>(b);
        if (t == nullptr) return;
-       CopyDevices(s, t);
-       if (!s.channels.empty()) t->m_activeChannels = s.channels[0].activeNum;
+       CopyDevicesAndChannels(s, t);
        if (!s.alarms.empty()) t->m_alarmTotal = s.alarms[0].totalNum;
      }},
     {kCmdQueryADSInfo, MatchRule::kLastMatch,
@@ -175,22 +192,29 @@ const DescriptionRow kDescriptionRows[] = {
        }
        CopyNet(s, t);
        if (s.disks.empty()) return;
-       const ServerDiskStatus& disk = s.disks[0];
-       t->m_diskIn = disk.diskIn;
-       t->m_diskOut = disk.diskOut;
-       t->m_storeDiskUsed = disk.diskUsed;
-       t->m_storeDiskTotal = disk.diskTotal;
-       // The server's rule: total over used, unsigned, 0 when nothing is used.
-       const auto used = static_cast<uint64_t>(disk.diskUsed);
-       t->m_diskRatio = used == 0 ? 0 : static_cast<int64_t>(static_cast<uint64_t>(disk.diskTotal) / used);
+       t->m_diskIn = s.disks[0].diskIn;
+       t->m_diskOut = s.disks[0].diskOut;
+       CopyDisk(s, t);
      }},
     {kCmdQueryVMSInfo, MatchRule::kFirstServer,
      [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
        if (auto* t = As<QueryVMSInfoMsg>(b)) CopyDevices(s, t);
      }},
-    // The picture server's own kinds: the first server, base fields only.
-    {kCmdQueryPTSInfo, MatchRule::kFirstServer, &NoCounters},
-    {kCmdQueryPCSInfo, MatchRule::kFirstServer, &NoCounters},
+    // The picture server's own kinds: the first server.
+    {kCmdQueryPTSInfo, MatchRule::kFirstServer,
+     [](const ServerStatus& s, QueryServerInfoBaseMsg& b) {
+       auto* t = As<QueryPTSInfoMsg>(b);
+       if (t == nullptr) return;
+       CopyDevicesAndChannels(s, t);
+       if (!s.pictures.empty()) {
+         t->m_picInputs = s.pictures[0].inputNum;
+         t->m_picStorage = s.pictures[0].storageNum;
+         t->m_picOutputs = s.pictures[0].outputNum;
+       }
+       CopyNet(s, t);
+       CopyDisk(s, t);
+     }},
+    {kCmdQueryPCSInfo, MatchRule::kFirstServer, &CopyUsers<QueryPCSInfoMsg>},
 };
 
 const DescriptionRow* DescriptionRowOf(int32_t cmdId) {
@@ -343,8 +367,9 @@ void CmsServerStatus::OnServerDescAnswer(QOVRAMessage* waiting,
   if (!ReadAnswer(waiting, row != nullptr, answer, &platform)) return;
   const ServerStatus* server =
       WantedServer(platform, row->rule, body->m_serverType, ServerCodeOf(body->m_serverCode));
-  // A server the document does not describe is no success with zeroed
-  // fields.
+  // A server the document does not describe is answered kReplyServerNotFound
+  // rather than 0 with every field left empty: a host cannot tell such a
+  // "success" from a server that is idle.
   if (server == nullptr) {
     QOVRAMessage::Response(waiting, kReplyServerNotFound);
     return;

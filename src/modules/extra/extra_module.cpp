@@ -142,6 +142,13 @@ int32_t ExtraModule::SendArea(QOVRAMessage* msg) {
     QovraToolKit::IXMLArea* const document = m_area;
     if (document == nullptr) return kReplyAreaFailed;
     area->m_positions.Clear();
+    if (msg->GetBody()->m_cmdId == kCmdModArea && area->m_points.empty()) {
+      // Looked up in a copy: the document's GetAreaInfo would add an empty
+      // area of an unknown id.
+      const QovraToolKit::AreaMap areas = m_area->GetAreaInfos();
+      const auto stored = areas.find(area->m_areaId);
+      if (stored != areas.end()) area->m_points = stored->second.points;
+    }
     if (!area->m_points.empty()) {
       const int32_t built = BuildInto(
           &area->m_positions, kPositionBytes, [&](char* buffer, int32_t capacity, int32_t* count) {
@@ -212,6 +219,9 @@ int32_t ExtraModule::SendOsdConfig(QOVRAMessage* msg) {
     m_area->BuildOsdConfig(osd->m_deviceId, osd->m_osdText, buffer.data(), capacity, &count);
     osd->m_data.Assign(buffer.data(), static_cast<uint32_t>(std::min(count, capacity)));
   }
+  // The server manager routes no command of this id, so the command comes
+  // back 50 by design: no server of the platform takes an OSD
+  // configuration from a client.
   return Forward(msg, kModuleServerMgr);
 }
 

@@ -135,7 +135,9 @@ class ServerClientModule : public ServerSession, public QOVRAModule {
   // Builds a Request, lets fill(Request&) write its own fields, sends it
   // under a new sequence (with body: bodyLength bytes after the head) and
   // parks waiting (when not null) under it with the request's operation.
-  // 0; otherwise the send's code (nothing parked).
+  // 0; otherwise the send's code (nothing parked). A text the form cannot
+  // carry ("&", CR or LF, which the server would split on) is refused by the
+  // codec: kReplyNotEncodable, the one code every request answers for it.
   template <class Request, class Fill>
   int32_t SendRequest(QOVRAMessage* waiting, Fill&& fill, const char* body = nullptr,
                       int32_t bodyLength = 0) {
@@ -298,12 +300,6 @@ class ServerClientFamily {
  protected:
   ~ServerClientFamily() = default;
 
-  // A send's code as the host hears it: a request whose build the codec
-  // refused (a form text with "&", CR or LF the server would split) is a
-  // request not sent.
-  static int32_t NotSentIfRefused(int32_t sent) {
-    return sent == ServerSession::kSendEncodeFailed ? ServerSession::kSendFailed : sent;
-  }
   // The module's builder of answer rows, for the family's rows.
   static ServerClientModule::AnswerRow Answer(uint32_t operation,
                                               ServerClientModule::AnswerRow::Handle handle) {
