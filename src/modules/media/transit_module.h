@@ -28,6 +28,7 @@
 #include "core/qovra_module.h"
 #include "core/qovra_module_capabilities.h"
 #include "modules/media/media_session.h"
+#include "rtsp/rtsp_media_url.h"
 
 class CRTPServerBase;
 
@@ -46,26 +47,6 @@ class TransitEnv {
   virtual bool HasChannel(const char* cameraId) = 0;
   virtual bool IsCmsLoggedIn() = 0;
 };
-
-// Parsed addresses of a media URL: up to four alternatives.
-struct MediaUrlAddrs {
-  static constexpr int32_t kCount = 4;
-  static constexpr int32_t kHostSize = 47;  // 46 characters and the NUL
-  char hosts[kCount][kHostSize] = {};
-  uint32_t ports[kCount] = {};
-  int32_t firstResult = -1;  // the first alternative's parse result
-};
-
-// Any thread. Splits text at "|" into at most four alternatives and parses
-// each: 0 IPv4 form, 1 IPv6 form, -1 no "//", -2 host missing or longer
-// than 46, -3 port not followed by "/", too long or outside 1..65535.
-int32_t ParseMediaAddress(const char* alternative, char (&host)[MediaUrlAddrs::kHostSize], uint32_t* port);
-void ParseMediaUrl(const char* url, MediaUrlAddrs* out);
-// The "server_port" of a SETUP answer's Transport text: 0; -1 no
-// "server_port"; -2 no "="; -3 a port outside 1..65535. rtcpPort is 0 for
-// a single number. ssrc (may be null) gets the "ssrc" value or "".
-int32_t ParseServerPort(const char* transport, int32_t* rtpPort, int32_t* rtcpPort, char* ssrc = nullptr,
-                        int32_t ssrcSize = 0);
 
 class TransitModule : public QOVRAModule,
                       public IMediaSessListener,
