@@ -53,7 +53,7 @@ TEST(MediaSessionTable, EnterReplacesTheSessionUnderTheSameKey) {
 
 // Lookups walk live, then playback, then talk, each in id order: the
 // exception notices end sessions in that order.
-TEST(MediaSessionTable, CollectAndVisitWalkTypeThenIdOrder) {
+TEST(MediaSessionTable, LookupsWalkTypeThenIdOrder) {
   MediaSessionTable table;
   std::vector<orb::DRef<MediaSession>> held = {
       orb::DRef<MediaSession>(new TalkSession(2)),     orb::DRef<MediaSession>(new RealSession(8)),
@@ -66,8 +66,10 @@ TEST(MediaSessionTable, CollectAndVisitWalkTypeThenIdOrder) {
   const std::vector<std::pair<int32_t, int32_t>> order = {{1, 3}, {1, 8}, {2, 1}, {3, -1}, {3, 2}};
   EXPECT_EQ(Keys(all), order);
   const auto firstTalk =
-      table.Collect([](const MediaSession& s) { return s.m_mediaType == Qovra::kMediaTalk; }, true);
-  EXPECT_EQ(Keys(firstTalk), (std::vector<std::pair<int32_t, int32_t>>{{3, -1}}));
+      table.FindFirst([](const MediaSession& s) { return s.m_mediaType == Qovra::kMediaTalk; });
+  ASSERT_TRUE(firstTalk);
+  EXPECT_EQ(firstTalk->m_sessionId, -1);
+  EXPECT_FALSE(table.FindFirst([](const MediaSession& s) { return s.m_sessionId == 4; }));
 
   std::vector<int32_t> visited;
   table.VisitLocked(Qovra::kMediaTalk, [&](MediaSession& s) {

@@ -16,6 +16,18 @@
 
 namespace Qovra {
 
+namespace {
+
+// The session of that media type that the management server knows by cms.
+orb::DRef<MediaSession> FindByCmsSession(const MediaSessionTable& sessions, int32_t mediaType,
+                                         int32_t cms) {
+  return sessions.FindFirst([mediaType, cms](const MediaSession& s) {
+    return s.m_mediaType == mediaType && static_cast<int32_t>(s.m_road.m_cmsSession) == cms;
+  });
+}
+
+}  // namespace
+
 int32_t MediaExceptions::OnNotice(QOVRAMessage* msg) {
   ORB_DCHECK_ON_WORKER(m_parts.host.Worker());
   switch (msg->GetBody()->m_cmdId) {
@@ -42,10 +54,9 @@ int32_t MediaExceptions::OnRtspDisconnect(QOVRAMessage* msg) {
   if (body == nullptr) return -1;
   const int32_t moduleId = body->m_sessionId;
   // One session per RTSP module.
-  const std::vector<orb::DRef<MediaSession>> served = m_parts.sessions.Collect(
-      [moduleId](const MediaSession& s) { return s.m_road.m_rtspModuleId == moduleId; }, true);
-  if (served.empty()) return -1;
-  const orb::DRef<MediaSession>& found = served.front();
+  const orb::DRef<MediaSession> found = m_parts.sessions.FindFirst(
+      [moduleId](const MediaSession& s) { return s.m_road.m_rtspModuleId == moduleId; });
+  if (!found) return -1;
   m_closer.Close(found.Get());
   body->m_sessionId = found->m_sessionId;
   body->m_mediaType = found->m_mediaType;
@@ -56,14 +67,9 @@ int32_t MediaExceptions::OnRtspDisconnect(QOVRAMessage* msg) {
 int32_t MediaExceptions::OnVideoSessionException(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<VideoExpctionMsg>();
   if (body == nullptr) return -1;
-  const int32_t cms = body->m_session;
-  const std::vector<orb::DRef<MediaSession>> served = m_parts.sessions.Collect(
-      [cms](const MediaSession& s) {
-        return s.m_mediaType == kMediaLive && static_cast<int32_t>(s.m_road.m_cmsSession) == cms;
-      },
-      true);
-  if (served.empty()) return -1;
-  const orb::DRef<MediaSession>& found = served.front();
+  const orb::DRef<MediaSession> found =
+      FindByCmsSession(m_parts.sessions, kMediaLive, body->m_session);
+  if (!found) return -1;
   m_closer.Close(found.Get());
   orb::DFieldCopy(body->m_cameraId, found->m_cameraId);
   body->m_session = found->m_sessionId;
@@ -74,14 +80,10 @@ int32_t MediaExceptions::OnVideoSessionException(QOVRAMessage* msg) {
 int32_t MediaExceptions::OnTalkSessionException(QOVRAMessage* msg) {
   auto* body = msg->GetBodyAs<TalkExpctionMsg>();
   if (body == nullptr || body->m_cmsSession == 0) return -1;
-  const int32_t cms = body->m_cmsSession;
-  const std::vector<orb::DRef<MediaSession>> served = m_parts.sessions.Collect(
-      [cms](const MediaSession& s) {
-        return s.m_mediaType == kMediaTalk && static_cast<int32_t>(s.m_road.m_cmsSession) == cms;
-      },
-      true);
-  if (served.empty()) return -1;
-  auto* found = static_cast<TalkSession*>(served.front().Get());
+  const orb::DRef<MediaSession> session =
+      FindByCmsSession(m_parts.sessions, kMediaTalk, body->m_cmsSession);
+  if (!session) return -1;
+  auto* found = static_cast<TalkSession*>(session.Get());
   m_closer.Close(found);
   orb::DFieldCopy(body->m_cameraId, found->m_cameraId);
   body->m_sessionId = found->m_sessionId;

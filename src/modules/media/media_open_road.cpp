@@ -55,6 +55,20 @@ void ViewAnswerFields(B* b, OpenView* v) {
   v->serverPort = &b->m_serverPort;
 }
 
+// A playback by file or by time (Body), forwarded when the body is the
+// extended one (Ex).
+template <class Body, class Ex>
+bool ViewPlayback(QOVRAMessage* msg, OpenView* v) {
+  auto* b = msg->GetBodyAs<Body>();
+  if (b == nullptr) return false;
+  v->mediaType = kMediaPlayback;
+  v->cameraId = b->m_cameraId;
+  v->url = b;
+  v->forward = msg->GetBodyAs<Ex>();
+  ViewAnswerFields(b, v);
+  return true;
+}
+
 // False for a body of no opening road.
 bool ViewOpen(QOVRAMessage* msg, OpenView* v) {
   if (auto* b = msg->GetBodyAs<OpenVideoExMsg>()) {
@@ -68,22 +82,8 @@ bool ViewOpen(QOVRAMessage* msg, OpenView* v) {
     }
     return true;
   }
-  if (auto* b = msg->GetBodyAs<StartPbByFileExMsg>()) {
-    v->mediaType = kMediaPlayback;
-    v->cameraId = b->m_cameraId;
-    v->url = b;
-    v->forward = msg->GetBodyAs<StartPbByFileExMsgEx>();
-    ViewAnswerFields(b, v);
-    return true;
-  }
-  if (auto* b = msg->GetBodyAs<StartPbByTimeExMsg>()) {
-    v->mediaType = kMediaPlayback;
-    v->cameraId = b->m_cameraId;
-    v->url = b;
-    v->forward = msg->GetBodyAs<StartPbByTimeExMsgEx>();
-    ViewAnswerFields(b, v);
-    return true;
-  }
+  if (ViewPlayback<StartPbByFileExMsg, StartPbByFileExMsgEx>(msg, v)) return true;
+  if (ViewPlayback<StartPbByTimeExMsg, StartPbByTimeExMsgEx>(msg, v)) return true;
   if (auto* b = msg->GetBodyAs<StartTalkExMsg>()) {
     v->mediaType = kMediaTalk;
     v->cameraId = b->m_cameraId;

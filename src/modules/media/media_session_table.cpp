@@ -26,16 +26,21 @@ size_t MediaSessionTable::Count(int32_t mediaType) const {
   return n;
 }
 
-std::vector<MediaSessionTable::SessionRef> MediaSessionTable::Collect(const Match& match,
-                                                                      bool first) const {
+std::vector<MediaSessionTable::SessionRef> MediaSessionTable::Collect(const Match& match) const {
   std::vector<SessionRef> found;
   orb::DScopedLock lock(m_lock);
   for (const auto& entry : m_sessions) {
-    if (!match(*entry.second)) continue;
-    found.push_back(entry.second);
-    if (first) break;
+    if (match(*entry.second)) found.push_back(entry.second);
   }
   return found;
+}
+
+MediaSessionTable::SessionRef MediaSessionTable::FindFirst(const Match& match) const {
+  orb::DScopedLock lock(m_lock);
+  for (const auto& entry : m_sessions) {
+    if (match(*entry.second)) return entry.second;
+  }
+  return nullptr;
 }
 
 void MediaSessionTable::VisitLocked(int32_t mediaType,

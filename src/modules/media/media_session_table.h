@@ -38,9 +38,10 @@ class MediaSessionTable {
   int32_t Erase(int32_t mediaType, int32_t sessionId);
   // Any thread. The sessions of one type, or of every type for 0.
   size_t Count(int32_t mediaType) const;
-  // Any thread. The sessions that match, in type and id order; with first,
-  // at most one.
-  std::vector<SessionRef> Collect(const Match& match, bool first = false) const;
+  // Any thread. The sessions that match, in type and id order.
+  std::vector<SessionRef> Collect(const Match& match) const;
+  // Any thread. The first of them, or null.
+  SessionRef FindFirst(const Match& match) const;
   // Any thread. Runs visit on every session of one type in id order with
   // the table's lock held: a close erases a session before it gives up
   // what the session uses, so nothing visited is torn down meanwhile. visit
