@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -348,6 +350,104 @@ TEST_F(TalkRoad, ChangedSampleRateIsRefusedWithAStopNotice) {
   EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_talkStops.load() == 1; }));
   EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
   EXPECT_EQ(m_transit->GetSessionCount(3), 0u);
+}
+
+TEST_F(TalkRoad, AudioGoesOnPastAUdpTalkToTheInterleavedOneAfterIt) {
+  // A UDP talk first (the lower id): it has no way back to the device.
+  ScriptedServer udpServer;
+  UseServer(udpServer);
+  tp_test::RawSocket media(platform::kFamilyInet, platform::kSocketDatagram);
+  ASSERT_EQ(platform::SocketBind(media.get(), tp_test::Numeric("127.0.0.1", 0)), 0);
+  const int mediaPort = tp_test::SocketLocalPort(media.get());
+  HostMedia udpHost;
+  const int32_t udpTalk = Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
+    b.m_audioType = 1;
+    b.m_audioBits = 16;
+    b.m_sampleRate = 8000;
+    b.m_rtspMode = 0;
+    b.m_dataCallback = &transit_test::OnMedia;
+    b.m_user = &udpHost;
+  });
+  ASSERT_TRUE(udpServer.Accept());
+  const std::string setup = udpServer.ReadRequest();
+  ASSERT_NE(setup.find("client_port="), std::string::npos) << setup;
+  ASSERT_TRUE(udpServer.Write(Reply(setup, "Session: 3\r\nTransport: RTP/AVP;unicast;server_port=" +
+                                               std::to_string(mediaPort) + "-" + std::to_string(mediaPort + 1) +
+                                               "\r\n")));
+  const std::string play = udpServer.ReadRequest();
+  ASSERT_TRUE(udpServer.Write(Reply(play, "")));
+  ASSERT_EQ(Answer(Qovra::kCmdStartTalk, udpTalk), 0);
+
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t talk = StartTalk(&host);
+  ASSERT_GT(talk, udpTalk);
+  SetupAndPlay(server, Qovra::kCmdStartTalk, talk);
+
+  const std::string audio(100, 'v');
+  EXPECT_EQ(m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())), 0);
+  const std::string wire = server.ReadBytes(4 + 12 + audio.size());
+  ASSERT_EQ(wire.size(), 4 + 12 + audio.size()) << "the talk after the UDP one got its audio";
+  EXPECT_EQ(wire.substr(16), audio);
+}
+
+TEST_F(TalkRoad, AudioGoesOnPastATalkWhoseConnectionIsDownAndTheCallSaysSo) {
+  ScriptedServer first;
+  UseServer(first);
+  HostMedia firstHost;
+  const int32_t down = StartTalk(&firstHost);
+  SetupAndPlay(first, Qovra::kCmdStartTalk, down);
+  ScriptedServer second;
+  UseServer(second);
+  HostMedia secondHost;
+  const int32_t up = StartTalk(&secondHost);
+  ASSERT_GT(up, down);
+  SetupAndPlay(second, Qovra::kCmdStartTalk, up);
+
+  // The worker is held inside a channel check, so that the first talk's
+  // RTSP module has noticed its lost connection while the talk itself is
+  // still there: its end waits in the worker's queue.
+  struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::atomic<bool> held{false};
+  };
+  auto gate = std::make_shared<Gate>();
+  // Opens on every way out of the test, so that the worker never stays held.
+  struct Release {
+    std::shared_ptr<Gate> gate;
+    ~Release() {
+      try {
+        gate->open.set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } release{gate};
+  m_onCheck = [gate] {
+    gate->held = true;
+    gate->opened.wait();
+  };
+  m_check = 10;
+  const int32_t blocker = Open(1, nullptr);
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return gate->held.load(); }));
+  first.Close();
+
+  const std::string audio(100, 'w');
+  size_t calls = 0;
+  const bool refused = tp_test::DriveUntil([] {}, [&] {
+    ++calls;
+    return m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())) == -1;
+  });
+  gate->open.set_value();
+  ASSERT_TRUE(refused) << "a talk whose RTSP module lost its connection makes the call fail";
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, blocker), 10);
+  // Every call reached the second talk, the refused one too.
+  const size_t frame = 4 + 12 + audio.size();
+  const std::string wire = second.ReadBytes(calls * frame);
+  EXPECT_EQ(wire.size(), calls * frame);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetSessionCount(3) == 1u; }));
 }
 
 TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule) {

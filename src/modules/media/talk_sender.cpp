@@ -22,16 +22,14 @@ int32_t TalkSender::Send(const char* data, int32_t length) {
     if (session.m_road.m_mediaStep != kMediaStepPlaying) return true;
     RtspModulePool::RtspRef module = m_parts.rtsp.Get(session.m_road.m_rtspModuleId);
     if (!module || !module->IsConnected()) {
+      // One talk's lost connection must not silence the others.
       ORB_LOG_INFO(kLog, "rtsp[%d] is null or unconnect", session.m_road.m_rtspModuleId);
       result = -1;
-      return false;
+      return true;
     }
+    // A UDP talk has no way back to the device: it sends nothing.
     auto* rtp = dynamic_cast<CRTPSessStdTcp*>(session.GetUnit()->GetRtpSession());
-    // A UDP talk has no way back to the device.
-    if (rtp == nullptr || rtp->SendRtp(reinterpret_cast<const uint8_t*>(data), length) < 0) {
-      result = -1;
-      return false;
-    }
+    if (rtp != nullptr) rtp->SendRtp(reinterpret_cast<const uint8_t*>(data), length);
     return true;
   });
   return result;

@@ -12,9 +12,10 @@ class TalkSender {
  public:
   explicit TalkSender(const TransitParts& parts) : m_parts(parts) {}
 
-  // Host thread (the talk interface). 0; -1 when a session's RTSP module is
-  // gone or not connected, or the session has no send path (UDP), and the
-  // sessions after it get nothing.
+  // Host thread (the talk interface). Sends the audio through every playing
+  // talk session, in id order; a UDP talk has no send path and sends
+  // nothing. -1 once every talk was tried when any talk's RTSP module was
+  // gone or not connected, else 0.
   int32_t Send(const char* data, int32_t length);
 
  private:

@@ -72,9 +72,9 @@ class TransitModule : public QOVRAModule,
   orb::DRef<PlaybackSession> GetPbSession(int32_t sessionId);
   orb::DRef<TalkSession> GetTalkSession(int32_t sessionId);
   // Host thread (the talk interface). Sends the audio through every playing
-  // talk session, in id order: 0; -1 when a session's RTSP module is gone or
-  // not connected, or the session has no send path (UDP), and the sessions
-  // after it get nothing.
+  // talk session, in id order; a UDP talk has no send path and sends
+  // nothing. -1 once every talk was tried when any talk's RTSP module was
+  // gone or not connected, else 0.
   int32_t SendTalkData(const char* data, int32_t length) override;
 
   // Any thread (tests, diagnostics).
