@@ -30,6 +30,13 @@ constexpr int32_t kRightPlayback = 2;  // playing a recording
 constexpr int32_t kRightDownload = 4;  // fetching it at full speed
 // The camera of a live request left the device tree while the URL came.
 constexpr int32_t kReplyCameraGone = 9;
+// The encoder record's camera type of a camera whose device commands go to
+// a device server.
+constexpr int32_t kCameraTypeOnDeviceServer = 1;
+constexpr int32_t kServerTypeDms = 4;
+// A lookup the server manager keeps the answer of without a command
+// waiting for it.
+constexpr int32_t kLookupAhead = 1;
 
 // What an open request of any road carries, wherever its body keeps it.
 struct OpenView {
@@ -330,6 +337,7 @@ int32_t MediaOpenRoad::OnCmsAnswer(QOVRAMessage* msg, const StepRow& row) {
     return fail(kReplyNotSent);
   m_parts.host.Park(rtst->m_seq, msg);
   session->m_road.m_openWaitSeq = rtst->m_seq;
+  if (view.mediaType == kMediaLive) LookAheadDeviceServer(view.cameraId);
   ORB_LOG_INFO(kLog,
                "TransitModule::OnOpenAnswer sendMsg to RtspMdl : "
                "sessionId[%d],sessionForCMS[%u],rtspMdlId[%d]",
@@ -429,6 +437,23 @@ int32_t MediaOpenRoad::OnPlayAnswer(QOVRAMessage* msg, const StepRow& row) {
   session->m_road.m_mediaStep = row.next;
   QOVRAMessage::Response(open.Get(), 0);
   return 0;
+}
+
+void MediaOpenRoad::LookAheadDeviceServer(const char* cameraId) {
+  TransitEnv& env = m_parts.host.Env();
+  if (env.GetCameraType(cameraId) != kCameraTypeOnDeviceServer) return;
+  orb::DStr deviceId;
+  if (!env.GetDeviceId(cameraId, &deviceId)) return;
+  orb::DRef<QOVRAMessage> query = QOVRAMessage::Create(kCmdQueryDevServer);
+  auto* body = query ? query->GetBodyAs<QueryDevServerMsg>() : nullptr;
+  if (body == nullptr) return;
+  orb::DFieldCopy(body->m_id, cameraId);
+  orb::DFieldCopy(body->m_deviceId, deviceId.c_str());
+  body->m_serverType = kServerTypeDms;
+  body->m_requestKind = kLookupAhead;
+  body->m_seq = m_parts.host.NextRequestSeq();
+  QOVRAMessage::Post(query.Get(), m_parts.host.ModuleQueue(kModuleCms),
+                     m_parts.host.ModuleQueue(kModuleServerMgr), true);
 }
 
 }  // namespace Qovra

@@ -54,6 +54,10 @@ class MediaOpenRoad {
   int32_t OnCmsAnswer(QOVRAMessage* msg, const StepRow& row);
   int32_t OnSetupAnswer(QOVRAMessage* msg, const StepRow& row);
   int32_t OnPlayAnswer(QOVRAMessage* msg, const StepRow& row);
+  // After a live SETUP: a camera that needs its device server has it looked
+  // up for the server manager now, so that its first device command finds
+  // the server known. The road does not wait for the answer.
+  void LookAheadDeviceServer(const char* cameraId);
 
   static const StepRow kSteps[];
 

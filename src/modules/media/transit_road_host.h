@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/d_ref_obj.h"
+#include "base/d_str.h"
 #include "core/qovra_message.h"
 
 namespace orb {
@@ -29,6 +30,12 @@ class TransitEnv {
   // Any thread. The camera still names a channel of the device tree.
   virtual bool HasChannel(const char* cameraId) = 0;
   virtual bool IsCmsLoggedIn() = 0;
+  // Any thread. The camera type of the camera's encoder record, -1 when the
+  // device tree has no encoder channel of that id.
+  virtual int32_t GetCameraType(const char*) { return -1; }
+  // Any thread. The id of the camera's device: true and *deviceId, or
+  // false.
+  virtual bool GetDeviceId(const char*, orb::DStr*) { return false; }
 };
 
 // The module as its families see it. Every method runs on the module's
