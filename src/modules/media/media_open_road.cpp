@@ -345,15 +345,18 @@ int32_t MediaOpenRoad::OnCmsAnswer(QOVRAMessage* msg, const StepRow& row) {
   return 0;
 }
 
-int32_t MediaOpenRoad::OnSetupAnswer(QOVRAMessage* msg, const StepRow& row) {
+bool MediaOpenRoad::TakeWaitingOpen(const RtstMsg& rtst, const char* handler,
+                                    orb::DRef<QOVRAMessage>* open) {
   ORB_DCHECK_ON_WORKER(m_parts.host.Worker());
+  if (m_parts.host.Unpark(rtst.m_seq, *open) == 0) return true;
+  ORB_LOG_INFO(kLog, "%s PopWaitingMsg not found: sequence[%d]", handler, rtst.m_seq);
+  return false;
+}
+
+int32_t MediaOpenRoad::OnSetupAnswer(QOVRAMessage* msg, const StepRow& row) {
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   orb::DRef<QOVRAMessage> open;
-  if (m_parts.host.Unpark(rtst->m_seq, open) != 0) {
-    ORB_LOG_INFO(kLog, "TransitModule::OnSetupAnswer PopWaitingMsg not found: sequence[%d]",
-                 rtst->m_seq);
-    return -1;
-  }
+  if (!TakeWaitingOpen(*rtst, "TransitModule::OnSetupAnswer", &open)) return -1;
   OpenView view;
   orb::DRef<MediaSession> session;
   if (ViewOpen(open.Get(), &view))
@@ -409,15 +412,10 @@ int32_t MediaOpenRoad::OnSetupAnswer(QOVRAMessage* msg, const StepRow& row) {
 }
 
 int32_t MediaOpenRoad::OnPlayAnswer(QOVRAMessage* msg, const StepRow& row) {
-  ORB_DCHECK_ON_WORKER(m_parts.host.Worker());
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   orb::DRef<QOVRAMessage> open;
-  if (m_parts.host.Unpark(rtst->m_seq, open) != 0) {
-    // The PLAY of a resume or a speed change: nobody waits for it.
-    ORB_LOG_INFO(kLog, "TransitModule::OnPlayAnswer PopWaitingMsg not found: sequence[%d]",
-                 rtst->m_seq);
-    return -1;
-  }
+  // None for the PLAY of a resume or a speed change: nobody waits for it.
+  if (!TakeWaitingOpen(*rtst, "TransitModule::OnPlayAnswer", &open)) return -1;
   orb::DRef<MediaSession> session =
       m_parts.sessions.Find(rtst->m_mediaType, open->GetBody()->m_seq);
   if (!session) {

@@ -15,6 +15,7 @@
 namespace Qovra {
 
 class MediaCloser;
+class RtstMsg;
 
 class MediaOpenRoad {
  public:
@@ -52,7 +53,11 @@ class MediaOpenRoad {
                 QOVRAMediaDataCallback callback, void* user);
 
   int32_t OnCmsAnswer(QOVRAMessage* msg, const StepRow& row);
+  // The open request an RTSP answer's sequence waits under, taken out of
+  // the waiting table; false (logged for handler) when none waits.
+  bool TakeWaitingOpen(const RtstMsg& rtst, const char* handler, orb::DRef<QOVRAMessage>* open);
   int32_t OnSetupAnswer(QOVRAMessage* msg, const StepRow& row);
+
   int32_t OnPlayAnswer(QOVRAMessage* msg, const StepRow& row);
   // After a live SETUP: a camera that needs its device server has it looked
   // up for the server manager now, so that its first device command finds
