@@ -1,13 +1,16 @@
 // The RTSP connection's receive path on peer bytes: the text cutter alone
 // (a plain connection) and with interleaved frames, the bytes handed over
 // in two arrivals split where the first input byte says. Every message and
-// frame handed over must lie inside what was received.
+// frame handed over must lie inside what was received. The same bytes as
+// a media URL and as a SETUP answer's Transport text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "protocol/http_common.h"
 #include "rtsp/rtsp_buffer.h"
+#include "rtsp/rtsp_media_url.h"
 #include "rtsp/rtsp_pdu.h"
 #include "rtsp/rtsp_stream_cutter.h"
 
@@ -43,6 +46,25 @@ void Cut(const uint8_t* data, size_t size, size_t split, bool interleaved) {
   if (sink.m_bytes > size) __builtin_trap();
 }
 
+// Every address read stays terminated within its field, and a port read is
+// a port.
+void ReadAddresses(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Qovra::MediaUrlAddrs addrs;
+  Qovra::ParseMediaUrl(text.c_str(), &addrs);
+  for (int32_t i = 0; i < Qovra::MediaUrlAddrs::kCount; ++i) {
+    if (std::memchr(addrs.hosts[i], '\0', sizeof addrs.hosts[i]) == nullptr) __builtin_trap();
+    if (addrs.ports[i] > 65535) __builtin_trap();
+  }
+  int32_t rtp = 0;
+  int32_t rtcp = 0;
+  char ssrc[32];
+  if (Qovra::ParseServerPort(text.c_str(), &rtp, &rtcp, ssrc, sizeof ssrc) == 0) {
+    if (rtp < 1 || rtp > 65535 || rtcp < 0 || rtcp > 65535) __builtin_trap();
+    if (std::memchr(ssrc, '\0', sizeof ssrc) == nullptr) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = data[0] % size;
   Cut(data + 1, size - 1, split > size - 1 ? size - 1 : split, false);
   Cut(data + 1, size - 1, split > size - 1 ? size - 1 : split, true);
+  ReadAddresses(data, size);
   return 0;
 }

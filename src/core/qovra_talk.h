@@ -11,10 +11,13 @@
 
 namespace Qovra {
 
-// Sends the host's audio into every talk session that is playing. context is
-// the address of the value GetTalkDataSender wrote: 0 and nothing sent when
+// Sends the host's audio into every talk session that is playing, in id
+// order; a talk over UDP receives audio but sends none. context is the
+// address of the value GetTalkDataSender wrote: 0 and nothing sent when
 // that value is null; -1 once its interface is gone or the transit module
-// cannot send; otherwise the transit module's result. Any thread.
+// cannot send; otherwise the transit module's result: -1 when any talk's
+// RTSP connection is gone or down (the other talks still get the audio),
+// else 0. Any thread.
 typedef int32_t(QOVRA_CALL* QOVRATalkDataSender)(const char* data, int32_t length,
                                                   void** context);
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -399,6 +401,104 @@ TEST_F(TalkRoad, ChangedSampleRateIsRefusedWithAStopNotice) {
   EXPECT_EQ(m_transit->GetSessionCount(3), 0u);
 }
 
+TEST_F(TalkRoad, AudioGoesOnPastAUdpTalkToTheInterleavedOneAfterIt) {
+  // A UDP talk first (the lower id): it has no way back to the device.
+  ScriptedServer udpServer;
+  UseServer(udpServer);
+  tp_test::RawSocket media(platform::kFamilyInet, platform::kSocketDatagram);
+  ASSERT_EQ(platform::SocketBind(media.get(), tp_test::Numeric("127.0.0.1", 0)), 0);
+  const int mediaPort = tp_test::SocketLocalPort(media.get());
+  HostMedia udpHost;
+  const int32_t udpTalk = Send<Qovra::StartTalkExMsg>(Qovra::kCmdStartTalk, [&](Qovra::StartTalkExMsg& b) {
+    orb::DFieldCopy(b.m_cameraId, "1$1$0$8$voice$1$1");
+    b.m_audioType = 1;
+    b.m_audioBits = 16;
+    b.m_sampleRate = 8000;
+    b.m_rtspMode = 0;
+    b.m_dataCallback = &transit_test::OnMedia;
+    b.m_user = &udpHost;
+  });
+  ASSERT_TRUE(udpServer.Accept());
+  const std::string setup = udpServer.ReadRequest();
+  ASSERT_NE(setup.find("client_port="), std::string::npos) << setup;
+  ASSERT_TRUE(udpServer.Write(Reply(setup, "Session: 3\r\nTransport: RTP/AVP;unicast;server_port=" +
+                                               std::to_string(mediaPort) + "-" + std::to_string(mediaPort + 1) +
+                                               "\r\n")));
+  const std::string play = udpServer.ReadRequest();
+  ASSERT_TRUE(udpServer.Write(Reply(play, "")));
+  ASSERT_EQ(Answer(Qovra::kCmdStartTalk, udpTalk), 0);
+
+  ScriptedServer server;
+  UseServer(server);
+  HostMedia host;
+  const int32_t talk = StartTalk(&host);
+  ASSERT_GT(talk, udpTalk);
+  SetupAndPlay(server, Qovra::kCmdStartTalk, talk);
+
+  const std::string audio(100, 'v');
+  EXPECT_EQ(m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())), 0);
+  const std::string wire = server.ReadBytes(4 + 12 + audio.size());
+  ASSERT_EQ(wire.size(), 4 + 12 + audio.size()) << "the talk after the UDP one got its audio";
+  EXPECT_EQ(wire.substr(16), audio);
+}
+
+TEST_F(TalkRoad, AudioGoesOnPastATalkWhoseConnectionIsDownAndTheCallSaysSo) {
+  ScriptedServer first;
+  UseServer(first);
+  HostMedia firstHost;
+  const int32_t down = StartTalk(&firstHost);
+  SetupAndPlay(first, Qovra::kCmdStartTalk, down);
+  ScriptedServer second;
+  UseServer(second);
+  HostMedia secondHost;
+  const int32_t up = StartTalk(&secondHost);
+  ASSERT_GT(up, down);
+  SetupAndPlay(second, Qovra::kCmdStartTalk, up);
+
+  // The worker is held inside a channel check, so that the first talk's
+  // RTSP module has noticed its lost connection while the talk itself is
+  // still there: its end waits in the worker's queue.
+  struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::atomic<bool> held{false};
+  };
+  auto gate = std::make_shared<Gate>();
+  // Opens on every way out of the test, so that the worker never stays held.
+  struct Release {
+    std::shared_ptr<Gate> gate;
+    ~Release() {
+      try {
+        gate->open.set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } release{gate};
+  m_onCheck = [gate] {
+    gate->held = true;
+    gate->opened.wait();
+  };
+  m_check = 10;
+  const int32_t blocker = Open(1, nullptr);
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return gate->held.load(); }));
+  first.Close();
+
+  const std::string audio(100, 'w');
+  size_t calls = 0;
+  const bool refused = tp_test::DriveUntil([] {}, [&] {
+    ++calls;
+    return m_transit->SendTalkData(audio.data(), static_cast<int32_t>(audio.size())) == -1;
+  });
+  gate->open.set_value();
+  ASSERT_TRUE(refused) << "a talk whose RTSP module lost its connection makes the call fail";
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, blocker), 10);
+  // Every call reached the second talk, the refused one too.
+  const size_t frame = 4 + 12 + audio.size();
+  const std::string wire = second.ReadBytes(calls * frame);
+  EXPECT_EQ(wire.size(), calls * frame);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetSessionCount(3) == 1u; }));
+}
+
 TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule) {
   std::atomic<bool> done{false};
   std::thread sender([&] {
@@ -423,65 +523,6 @@ TEST_F(TalkRoad, SendingWhileTheTalkStopsAndStartsAgainNeverTouchesAFreedModule)
 }  // namespace
 
 namespace {
-
-TEST(MediaUrl, AlternativesAndAddressForms) {
-  const std::string host46(46, 'h');
-  const std::string host47(47, 'h');
-  struct Case {
-    std::string url;
-    int32_t first;
-    std::vector<std::pair<std::string, uint32_t>> addrs;
-  } cases[] = {
-      {"rtsp://10.0.0.1:554/a|rtsp://10.0.0.2:554/a", 0, {{"10.0.0.1", 554}, {"10.0.0.2", 554}, {"", 0}, {"", 0}}},
-      {"rtsp://fe80::1:8554/a", 1, {{"fe80::1", 8554}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp:10.0.0.1:554/a|rtsp://b:1/x", -1, {{"", 0}, {"b", 1}, {"", 0}, {"", 0}}},
-      {"rtsp://" + host47 + ":554/a", -2, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp://" + host46 + ":554/a", 0, {{host46, 554}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp://10.0.0.1:554", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp://10.0.0.1:70000/a", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp://10.0.0.1/a", -2, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-      // The colon count covers the path too: such a URL reads as IPv6 and fails.
-      {"rtsp://h:554/x?t=12:00:00", -3, {{"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-      {"rtsp://a:1/|rtsp://b:2/|rtsp://c:3/|rtsp://d:4/|rtsp://e:5/", 0, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}},
-  };
-  for (const Case& c : cases) {
-    Qovra::MediaUrlAddrs a;
-    Qovra::ParseMediaUrl(c.url.c_str(), &a);
-    EXPECT_EQ(a.firstResult, c.first) << c.url;
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(a.hosts[i], c.addrs[static_cast<size_t>(i)].first) << c.url << " #" << i;
-      EXPECT_EQ(a.ports[i], c.addrs[static_cast<size_t>(i)].second) << c.url << " #" << i;
-    }
-  }
-}
-
-TEST(MediaUrl, ServerPortOfTheSetupAnswer) {
-  struct Case {
-    const char* transport;
-    int32_t result;
-    int32_t rtp;
-    int32_t rtcp;
-    const char* ssrc;
-  } cases[] = {
-      {"RTP/AVP;unicast;client_port=4588-4589;server_port=9000-9001", 0, 9000, 9001, ""},
-      {"RTP/AVP;unicast;server_port= 9000 ;ssrc=1A2B", 0, 9000, 0, "1A2B"},
-      {"RTP/AVP;unicast;server_port=9000-9001;ssrc= 77 ", 0, 9000, 9001, "77"},
-      {"RTP/AVP;unicast", -1, 0, 0, ""},
-      {"RTP/AVP;server_port", -2, 0, 0, ""},
-      {"RTP/AVP;server_port=0-1", -3, 0, 0, ""},
-      {"RTP/AVP;server_port=9000-99999", -3, 0, 0, ""},
-  };
-  for (const Case& c : cases) {
-    int32_t rtp = -1;
-    int32_t rtcp = -1;
-    char ssrc[32] = "x";
-    EXPECT_EQ(Qovra::ParseServerPort(c.transport, &rtp, &rtcp, ssrc, sizeof ssrc), c.result) << c.transport;
-    if (c.result != 0) continue;
-    EXPECT_EQ(rtp, c.rtp) << c.transport;
-    EXPECT_EQ(rtcp, c.rtcp) << c.transport;
-    EXPECT_STREQ(ssrc, c.ssrc) << c.transport;
-  }
-}
 
 TEST_F(TransitRoad, MediaServerExceptionEndsItsLiveAndTalkSessionsAndTellsTheHostOfEach) {
   // A live stream and a talk on one media server, and a live stream on

@@ -78,13 +78,20 @@ class FakeCms : public Qovra::QOVRAModule {
 
 class FakeTransitEnv : public Qovra::TransitEnv {
  public:
-  explicit FakeTransitEnv(std::atomic<int32_t>* check) : m_check(check) {}
-  int32_t CheckChannel(const char*, int32_t, bool) override { return m_check->load(); }
+  // onCheck (may be null): run on the module's worker by every channel
+  // check, so that a test can hold the worker where it wants.
+  explicit FakeTransitEnv(std::atomic<int32_t>* check, std::function<void()>* onCheck = nullptr)
+      : m_check(check), m_onCheck(onCheck) {}
+  int32_t CheckChannel(const char*, int32_t, bool) override {
+    if (m_onCheck != nullptr && *m_onCheck) (*m_onCheck)();
+    return m_check->load();
+  }
   bool HasChannel(const char*) override { return true; }
   bool IsCmsLoggedIn() override { return true; }
 
  private:
   std::atomic<int32_t>* m_check;
+  std::function<void()>* m_onCheck;
 };
 
 class TransitTestEnv : public qovra_test::TestModuleEnv {
@@ -111,7 +118,7 @@ class TransitFixture : public ::testing::Test {
     m_world.pcs->Start();
     m_cms->Start();
     m_env.cms = m_cms.Get();
-    m_transit = new TransitModule(&m_env, std::unique_ptr<Qovra::TransitEnv>(new FakeTransitEnv(&m_check)));
+    m_transit = new TransitModule(&m_env, std::unique_ptr<Qovra::TransitEnv>(new FakeTransitEnv(&m_check, &m_onCheck)));
     m_env.transit = m_transit.Get();
     ASSERT_EQ(m_transit->Start(), 0);
   }
@@ -198,6 +205,7 @@ class TransitFixture : public ::testing::Test {
   TransitTestEnv m_env{&m_world};
   orb::DRef<FakeCms> m_cms{new FakeCms};
   std::atomic<int32_t> m_check{0};
+  std::function<void()> m_onCheck;
   orb::DRef<TransitModule> m_transit;
   int32_t m_seq = 500;
 };

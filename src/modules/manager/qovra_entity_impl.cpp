@@ -212,6 +212,14 @@ class EntityTransitEnv final : public TransitEnv {
     return m_entity->GetMainGroupParser()->GetImp()->HasChannel(cameraId);
   }
   bool IsCmsLoggedIn() override { return m_entity->IsCmsLoggedIn(); }
+  int32_t GetCameraType(const char* cameraId) override {
+    DGP::EncChannelInfo info;
+    if (m_entity->GetMainGroupParser()->GetImp()->GetChannelInfo(cameraId, &info) != 0) return -1;
+    return info.m_cameraType;
+  }
+  bool GetDeviceId(const char* cameraId, orb::DStr* deviceId) override {
+    return m_entity->GetMainGroupParser()->GetDevIdByChnlId(orb::DStr(cameraId), *deviceId) == 0;
+  }
 
  private:
   QOVRAEntityImpl* const m_entity;

@@ -26,6 +26,12 @@ void MediaSession::SetState(int32_t state) {
   m_state = state;
 }
 
+void MediaSession::SetDataCallback(QOVRAMediaDataCallback callback, void* user) {
+  orb::DScopedLock lock(m_lock);
+  m_dataCallback = callback;
+  m_user = user;
+}
+
 void MediaSession::RaiseEvents(const uint8_t* data, int32_t len, bool withEmpty) {
   if (!m_firstData && data != nullptr && len > 0) {
     if (m_listener != nullptr) m_listener->OnMediaSessEvent(kMediaSessFirstData, this);
@@ -116,6 +122,7 @@ void RealSession::InsertPacket(CRTPPacket* packet) {
 }
 
 std::deque<uint16_t> RealSession::QueuedSequences() const {
+  orb::DScopedLock lock(m_lock);
   std::deque<uint16_t> out;
   for (const PacketRef& p : m_reorder) out.push_back(p->GetSequence());
   return out;

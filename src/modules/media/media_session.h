@@ -4,10 +4,10 @@
 // that receives it, and the delivery of every payload to the host's data
 // callback. The variants differ only in how they deliver.
 //
-// Threads: the owner's worker fills the road's fields; the receive thread of
-// the session's transport delivers under the session lock; the host marks
-// the state under the same lock, also from inside its own data callback
-// (the lock is recursive for that).
+// Threads: the owner's worker fills the road's fields (MediaRoadState); the
+// receive thread of the session's transport delivers under the session lock
+// (MediaDelivery); the host marks the state under the same lock, also from
+// inside its own data callback (the lock is recursive for that).
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "base/d_ref_obj.h"
 #include "base/d_scoped_lock.h"
 #include "base/d_str.h"
+#include "platform/thread_annotations.h"
 #include "core/bay_msgs.h"
 #include "qovra/qovra.h"
 #include "rtp/rtp_comm_unit.h"
@@ -53,7 +54,45 @@ enum MediaStep : int32_t {
   kMediaStepPlaying = 4,
 };
 
-class MediaSession : public IRTPCommListener, public orb::DRefObj {
+// The road: what the owner's worker learns while it opens the stream and
+// needs to drive it (management-server session, URL, token, RTSP session
+// and module). Owner's worker only; the talk send path reads the step.
+struct MediaRoadState {
+  std::atomic<int32_t> m_mediaStep{kMediaStepCreated};
+  int32_t m_rtspModuleId = 0;
+  uint32_t m_cmsSession = 0;
+  // The sequence the open request waits under for the SETUP or PLAY
+  // answer; 0 once nothing waits.
+  int32_t m_openWaitSeq = 0;
+  orb::DStr m_url;
+  uint32_t m_token = 0;
+  orb::DStr m_rtspSession;
+  bool m_forward = false;
+  orb::DStr m_secondText;
+};
+
+// The delivery: what the delivering thread uses to hand a payload to the
+// host. The owner sets the callback, the user value, the listener, the
+// camera and the stream type before the session is served.
+class MediaDelivery {
+ public:
+  // Recursive: a host callback may pause or close from inside.
+  mutable orb::DCriticalSection m_lock;
+  QOVRAMediaDataCallback m_dataCallback QOVRA_GUARDED_BY(m_lock) = nullptr;
+  void* m_user QOVRA_GUARDED_BY(m_lock) = nullptr;
+  // MediaDeliveryState: the host sets it under m_lock; the worker stores
+  // the pause and play of its own requests without the lock, and the
+  // worker reads it without the lock (it must never wait for a delivery).
+  std::atomic<int32_t> m_state{0};
+  int32_t m_streamType = 0;
+  char m_cameraId[64] = {};
+  IMediaSessListener* m_listener = nullptr;
+
+ protected:
+  bool m_firstData QOVRA_GUARDED_BY(m_lock) = false;
+};
+
+class MediaSession : public IRTPCommListener, public orb::DRefObj, public MediaDelivery {
  public:
   MediaSession(int32_t sessionId, int32_t mediaType);
 
@@ -66,41 +105,21 @@ class MediaSession : public IRTPCommListener, public orb::DRefObj {
   // Any thread, without the lock (the worker must never wait for a
   // delivery).
   int32_t GetState() const { return m_state.load(); }
+  // Any thread, under the session lock: the host's callback and user value.
+  void SetDataCallback(QOVRAMediaDataCallback callback, void* user);
   CRTPCommUnit* GetUnit() { return m_unit.get(); }
 
-  // Set by the owner before the session is served, or under m_lock.
-  QOVRAMediaDataCallback m_dataCallback = nullptr;
-  void* m_user = nullptr;
-  orb::DCriticalSection m_lock;  // recursive: a host callback may pause or close from inside
-  // MediaDeliveryState: the host sets it under m_lock; the worker stores
-  // the pause and play of its own requests without the lock.
-  std::atomic<int32_t> m_state{0};
-  int32_t m_streamType = 0;
   const int32_t m_mediaType;
-  // Written by the owner's worker; the talk send path reads it.
-  std::atomic<int32_t> m_mediaStep{kMediaStepCreated};
   const int32_t m_sessionId;
-  char m_cameraId[64] = {};
-  int32_t m_rtspModuleId = 0;
-  uint32_t m_cmsSession = 0;
-  // The owner's worker only: the sequence its open request waits under for
-  // the SETUP or PLAY answer; 0 once nothing waits.
-  int32_t m_openWaitSeq = 0;
-  orb::DStr m_url;
-  uint32_t m_token = 0;
-  orb::DStr m_rtspSession;
-  bool m_firstData = false;
-  IMediaSessListener* m_listener = nullptr;
-  bool m_forward = false;
-  orb::DStr m_secondText;
+  MediaRoadState m_road;
 
  protected:
   ~MediaSession() override;
 
   // Under m_lock: the first-data and empty-data events. withEmpty: the
   // empty-data event is raised too.
-  void RaiseEvents(const uint8_t* data, int32_t len, bool withEmpty);
-  void Deliver(const uint8_t* data, int32_t len);
+  void RaiseEvents(const uint8_t* data, int32_t len, bool withEmpty) QOVRA_REQUIRES(m_lock);
+  void Deliver(const uint8_t* data, int32_t len) QOVRA_REQUIRES(m_lock);
 
  private:
   std::unique_ptr<CRTPCommUnit> m_unit;
@@ -119,7 +138,10 @@ class RealSession : public MediaSession {
 
   // Under m_lock (or before the session is served). Takes a reference.
   void InsertPacket(CRTPPacket* packet);
-  size_t GetQueuedCount() const { return m_reorder.size(); }
+  size_t GetQueuedCount() const {
+    orb::DScopedLock lock(m_lock);
+    return m_reorder.size();
+  }
   // The sequence numbers held, head first (tests and logs).
   std::deque<uint16_t> QueuedSequences() const;
 
@@ -136,7 +158,7 @@ class RealSession : public MediaSession {
 
   void ReleaseList();
 
-  std::deque<PacketRef> m_reorder;  // guarded by m_lock
+  std::deque<PacketRef> m_reorder QOVRA_GUARDED_BY(m_lock);
 };
 
 class PlaybackSession : public MediaSession {
@@ -203,8 +225,8 @@ class BayPicSession : public MediaSession {
   // Event 2 to the listener.
   int32_t OnMediaClose(int32_t sessionId) override;
 
-  // Set by the owner before the session is served.
-  QOVRABayPicCallback m_picCallback = nullptr;
+  // Set by the owner before the session is served, under m_lock.
+  QOVRABayPicCallback m_picCallback QOVRA_GUARDED_BY(m_lock) = nullptr;
   // The picture server's number of the stream, carried back by its stop.
   uint32_t m_pcsSession = 0;
 

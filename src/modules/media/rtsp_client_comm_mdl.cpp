@@ -7,6 +7,7 @@
 #include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
 #include "core/playback_msgs.h"
+#include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_codes.h"
 #include "core/stream_event_msgs.h"
 #include "core/qovra_module_env.h"
@@ -212,12 +213,13 @@ int32_t CRTSPClientCommMdl::Stop() {
 
 int32_t CRTSPClientCommMdl::OnTimer(int32_t id) {
   if (id < 0 || id != m_timerId.load()) return 0;
-  orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(5103);
+  orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(kCmdCheckNet);
   if (check) QOVRAMessage::Post(check.Get(), this, nullptr, true);
   return 0;
 }
 
 bool CRTSPClientCommMdl::TryConnect(const char* host, uint32_t port) {
+  ORB_DCHECK_ON_WORKER(this);
   if (port == 0 || host == nullptr || host[0] == '\0') return false;
   m_client->SetPollTimeout(kConnectTimeoutSec, 0);
   const int s = m_client->Connect(host, static_cast<int>(port));
@@ -231,6 +233,7 @@ bool CRTSPClientCommMdl::TryConnect(const char* host, uint32_t port) {
 }
 
 bool CRTSPClientCommMdl::ConnectServer() {
+  ORB_DCHECK_ON_WORKER(this);
   if (m_connected) return true;
   if (m_currentPort != 0) return TryConnect(m_currentHost, m_currentPort);
   orb::DNetTestAddr probes[kCandidates] = {};
@@ -250,6 +253,7 @@ bool CRTSPClientCommMdl::ConnectServer() {
 int32_t CRTSPClientCommMdl::DealWithOneRequest(QOVRAMessage* msg) { return OnRequest(msg); }
 
 int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
+  ORB_DCHECK_ON_WORKER(this);
   auto* rtst = msg->GetBodyAs<RtstMsg>();
   if (rtst == nullptr) return kReplyNotHandled;
   orb::DScopedLock lock(m_lock);
@@ -293,6 +297,7 @@ int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
 int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet(); }
 
 int32_t CRTSPClientCommMdl::OnCheckNet() {
+  ORB_DCHECK_ON_WORKER(this);
   orb::DScopedLock lock(m_lock);
   if (!m_client || !m_connected) return 0;
   if (m_transport == kRtpInterleaved && !m_sessionBound) return 0;
@@ -311,6 +316,7 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
 }
 
 int CRTSPClientCommMdl::OnResponse(int, int, CRTSPResponsePdu* pdu) {
+  ORB_DCHECK_ON_WORKER(this);
   HTTPResponse* response = pdu != nullptr ? pdu->GetResponse() : nullptr;
   if (response == nullptr) return 0;
   uint32_t cseq = 0;
@@ -328,9 +334,10 @@ int CRTSPClientCommMdl::OnResponse(int, int, CRTSPResponsePdu* pdu) {
 }
 
 int CRTSPClientCommMdl::OnServerRequest(int, int, CRTSPRequestPdu* pdu) {
+  ORB_DCHECK_ON_WORKER(this);
   HTTPRequest* request = pdu != nullptr ? pdu->GetRequest() : nullptr;
   if (request == nullptr) return -1;
-  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(311);
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdDataOver);
   auto* over = notice ? notice->GetBodyAs<DataOverMsg>() : nullptr;
   if (over == nullptr) return -1;
   over->m_sessionNumber = static_cast<int32_t>(std::strtol(request->m_session, nullptr, 10));
@@ -339,11 +346,12 @@ int CRTSPClientCommMdl::OnServerRequest(int, int, CRTSPRequestPdu* pdu) {
 }
 
 int CRTSPClientCommMdl::OnDisconnect(int, int) {
+  ORB_DCHECK_ON_WORKER(this);
   m_connected = false;
   // Nothing will answer what was sent on the lost connection: the roads get
   // an error now, so that they can clean up.
   AnswerWaitingMsgs(kReplyRtspUnreachable);
-  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(83);
+  orb::DRef<QOVRAMessage> notice = QOVRAMessage::Create(kCmdVideoRtspDisconnect);
   auto* lost = notice ? notice->GetBodyAs<VideoRtspDisconnectMsg>() : nullptr;
   if (lost == nullptr) return 0;
   lost->m_sessionId = m_extraValue;

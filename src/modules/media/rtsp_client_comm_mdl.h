@@ -96,7 +96,7 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // The candidate indexes by rising distance to the management server, -1
   // for an empty place.
   int32_t GetRanking(int32_t place) const;
-  bool IsConnected() const { return m_connected; }
+  bool IsConnected() const { return m_connected.load(); }
   // The server host connected to ("" before the first connection); the
   // media road aims RTP reception at it after SETUP.
   const char* GetCurrentHost() const { return m_currentHost; }
@@ -124,7 +124,8 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
 
   std::unique_ptr<RtspClientEnv> m_env;
   std::unique_ptr<CRTSPBase> m_client;
-  bool m_connected = false;
+  // Written by the worker; the host's talk send path reads it.
+  std::atomic<bool> m_connected{false};
   char m_currentHost[kHostSize] = {};
   uint32_t m_currentPort = 0;
   uint32_t m_currentCandidate = 0;

@@ -52,9 +52,6 @@ constexpr int32_t kStateClosing = 2;
 // Flat device types of checkpoint devices.
 constexpr int32_t kFirstBayDeviceType = 28;
 constexpr int32_t kLastBayDeviceType = 31;
-// Self-posted, as the transit module does: picture streams whose receive
-// slot was busy are detached.
-constexpr int32_t kRetryCloseCmd = kCmdCheckNet;
 
 int32_t MappedStatus(int32_t status) { return status == kDeviceOnline ? kDeviceOnline : kDeviceOffline; }
 
@@ -117,7 +114,7 @@ PCSClientMdl::~PCSClientMdl() {
   DetachHandler();
   m_rtpThread.reset();
   m_pictures.clear();
-  m_closing.clear();
+  m_slots.DropClosing();
   ORB_LOG_INFO(kLogModule, "PCSClientMdl::~PCSClientMdl");
 }
 
@@ -220,7 +217,7 @@ void PCSClientMdl::Announce(bool loggedIn) {
   // Starts that waited on the connection were answered: their streams go.
   std::vector<int32_t> unanswered;
   for (const auto& entry : m_pictures) {
-    if (entry.second->m_mediaStep != kPictureReceiving) unanswered.push_back(entry.first);
+    if (entry.second->m_road.m_mediaStep != kPictureReceiving) unanswered.push_back(entry.first);
   }
   for (int32_t id : unanswered) ClosePicture(id);
   // The host learns that the picture server's connection is gone.
@@ -250,10 +247,13 @@ int32_t PCSClientMdl::HandleStartPicMonitor(QOVRAMessage* msg) {
   PictureRef picture(new (std::nothrow) BayPicSession(body->m_sessionId));
   if (!picture) return kReplyNotHandled;
   picture->m_listener = this;
-  picture->m_picCallback = body->m_callback;
-  picture->m_user = body->m_user;
+  {
+    orb::DScopedLock lock(picture->m_lock);
+    picture->m_picCallback = body->m_callback;
+    picture->m_user = body->m_user;
+  }
   orb::DFieldCopy(picture->m_cameraId, cameraId);
-  picture->m_mediaStep = kMediaStepReqToCms;
+  picture->m_road.m_mediaStep = kMediaStepReqToCms;
   // A stream of the same id ends first: its slot must not outlive it.
   ClosePicture(body->m_sessionId);
   m_pictures[body->m_sessionId] = picture;
@@ -295,16 +295,14 @@ void PCSClientMdl::OnCarInfoAnswer(QOVRAMessage* waiting, const ServerMessage& a
     QOVRAMessage::Response(waiting, kReplyPcsStatusBase + kReplyRtpStartFailed);
     return;
   }
-  const int32_t slot = m_rtpServer->AddSession(unit->GetRtpSession());
-  if (slot < 0) {
+  if (m_slots.Attach(unit) < 0) {
     ClosePicture(body->m_sessionId);
     QOVRAMessage::Response(waiting, kReplyPcsStatusBase + kReplyRtpStartFailed);
     return;
   }
-  unit->SetServerSlot(slot);
   picture->m_pcsSession = info->m_session;
   body->m_session = info->m_session;
-  picture->m_mediaStep = kPictureReceiving;
+  picture->m_road.m_mediaStep = kPictureReceiving;
   QOVRAMessage::Response(waiting, kReplyOk);
 }
 
@@ -344,49 +342,20 @@ void PCSClientMdl::ClosePicture(int32_t sessionId) {
   // No delivery starts once the state says closing; the one under way ends
   // before the slot is given up.
   picture->m_state.store(kStateClosing);
-  if (TryDetach(picture.Get())) return;
-  m_closing.push_back(std::move(picture));
-  orb::DRef<QOVRAMessage> retry = QOVRAMessage::Create(kRetryCloseCmd);
-  if (retry) QOVRAMessage::Post(retry.Get(), this, nullptr, true);
-}
-
-bool PCSClientMdl::TryDetach(BayPicSession* session) {
-  CRTPCommUnit* unit = session->GetUnit();
-  if (unit->GetServerSlot() < 0) return true;
-  // A host callback may be waiting on this worker: never wait for a round.
-  if (m_rtpServer->TryRemoveSession(unit->GetServerSlot()) == CRTPServerBase::kBusy) return false;
-  unit->SetServerSlot(-1);
-  return true;
-}
-
-void PCSClientMdl::RetryCloses() {
-  std::vector<PictureRef> waiting;
-  waiting.swap(m_closing);
-  for (PictureRef& picture : waiting) {
-    if (!TryDetach(picture.Get())) m_closing.push_back(std::move(picture));
-  }
-  if (m_closing.empty()) return;
-  // A round is still delivering; let it end before the next try.
-  platform::SleepMs(1);
-  orb::DRef<QOVRAMessage> retry = QOVRAMessage::Create(kRetryCloseCmd);
-  if (retry) QOVRAMessage::Post(retry.Get(), this, nullptr, true);
+  m_slots.Close(picture.Get());
 }
 
 void PCSClientMdl::CloseAllPictures() {
-  for (auto& entry : m_pictures) m_closing.push_back(std::move(entry.second));
-  m_pictures.clear();
-  for (PictureRef& picture : m_closing) {
-    picture->m_state.store(kStateClosing);
-    CRTPCommUnit* unit = picture->GetUnit();
-    if (unit->GetServerSlot() < 0) continue;
-    m_rtpServer->RemoveSession(unit->GetServerSlot());
-    unit->SetServerSlot(-1);
+  for (auto& entry : m_pictures) {
+    entry.second->m_state.store(kStateClosing);
+    m_slots.Detach(entry.second->GetUnit());
   }
-  m_closing.clear();
+  m_pictures.clear();
+  m_slots.DropClosing();
 }
 
 void PCSClientMdl::OnNotice(QOVRAMessage* msg) {
-  if (msg->GetBody() != nullptr && msg->GetBody()->m_cmdId == kRetryCloseCmd) RetryCloses();
+  if (msg->GetBody() != nullptr && m_slots.IsRetry(msg->GetBody()->m_cmdId)) m_slots.Retry();
 }
 
 int32_t PCSClientMdl::OnMediaSessEvent(int32_t event, MediaSession* session) {

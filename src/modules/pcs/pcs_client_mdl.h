@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "base/d_ref_obj.h"
+#include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_module_capabilities.h"
 #include "modules/cms/cms_server_status.h"
 #include "modules/media/media_session.h"
+#include "modules/media/rtp_receive_slots.h"
 #include "modules/server/server_client_module.h"
 #include "modules/server/server_link.h"
 
@@ -90,8 +92,6 @@ class PCSClientMdl : public ServerLinkModule,
   // Takes the stream out of the map and out of the receive server; one a
   // round still delivers in is finished by a later retry.
   void ClosePicture(int32_t sessionId);
-  bool TryDetach(BayPicSession* session);
-  void RetryCloses();
   void CloseAllPictures();
 
   // Status refresh and its answer.
@@ -118,9 +118,11 @@ class PCSClientMdl : public ServerLinkModule,
   std::atomic<bool> m_platformHasPcs{false};
   // Worker only.
   std::map<int32_t, PictureRef> m_pictures;
-  std::vector<PictureRef> m_closing;
   std::unique_ptr<CRTPServerBase> m_rtpServer;
   std::unique_ptr<CRTPThread> m_rtpThread;
+  // The picture streams' slots on the receive server, and the closes a
+  // round held back, retried by a notice to this module.
+  RtpReceiveSlots m_slots{this, kCmdCheckNet, nullptr, m_rtpServer.get()};
 };
 
 }  // namespace Qovra
