@@ -179,7 +179,9 @@ typedef enum QOVRAResultCode {
  * A server's status outside 200..299 comes as base + status. */
 typedef enum QOVRAReplyCode {
   /* Sending and the management-server session. */
-  QOVRA_REPLY_NOT_ENCODABLE = 2,     /* the request could not be encoded */
+  QOVRA_REPLY_NOT_ENCODABLE = 2,     /* the request could not be encoded: it
+                                      * carried a text its form cannot hold ("&",
+                                      * CR or LF); nothing was sent */
   QOVRA_REPLY_NOT_SENT = 3,          /* the request could not be sent */
   QOVRA_REPLY_CMS_CONNECT = 4,       /* the management server could not be reached
                                       * (or the port is outside 1..65535), or it
@@ -205,7 +207,8 @@ typedef enum QOVRAReplyCode {
   QOVRA_REPLY_TALK_MISMATCH = 18,    /* the talk format granted differs */
   /* Device, alarm and other servers. */
   QOVRA_REPLY_NO_DMS_SESSION = 20,   /* no device server serves the camera's device */
-  QOVRA_REPLY_NO_ADS_SESSION = 21,   /* no alarm-server session */
+  QOVRA_REPLY_NO_ADS_SESSION = 21,   /* no alarm-server session, or its connection
+                                      * was lost with the request outstanding */
   QOVRA_REPLY_ADS_NOT_LOGGED_IN = 22,/* the alarm-server session is not logged in */
   QOVRA_REPLY_ALARM_TYPE_MISMATCH = 24, /* the alarm type does not fit the channel
                                       * (see QOVRAAlarmTypeRange) */

@@ -586,6 +586,32 @@ TEST_F(MediaEndsTest, ServerExceptionsEndEveryStreamTheServerCarries) {
   EXPECT_TRUE(storage.WaitFor([&] { return storage.OpenConnections() == 0; }, kTimeoutMs));
 }
 
+// A playback served by the media server that fails is not the failure's
+// to end (the storage server's notice ends playbacks): its connection stays
+// and it closes as any other.
+TEST_F(MediaEndsTest, MediaServerExceptionLeavesAPlaybackOnTheSameServerPlaying) {
+  media.SetPacketsPerRound(0);
+  HostMedia liveHost;
+  int32_t live = 0;
+  ASSERT_EQ(QOVRA_OK, OpenLive(1, &liveHost, &live));
+  HostMedia pbHost;
+  const QOVRATimeStreamInfo info = RecordedSpan();
+  int32_t pb = 0;
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetRecordStreamByTime(handle, &pb, &info, OnMedia, &pbHost, kTimeoutMs));
+  ASSERT_TRUE(media.WaitFor([&] { return media.PlayingStreams() == 2; }, kTimeoutMs));
+
+  ASSERT_EQ(1, cms.PushMediaServerException(SessionOf("live").url));
+  ASSERT_EQ(EndOf(Qovra::kCmdVideoExpction, live).cmd, Qovra::kCmdVideoExpction);
+  ASSERT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 1; }, kTimeoutMs));
+  // A request goes over the playback's own connection: its module is there.
+  EXPECT_EQ(QOVRA_OK, QOVRA_PauseRecordStreamBySeq(handle, pb, kTimeoutMs));
+  EXPECT_EQ(media.OpenConnections(), 1);
+  EXPECT_FALSE(SessionOf("time").stopped);
+  EXPECT_EQ(QOVRA_OK, QOVRA_CloseRecordStreamBySeq(handle, pb, kTimeoutMs));
+  EXPECT_TRUE(media.WaitFor([&] { return media.OpenConnections() == 0; }, kTimeoutMs));
+  EXPECT_TRUE(cms.WaitFor([&] { return SessionOf("time").stopped; }, kTimeoutMs));
+}
+
 TEST_F(MediaEndsTest, LostConnectionDuringAPlaybackEndsItAndTellsTheHost) {
   storage.SetPacketsPerRound(0);
   HostMedia host;

@@ -795,8 +795,7 @@ TEST_F(TalkRoad, AudioGoesToEveryPlayingTalkAndALostOneStopsNoOther) {
 
 // A UDP talk has no way back to the device: it is passed over, and the
 // interleaved talk after it in id order still gets the audio.
-// Enabled with the talk sender's change that goes on past a UDP talk.
-TEST_F(TalkRoad, DISABLED_UdpTalkIsPassedOverAndTheTalksAfterItHear) {
+TEST_F(TalkRoad, UdpTalkIsPassedOverAndTheTalksAfterItHear) {
   ScriptedServer udp;
   UseServer(udp);
   HostMedia host;

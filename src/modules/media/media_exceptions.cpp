@@ -147,7 +147,14 @@ int32_t MediaExceptions::OnServerException(QOVRAMessage* msg, bool storage) {
       m_closer.End(session.Get());
       if (notice) PostToCallback(m_parts.host, notice.Get());
     }
-    if (served.empty()) m_parts.rtsp.Delete(moduleId);
+    // A module that serves a session of the other kind stays with it: a
+    // playback's connection is the storage server's notice to end, and
+    // deleting it here would leave the playback without its module.
+    if (served.empty() && !m_parts.sessions.FindFirst([moduleId](const MediaSession& s) {
+          return s.m_road.m_rtspModuleId == moduleId;
+        })) {
+      m_parts.rtsp.Delete(moduleId);
+    }
   }
   return 0;
 }
