@@ -2,11 +2,15 @@
 """A real RTSP server for the integration test: GStreamer's, serving a short
 live MPEG-TS stream (MP3 audio) on a loopback port at one mount point.
 
-usage: gst_rtsp_server.py PORT MOUNT
+usage: gst_rtsp_server.py PORT MOUNT [TIMEOUT]
 
 MOUNT is the whole path the client asks for, query included: the server
 matches the request URI's path and query against its mount points. Prints
 "ready" on stdout once it listens; runs until killed.
+
+TIMEOUT, when given, is the session timeout in seconds that the server
+states and enforces: expired sessions are cleaned up every second, as a
+server that means its timeout does.
 """
 import sys
 
@@ -19,8 +23,19 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 def main():
     port, mount = sys.argv[1], sys.argv[2]
+    timeout = int(sys.argv[3]) if len(sys.argv) > 3 else 0
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
+    if timeout > 0:
+        def on_client(_server, client):
+            client.connect("new-session", lambda _client, session: session.set_timeout(timeout))
+
+        def cleanup():
+            server.get_session_pool().cleanup()
+            return True
+
+        server.connect("client-connected", on_client)
+        GLib.timeout_add_seconds(1, cleanup)
     server.set_address("127.0.0.1")
     server.set_service(port)
     factory = GstRtspServer.RTSPMediaFactory()

@@ -13,9 +13,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
@@ -123,12 +126,16 @@ class GstRtspServer : public ::testing::Test {
  protected:
   void SetUp() override {
     m_port = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
-    m_server.reset(new Child(QOVRA_TEST_PYTHON, {QOVRA_GST_SERVER_SCRIPT, std::to_string(m_port), kMount}));
+    std::vector<std::string> args{QOVRA_GST_SERVER_SCRIPT, std::to_string(m_port), kMount};
+    if (SessionTimeout() > 0) args.push_back(std::to_string(SessionTimeout()));
+    m_server.reset(new Child(QOVRA_TEST_PYTHON, args));
     ASSERT_TRUE(m_server->Started());
     std::string out;
     ASSERT_TRUE(m_server->WaitForOutput("ready", &out)) << out;
     ASSERT_EQ(m_replies->Start(), 0);
   }
+  // The session timeout the server states and enforces; 0 for its own.
+  virtual int SessionTimeout() const { return 0; }
   void TearDown() override {
     if (m_module) m_module->Stop();
     m_module = nullptr;
@@ -240,6 +247,43 @@ TEST_F(GstRtspServer, InterleavedSessionReceivesAStreamFfprobeAccepts) {
   EXPECT_EQ(pause->GetBody()->m_result, 0);
   m_module->UnbindRtpSession();
   ExpectValidTs(media.Bytes());
+}
+
+// A server that enforces a short session timeout keeps the interleaved
+// session, which sends no RTCP, only when the keep-alive comes in time and
+// names the session.
+class GstRtspServerShortTimeout : public GstRtspServer {
+ protected:
+  int SessionTimeout() const override { return kTimeout; }
+  static constexpr int kTimeout = 4;
+};
+
+TEST_F(GstRtspServerShortTimeout, InterleavedSessionOutlivesTheTimeoutOnKeepAlives) {
+  MakeModule(2);
+  RecordingMedia media;
+  Qovra::CRTPCommUnit unit(1, &media);
+  unit.CreateRtpSession(2);
+  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  orb::DRef<QOVRAMessage> setup = Ask(Qovra::kRtspSetup, "", 0);
+  ASSERT_TRUE(setup);
+  ASSERT_EQ(setup->GetBody()->m_result, 0);
+  const std::string session = setup->GetBodyAs<RtstMsg>()->m_session.c_str();
+  EXPECT_EQ(session.find(';'), std::string::npos) << session;
+  EXPECT_EQ(m_module->GetKeepAliveSeconds(), kTimeout / 2);
+  orb::DRef<QOVRAMessage> play = Ask(Qovra::kRtspPlay, session, 0);
+  ASSERT_TRUE(play);
+  ASSERT_EQ(play->GetBody()->m_result, 0);
+  ASSERT_TRUE(tp_test::DriveUntil([] {}, [&] { return !media.Bytes().empty(); }, 30));
+  // Three timeouts later the session is still there: data still comes, and
+  // the server still knows the session.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3 * kTimeout);
+  while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const size_t before = media.Bytes().size();
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return media.Bytes().size() > before; }, 30));
+  orb::DRef<QOVRAMessage> teardown = Ask(Qovra::kRtspTeardown, session, 0);
+  ASSERT_TRUE(teardown);
+  EXPECT_EQ(teardown->GetBody()->m_result, 0);
+  m_module->UnbindRtpSession();
 }
 
 }  // namespace

@@ -113,6 +113,11 @@ class SimMediaServer final : public SimServer {
   void AllowPackets(int64_t total);
   // A playback stream ends its data with a zero-length RTP packet too.
   void SetEmptyPacketAtEnd(bool on);
+  // Session ids of streams set up from now on: length characters (digits,
+  // the number zero-padded in front); 0 for the plain number.
+  void SetSessionIdLength(int32_t length);
+  // The timeout the SETUP answer states (";timeout=N"); 0 states none.
+  void SetSessionTimeout(int32_t seconds);
 
   void AddFault(const SimMediaFaultRule& rule);
   // What a kAnswerBytes fault sends (a malformed answer); "%CSEQ%" in it
@@ -183,6 +188,8 @@ class SimMediaServer final : public SimServer {
   std::atomic<int64_t> m_allowed{-1};
   std::atomic<int64_t> m_packetsSent{0};
   std::atomic<bool> m_emptyAtEnd{false};
+  std::atomic<int32_t> m_sessionIdLength{0};
+  std::atomic<int32_t> m_sessionTimeout{0};
 
   // Guarded by RecordLock().
   std::vector<SimMediaFaultRule> m_faults;
