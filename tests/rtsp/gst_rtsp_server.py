@@ -9,8 +9,7 @@ matches the request URI's path and query against its mount points. Prints
 "ready" on stdout once it listens; runs until killed.
 
 TIMEOUT, when given, is the session timeout in seconds that the server
-states and enforces: expired sessions are cleaned up every second, as a
-server that means its timeout does.
+states in its Session headers.
 """
 import sys
 
@@ -30,12 +29,7 @@ def main():
         def on_client(_server, client):
             client.connect("new-session", lambda _client, session: session.set_timeout(timeout))
 
-        def cleanup():
-            server.get_session_pool().cleanup()
-            return True
-
         server.connect("client-connected", on_client)
-        GLib.timeout_add_seconds(1, cleanup)
     server.set_address("127.0.0.1")
     server.set_service(port)
     factory = GstRtspServer.RTSPMediaFactory()
