@@ -33,13 +33,10 @@ void LookForCanary(const void* data, size_t size) {
   if (bytes.find(kCanary) != std::string_view::npos) g_leaks.fetch_add(1, std::memory_order_relaxed);
 }
 
-class LoginSecretsTest : public integration_test::SimPlatformTest {
+class CanaryTest : public integration_test::SimPlatformTest {
  protected:
-  void SetUp() override {
-    simplatform::SimCmsAccount account = cms.Account();
-    account.password = kCanary;
-    cms.SetAccount(account);
-    StartCms();
+  // From here on every buffer the library releases is searched.
+  void WatchReleases() {
     g_released = 0;
     g_leaks = 0;
     orb::DSetReleaseProbe(&LookForCanary);
@@ -47,6 +44,17 @@ class LoginSecretsTest : public integration_test::SimPlatformTest {
   void TearDown() override {
     orb::DSetReleaseProbe(nullptr);
     SimPlatformTest::TearDown();
+  }
+};
+
+class LoginSecretsTest : public CanaryTest {
+ protected:
+  void SetUp() override {
+    simplatform::SimCmsAccount account = cms.Account();
+    account.password = kCanary;
+    cms.SetAccount(account);
+    StartCms();
+    WatchReleases();
   }
 
   int32_t Login() {
@@ -83,7 +91,7 @@ TEST_F(LoginSecretsTest, NoReleasedBufferHoldsThePasswordAfterLogoutOrDestroy) {
 // crosses the receive path (the socket engine's receive buffers, the copy
 // posted to the module, the stream parser's buffers) and the decoded
 // answer; none of them keeps it once released.
-class MediaSecretsTest : public integration_test::SimPlatformTest {
+class MediaSecretsTest : public CanaryTest {
  protected:
   void SetUp() override {
     qovra_test::SpreadRtpLocalPorts();
@@ -93,13 +101,10 @@ class MediaSecretsTest : public integration_test::SimPlatformTest {
     StartCms();
     CreateInstance();
     LogInAndLoadTree();
-    g_released = 0;
-    g_leaks = 0;
-    orb::DSetReleaseProbe(&LookForCanary);
+    WatchReleases();
   }
   void TearDown() override {
-    orb::DSetReleaseProbe(nullptr);
-    SimPlatformTest::TearDown();
+    CanaryTest::TearDown();
     media.Stop();
   }
 
