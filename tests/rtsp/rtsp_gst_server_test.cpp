@@ -146,6 +146,12 @@ class GstRtspServer : public ::testing::Test {
     m_module->InitServer("127.0.0.1", static_cast<uint32_t>(m_port), nullptr, 0, nullptr, 0, nullptr, 0);
     ASSERT_EQ(m_module->Start(), 0);
   }
+  // An interleaved module with unit's RTP session bound to it.
+  void MakeInterleaved(Qovra::CRTPCommUnit* unit) {
+    MakeModule(2);
+    unit->CreateRtpSession(2);
+    ASSERT_EQ(m_module->BindRtpSession(unit), 0);
+  }
   // Sends one operation and waits for its answer.
   orb::DRef<QOVRAMessage> Ask(int32_t operation, const std::string& session, int32_t localPort) {
     orb::DRef<QOVRAMessage> msg = QOVRAMessage::Create(5102);
@@ -225,11 +231,9 @@ TEST_F(GstRtspServer, UdpSessionReceivesAStreamFfprobeAccepts) {
 }
 
 TEST_F(GstRtspServer, InterleavedSessionReceivesAStreamFfprobeAccepts) {
-  MakeModule(2);
   RecordingMedia media;
   Qovra::CRTPCommUnit unit(1, &media);
-  unit.CreateRtpSession(2);
-  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  MakeInterleaved(&unit);
   orb::DRef<QOVRAMessage> setup = Ask(Qovra::kRtspSetup, "", 0);
   ASSERT_TRUE(setup);
   ASSERT_EQ(setup->GetBody()->m_result, 0);
@@ -257,11 +261,9 @@ class GstRtspServerShortTimeout : public GstRtspServer {
 };
 
 TEST_F(GstRtspServerShortTimeout, InterleavedSessionNamesTheIdAloneAndKeepsAliveAtHalfTheTimeout) {
-  MakeModule(2);
   RecordingMedia media;
   Qovra::CRTPCommUnit unit(1, &media);
-  unit.CreateRtpSession(2);
-  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  MakeInterleaved(&unit);
   EXPECT_EQ(m_module->GetKeepAliveSeconds(), CRTSPClientCommMdl::kKeepAliveSeconds);
   orb::DRef<QOVRAMessage> setup = Ask(Qovra::kRtspSetup, "", 0);
   ASSERT_TRUE(setup);
