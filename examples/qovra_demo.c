@@ -144,6 +144,7 @@ static const char* ResultText(int32_t result) {
     case QOVRA_REPLY_RTSP_OP_UNKNOWN: return "unknown RTSP operation";
     case QOVRA_REPLY_AREA_FAILED: return "the area operation failed";
     case QOVRA_REPLY_SERVER_NOT_FOUND: return "no server of the status answer matches the request";
+    case QOVRA_REPLY_RTSP_SESSION_TOO_LONG: return "the media server's session id is too long";
     case QOVRA_REPLY_ADS_QUERY_FAILED: return "the alarm server's query failed";
     default: break;
   }

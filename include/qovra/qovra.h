@@ -152,7 +152,7 @@ extern "C" {
  *         - the instance was destroyed while the call waited, or the
  *           library met an unexpected failure at the call's boundary.
  *         A close "by camera id" gives it when nothing of the camera is open.
- * Reply codes of the library's modules (QOVRAReplyCode, 2 to 59) and
+ * Reply codes of the library's modules (QOVRAReplyCode, 2 to 60) and
  * server statuses (1000000 and up): see QOVRAReplyCode. */
 typedef enum QOVRAResultCode {
   QOVRA_OK = 0,
@@ -237,7 +237,9 @@ typedef enum QOVRAReplyCode {
   QOVRA_REPLY_SERVER_NOT_FOUND = 59, /* the server-status query: no server of the
                                       * status answer matches the request (a
                                       * description naming no server) */
-  /* (Further reply codes go here.) */
+  QOVRA_REPLY_RTSP_SESSION_TOO_LONG = 60, /* the media server's Session id is
+                                      * longer than 1024 characters: the open
+                                      * fails before PLAY */
   /* Server statuses outside 200..299: base + status. */
   QOVRA_REPLY_CMS_STATUS = 1000000,  /* the management server */
   QOVRA_REPLY_ADS_QUERY_FAILED = 1000556, /* the alarm server's count or list query
@@ -356,13 +358,16 @@ typedef void(QOVRA_CALL* QOVRAAlarmCallback)(
  *
  * One call carries one RTP packet's payload, the RTP header stripped (for
  * the simulated platform: up to seven 188-byte MPEG-TS packets, payload
- * type 33; the library does not read the payload type of video). Over TCP the payloads come in the order they arrived. Live video
+ * type 33; the library does not read the payload type of video). Over
+ * TCP the payloads come in the order they arrived. Live video
  * over UDP passes a reordering list of up to 200 packets: a payload is
  * handed on when the 201st arrives behind it, in RTP sequence order, so
  * delivery lags 200 packets behind reception, and the packets still held
  * when the stream closes are dropped. A lost stream (a media server that
  * stops or goes away) shows only as data that stops: no call, status or
- * end marker says so.
+ * end marker says so. The library keeps each RTSP session alive with an
+ * OPTIONS request naming it every 40 s, or every N/2 s when the server
+ * states a timeout N below 80 s.
  *
  * It runs on a media receive thread (not the delivery thread), with the
  * stream's session lock held. One receive thread serves every UDP stream

@@ -1,7 +1,7 @@
 // A counted byte buffer: the unit of the socket engine's send and receive
 // paths. The buffer owns its array; size is the part in use. A buffer marked
-// to be wiped (a copy of bytes that may carry a secret) is zeroed before its
-// array is freed.
+// to be wiped (a copy of bytes that may carry a secret, or bytes received
+// from a peer) is zeroed before its array is freed.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,14 @@ class DBuffer : public DRefObj {
   int32_t SetSize(int32_t size);
   // The owner, before the buffer is shared: the whole array is wiped when
   // the buffer is released.
-  void WipeOnRelease() { m_wipeOnRelease = true; }
+  void WipeOnRelease() { m_wipeLength = m_capacity; }
+  // For a buffer that bytes are received into: the part in use now, and
+  // every larger part set in use later, is wiped when the buffer is
+  // released; bytes never written are not wiped again.
+  void WipeUsedOnRelease() {
+    m_wipeUsed = true;
+    if (m_size > m_wipeLength) m_wipeLength = m_size;
+  }
 
  protected:
   ~DBuffer() override;
@@ -35,7 +42,8 @@ class DBuffer : public DRefObj {
   std::unique_ptr<uint8_t[]> m_data;
   int32_t m_capacity;
   int32_t m_size;
-  bool m_wipeOnRelease = false;
+  int32_t m_wipeLength = 0;  // bytes wiped at release, from the start
+  bool m_wipeUsed = false;
 };
 
 }  // namespace orb

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/d_wipe.h"
+
 namespace Qovra {
 namespace {
 
@@ -41,6 +43,15 @@ bool DataBlock::Assign(const void* data, uint32_t length) {
   m_data = std::move(copy);
   m_length = length;
   return true;
+}
+
+void DataBlock::WipeAndClear() {
+  if (m_data) {
+    const size_t size = static_cast<size_t>(m_length) + 1;
+    orb::DWipe(m_data.get(), size);
+    orb::DProbeRelease(m_data.get(), size);
+  }
+  Clear();
 }
 
 void DataBlock::Clear() {

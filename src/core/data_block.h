@@ -23,6 +23,9 @@ class DataBlock {
   // place. Length 0 leaves the block empty. False when memory runs out.
   bool Allocate(uint32_t length);
   void Clear();
+  // As Clear, for a block that may hold a secret: the bytes are wiped and
+  // shown to the release probe (base/d_wipe.h) before they are freed.
+  void WipeAndClear();
 
   // Null when empty.
   char* Data() { return m_data.get(); }

@@ -3,12 +3,11 @@
 namespace Qovra {
 
 void NetPduMsg::SetData(const char* data, int32_t length) {
-  if (data == nullptr || length < 1) {
-    m_data.Clear();
-    return;
-  }
-  // Assign frees the earlier copy only after copying, so data may lie in it.
-  m_data.Assign(data, static_cast<uint32_t>(length));
+  DataBlock copy;
+  if (data != nullptr && length > 0) copy.Assign(data, static_cast<uint32_t>(length));
+  // The earlier copy goes only now, since data may lie in it.
+  m_data.WipeAndClear();
+  m_data = std::move(copy);
 }
 
 }  // namespace Qovra

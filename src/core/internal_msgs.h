@@ -19,6 +19,8 @@ namespace Qovra {
 // owning module's own queue.
 class NetPduMsg : public QOVRACBMessage {
  public:
+  // The bytes may carry a secret (a device password in a media answer).
+  ~NetPduMsg() override { m_data.WipeAndClear(); }
   // Replaces an earlier copy (data may lie in it) with a NUL-terminated copy
   // of length bytes; a null data or a length below 1 leaves no data.
   void SetData(const char* data, int32_t length);

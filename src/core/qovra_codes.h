@@ -134,6 +134,7 @@ enum MsgCallbackCategory : int32_t {
   X(57, RtspOpUnknown, "RTSP operation not recognised")                         \
   X(58, AreaFailed, "tool-kit area operation failed")                           \
   X(59, ServerNotFound, "no server of the status answer matches the request") \
+  X(60, RtspSessionTooLong, "RTSP session id longer than 1024 characters")     \
   X(1000556, AdsQueryFailed, "ADS alarm query failed")                          \
   X(1000000, CmsStatusBase, "CMS answer status")                                \
   X(1001000, DmsStatusBase, "DMS answer status")                                \

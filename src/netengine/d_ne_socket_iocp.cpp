@@ -86,6 +86,9 @@ int32_t DNESocketIOCP::PostRecv(std::unique_ptr<DNEOperationIOCP> op) {
   op->m_type = kNEOpRecv;
   if (!op->m_buffer) op->m_buffer = DRef<DBuffer>(new DBuffer(kRecvBufferSize));
   op->m_buffer->SetSize(op->m_buffer->GetCapacity());
+  // One buffer serves every receive of the socket: it is wiped once, when
+  // the socket goes, for whatever secret a peer's bytes carried.
+  op->m_buffer->WipeUsedOnRelease();
   op->AimAtBuffer(true);
   platform::ClearAddress(&op->address);
   if (m_engine->Port().StartRecv(static_cast<uint32_t>(m_sid), op.get()) != 0) return kNEFailed;

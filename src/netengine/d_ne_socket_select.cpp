@@ -110,6 +110,9 @@ int32_t DNESocketSelect::ReadFromSocket(char* host, int32_t* port, DRef<DBuffer>
     if (n == -platform::kWsaEWouldBlock) return 0;
     if (n <= 0) return kNEFailed;
     data->SetSize(n);
+    // Received bytes may carry a secret (a device password in an answer);
+    // only what was written is wiped, so the cost follows the bytes read.
+    data->WipeUsedOnRelease();
     host[0] = '\0';
     *port = -1;
     *buffer = std::move(data);
@@ -121,12 +124,14 @@ int32_t DNESocketSelect::ReadFromSocket(char* host, int32_t* port, DRef<DBuffer>
   if (n == -platform::kWsaEWouldBlock) return 0;
   if (n == -platform::kWsaEMsgSize) {
     // One datagram too long, from anyone: dropped, the socket goes on.
+    data->WipeOnRelease();
     m_engine->CountDroppedDatagram();
     return 0;
   }
   if (n < 0) return kNEFailed;
   if (n == 0) return 0;
   data->SetSize(n);
+  data->WipeUsedOnRelease();
   host[0] = '\0';
   *port = 0;
   DNetAddressToText(from, host, kNetHostTextSize, port);

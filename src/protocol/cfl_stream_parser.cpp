@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/d_wipe.h"
+
 #include "protocol/cfl_frame.h"
 #include "protocol/cfl_message_factory.h"
 
@@ -11,7 +13,18 @@ CFLStreamParser::CFLStreamParser(int32_t first, int32_t second, ICmdListener* li
   m_stream[0] = '\0';
 }
 
-CFLStreamParser::~CFLStreamParser() = default;
+CFLStreamParser::~CFLStreamParser() {
+  orb::DWipe(m_stream, static_cast<size_t>(m_streamUsed));
+  orb::DProbeRelease(m_stream, sizeof m_stream);
+  WipeLarge();
+}
+
+void CFLStreamParser::WipeLarge() {
+  if (!m_large) return;
+  orb::DWipe(m_large.get(), static_cast<size_t>(m_largeUsed));
+  orb::DProbeRelease(m_large.get(), static_cast<size_t>(m_largeCapacity) + 1);
+  m_largeUsed = 0;
+}
 
 void CFLStreamParser::Reset() {
   m_streamLength = 0;
@@ -53,6 +66,7 @@ int CFLStreamParser::InputData(const char* data, int32_t length) {
       if (n > length) n = length;
       std::memcpy(m_large.get() + m_largeFilled, data, static_cast<size_t>(n));
       m_largeFilled += n;
+      if (m_largeFilled + 1 > m_largeUsed) m_largeUsed = m_largeFilled + 1;
       if (m_largeFilled == m_pendingLength) DeliverLarge();
     } else if (m_skipRemaining > 0) {
       n = m_skipRemaining < length ? m_skipRemaining : length;
@@ -76,6 +90,7 @@ void CFLStreamParser::AppendAndParse(const char* data, int32_t length) {
   std::memcpy(m_stream + m_streamLength, data, static_cast<size_t>(length));
   m_streamLength += length;
   m_stream[m_streamLength] = '\0';
+  if (m_streamLength + 1 > m_streamUsed) m_streamUsed = m_streamLength + 1;
   ParseBuffered();
 }
 
@@ -155,8 +170,9 @@ void CFLStreamParser::ParseBuffered() {
 
 bool CFLStreamParser::StartLarge(CFLMessage* message, int32_t length, const char* body, int32_t available) {
   if (m_largeCapacity < length) {
-    m_largeCapacity = length;
+    WipeLarge();
     m_large.reset();
+    m_largeCapacity = length;
   }
   if (!m_large) {
     m_large.reset(new (std::nothrow) char[static_cast<size_t>(m_largeCapacity) + 1]);
@@ -167,6 +183,7 @@ bool CFLStreamParser::StartLarge(CFLMessage* message, int32_t length, const char
   }
   std::memcpy(m_large.get(), body, static_cast<size_t>(available));
   m_largeFilled = available;
+  if (m_largeFilled + 1 > m_largeUsed) m_largeUsed = m_largeFilled + 1;
   m_pending = orb::DRef<CFLMessage>(message);
   m_pendingLength = length;
   if (m_largeFilled == length) DeliverLarge();

@@ -7,6 +7,8 @@
 // left to stall the stream; bytes that begin no message are skipped up to
 // the next line. Bodies of 8192 bytes or more are gathered in a large
 // buffer that grows to the largest Content-Length seen, at most 64 MiB.
+// Whatever part of its buffers received bytes reached is wiped before the
+// memory is freed.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,7 @@ class CFLStreamParser {
   void DeliverLarge();
   void Break();
   void Report(int32_t code);
+  void WipeLarge();
   // Passes a refused message on, read framing only (text: length bytes).
   void ReportRefused(const char* text, int32_t length, const CFLFrame& frame);
 
@@ -70,6 +73,10 @@ class CFLStreamParser {
   std::unique_ptr<char[]> m_large;
   int32_t m_largeCapacity = kInitialLargeCapacity;
   int32_t m_largeFilled = 0;
+  // The bytes of either buffer that ever held received text: wiped when the
+  // parser goes, since a peer's answer may carry a secret.
+  int32_t m_streamUsed = 0;
+  int32_t m_largeUsed = 0;
   orb::DRef<CFLMessage> m_pending;
   int32_t m_pendingLength = 0;  // its Content-Length
   // Body bytes of a refused large message still to be dropped.

@@ -364,6 +364,13 @@ void WalkHeaders(std::string_view head, const protocol::HeadLines* listed, OnLin
   protocol::ForEachHeadLine(head, visit);
 }
 
+// The value of a header line for a field wider than the usual cut: cut to
+// max characters, then trimmed, as ReadHeaderLine does with its own bound.
+std::string_view WideValue(std::string_view line, size_t max) {
+  const size_t colon = protocol::FindChar(line, ':');
+  return TrimBlanks(Cut(line.substr(colon + 1), max));
+}
+
 // An extension line as ParseExtHeader receives it.
 template <typename Ext>
 void PassExtension(std::string_view line, Ext&& ext) {
@@ -434,7 +441,7 @@ int HTTPCommon::ParseHeaders(std::string_view head) {
     char* field = fields + row->offset;
     switch (row->kind) {
       case HeaderKind::kText:
-        CopyCut(field, row->width, value);
+        CopyCut(field, row->width, row->width > kHeaderPartMax + 1 ? WideValue(line, row->width - 1u) : value);
         break;
       case HeaderKind::kNumber: {
         const int32_t number = ParseDigits(value);

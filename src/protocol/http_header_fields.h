@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // TEXT(member, wire name, width in bytes) and NUMBER(member, wire name,
-// reset value), in encoding order.
+// reset value), in encoding order. Session is wide because RTSP servers
+// hand out long ids (a cut id names another session): room for an id of
+// 1024 characters and its parameters.
 #define HTTP_HEADER_FIELDS(TEXT, NUMBER)                     \
   TEXT(m_from, "From", 64)                                   \
   TEXT(m_to, "To", 64)                                       \
@@ -36,7 +38,7 @@
   TEXT(m_contentLanguage, "Content-Language", 64)            \
   TEXT(m_range, "Range", 64)                                 \
   TEXT(m_rtpInfo, "RTP-Info", 64)                            \
-  TEXT(m_session, "Session", 64)                             \
+  TEXT(m_session, "Session", 1152)                           \
   TEXT(m_timestamp, "Timestamp", 64)                         \
   TEXT(m_transport, "Transport", 128)                        \
   TEXT(m_wwwAuthenticate, "WWW-Authenticate", 64)            \

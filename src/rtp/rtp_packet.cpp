@@ -14,6 +14,7 @@ constexpr uint8_t kCsrcMask = CRTPPacket::kCsrcMask;
 
 RtpParse ParseRtpHeader(const uint8_t* data, int32_t len, RtpHeaderView* out) {
   if (data == nullptr || len < CRTPPacket::kFixedHeader) return RtpParse::kTooShort;
+  if ((data[0] & CRTPPacket::kVersionMask) != CRTPPacket::kVersion2) return RtpParse::kBadVersion;
   int32_t header = CRTPPacket::kFixedHeader + 4 * (data[0] & kCsrcMask);
   if ((data[0] & kExtensionBit) != 0) {
     // The extension word itself must be there before its length is read.
@@ -83,9 +84,10 @@ const uint8_t* CRTPPacket::GetPayload(int32_t* len) const {
 
 int32_t CRTPPacket::TakeReceived(int32_t len) {
   RtpHeaderView view;
-  if (len > kCapacity || ParseRtpHeader(Bytes(), len, &view) != RtpParse::kOk) {
+  const RtpParse parsed = len > kCapacity ? RtpParse::kTooShort : ParseRtpHeader(Bytes(), len, &view);
+  if (parsed != RtpParse::kOk) {
     m_payloadLength = 0;
-    return -1;
+    return parsed == RtpParse::kBadVersion ? -2 : -1;
   }
   m_payloadLength = view.payloadLength;
   return 0;

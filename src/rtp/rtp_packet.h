@@ -25,6 +25,7 @@ enum class RtpParse {
   kOk,
   kTooShort,    // fewer bytes than the fixed header, the extension word or the header it declares
   kBadPadding,  // the padding count is 0 or larger than the payload
+  kBadVersion,  // the version field is not 2 (RFC 3550): not RTP, or a peer we do not speak
 };
 
 // Reads the header of len received bytes. Padding (the P bit) is taken off
@@ -37,6 +38,7 @@ class CRTPPacket : public CRTPPacketBase {
   static constexpr int32_t kFixedHeader = 12;
   static constexpr int32_t kPrefixLength = 4;
   static constexpr uint8_t kVersion2 = 0x80;
+  static constexpr uint8_t kVersionMask = 0xC0;  // top two bits of byte 0
   static constexpr uint8_t kInterleaveMagic = 0x24;  // '$'
   // Byte 0: padding and extension bits, CSRC count.
   static constexpr uint8_t kPaddingBit = 0x20;
@@ -58,7 +60,8 @@ class CRTPPacket : public CRTPPacketBase {
   int32_t SetPayload(const uint8_t* data, int32_t len);
   const uint8_t* GetPayload(int32_t* len) const;
   // Takes len bytes just read into the area: checks and reads the header,
-  // sets the payload length. 0, or -1 when the bytes are no whole packet.
+  // sets the payload length. 0; -2 when the version is not 2; -1 when the
+  // bytes are no whole packet.
   int32_t TakeReceived(int32_t len);
   // '$', channel 0, the big-endian RTP length. 0.
   int32_t MakeInterleavePrefix();

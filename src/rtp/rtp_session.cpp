@@ -224,10 +224,13 @@ bool CRTPSession::AcceptSource(const platform::SocketAddress& from, int objectId
 }
 
 void CRTPSession::DeliverReceived(CRTPPacket* packet, int32_t len, int objectId) {
-  if (packet->TakeReceived(len) == 0) {
+  const int32_t taken = packet->TakeReceived(len);
+  if (taken == 0) {
     const uint32_t seq = packet->GetSequence();
     if (seq > m_highestSeq) m_highestSeq = seq;
     if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
+  } else if (taken == -2) {
+    m_badVersion.fetch_add(1, std::memory_order_relaxed);
   }
   packet->Release();
 }

@@ -13,6 +13,7 @@
 // server. The session's own lock does nothing: the server's lock guards it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -109,6 +110,8 @@ class CRTPSession : public ITPListener {
   ITPObject* SocketOf(int objectId) const;
   int32_t GetQueuedCount() const { return static_cast<int32_t>(m_sendQueue.size()); }
   uint32_t GetHighestSequence() const { return m_highestSeq; }
+  // Received packets dropped for a version other than 2. Any thread.
+  uint32_t GetBadVersionCount() const { return m_badVersion.load(std::memory_order_relaxed); }
   void SetSSRC(uint32_t ssrc) { m_ssrc = ssrc; }
 
  protected:
@@ -159,6 +162,7 @@ class CRTPSession : public ITPListener {
   uint8_t m_fractionLost = 0;
   uint32_t m_cumulativeLost = 0;
   uint32_t m_highestSeq = 0;
+  std::atomic<uint32_t> m_badVersion{0};  // written by the polling thread only
   platform::SocketAddress m_rtpPeer;
   platform::SocketAddress m_rtcpPeer;
   platform::SocketAddress m_serverAddr;  // the media server (length 0 until known)

@@ -6,6 +6,7 @@
 #include "base/d_str.h"
 #include "platform/clock.h"
 #include "protocol/http_common.h"
+#include "rtsp/rtsp_session_header.h"
 
 namespace {
 
@@ -128,8 +129,19 @@ int32_t BuildRtspRequest(const RtspRequestForm& form, HTTPRequest* out) {
       !PrintField(out->m_cseq, "%lu", static_cast<unsigned long>(form.cseq))) {
     return kRtspBuildTooLong;
   }
-  if (form.session != nullptr && form.session[0] != '\0' && !PrintField(out->m_session, "%s", form.session)) {
-    return kRtspBuildTooLong;
+  // Only the id goes back: parameters such as ";timeout=" belong to the
+  // server's answer, not to requests.
+  RtspSessionHeader session;
+  switch (ReadRtspSession(form.session != nullptr ? form.session : "", &session)) {
+    case RtspSessionRead::kTooLong:
+      return kRtspBuildTooLong;
+    case RtspSessionRead::kOk:
+      if (!PrintField(out->m_session, "%.*s", static_cast<int>(session.id.size()), session.id.data())) {
+        return kRtspBuildTooLong;
+      }
+      break;
+    case RtspSessionRead::kEmpty:
+      break;
   }
   if (form.operation == kRtspFormSetup) return SetTransport(form, out);
   return SetPlayHeaders(form, out);

@@ -33,7 +33,7 @@ struct RtspRequestForm {
   const char* url = "";          // up to four alternatives split by '|'
   uint32_t candidate = 0;        // the alternative to use (the server index)
   uint32_t token = 0;
-  const char* session = "";      // echoed whole; empty: no Session header
+  const char* session = "";      // its id alone is sent; empty: no Session header
   uint32_t cseq = 0;
   int32_t transport = kRtpOverUdp;
   int32_t clientRtpPort = 0;

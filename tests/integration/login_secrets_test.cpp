@@ -13,6 +13,10 @@
 #include "qovra/qovra.h"
 #include "sim_platform_fixture.h"
 #include "simplatform/sim_cms.h"
+#include "simplatform/sim_media_server.h"
+#include "support/host_media.h"
+#include "support/rtp_ports.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -29,13 +33,10 @@ void LookForCanary(const void* data, size_t size) {
   if (bytes.find(kCanary) != std::string_view::npos) g_leaks.fetch_add(1, std::memory_order_relaxed);
 }
 
-class LoginSecretsTest : public integration_test::SimPlatformTest {
+class CanaryTest : public integration_test::SimPlatformTest {
  protected:
-  void SetUp() override {
-    simplatform::SimCmsAccount account = cms.Account();
-    account.password = kCanary;
-    cms.SetAccount(account);
-    StartCms();
+  // From here on every buffer the library releases is searched.
+  void WatchReleases() {
     g_released = 0;
     g_leaks = 0;
     orb::DSetReleaseProbe(&LookForCanary);
@@ -43,6 +44,17 @@ class LoginSecretsTest : public integration_test::SimPlatformTest {
   void TearDown() override {
     orb::DSetReleaseProbe(nullptr);
     SimPlatformTest::TearDown();
+  }
+};
+
+class LoginSecretsTest : public CanaryTest {
+ protected:
+  void SetUp() override {
+    simplatform::SimCmsAccount account = cms.Account();
+    account.password = kCanary;
+    cms.SetAccount(account);
+    StartCms();
+    WatchReleases();
   }
 
   int32_t Login() {
@@ -72,6 +84,53 @@ TEST_F(LoginSecretsTest, NoReleasedBufferHoldsThePasswordAfterLogoutOrDestroy) {
   handle = -1;
   EXPECT_EQ(0, g_leaks.load()) << "after destroy";
   // The probe saw the library's buffers go.
+  EXPECT_GT(g_released.load(), 0);
+}
+
+// The live video answer carries the device's account. Its password
+// crosses the receive path (the socket engine's receive buffers, the copy
+// posted to the module, the stream parser's buffers) and the decoded
+// answer; none of them keeps it once released.
+class MediaSecretsTest : public CanaryTest {
+ protected:
+  void SetUp() override {
+    qovra_test::SpreadRtpLocalPorts();
+    ASSERT_EQ(0, media.Start());
+    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
+    cms.SetDeviceAccount("admin", kCanary);
+    StartCms();
+    CreateInstance();
+    LogInAndLoadTree();
+    WatchReleases();
+  }
+  void TearDown() override {
+    CanaryTest::TearDown();
+    media.Stop();
+  }
+
+  simplatform::SimMediaServer media;
+};
+
+TEST_F(MediaSecretsTest, NoReleasedBufferHoldsTheDevicePasswordAfterCloseLogoutOrDestroy) {
+  for (int32_t transport : {0, 2}) {
+    SCOPED_TRACE(transport);
+    QOVRARealStreamInfo info{};
+    std::snprintf(info.camera_id, sizeof(info.camera_id), "%s", "1001$1$0$1");
+    info.stream_type = 1;
+    info.media_type = 1;
+    info.transport = transport;
+    qovra_test::HostMedia host;
+    int32_t stream = 0;
+    ASSERT_EQ(QOVRA_OK, QOVRA_GetRealStream(handle, &stream, &info, qovra_test::OnMedia, &host, kTimeoutMs));
+    ASSERT_TRUE(qovra_test::WaitUntil([&] { return host.Count() >= 1; }, 30));
+    ASSERT_EQ(QOVRA_OK, QOVRA_CloseRealStreamBySeq(handle, stream, kTimeoutMs));
+    EXPECT_EQ(0, g_leaks.load()) << "after the close";
+  }
+  ASSERT_EQ(QOVRA_OK, QOVRA_Logout(handle, kTimeoutMs));
+  EXPECT_EQ(0, g_leaks.load()) << "after logout";
+  ASSERT_EQ(QOVRA_OK, QOVRA_Destroy(handle));
+  handle = -1;
+  EXPECT_EQ(0, g_leaks.load()) << "after destroy";
   EXPECT_GT(g_released.load(), 0);
 }
 

@@ -123,6 +123,51 @@ TEST_F(TransitMediaServer, RefusedOrDroppedSetupAnswersTheOpenAndLeavesNothing) 
   }
 }
 
+// A strict server compares the whole id: a long one goes back whole and
+// alone, without the timeout; one past 1024 characters fails the open
+// before any PLAY.
+TEST_F(TransitMediaServer, LongSessionIdGoesBackWholeOrTheOpenFailsBeforePlay) {
+  m_server.SetSessionTimeout(60);
+  for (const int32_t length : {64, 200, 1024}) {
+    SCOPED_TRACE(length);
+    m_server.ClearMediaRecords();
+    m_server.SetSessionIdLength(length);
+    HostMedia host;
+    const int32_t id = Open(1, &host);
+    ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+    ASSERT_TRUE(WaitForPayloads(host, 1));
+    const auto plays = m_server.RtspRequests("PLAY");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].Header("Session").size(), static_cast<size_t>(length));
+    EXPECT_EQ(plays[0].Header("Session").find(';'), std::string::npos);
+    EXPECT_EQ(Close(id), 0);
+    ASSERT_TRUE(m_server.WaitFor([&] { return m_server.Streams() == 0; }, 10000));
+  }
+  m_server.ClearMediaRecords();
+  m_server.SetSessionIdLength(1025);
+  HostMedia host;
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(1, &host)), Qovra::kReplyRtspSessionTooLong);
+  EXPECT_EQ(m_server.RtspCount("PLAY"), 0);
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return m_transit->GetRtspModuleCount() == 0; }));
+}
+
+// A server that states a short timeout gets keep-alives that name the
+// session well inside it, on the interleaved transport that sends no RTCP.
+TEST_F(TransitMediaServer, ShortStatedTimeoutGetsKeepAlivesNamingTheSession) {
+  m_server.SetSessionTimeout(2);
+  HostMedia host;
+  const int32_t id = Open(1, &host);
+  ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  ASSERT_TRUE(m_server.WaitFor([&] { return m_server.RtspCount("OPTIONS") >= 2; }, 20000));
+  const auto plays = m_server.RtspRequests("PLAY");
+  ASSERT_EQ(plays.size(), 1u);
+  for (const auto& options : m_server.RtspRequests("OPTIONS")) {
+    EXPECT_EQ(options.Header("Session"), plays[0].Header("Session"));
+  }
+  EXPECT_EQ(Close(id), 0);
+}
+
 TEST_F(TransitMediaServer, CloseWhileTheSetupOrPlayIsUnansweredAnswersTheOpen) {
   for (const char* method : {"SETUP", "PLAY"}) {
     SCOPED_TRACE(method);

@@ -38,6 +38,12 @@ TEST(RtpHeader, ParsesCsrcExtensionAndPaddingFromGoldenBytes) {
       {"extension longer than bytes", "90 60 00 01 00 00 00 01 00 00 00 02  be de 00 02 11 22 33 44",
        RtpParse::kTooShort, 0, 0},
       {"header only", "80 00 00 00 00 00 00 00 00 00 00 00", RtpParse::kOk, 12, 0},
+      {"version 0", "00 60 12 34 00 00 00 64 de ad be ef  aa bb cc", RtpParse::kBadVersion, 0, 0},
+      {"version 1", "40 60 12 34 00 00 00 64 de ad be ef  aa bb cc", RtpParse::kBadVersion, 0, 0},
+      {"version 3", "c0 60 12 34 00 00 00 64 de ad be ef  aa bb cc", RtpParse::kBadVersion, 0, 0},
+      {"version 3 with sound padding", "e0 60 00 01 00 00 00 01 00 00 00 02  41 42 00 00 03", RtpParse::kBadVersion, 0,
+       0},
+      {"version 1 too short", "40 60 00 01", RtpParse::kTooShort, 0, 0},
   };
   for (const HeaderCase& c : cases) {
     const std::vector<uint8_t> bytes = HexBytes(c.hex);

@@ -145,6 +145,19 @@ TEST_F(UdpReceive, DatagramsFromAnotherHostAreRefused) {
   EXPECT_EQ(m_media.Payloads(), std::vector<std::string>{"Y"});
 }
 
+TEST_F(UdpReceive, PacketsOfAnotherVersionAreCountedAndNeverDelivered) {
+  ASSERT_GE(m_unit.StartRecv("127.0.0.1", m_serverRtp, m_serverRtcp), 0);
+  Serve();
+  for (const char* first : {"00", "40", "c0"}) {
+    SendRtp(m_mediaServerRtp, HexBytes(std::string(first) + " 21 00 09 00 00 00 01 00 00 00 09  58"));
+  }
+  SendRtp(m_mediaServerRtp, HexBytes("80 21 00 02 00 00 00 01 00 00 00 09  59"));
+  ASSERT_TRUE(WaitFor([&] { return m_media.Count() >= 1 && m_unit.GetRtpSession()->GetBadVersionCount() >= 3; }));
+  EXPECT_EQ(m_media.Payloads(), std::vector<std::string>{"Y"});
+  EXPECT_EQ(m_unit.GetRtpSession()->GetBadVersionCount(), 3u);
+  EXPECT_TRUE(WaitFor([&] { return m_unit.GetRtpSession()->GetHighestSequence() == 2; }));
+}
+
 TEST_F(UdpReceive, ReceiverReportCarriesTheHighestSequence) {
   ASSERT_GE(m_unit.StartRecv("127.0.0.1", m_serverRtp, m_serverRtcp), 0);
   Serve();
@@ -335,6 +348,19 @@ TEST(InterleavedSession, ReceivedFramesMustBeWholePacketsOfTheArea) {
   EXPECT_EQ(session.OnInterleavedRtp(big.data(), 5121), -1);
   EXPECT_EQ(rtp.m_payloads, std::vector<std::string>{"AB"});
   EXPECT_EQ(rtp.m_objects, std::set<int>{CRTPSession::kRtpClientId});
+  EXPECT_EQ(session.GetBadVersionCount(), 0u);
+}
+
+TEST(InterleavedSession, FramesOfAnotherVersionAreCountedAndNeverDelivered) {
+  CountingRtp rtp;
+  CRTPSessStdTcp session(1);
+  session.SetListeners(&rtp, nullptr);
+  for (const char* first : {"00", "40", "c0", "80"}) {
+    const std::vector<uint8_t> frame = HexBytes(std::string(first) + " 21 00 05 00 00 00 01 00 00 00 09  41 42");
+    session.OnInterleavedRtp(frame.data(), static_cast<int32_t>(frame.size()));
+  }
+  EXPECT_EQ(rtp.m_payloads, std::vector<std::string>{"AB"});
+  EXPECT_EQ(session.GetBadVersionCount(), 3u);
 }
 
 TEST(RtpServerBase, SlotsAreReusedAndLimitedTo1024) {

@@ -116,7 +116,7 @@ TEST_F(RtspModule, AnswersArriveInAnyOrderAndEachReachesItsOwnRequest) {
   Post(play);
   EXPECT_EQ(server.ReadRequest(),
             "PLAY rtsp://127.0.0.1/live/ch1?token=5 RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 102\r\n"
-            "Session: 1234;timeout=60\r\n\r\n");
+            "Session: 1234\r\n\r\n");
   const std::string setupAnswer =
       "RTSP/1.0 200 OK\r\nCSeq: 101\r\nSession: 1234;timeout=60\r\nTransport: RTP/AVP/KXTP;server_port=9000\r\n\r\n";
   ASSERT_TRUE(server.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: 102\r\n\r\n" + setupAnswer.substr(0, 30)));
@@ -130,7 +130,7 @@ TEST_F(RtspModule, AnswersArriveInAnyOrderAndEachReachesItsOwnRequest) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second.Get(), setup.Get());
   EXPECT_EQ(second->GetBody()->m_result, 0);
-  EXPECT_STREQ(second->GetBodyAs<RtstMsg>()->m_session.c_str(), "1234;timeout=60");
+  EXPECT_STREQ(second->GetBodyAs<RtstMsg>()->m_session.c_str(), "1234");
   EXPECT_STREQ(second->GetBodyAs<RtstMsg>()->m_transport.c_str(), "RTP/AVP/KXTP;server_port=9000");
 }
 
@@ -292,6 +292,94 @@ TEST_F(RtspModule, KeepAliveGoesOutFortySecondsAfterTheConnection) {
   const std::string options = server.ReadRequest();
   EXPECT_EQ(options, "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: " + std::to_string(m_env->m_seq.load()) +
                          "\r\n\r\n");
+}
+
+// The SETUP answer's Session: its id alone is kept, whole up to 1024
+// characters, and a longer one refuses the SETUP with its own code.
+TEST_F(RtspModule, SetupSessionIdIsKeptWholeAloneOrRefusedWhenTooLong) {
+  struct Case {
+    std::string header;
+    int32_t result;
+    std::string id;
+  };
+  const std::string longest(1024, 'k');
+  const Case cases[] = {
+      {"Session: 1234;timeout=60", 0, "1234"},
+      {"Session:  abc ; timeout = 30 ", 0, "abc"},
+      {"Session: " + std::string(64, 'a'), 0, std::string(64, 'a')},
+      {"Session: " + longest + ";timeout=60", 0, longest},
+      {"Session: " + longest + "x", Qovra::kReplyRtspSessionTooLong, ""},
+      {"Session: " + longest + "x;timeout=60", Qovra::kReplyRtspSessionTooLong, ""},
+      // Some servers leave the Session out: accepted, with no id.
+      {"X-None: 1", 0, ""},
+  };
+  ScriptedServer server;
+  Make(0, static_cast<uint32_t>(server.Port()));
+  size_t replies = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header.substr(0, 40));
+    orb::DRef<QOVRAMessage> setup = Request(Qovra::kRtspSetup);
+    Post(setup);
+    if (replies == 0) {
+      ASSERT_TRUE(server.Accept());
+    }
+    const std::string cseq = ScriptedServer::CSeqOf(server.ReadRequest());
+    ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\n" + c.header +
+                             "\r\nTransport: RTP/AVP/UDP;server_port=9000-9001\r\n\r\n"));
+    orb::DRef<QOVRAMessage> answer = m_replies->WaitFor(++replies);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetBody()->m_result, c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(std::string(answer->GetBodyAs<RtstMsg>()->m_session.c_str()), c.id);
+    // The PLAY names the same id, whole and alone.
+    orb::DRef<QOVRAMessage> play = Request(Qovra::kRtspPlay);
+    play->GetBodyAs<RtstMsg>()->m_session = answer->GetBodyAs<RtstMsg>()->m_session;
+    Post(play);
+    const std::string request = server.ReadRequest();
+    if (c.id.empty()) {
+      EXPECT_EQ(request.find("Session:"), std::string::npos);
+    } else {
+      EXPECT_NE(request.find("\r\nSession: " + c.id + "\r\n"), std::string::npos) << request.substr(0, 200);
+    }
+    ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: " + ScriptedServer::CSeqOf(request) + "\r\n\r\n"));
+    ASSERT_TRUE(m_replies->WaitFor(++replies));
+  }
+}
+
+// A stated timeout below 80 s brings the keep-alive to half of it, naming
+// the session; a longer one leaves the 40 s.
+TEST_F(RtspModule, KeepAliveFollowsAShortStatedTimeoutAndNamesTheSession) {
+  struct Case {
+    const char* session;
+    int64_t every;
+  } cases[] = {{"77;timeout=20", 10}, {"78;timeout=79", 39}, {"79;timeout=80", 40}, {"80;timeout=1", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.session);
+    ScriptedServer server;
+    Make(0, static_cast<uint32_t>(server.Port()));
+    orb::DRef<QOVRAMessage> setup = Request(Qovra::kRtspSetup);
+    Post(setup);
+    ASSERT_TRUE(server.Accept());
+    const std::string cseq = ScriptedServer::CSeqOf(server.ReadRequest());
+    ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\nSession: " + c.session + "\r\n\r\n"));
+    ASSERT_TRUE(m_replies->WaitFor(1));
+    EXPECT_EQ(m_module->GetKeepAliveSeconds(), c.every);
+    const std::string id = std::string(c.session).substr(0, 2);
+    m_clock.m_seconds += c.every - 1;
+    // A request sent after the clock moved shows no keep-alive went out
+    // before its time.
+    Post(Request(Qovra::kRtspPause));
+    EXPECT_EQ(server.ReadRequest().substr(0, 6), "PAUSE ");
+    m_clock.m_seconds += 1;
+    const std::string options = server.ReadRequest();
+    EXPECT_EQ(options, "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: " + std::to_string(m_env->m_seq.load()) +
+                           "\r\nSession: " + id + "\r\n\r\n");
+    m_module->Stop();
+    m_module = nullptr;
+    m_replies->Stop();
+    m_replies = orb::DRef<RecordingQueue>(new RecordingQueue);
+    ASSERT_EQ(m_replies->Start(), 0);
+  }
 }
 
 TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
@@ -123,12 +124,16 @@ class GstRtspServer : public ::testing::Test {
  protected:
   void SetUp() override {
     m_port = tp_test::FreePort("127.0.0.1", platform::kSocketStream);
-    m_server.reset(new Child(QOVRA_TEST_PYTHON, {QOVRA_GST_SERVER_SCRIPT, std::to_string(m_port), kMount}));
+    std::vector<std::string> args{QOVRA_GST_SERVER_SCRIPT, std::to_string(m_port), kMount};
+    if (SessionTimeout() > 0) args.push_back(std::to_string(SessionTimeout()));
+    m_server.reset(new Child(QOVRA_TEST_PYTHON, args));
     ASSERT_TRUE(m_server->Started());
     std::string out;
     ASSERT_TRUE(m_server->WaitForOutput("ready", &out)) << out;
     ASSERT_EQ(m_replies->Start(), 0);
   }
+  // The session timeout the server states and enforces; 0 for its own.
+  virtual int SessionTimeout() const { return 0; }
   void TearDown() override {
     if (m_module) m_module->Stop();
     m_module = nullptr;
@@ -140,6 +145,12 @@ class GstRtspServer : public ::testing::Test {
         nullptr, 1, transport, true, std::unique_ptr<Qovra::RtspClientEnv>(new Env(&m_timers))));
     m_module->InitServer("127.0.0.1", static_cast<uint32_t>(m_port), nullptr, 0, nullptr, 0, nullptr, 0);
     ASSERT_EQ(m_module->Start(), 0);
+  }
+  // An interleaved module with unit's RTP session bound to it.
+  void MakeInterleaved(Qovra::CRTPCommUnit* unit) {
+    MakeModule(2);
+    unit->CreateRtpSession(2);
+    ASSERT_EQ(m_module->BindRtpSession(unit), 0);
   }
   // Sends one operation and waits for its answer.
   orb::DRef<QOVRAMessage> Ask(int32_t operation, const std::string& session, int32_t localPort) {
@@ -220,11 +231,9 @@ TEST_F(GstRtspServer, UdpSessionReceivesAStreamFfprobeAccepts) {
 }
 
 TEST_F(GstRtspServer, InterleavedSessionReceivesAStreamFfprobeAccepts) {
-  MakeModule(2);
   RecordingMedia media;
   Qovra::CRTPCommUnit unit(1, &media);
-  unit.CreateRtpSession(2);
-  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  MakeInterleaved(&unit);
   orb::DRef<QOVRAMessage> setup = Ask(Qovra::kRtspSetup, "", 0);
   ASSERT_TRUE(setup);
   ASSERT_EQ(setup->GetBody()->m_result, 0);
@@ -240,6 +249,37 @@ TEST_F(GstRtspServer, InterleavedSessionReceivesAStreamFfprobeAccepts) {
   EXPECT_EQ(pause->GetBody()->m_result, 0);
   m_module->UnbindRtpSession();
   ExpectValidTs(media.Bytes());
+}
+
+// A real server's Session header with a short stated timeout: the id goes
+// back alone (the server finds its session by it) and the keep-alive comes
+// at half the timeout.
+class GstRtspServerShortTimeout : public GstRtspServer {
+ protected:
+  int SessionTimeout() const override { return kTimeout; }
+  static constexpr int kTimeout = 4;
+};
+
+TEST_F(GstRtspServerShortTimeout, InterleavedSessionNamesTheIdAloneAndKeepsAliveAtHalfTheTimeout) {
+  RecordingMedia media;
+  Qovra::CRTPCommUnit unit(1, &media);
+  MakeInterleaved(&unit);
+  EXPECT_EQ(m_module->GetKeepAliveSeconds(), CRTSPClientCommMdl::kKeepAliveSeconds);
+  orb::DRef<QOVRAMessage> setup = Ask(Qovra::kRtspSetup, "", 0);
+  ASSERT_TRUE(setup);
+  ASSERT_EQ(setup->GetBody()->m_result, 0);
+  const std::string session = setup->GetBodyAs<RtstMsg>()->m_session.c_str();
+  EXPECT_FALSE(session.empty());
+  EXPECT_EQ(session.find(';'), std::string::npos) << session;
+  EXPECT_EQ(m_module->GetKeepAliveSeconds(), kTimeout / 2);
+  orb::DRef<QOVRAMessage> play = Ask(Qovra::kRtspPlay, session, 0);
+  ASSERT_TRUE(play);
+  ASSERT_EQ(play->GetBody()->m_result, 0);
+  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return !media.Bytes().empty(); }, 30));
+  orb::DRef<QOVRAMessage> teardown = Ask(Qovra::kRtspTeardown, session, 0);
+  ASSERT_TRUE(teardown);
+  EXPECT_EQ(teardown->GetBody()->m_result, 0);
+  m_module->UnbindRtpSession();
 }
 
 }  // namespace

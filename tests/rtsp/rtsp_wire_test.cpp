@@ -7,6 +7,7 @@
 #include "protocol/http_common.h"
 #include "rtsp/rtsp_buffer.h"
 #include "rtsp/rtsp_request_form.h"
+#include "rtsp/rtsp_session_header.h"
 #include "rtsp/rtsp_stream_cutter.h"
 #include "rtsp/rtsp_tables.h"
 
@@ -96,7 +97,7 @@ TEST_F(RtspRequestBytes, EveryFormHasItsExactBytes) {
     f.session = "12345678;timeout=60";
     cases.push_back({"live play: no speed, no range", f,
                      "PLAY rtsp://10.0.0.5:554/live/ch1?token=77 RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 5\r\n"
-                     "Session: 12345678;timeout=60\r\n\r\n"});
+                     "Session: 12345678\r\n\r\n"});
   }
   {
     RtspRequestForm f = form(kRtspFormPlay);
@@ -195,9 +196,14 @@ TEST_F(RtspRequestBytes, RefusesWhatDoesNotFitAndUnknownOperations) {
   EXPECT_EQ(Encode(f, &result), "");
   EXPECT_EQ(result, kRtspBuildTooLong);
 
-  const std::string longSession(64, 's');
+  // A session id goes whole up to 1024 characters, never cut.
+  const std::string longestSession(1024, 's');
   f = RtspRequestForm();
   f.operation = kRtspFormPause;
+  f.session = longestSession.c_str();
+  EXPECT_NE(Encode(f, &result).find("\r\nSession: " + longestSession + "\r\n"), std::string::npos);
+  EXPECT_EQ(result, kRtspBuildOk);
+  const std::string longSession = longestSession + "s";
   f.session = longSession.c_str();
   Encode(f, &result);
   EXPECT_EQ(result, kRtspBuildTooLong);
@@ -218,6 +224,47 @@ TEST(RtspOptions, KeepAliveIsStarWithOnlyCSeq) {
   EXPECT_EQ(std::string(request->m_output, request->m_outputLength),
             "OPTIONS * RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 41\r\n\r\n");
   request->Release();
+}
+
+TEST(RtspSessionHeader, IdAndStatedTimeoutFromTheHeaderText) {
+  struct Case {
+    std::string value;
+    RtspSessionRead result;
+    std::string id;
+    int32_t timeout;
+  };
+  const std::string longest(kRtspSessionIdMax, 'z');
+  const Case cases[] = {
+      {"12345678", RtspSessionRead::kOk, "12345678", 0},
+      {"12345678;timeout=60", RtspSessionRead::kOk, "12345678", 60},
+      {" ab-c ; Timeout = 7 ;x=1", RtspSessionRead::kOk, "ab-c", 7},
+      {"s;other=1;timeout=30", RtspSessionRead::kOk, "s", 30},
+      {"s;timeout=", RtspSessionRead::kOk, "s", 0},
+      {"s;timeout=6x", RtspSessionRead::kOk, "s", 0},
+      {"s;timeout=-5", RtspSessionRead::kOk, "s", 0},
+      {"s;timeouts=5", RtspSessionRead::kOk, "s", 0},
+      {longest + ";timeout=60", RtspSessionRead::kOk, longest, 60},
+      {longest + "z", RtspSessionRead::kTooLong, "", 0},
+      {"", RtspSessionRead::kEmpty, "", 0},
+      {" ;timeout=60", RtspSessionRead::kEmpty, "", 0},
+  };
+  for (const Case& c : cases) {
+    RtspSessionHeader header;
+    EXPECT_EQ(ReadRtspSession(c.value, &header), c.result) << c.value.substr(0, 40);
+    EXPECT_EQ(std::string(header.id), c.id) << c.value.substr(0, 40);
+    EXPECT_EQ(header.timeout, c.timeout) << c.value.substr(0, 40);
+  }
+}
+
+// A Session header longer than the other fields' bound arrives whole.
+TEST(RtspSessionHeader, DecoderKeepsALongSessionWhole) {
+  const std::string id(kRtspSessionIdMax, '7');
+  const std::string text = "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession:  " + id + ";timeout=60 \r\n\r\n";
+  HTTPResponse* response = new HTTPResponse();
+  response->AddRef();
+  ASSERT_GE(response->Decode(text.data(), static_cast<int32_t>(text.size())), 0);
+  EXPECT_EQ(std::string(response->m_session), id + ";timeout=60");
+  response->Release();
 }
 
 TEST(RtspTables, MethodsAndStatusesComeFromOneTable) {

@@ -143,6 +143,9 @@ class SimCms final : public SimServer {
   // format a talk answer grants, the records of an alarm, and the media
   // sessions opened so far (see sim_cms_media.h).
   void SetMediaServer(const std::string& host, uint16_t port) { m_media.SetMediaServer(host, port); }
+  void SetDeviceAccount(const std::string& user, const std::string& password) {
+    m_media.SetDeviceAccount(user, password);
+  }
   void SetTalkFormat(uint32_t bits, uint32_t sampleRate) { m_media.SetTalkFormat(bits, sampleRate); }
   void SetAlarmRecords(const std::string& alarmId, const std::string& packed) {
     m_media.SetAlarmRecords(alarmId, packed);

@@ -45,6 +45,12 @@ bool SimCmsMedia::Serves(uint32_t operation) {
   }
 }
 
+void SimCmsMedia::SetDeviceAccount(const std::string& user, const std::string& password) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_deviceUser = user;
+  m_devicePassword = password;
+}
+
 void SimCmsMedia::SetMediaServer(const std::string& host, uint16_t port) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_host = host;
@@ -89,7 +95,11 @@ void SimCmsMedia::Stop(uint32_t session) {
 bool SimCmsMedia::Fill(CFLMessage& request, CFLMessageResponse& answer, std::string* body) {
   std::lock_guard<std::mutex> lock(m_lock);
   if (auto* ask = CFLMessageCast<CFLCUVideoRequest>(&request)) {
-    return FillOpening<CFLCUVideoResponse>(answer, Open("live", ask->m_cameraid));
+    if (!FillOpening<CFLCUVideoResponse>(answer, Open("live", ask->m_cameraid))) return false;
+    auto* video = CFLMessageCast<CFLCUVideoResponse>(&answer);
+    protocol::CopyCut(video->m_username, m_deviceUser);
+    protocol::CopyCut(video->m_password, m_devicePassword);
+    return true;
   }
   if (auto* ask = CFLMessageCast<CFLCUStartPlayBackRequest>(&request)) {
     SimMediaSession& opened = Open("file", ask->m_cameraid);

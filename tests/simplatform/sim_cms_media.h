@@ -56,6 +56,8 @@ class SimCmsMedia {
   static bool Serves(uint32_t operation);
 
   void SetMediaServer(const std::string& host, uint16_t port);
+  // The device account a live video answer carries (empty by default).
+  void SetDeviceAccount(const std::string& user, const std::string& password);
   // The format a talk answer grants (the answer class's default: 8 bits,
   // 8000 Hz); the audio type granted is the one asked.
   void SetTalkFormat(uint32_t bits, uint32_t sampleRate);
@@ -82,6 +84,8 @@ class SimCmsMedia {
   uint32_t m_nextSession = kFirstSession;
   std::vector<SimMediaSession> m_sessions;
   std::map<std::string, std::string> m_alarmRecords;
+  std::string m_deviceUser;
+  std::string m_devicePassword;
 };
 
 }  // namespace simplatform

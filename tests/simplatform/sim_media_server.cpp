@@ -223,6 +223,8 @@ std::string SimMediaServer::Url(const std::string& path) const {
 void SimMediaServer::SetPacketsPerRound(int32_t n) { m_perRound.store(std::max(0, n)); }
 void SimMediaServer::AllowPackets(int64_t total) { m_allowed.store(total); }
 void SimMediaServer::SetEmptyPacketAtEnd(bool on) { m_emptyAtEnd.store(on); }
+void SimMediaServer::SetSessionIdLength(int32_t length) { m_sessionIdLength.store(length); }
+void SimMediaServer::SetSessionTimeout(int32_t seconds) { m_sessionTimeout.store(seconds); }
 
 void SimMediaServer::AddFault(const SimMediaFaultRule& rule) {
   std::lock_guard<std::mutex> lock(RecordLock());
@@ -524,7 +526,14 @@ void SimMediaServer::Setup(int32_t connection, const Request& request) {
   }
   // Numeric, as the end-of-data request's Session is read as a number.
   stream->session = std::to_string(m_nextSession++);
-  Reply(connection, request, 200, "Session: " + stream->session + "\r\nTransport: " + answer + "\r\n");
+  const size_t idLength = static_cast<size_t>(std::max(0, m_sessionIdLength.load()));
+  if (stream->session.size() < idLength) stream->session.insert(0, idLength - stream->session.size(), '0');
+  // Requests must name the id alone: a strict server keeps the timeout out
+  // of the id it compares.
+  const int32_t timeout = m_sessionTimeout.load();
+  const std::string stated = timeout > 0 ? ";timeout=" + std::to_string(timeout) : "";
+  Reply(connection, request, 200,
+        "Session: " + stream->session + stated + "\r\nTransport: " + answer + "\r\n");
   m_streams[connection] = std::move(stream);
   CountStreams();
 }

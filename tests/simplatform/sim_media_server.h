@@ -125,6 +125,11 @@ class SimMediaServer final : public SimServer {
   // in place of the bundled set. Before Start only; false, keeping the
   // bundled set, when the file cannot be read or is not a transport stream.
   bool LoadClipFile(const std::string& path);
+  // Session ids of streams set up from now on: length characters (digits,
+  // the number zero-padded in front); 0 for the plain number.
+  void SetSessionIdLength(int32_t length);
+  // The timeout the SETUP answer states (";timeout=N"); 0 states none.
+  void SetSessionTimeout(int32_t seconds);
 
   void AddFault(const SimMediaFaultRule& rule);
   // What a kAnswerBytes fault sends (a malformed answer); "%CSEQ%" in it
@@ -200,6 +205,8 @@ class SimMediaServer final : public SimServer {
   std::atomic<int64_t> m_allowed{-1};
   std::atomic<int64_t> m_packetsSent{0};
   std::atomic<bool> m_emptyAtEnd{false};
+  std::atomic<int32_t> m_sessionIdLength{0};
+  std::atomic<int32_t> m_sessionTimeout{0};
 
   // Guarded by RecordLock().
   std::vector<SimMediaFaultRule> m_faults;

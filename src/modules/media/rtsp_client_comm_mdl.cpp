@@ -19,6 +19,7 @@
 #include "rtsp/rtsp_client.h"
 #include "rtsp/rtsp_pdu.h"
 #include "rtsp/rtsp_request_form.h"
+#include "rtsp/rtsp_session_header.h"
 #include "rtsp/rtsp_tables.h"
 
 namespace Qovra {
@@ -304,14 +305,46 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
   m_client->Poll();
   if (!m_connected) return 0;
   const int64_t now = NowSeconds();
-  if (now - m_lastKeepAlive < kKeepAliveSeconds) return 0;
+  if (now - m_lastKeepAlive < m_keepAliveSeconds.load()) return 0;
   m_lastKeepAlive = now;
+  SendKeepAlive();
+  return 0;
+}
+
+void CRTSPClientCommMdl::SendKeepAlive() {
   auto* options = new CRTSPRequestPdu();
   options->AddRef();
-  if (BuildRtspOptions(static_cast<uint32_t>(m_env->NextRequestSeq()), options->GetRequest()) == kRtspBuildOk) {
+  HTTPRequest* request = options->GetRequest();
+  if (BuildRtspOptions(static_cast<uint32_t>(m_env->NextRequestSeq()), request) == kRtspBuildOk) {
+    // Servers refresh a session on the requests that name it; one without
+    // a Session keeps only the connection.
+    orb::DStrCopy(request->m_session, m_keepAliveSession.c_str(), sizeof request->m_session);
     m_client->SendPdu(0, options);
   }
   options->Release();
+}
+
+int32_t CRTSPClientCommMdl::TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst) {
+  RtspSessionHeader header;
+  switch (ReadRtspSession(response.m_session, &header)) {
+    case RtspSessionRead::kTooLong:
+      // A cut id would name another session: refused before any PLAY.
+      return kReplyRtspSessionTooLong;
+    case RtspSessionRead::kEmpty:
+      // Some servers leave the Session out of a SETUP answer; the session
+      // goes on without one.
+      rtst->m_session = "";
+      break;
+    case RtspSessionRead::kOk:
+      rtst->m_session.Assign(header.id.data(), static_cast<int32_t>(header.id.size()));
+      m_keepAliveSession = rtst->m_session;
+      if (header.timeout > 0 && header.timeout < kShortSessionTimeout) {
+        const int64_t half = header.timeout / 2 > 0 ? header.timeout / 2 : 1;
+        if (half < m_keepAliveSeconds.load()) m_keepAliveSeconds.store(half);
+      }
+      break;
+  }
+  rtst->m_transport = response.m_transport;
   return 0;
 }
 
@@ -324,10 +357,10 @@ int CRTSPClientCommMdl::OnResponse(int, int, CRTSPResponsePdu* pdu) {
   if (!ReadRtspCSeq(*response, &cseq) || PopWaitingMsg(static_cast<int32_t>(cseq), parked) != 0) return 0;
   auto* rtst = parked->GetBodyAs<RtstMsg>();
   if (rtst != nullptr) rtst->m_rtspModuleId = m_extraValue;
-  const int32_t answer = RtspAnswerCode(response->m_status);
-  if (answer == 0 && rtst != nullptr && rtst->m_operation == kRtspSetup) {
-    rtst->m_session = response->m_session;
-    rtst->m_transport = response->m_transport;
+  int32_t answer = RtspAnswerCode(response->m_status);
+  if (answer == 0 && rtst != nullptr && rtst->m_operation == kRtspSetup) answer = TakeSetupSession(*response, rtst);
+  if (rtst != nullptr && rtst->m_operation == kRtspTeardown && m_keepAliveSession == rtst->m_session) {
+    m_keepAliveSession = "";
   }
   QOVRAMessage::Response(parked.Get(), answer);
   return 0;

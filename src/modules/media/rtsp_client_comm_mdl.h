@@ -3,7 +3,8 @@
 // into one RTSP request, parks it under its CSeq until the server answers,
 // polls its connection every 10 ms on its own worker (RTSP answers, and the
 // interleaved RTP of a bound session, are handled there), sends an OPTIONS
-// keep-alive every 40 s, reports a lost connection to the transit module and
+// keep-alive every 40 s (every N/2 s when the server states a session
+// timeout N below 80 s), reports a lost connection to the transit module and
 // turns a server's SET_PARAMETER into the end-of-data notice.
 //
 // The media road (the transit module) creates it, gives it up to four
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "base/d_scoped_lock.h"
+#include "base/d_str.h"
 #include "core/qovra_module.h"
 #include "rtsp/i_rtsp_listener.h"
 
@@ -25,11 +27,13 @@ class DTimerMgr;
 }  // namespace orb
 
 class CRTSPBase;
+class HTTPResponse;
 
 namespace Qovra {
 
 class CRTPCommUnit;
 class QOVRAModuleEnv;
+class RtstMsg;
 
 // What the module uses of its entity, behind an interface so that it can run
 // against a test's own set.
@@ -56,6 +60,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   static constexpr int32_t kHostSize = 46;
   static constexpr int32_t kCheckPeriodMs = 10;
   static constexpr int64_t kKeepAliveSeconds = 40;
+  // Below this stated timeout the 40 s keep-alive would let the session
+  // expire; such a server gets its keep-alive at half its timeout.
+  static constexpr int64_t kShortSessionTimeout = 2 * kKeepAliveSeconds;
   static constexpr int32_t kConnectTimeoutSec = 5;
 
   // transport: 0 RTP over UDP, 1 RTP over TCP with the private framing, 2
@@ -100,6 +107,8 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // The server host connected to ("" before the first connection); the
   // media road aims RTP reception at it after SETUP.
   const char* GetCurrentHost() const { return m_currentHost; }
+  // Seconds between two keep-alives. Any thread (a snapshot).
+  int64_t GetKeepAliveSeconds() const { return m_keepAliveSeconds.load(); }
   // The first candidate's host text, as InitServer kept it.
   const char* GetFirstHost() const { return m_hosts[0]; }
 
@@ -119,6 +128,10 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   int32_t OnCheckNet();
   bool ConnectServer();
   bool TryConnect(const char* host, uint32_t port);
+  // A successful SETUP answer: the session id goes into the message alone
+  // and the stated timeout sets the keep-alive. The answer code.
+  int32_t TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst);
+  void SendKeepAlive();
   void RankCandidates();
   void KillTimer();
 
@@ -133,6 +146,11 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   uint32_t m_ports[kCandidates] = {};
   int32_t m_ranking[kCandidates] = {-1, -1, -1, -1};
   int64_t m_lastKeepAlive = 0;  // seconds since 1970
+  // Written by the worker, read by tests from any thread.
+  std::atomic<int64_t> m_keepAliveSeconds{kKeepAliveSeconds};
+  // The id the keep-alive names, so that the server counts it as a request
+  // of that session; empty before a SETUP and after its TEARDOWN. Worker.
+  orb::DStr m_keepAliveSession;
   const bool m_oneSession;
   const int32_t m_transport;
   // Read by OnTimer on the timer thread, written by the owner.
