@@ -17,7 +17,7 @@ ThreadBase::ThreadBase() = default;
 
 ThreadBase::~ThreadBase() {
   if (t_current == this) t_destroyedOnOwnThread = this;
-  StopThread();
+  StopThread(false);
 }
 
 unsigned ThreadBase::ThreadBody(ThreadBase* thread) {
@@ -49,12 +49,13 @@ bool ThreadBase::Start() {
   return true;
 }
 
-bool ThreadBase::Stop() { return StopThread(); }
+bool ThreadBase::Stop() { return StopThread(true); }
 
-bool ThreadBase::StopThread() {
+bool ThreadBase::StopThread(bool wake) {
   if (m_state.load(std::memory_order_acquire) == kStopped) return true;
   m_state.store(kStopping, std::memory_order_release);
   if (t_current == this) return false;
+  if (wake) WakeForStop();
   if (m_thread) m_thread->Join();
   m_thread.reset();
   m_threadId = 0;

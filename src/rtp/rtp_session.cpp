@@ -180,7 +180,24 @@ int32_t CRTPSession::QueueRtpPacket(CRTPPacket* packet) {
   if (!m_rtpClient && !m_rtpServer) return -1;
   packet->AddRef();
   m_sendQueue.push_back(packet);
+  platform::SocketPoller* wakeUp = m_wakeUp.load(std::memory_order_acquire);
+  if (wakeUp != nullptr) wakeUp->Wake();
   return 0;
+}
+
+int64_t CRTPSession::NextDueMs(int64_t nowMs) const {
+  int64_t due = kNoDeadline;
+  if (m_rtpClient && !m_sendQueue.empty()) {
+    due = m_lastSendMs + kSendIntervalMs;
+  } else if (m_rtpClient && m_transport == 1 && !m_tcpPending.empty()) {
+    // Rows the TCP client still holds go out as the socket takes them: a
+    // look every send interval, not a spin.
+    due = nowMs + kSendIntervalMs;
+  }
+  if (m_transport == 0 && m_rtcpOn && m_rtcpClient && m_lastRtcpMs + kRtcpIntervalMs < due) {
+    due = m_lastRtcpMs + kRtcpIntervalMs;
+  }
+  return due;
 }
 
 bool CRTPSession::SendStep(int64_t nowMs) {

@@ -13,12 +13,14 @@
 // server. The session's own lock does nothing: the server's lock guards it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 
 #include "platform/socket_address.h"
+#include "platform/socket_poller.h"
 #include "rtp/fifo_buffer.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtp/packet_pool.h"
@@ -90,6 +92,15 @@ class CRTPSession : public ITPListener {
   // Sends the 52-byte receiver report and source description now. -1 for
   // another transport, no RTCP client or a failed send.
   int32_t SendReceiverReport(int64_t nowMs);
+  // The polling thread: the tick (GetTickMs) at which SendStep or
+  // CheckReceiverReport next has work, or kNoDeadline. The receive thread
+  // sleeps until the nearest one instead of waking on a fixed tick.
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+  int64_t NextDueMs(int64_t nowMs) const;
+  // The server serving the session (under its lock), or null: a packet
+  // queued from another thread wakes it, so that the paced send does not
+  // wait for the next datagram.
+  void SetWakeUp(platform::SocketPoller* poller) { m_wakeUp.store(poller, std::memory_order_release); }
 
   virtual int DeliverRtp(int sessionId, int objectId, CRTPPacket* packet);
   virtual int DeliverRtcp(int sessionId, int objectId, CRTCPPacket* packet);
@@ -135,6 +146,7 @@ class CRTPSession : public ITPListener {
   void ReleaseQueued();
 
   CPacketPoolUser m_poolUser;
+  std::atomic<platform::SocketPoller*> m_wakeUp{nullptr};
   IRTPListener* m_rtpListener = nullptr;
   IRTCPListener* m_rtcpListener = nullptr;
   std::deque<CRTPPacket*> m_sendQueue;     // one reference each

@@ -73,7 +73,7 @@ class TransitModule : public QOVRAModule,
                       public TalkDataSink {
  public:
   static constexpr const char* kQueueName = "transitMdl";
-  static constexpr int32_t kListenAttempts = 4;
+  static constexpr uint32_t kListenFailuresLogged = 4;
   static constexpr bool kOneModulePerSession = true;
   // Self-notice: retry the closes a busy receive round held back.
   static constexpr int32_t kRetryCloseCmd = 5103;
