@@ -42,7 +42,7 @@ bool ThreadBase::Start() {
   if (m_state.load(std::memory_order_acquire) != kStopped) return true;
   // Running before the thread exists, so that its first test passes.
   m_state.store(kRunning, std::memory_order_release);
-  if (AX_OS::ThreadCreate(&m_threadId, m_stackSize, this, &m_thread) != 0) {
+  if (AX_OS::ThreadCreate(nullptr, m_stackSize, this, &m_thread) != 0) {
     m_state.store(kStopped, std::memory_order_release);
     return false;
   }
@@ -58,7 +58,6 @@ bool ThreadBase::StopThread(bool wake) {
   if (wake) WakeForStop();
   if (m_thread) m_thread->Join();
   m_thread.reset();
-  m_threadId = 0;
   m_state.store(kStopped, std::memory_order_release);
   return true;
 }

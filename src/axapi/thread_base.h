@@ -51,5 +51,4 @@ class ThreadBase {
 
   std::atomic<int> m_state{kStopped};
   AX_OS::ThreadHandle m_thread;
-  uint32_t m_threadId = 0;
 };
