@@ -49,14 +49,10 @@ CRTPSession::~CRTPSession() {
   m_rtpServer.reset();
   m_rtcpServer.reset();
   ReleaseQueued();
-  for (auto& entry : m_tcpPending) entry.second->Release();
   m_tcpPending.clear();
 }
 
-void CRTPSession::ReleaseQueued() {
-  for (CRTPPacket* packet : m_sendQueue) packet->Release();
-  m_sendQueue.clear();
-}
+void CRTPSession::ReleaseQueued() { m_sendQueue.clear(); }
 
 void CRTPSession::SetPollTimeout(int32_t seconds) { SetPollTimeout(seconds, 0); }
 
@@ -178,8 +174,7 @@ int32_t CRTPSession::QueueRtpPacket(CRTPPacket* packet) {
     ReleaseQueued();
   }
   if (!m_rtpClient && !m_rtpServer) return -1;
-  packet->AddRef();
-  m_sendQueue.push_back(packet);
+  m_sendQueue.emplace_back(packet);
   platform::SocketPoller* wakeUp = m_wakeUp.load(std::memory_order_acquire);
   if (wakeUp != nullptr) wakeUp->Wake();
   return 0;
@@ -204,21 +199,20 @@ bool CRTPSession::SendStep(int64_t nowMs) {
   if (m_sendQueue.empty() || !m_rtpClient || nowMs - m_lastSendMs < kSendIntervalMs) return false;
   m_lastSendMs = nowMs;
   if (m_transport == 0) {
-    CRTPPacket* packet = m_sendQueue.front();
+    const CRTPPacket* packet = m_sendQueue.front().Get();
     const int32_t len = packet->PacketLength();
     if (m_rtpClient->SendNow(0, reinterpret_cast<const char*>(packet->Bytes()), len) != len) return false;
     m_sendQueue.pop_front();
-    packet->Release();
     return true;
   }
   bool sent = false;
   while (!m_sendQueue.empty()) {
-    CRTPPacket* packet = m_sendQueue.front();
+    const CRTPPacket* packet = m_sendQueue.front().Get();
     const int row = m_rtpClient->PushData(packet->GetSequence(), reinterpret_cast<const char*>(packet->Bytes()),
                                           packet->PacketLength());
     if (row < 0) break;
+    m_tcpPending[row] = std::move(m_sendQueue.front());  // the queue's reference moves here
     m_sendQueue.pop_front();
-    m_tcpPending[row] = packet;  // the queue's reference moves here
     sent = true;
   }
   return sent;
@@ -241,30 +235,21 @@ bool CRTPSession::AcceptSource(const platform::SocketAddress& from, int objectId
 }
 
 void CRTPSession::DeliverReceived(CRTPPacket* packet, int32_t len, int objectId) {
-  if (packet->TakeReceived(len) == 0) {
-    const uint32_t seq = packet->GetSequence();
-    if (seq > m_highestSeq) m_highestSeq = seq;
-    if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
-  }
-  packet->Release();
+  if (packet->TakeReceived(len) != 0) return;
+  const uint32_t seq = packet->GetSequence();
+  if (seq > m_highestSeq) m_highestSeq = seq;
+  if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
 }
 
 bool CRTPSession::ReadRtpDatagram(ITPObject* socket, int objectId) {
-  CRTPPacket* packet = CPacketPool::GetRTPPacket();
-  packet->AddRef();
+  const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
   platform::SocketAddress from;
   platform::ClearAddress(&from);
   const int32_t r = platform::SocketRecvFrom(socket->GetSocket(), packet->Bytes(), CRTPPacket::kCapacity, &from);
-  if (r < 0 && r != -platform::kWsaEMsgSize) {
-    packet->Release();
-    return false;
-  }
+  if (r < 0 && r != -platform::kWsaEMsgSize) return false;
   // A datagram larger than the area is dropped whole.
-  if (r < 0 || !AcceptSource(from, objectId)) {
-    packet->Release();
-    return true;
-  }
-  DeliverReceived(packet, r, objectId);
+  if (r < 0 || !AcceptSource(from, objectId)) return true;
+  DeliverReceived(packet.Get(), r, objectId);
   return true;
 }
 
@@ -275,11 +260,9 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
   if (r < 0 && r != -platform::kWsaEMsgSize) return false;
   if (r <= 0 || !AcceptSource(from, objectId)) return true;
   WalkRtcpCompound(m_rtcpBuffer, r, [&](int32_t, const uint8_t* bytes, int32_t count) {
-    CRTCPPacket* packet = CPacketPool::GetRTCPPacket();
-    packet->AddRef();
+    const orb::DRef<CRTCPPacket> packet = CPacketPool::HoldRTCPPacket();
     packet->Fill(bytes, count);
-    if (m_rtcpListener != nullptr) DeliverRtcp(m_sessionId, objectId, packet);
-    packet->Release();
+    if (m_rtcpListener != nullptr) DeliverRtcp(m_sessionId, objectId, packet.Get());
   });
   return true;
 }
@@ -301,15 +284,13 @@ int32_t CRTPSession::SendReceiverReport(int64_t nowMs) {
   if (m_transport != 0 || !m_rtcpClient) return -1;
   m_lastRtcpMs = nowMs;
   // Built from zeroed packets, never from a reused packet's old bytes.
-  CRTCPPacket* rr = CPacketPool::GetRTCPPacket();
-  rr->AddRef();
+  const orb::DRef<CRTCPPacket> rr = CPacketPool::HoldRTCPPacket();
   rr->Reset(kRtcpRR);
   const RtcpReportBlock block{m_ssrc, static_cast<uint32_t>(m_fractionLost) | (m_cumulativeLost << 8),
                               m_highestSeq, 0, 0, 0};
   m_fractionLost = 0;
   rr->AddReportBlock(block, 1);
-  CRTCPPacket* sdes = CPacketPool::GetRTCPPacket();
-  sdes->AddRef();
+  const orb::DRef<CRTCPPacket> sdes = CPacketPool::HoldRTCPPacket();
   sdes->Reset(kRtcpSDES);
   RtcpSdesChunk chunk{};
   chunk.ssrc = static_cast<uint32_t>(m_sessionId);
@@ -322,8 +303,6 @@ int32_t CRTPSession::SendReceiverReport(int64_t nowMs) {
   const int32_t sdesLen = sdes->DeclaredLength();
   std::memcpy(datagram, rr->Bytes(), static_cast<size_t>(rrLen));
   std::memcpy(datagram + rrLen, sdes->Bytes(), static_cast<size_t>(sdesLen));
-  rr->Release();
-  sdes->Release();
   const int32_t total = rrLen + sdesLen;
   return m_rtcpClient->SendNow(0, reinterpret_cast<const char*>(datagram), total) == total ? 0 : -1;
 }
@@ -363,10 +342,9 @@ void CRTPSession::ParseTcpStream(const uint8_t* data, int32_t len, int objectId)
       return;
     }
     if (cut == RtpTcpCut::kPacket) {
-      CRTPPacket* packet = CPacketPool::GetRTPPacket();
-      packet->AddRef();
+      const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
       std::memcpy(packet->Bytes(), m_streamBuffer->ReadPtr(), static_cast<size_t>(frame.length));
-      DeliverReceived(packet, frame.length, kRtpClientId);
+      DeliverReceived(packet.Get(), frame.length, kRtpClientId);
     }
     m_streamBuffer->Consume(frame.length);
   }
@@ -400,7 +378,6 @@ int CRTPSession::onSendDone(int, int, int sequence, int bytesSent) {
     ORB_MEDIA_LOG_DEBUG("warning : RTP over TCP, send partial!!\n");
     return 0;
   }
-  it->second->Release();
   m_tcpPending.erase(it);
   return 0;
 }

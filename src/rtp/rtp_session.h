@@ -21,13 +21,14 @@
 
 #include "platform/socket_address.h"
 #include "platform/socket_poller.h"
+#include "base/d_ref_obj.h"
 #include "rtp/fifo_buffer.h"
+#include "rtp/rtp_packet.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtp/packet_pool.h"
 #include "tpsocket/i_tp_listener.h"
 
 class ITPObject;
-class CRTPPacket;
 
 class CRTPSession : public ITPListener {
  public:
@@ -124,7 +125,8 @@ class CRTPSession : public ITPListener {
 
  protected:
   // Delivers a received packet of len bytes in packet's area: checked,
-  // counted and handed to the RTP listener. The packet is released.
+  // counted and handed to the RTP listener, which takes its own reference
+  // to keep it.
   void DeliverReceived(CRTPPacket* packet, int32_t len, int objectId);
   void ParseTcpStream(const uint8_t* data, int32_t len, int objectId);
 
@@ -149,8 +151,8 @@ class CRTPSession : public ITPListener {
   std::atomic<platform::SocketPoller*> m_wakeUp{nullptr};
   IRTPListener* m_rtpListener = nullptr;
   IRTCPListener* m_rtcpListener = nullptr;
-  std::deque<CRTPPacket*> m_sendQueue;     // one reference each
-  std::map<int, CRTPPacket*> m_tcpPending;  // row id -> packet, one reference each
+  std::deque<orb::DRef<CRTPPacket>> m_sendQueue;
+  std::map<int, orb::DRef<CRTPPacket>> m_tcpPending;  // by row id
   int32_t m_pollSec = 0;
   int32_t m_pollUsec = 1;
   std::unique_ptr<ITPObject> m_rtpClient;
