@@ -253,6 +253,35 @@ bool CRTPSession::ReadRtpDatagram(ITPObject* socket, int objectId) {
   return true;
 }
 
+bool CRTPSession::ReadRtpAhead(ITPObject* socket, int objectId) {
+  if (!m_readAhead) m_readAhead.reset(new ReadAhead());
+  ReadAhead& ahead = *m_readAhead;
+  if (ahead.next == ahead.count) {
+    if (ahead.drained) {
+      ahead.drained = false;
+      return false;
+    }
+    for (int32_t i = 0; i < kReadAhead; ++i) {
+      if (!ahead.packets[i]) ahead.packets[i] = CPacketPool::HoldRTPPacket();
+      ahead.slots[i] = {ahead.packets[i]->Bytes(), CRTPPacket::kCapacity, 0, {}};
+    }
+    const int32_t n = platform::SocketRecvMany(socket->GetSocket(), ahead.slots, kReadAhead);
+    ahead.next = 0;
+    ahead.count = n > 0 ? n : 0;
+    if (n <= 0) return false;
+    ahead.drained = n < kReadAhead;
+  }
+  const int32_t i = ahead.next++;
+  // The slot gets a fresh packet before the next read; nothing of the
+  // session is touched after the delivery, which may remove it.
+  const orb::DRef<CRTPPacket> packet = std::move(ahead.packets[i]);
+  const platform::RecvSlot& slot = ahead.slots[i];
+  // A datagram larger than the area is dropped whole.
+  if (slot.length < 0 || !AcceptSource(slot.from, objectId)) return true;
+  DeliverReceived(packet.Get(), slot.length, objectId);
+  return true;
+}
+
 bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
   platform::SocketAddress from;
   platform::ClearAddress(&from);
@@ -270,8 +299,8 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
 bool CRTPSession::ReadUdp(int objectId) {
   ITPObject* socket = SocketOf(objectId);
   if (m_transport != 0 || socket == nullptr || socket->GetSocket() < 0) return false;
-  const bool rtp = objectId == kRtpClientId || objectId == kRtpServerId;
-  return rtp ? ReadRtpDatagram(socket, objectId) : ReadRtcpDatagram(socket, objectId);
+  if (objectId == kRtpServerId) return ReadRtpAhead(socket, objectId);
+  return objectId == kRtpClientId ? ReadRtpDatagram(socket, objectId) : ReadRtcpDatagram(socket, objectId);
 }
 
 int32_t CRTPSession::CheckReceiverReport(int64_t nowMs) {

@@ -19,13 +19,14 @@
 #include <map>
 #include <memory>
 
+#include "base/d_ref_obj.h"
+#include "platform/socket.h"
 #include "platform/socket_address.h"
 #include "platform/socket_poller.h"
-#include "base/d_ref_obj.h"
 #include "rtp/fifo_buffer.h"
-#include "rtp/rtp_packet.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtp/packet_pool.h"
+#include "rtp/rtp_packet.h"
 #include "tpsocket/i_tp_listener.h"
 
 class ITPObject;
@@ -137,8 +138,23 @@ class CRTPSession : public ITPListener {
   uint32_t m_ssrc = 0;
 
  private:
+  // Datagrams of the RTP server socket (the stream) read ahead in one call
+  // and handed out one per ReadUdp, so that the server still looks at the
+  // session between deliveries; a short read spares the call that would
+  // find the socket empty.
+  static constexpr int32_t kReadAhead = 8;
+  struct ReadAhead {
+    orb::DRef<CRTPPacket> packets[kReadAhead];
+    platform::RecvSlot slots[kReadAhead];
+    int32_t next = 0;
+    int32_t count = 0;
+    bool drained = false;  // the last read found no more waiting
+  };
+
   // Reads one datagram of the socket into a pooled packet; false when none.
   bool ReadRtpDatagram(ITPObject* socket, int objectId);
+  // As ReadRtpDatagram, through the read-ahead.
+  bool ReadRtpAhead(ITPObject* socket, int objectId);
   bool ReadRtcpDatagram(ITPObject* socket, int objectId);
   // The datagram's source passes when it is the media server's host (once
   // known); a new source of a server socket is reported.
@@ -179,4 +195,5 @@ class CRTPSession : public ITPListener {
   bool m_tcpFramingBroken = false;
   std::unique_ptr<CFIFOBuffer> m_streamBuffer;
   uint8_t m_rtcpBuffer[2048];
+  std::unique_ptr<ReadAhead> m_readAhead;  // made on the first read
 };
