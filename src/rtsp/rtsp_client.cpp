@@ -190,6 +190,11 @@ int CRTSPClient::onSendDone(int, int, int sequence, int bytesSent) {
   return 0;
 }
 
+CRTSPStdClient::CRTSPStdClient(IRTSPListener* listener) : CRTSPClient(listener) {
+  Tcp()->SetBufferSize(ITPObject::kBufferTypeRecv, kMediaRecvBuffer);
+  Tcp()->SetRecvBufferLen(kMediaReadChunk);
+}
+
 int CRTSPStdClient::SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) {
   if (holder == nullptr) return -1;
   const int row = Tcp()->PushData(key, bytes, len);

@@ -115,7 +115,12 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
 
 class CRTSPStdClient : public CRTSPClient {
  public:
-  explicit CRTSPStdClient(IRTSPListener* listener) : CRTSPClient(listener) {}
+  // The connection carries the media: its socket asks for a receive buffer
+  // of kMediaRecvBuffer (the system caps it), so that what arrives between
+  // two polls of the module fits, and reads in kMediaReadChunk pieces.
+  static constexpr int kMediaRecvBuffer = 4 * 1024 * 1024;
+  static constexpr int kMediaReadChunk = 256 * 1024;
+  explicit CRTSPStdClient(IRTSPListener* listener);
 
   int SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) override;
   int onData(int objectId, int socket, const char* data, int len) override;
