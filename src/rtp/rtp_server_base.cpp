@@ -19,15 +19,15 @@ constexpr int kUdpSetOrder[] = {CRTPSession::kRtpClientId, CRTPSession::kRtcpSer
 }  // namespace
 
 CRTPServerBase::CRTPServerBase(CNewMutex* lock, bool tcp)
-    : m_lock(lock != nullptr ? lock : new CNullMutex), m_tcp(tcp) {
+    : m_lock(lock != nullptr ? lock : new CNullMutex), m_wakeUp(new CRTPWakeUp(&m_poller)), m_tcp(tcp) {
   m_lock->AddRef();
   for (platform::SocketHandle& mark : m_readyMark) mark = -1;
 }
 
 CRTPServerBase::~CRTPServerBase() {
-  for (int32_t slot = 0; slot <= m_highestIndex; ++slot) {
-    if (m_sessions[slot] != nullptr) m_sessions[slot]->SetWakeUp(nullptr);
-  }
+  // Sessions still listed may be gone already: only the shared wake-up is
+  // told.
+  m_wakeUp->Detach();
   m_lock->Release();
 }
 
@@ -60,7 +60,7 @@ int32_t CRTPServerBase::AddSession(CRTPSession* session) {
     slot = TakeSlotLocked();
     if (slot >= 0) {
       m_sessions[slot] = session;
-      session->SetWakeUp(&m_poller);
+      session->SetWakeUp(m_wakeUp.Get());
       ++m_sessionCount;
       if (slot > m_highestIndex) m_highestIndex = slot;
       RebuildLocked();
@@ -77,7 +77,7 @@ void CRTPServerBase::PlacePendingLocked() {
   platform::ScopedLock slots(m_slotLock);
   for (const Pending& p : m_pending) {
     m_sessions[p.slot] = p.session;
-    p.session->SetWakeUp(&m_poller);
+    p.session->SetWakeUp(m_wakeUp.Get());
     ++m_sessionCount;
     if (p.slot > m_highestIndex) m_highestIndex = p.slot;
   }

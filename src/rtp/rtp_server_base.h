@@ -121,6 +121,8 @@ class CRTPServerBase {
   std::atomic<int32_t> m_pollSec{0};
   std::atomic<int32_t> m_pollUsec{0};
   platform::SocketPoller m_poller;
+  // Handed to the served sessions; detached when the server goes.
+  const orb::DRef<CRTPWakeUp> m_wakeUp;
   // The sockets the poller watches, as the last rebuild left them.
   std::vector<platform::SocketHandle> m_watched;
   // Per watch key, the socket the current round's wait found readable (-1).

@@ -175,9 +175,14 @@ int32_t CRTPSession::QueueRtpPacket(CRTPPacket* packet) {
   }
   if (!m_rtpClient && !m_rtpServer) return -1;
   m_sendQueue.emplace_back(packet);
-  platform::SocketPoller* wakeUp = m_wakeUp.load(std::memory_order_acquire);
-  if (wakeUp != nullptr) wakeUp->Wake();
+  platform::ScopedLock lock(m_wakeUpLock);
+  if (m_wakeUp) m_wakeUp->Wake();
   return 0;
+}
+
+void CRTPSession::SetWakeUp(CRTPWakeUp* wakeUp) {
+  platform::ScopedLock lock(m_wakeUpLock);
+  m_wakeUp = wakeUp;
 }
 
 int64_t CRTPSession::NextDueMs(int64_t nowMs) const {

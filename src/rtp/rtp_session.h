@@ -20,9 +20,11 @@
 #include <memory>
 
 #include "base/d_ref_obj.h"
+#include "platform/critical_section.h"
 #include "platform/socket.h"
 #include "platform/socket_address.h"
 #include "platform/socket_poller.h"
+#include "platform/thread_annotations.h"
 #include "rtp/fifo_buffer.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtp/packet_pool.h"
@@ -30,6 +32,30 @@
 #include "tpsocket/i_tp_listener.h"
 
 class ITPObject;
+
+// How a queued packet wakes the receive thread that serves its session.
+// Counted: the server detaches it when it goes, while sessions may still
+// hold it.
+class CRTPWakeUp : public orb::DRefObj {
+ public:
+  explicit CRTPWakeUp(platform::SocketPoller* poller) : m_poller(poller) {}
+  // Any thread.
+  void Wake() {
+    platform::ScopedLock lock(m_lock);
+    if (m_poller != nullptr) m_poller->Wake();
+  }
+  // The server, as it goes: later wake-ups do nothing.
+  void Detach() {
+    platform::ScopedLock lock(m_lock);
+    m_poller = nullptr;
+  }
+
+ private:
+  ~CRTPWakeUp() override = default;
+
+  platform::CriticalSection m_lock;  // a leaf
+  platform::SocketPoller* m_poller QOVRA_GUARDED_BY(m_lock);
+};
 
 class CRTPSession : public ITPListener {
  public:
@@ -102,7 +128,7 @@ class CRTPSession : public ITPListener {
   // The server serving the session (under its lock), or null: a packet
   // queued from another thread wakes it, so that the paced send does not
   // wait for the next datagram.
-  void SetWakeUp(platform::SocketPoller* poller) { m_wakeUp.store(poller, std::memory_order_release); }
+  void SetWakeUp(CRTPWakeUp* wakeUp);
 
   virtual int DeliverRtp(int sessionId, int objectId, CRTPPacket* packet);
   virtual int DeliverRtcp(int sessionId, int objectId, CRTCPPacket* packet);
@@ -164,7 +190,8 @@ class CRTPSession : public ITPListener {
   void ReleaseQueued();
 
   CPacketPoolUser m_poolUser;
-  std::atomic<platform::SocketPoller*> m_wakeUp{nullptr};
+  platform::CriticalSection m_wakeUpLock;  // a leaf, but for the wake-up's own
+  orb::DRef<CRTPWakeUp> m_wakeUp QOVRA_GUARDED_BY(m_wakeUpLock);
   IRTPListener* m_rtpListener = nullptr;
   IRTCPListener* m_rtcpListener = nullptr;
   std::deque<orb::DRef<CRTPPacket>> m_sendQueue;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "axapi/ax_mutex.h"
 #include "rtp/hex_bytes.h"
 #include "rtp/packet_pool.h"
 #include "rtp/rtcp_packet.h"
@@ -519,22 +520,44 @@ TEST(RtpServerBase, AdditionThatARoundWaitsForIsServedFromTheNextRound) {
 
 // The receive thread blocks on its sockets: what used to be caught by a
 // fixed tick must now wake it. A missed wake-up hangs these tests.
-TEST_F(UdpReceive, PacketQueuedWhileTheThreadSleepsGoesOutAndStopEndsTheWait) {
-  ASSERT_GE(m_unit.StartRecv("127.0.0.1", m_serverRtp, m_serverRtcp), 0);
-  Serve();
-  ASSERT_FALSE(ReadDatagram(m_mediaServerRtp.get()).empty());  // the tunnel packet
-  ASSERT_TRUE(WaitFor([&] { return m_unit.GetRtpSession()->GetQueuedCount() == 0; }));
+TEST(RtpThread, PacketQueuedWhileTheThreadSleepsGoesOutAndStopEndsTheWait) {
+  MediaRecorder media;
+  Qovra::CRTPCommUnit unit(7, &media);
+  unit.CreateRtpSession(0);
+  ASSERT_GT(ListenOnFreePair(unit.GetRtpSession()), 0);
+  RawSocket mediaServerRtp = BoundUdp("127.0.0.1");
+  RawSocket mediaServerRtcp = BoundUdp("127.0.0.1");
+  ASSERT_GE(unit.StartRecv("127.0.0.1", tp_test::SocketLocalPort(mediaServerRtp.get()),
+                           tp_test::SocketLocalPort(mediaServerRtcp.get())),
+            0);
+  // Another thread touches a served session only under the server's lock.
+  CThreadMutex* lock = new CThreadMutex;
+  CRTPServerBase server(lock, false);
+  Qovra::CRTPThread thread(&server);
+  CRTPSession* session = unit.GetRtpSession();
+  const int slot = server.AddSession(session);
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_FALSE(ReadDatagram(mediaServerRtp.get()).empty());  // the tunnel packet
+  ASSERT_TRUE(WaitFor([&] {
+    AX_Guard<CNewMutex> guard(*lock);
+    return session->GetQueuedCount() == 0;
+  }));
   // Nothing queued, no datagram: only the receiver-report deadline is left,
   // seconds away, so the next send needs the queue's wake-up.
   CRTPPacket* packet = CPacketPool::GetRTPPacket();
   packet->AddRef();
   packet->SetPayload(reinterpret_cast<const uint8_t*>("Z"), 1);
-  ASSERT_EQ(m_unit.GetRtpSession()->QueueRtpPacket(packet), 0);
+  {
+    AX_Guard<CNewMutex> guard(*lock);
+    ASSERT_EQ(session->QueueRtpPacket(packet), 0);
+  }
   packet->Release();
-  const std::vector<uint8_t> sent = ReadDatagram(m_mediaServerRtp.get());
+  const std::vector<uint8_t> sent = ReadDatagram(mediaServerRtp.get());
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), 'Z');
-  EXPECT_TRUE(m_thread.Stop());
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_EQ(server.RemoveSession(slot), 0);
 }
 
 TEST(RtpThread, StopEndsThreadsBlockedWithAndWithoutSessions) {
