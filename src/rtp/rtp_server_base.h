@@ -31,6 +31,7 @@
 #include "platform/critical_section.h"
 #include "platform/socket_poller.h"
 #include "platform/socket_set.h"
+#include "platform/thread_annotations.h"
 #include "rtp/packet_pool.h"
 #include "rtp/rtp_session.h"
 
@@ -89,7 +90,7 @@ class CRTPServerBase {
   // Round lock held: the additions that met a round are served from now.
   void PlacePendingLocked();
   // m_slotLock held: the first slot neither served nor pending, taken; -1.
-  int32_t TakeSlotLocked();
+  int32_t TakeSlotLocked() QOVRA_REQUIRES(m_slotLock);
   // Rebuilds the sets and makes the poller watch exactly their sockets.
   void RebuildLocked();
   void RemoveLocked(int32_t slot);
@@ -139,8 +140,8 @@ class CRTPServerBase {
   // Which slots are taken (served or pending) and the additions waiting for
   // the round's thread. Taken after m_roundLock, never before it.
   platform::CriticalSection m_slotLock;
-  bool m_slotTaken[kMaxSessions] = {};
-  std::vector<Pending> m_pending;
+  bool m_slotTaken[kMaxSessions] QOVRA_GUARDED_BY(m_slotLock) = {};
+  std::vector<Pending> m_pending QOVRA_GUARDED_BY(m_slotLock);
   std::atomic<bool> m_hasPending{false};
 };
 
