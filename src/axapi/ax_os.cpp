@@ -14,9 +14,9 @@ namespace AX_OS {
 
 int ThreadCreate(uint32_t* thread_id, uint32_t /*stack_size*/, ThreadBase* thread,
                  ThreadHandle* handle) {
-  // The id is only known on the new thread; wait for it so that the caller
-  // reads it once the call returns. Shared, because the new thread may still
-  // be inside Set() when the waiter wakes and returns.
+  // The id is only known on the new thread; a caller that asks for it waits
+  // for it. Shared, because the new thread may still be inside Set() when the
+  // waiter wakes and returns.
   auto started = std::make_shared<platform::Event>(true);
   auto id = std::make_shared<uint32_t>(0);
   auto body = [started, id, thread] {
@@ -37,8 +37,11 @@ int ThreadCreate(uint32_t* thread_id, uint32_t /*stack_size*/, ThreadBase* threa
     ORB_MEDIA_LOG_ERROR("_beginthreadex failed, errno %d", errno);
     return -1;
   }
+  // Starting many threads one after the other must not pay a scheduling
+  // round each, so only a caller that needs the id waits.
+  if (thread_id == nullptr) return 0;
   started->Wait(platform::Event::kInfinite);
-  if (thread_id != nullptr) *thread_id = *id;
+  *thread_id = *id;
   return 0;
 }
 

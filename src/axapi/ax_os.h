@@ -15,7 +15,8 @@ namespace AX_OS {
 using ThreadHandle = std::unique_ptr<platform::Thread>;
 
 // Starts a thread that runs thread's loop (ThreadBase's thread body) at once.
-// thread_id receives the new thread's OS id before the call returns. With
+// thread_id (may be null) receives the new thread's OS id before the call
+// returns; only then does the call wait for the thread to run. With
 // handle null the thread runs detached; otherwise *handle receives it, to be
 // joined by its owner. stack_size 0 means the system default (the only size
 // any owner uses; other sizes are taken as the default too). Returns 0, or -1

@@ -17,7 +17,7 @@ ThreadBase::ThreadBase() = default;
 
 ThreadBase::~ThreadBase() {
   if (t_current == this) t_destroyedOnOwnThread = this;
-  StopThread();
+  StopThread(false);
 }
 
 unsigned ThreadBase::ThreadBody(ThreadBase* thread) {
@@ -42,22 +42,22 @@ bool ThreadBase::Start() {
   if (m_state.load(std::memory_order_acquire) != kStopped) return true;
   // Running before the thread exists, so that its first test passes.
   m_state.store(kRunning, std::memory_order_release);
-  if (AX_OS::ThreadCreate(&m_threadId, m_stackSize, this, &m_thread) != 0) {
+  if (AX_OS::ThreadCreate(nullptr, m_stackSize, this, &m_thread) != 0) {
     m_state.store(kStopped, std::memory_order_release);
     return false;
   }
   return true;
 }
 
-bool ThreadBase::Stop() { return StopThread(); }
+bool ThreadBase::Stop() { return StopThread(true); }
 
-bool ThreadBase::StopThread() {
+bool ThreadBase::StopThread(bool wake) {
   if (m_state.load(std::memory_order_acquire) == kStopped) return true;
   m_state.store(kStopping, std::memory_order_release);
   if (t_current == this) return false;
+  if (wake) WakeForStop();
   if (m_thread) m_thread->Join();
   m_thread.reset();
-  m_threadId = 0;
   m_state.store(kStopped, std::memory_order_release);
   return true;
 }

@@ -38,12 +38,17 @@ class ThreadBase {
   static unsigned ThreadBody(ThreadBase* thread);
 
  protected:
+  // Stop's thread, after the loop was asked to end and before the join: a
+  // Process() that blocks on something of its own is woken here. Not called
+  // from the base destructor (the derived part is gone by then).
+  virtual void WakeForStop() {}
+
   uint32_t m_stackSize = 0;
 
  private:
-  bool StopThread();  // the non-virtual body of Stop, also for the destructor
+  // The non-virtual body of Stop, also for the destructor (which does not wake).
+  bool StopThread(bool wake);
 
   std::atomic<int> m_state{kStopped};
   AX_OS::ThreadHandle m_thread;
-  uint32_t m_threadId = 0;
 };

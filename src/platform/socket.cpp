@@ -205,6 +205,34 @@ int32_t SocketRecvFrom(SocketHandle s, void* data, int32_t len, SocketAddress* f
   return FromSystem(r);
 }
 
+int32_t SocketRecvMany(SocketHandle s, RecvSlot* slots, int32_t count) {
+  if (slots == nullptr || count < 1) return -kWsaEInval;
+  if (count > kRecvManyLimit) count = kRecvManyLimit;
+  mmsghdr messages[kRecvManyLimit];
+  iovec areas[kRecvManyLimit];
+  std::memset(messages, 0, sizeof(mmsghdr) * static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    ClearAddress(&slots[i].from);
+    areas[i].iov_base = slots[i].data;
+    areas[i].iov_len = static_cast<size_t>(slots[i].capacity < 0 ? 0 : slots[i].capacity);
+    messages[i].msg_hdr.msg_name = slots[i].from.bytes;
+    messages[i].msg_hdr.msg_namelen = sizeof(slots[i].from.bytes);
+    messages[i].msg_hdr.msg_iov = &areas[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  int r;
+  do {
+    r = CurrentSocketOps().RecvMany(s, messages, static_cast<uint32_t>(count), MSG_DONTWAIT);
+  } while (r == -EINTR);
+  if (r < 0) return FromSystem(r);
+  for (int32_t i = 0; i < r; ++i) {
+    slots[i].from.length = static_cast<int32_t>(messages[i].msg_hdr.msg_namelen);
+    const bool cut = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+    slots[i].length = cut ? -kWsaEMsgSize : static_cast<int32_t>(messages[i].msg_len);
+  }
+  return r;
+}
+
 int32_t SocketSetOption(SocketHandle s, SocketOption option, int32_t value) {
   int level = 0;
   int name = 0;

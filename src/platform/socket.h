@@ -59,6 +59,24 @@ int32_t SocketRecv(SocketHandle s, void* data, int32_t len, int32_t flags = 0);
 int32_t SocketRecvFrom(SocketHandle s, void* data, int32_t len, SocketAddress* from,
                        int32_t flags = 0, int32_t* datagram_length = nullptr);
 
+// One datagram of SocketRecvMany: the caller gives the area, the call
+// fills in the rest.
+struct RecvSlot {
+  void* data;
+  int32_t capacity;
+  // Bytes received, or -kWsaEMsgSize for a datagram longer than capacity
+  // (the area holds its start).
+  int32_t length;
+  SocketAddress from;
+};
+// The most datagrams one SocketRecvMany takes.
+constexpr int32_t kRecvManyLimit = 64;
+// The datagrams waiting on s, up to count (at most kRecvManyLimit), in one
+// call (recvmmsg): the number received, at least 1, or the negated error
+// (-kWsaEWouldBlock when none waits). Fewer than count means that no more
+// were waiting then. Never waits.
+int32_t SocketRecvMany(SocketHandle s, RecvSlot* slots, int32_t count);
+
 enum SocketOption : int32_t {
   kSocketReuseAddress,  // SO_REUSEADDR, 0 or 1
   kSocketSendBuffer,    // SO_SNDBUF, bytes

@@ -83,6 +83,10 @@ int64_t SocketOps::RecvFrom(int fd, void* data, uint64_t len, int flags, void* a
   return r;
 }
 
+int SocketOps::RecvMany(int fd, void* messages, uint32_t count, int flags) {
+  return OrMinusErrno(::recvmmsg(fd, static_cast<mmsghdr*>(messages), count, flags, nullptr));
+}
+
 int SocketOps::GetSockOpt(int fd, int level, int name, void* value, uint32_t* len) {
   socklen_t sl = *len;
   const int r = ::getsockopt(fd, level, name, value, &sl);

@@ -39,6 +39,8 @@ class SocketOps {
   // *msg_flags receives the message flags (MSG_TRUNC for a cut datagram).
   virtual int64_t RecvFrom(int fd, void* data, uint64_t len, int flags, void* addr,
                            uint32_t* addr_len, int* msg_flags);
+  // recvmmsg(2) over count struct mmsghdr entries, without a time-out.
+  virtual int RecvMany(int fd, void* messages, uint32_t count, int flags);
   virtual int GetSockOpt(int fd, int level, int name, void* value, uint32_t* len);
   virtual int SetSockOpt(int fd, int level, int name, const void* value, uint32_t len);
   virtual int GetSockName(int fd, void* addr, uint32_t* len);

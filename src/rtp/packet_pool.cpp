@@ -27,7 +27,7 @@ CPacketPool& CPacketPool::RtcpPool() {
 CRTPPacket* CPacketPool::GetRTPPacket() {
   CPacketPool& pool = RtpPool();
   {
-    AX_Guard<CNewMutex> lock(pool.m_lock);
+    AX_Guard<AX_Mutex> lock(pool.m_lock);
     if (!pool.m_free.empty()) {
       void* front = pool.m_free.front();
       pool.m_free.pop_front();
@@ -40,7 +40,7 @@ CRTPPacket* CPacketPool::GetRTPPacket() {
 CRTCPPacket* CPacketPool::GetRTCPPacket() {
   CPacketPool& pool = RtcpPool();
   {
-    AX_Guard<CNewMutex> lock(pool.m_lock);
+    AX_Guard<AX_Mutex> lock(pool.m_lock);
     if (!pool.m_free.empty()) {
       void* front = pool.m_free.front();
       pool.m_free.pop_front();
@@ -50,9 +50,13 @@ CRTCPPacket* CPacketPool::GetRTCPPacket() {
   return new CRTCPPacket(&pool);
 }
 
+orb::DRef<CRTPPacket> CPacketPool::HoldRTPPacket() { return orb::DRef<CRTPPacket>(GetRTPPacket()); }
+
+orb::DRef<CRTCPPacket> CPacketPool::HoldRTCPPacket() { return orb::DRef<CRTCPPacket>(GetRTCPPacket()); }
+
 void CPacketPool::Put(CRTPPacket* packet) {
   {
-    AX_Guard<CNewMutex> lock(m_lock);
+    AX_Guard<AX_Mutex> lock(m_lock);
     if (static_cast<int32_t>(m_free.size()) < kMaxFree) {
       m_free.push_back(packet);
       return;
@@ -63,7 +67,7 @@ void CPacketPool::Put(CRTPPacket* packet) {
 
 void CPacketPool::Put(CRTCPPacket* packet) {
   {
-    AX_Guard<CNewMutex> lock(m_lock);
+    AX_Guard<AX_Mutex> lock(m_lock);
     if (static_cast<int32_t>(m_free.size()) < kMaxFree) {
       m_free.push_back(packet);
       return;
@@ -73,14 +77,14 @@ void CPacketPool::Put(CRTCPPacket* packet) {
 }
 
 int32_t CPacketPool::FreeCount() {
-  AX_Guard<CNewMutex> lock(m_lock);
+  AX_Guard<AX_Mutex> lock(m_lock);
   return static_cast<int32_t>(m_free.size());
 }
 
 void CPacketPool::Purge() {
   std::deque<void*> packets;
   {
-    AX_Guard<CNewMutex> lock(m_lock);
+    AX_Guard<AX_Mutex> lock(m_lock);
     packets.swap(m_free);
   }
   for (void* packet : packets) {

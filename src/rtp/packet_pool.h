@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "axapi/c_new_mutex.h"
+#include "axapi/ax_mutex.h"
+#include "base/d_ref_obj.h"
+#include "platform/thread_annotations.h"
 
 class CRTPPacket;
 class CRTCPPacket;
@@ -25,6 +27,10 @@ class CPacketPool {
   // packet as its last user left it.
   static CRTPPacket* GetRTPPacket();
   static CRTCPPacket* GetRTCPPacket();
+  // Any thread. As above, held: the reference goes back with the holder,
+  // so no path can forget it. The library's own code takes packets so.
+  static orb::DRef<CRTPPacket> HoldRTPPacket();
+  static orb::DRef<CRTCPPacket> HoldRTCPPacket();
 
   // Any thread, from a packet's last release: kept while fewer than
   // kMaxFree are free, else deleted.
@@ -47,8 +53,8 @@ class CPacketPool {
   ~CPacketPool() = delete;
 
   const bool m_rtp;
-  CThreadMutex m_lock;
-  std::deque<void*> m_free;  // guarded by m_lock; packets of this pool's kind
+  AX_Mutex m_lock;  // a leaf: nothing is locked inside it
+  std::deque<void*> m_free QOVRA_GUARDED_BY(m_lock);  // packets of this pool's kind
 };
 
 // Holds the pools as one of their users for its lifetime.

@@ -80,12 +80,10 @@ int32_t CRTPCommUnit::StartUdp(const char* host, int32_t rtpPort, int32_t rtcpPo
     result = m_session->SetRtpRemote(bare, rtpPort);
     if (result < 0) return result;
     // Opens the way through NAT and tells the server where the stream goes.
-    CRTPPacket* tunnel = CPacketPool::GetRTPPacket();
-    tunnel->AddRef();
+    const orb::DRef<CRTPPacket> tunnel = CPacketPool::HoldRTPPacket();
     tunnel->SetMarkerAndType(true, 0);
     tunnel->SetPayload(reinterpret_cast<const uint8_t*>(kTunnelText), sizeof kTunnelText - 1);
-    m_session->QueueRtpPacket(tunnel);
-    tunnel->Release();
+    m_session->QueueRtpPacket(tunnel.Get());
   }
   return result;
 }

@@ -19,10 +19,9 @@ bool CRTPSessStdTcp::HasSender() {
 
 int32_t CRTPSessStdTcp::OnInterleavedRtp(const uint8_t* data, int32_t len) {
   if (data == nullptr || len < 0 || len > CRTPPacket::kCapacity) return -1;
-  CRTPPacket* packet = CPacketPool::GetRTPPacket();
-  packet->AddRef();
+  const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
   std::memcpy(packet->Bytes(), data, static_cast<size_t>(len));
-  DeliverReceived(packet, len, kRtpClientId);
+  DeliverReceived(packet.Get(), len, kRtpClientId);
   return 0;
 }
 
@@ -40,15 +39,13 @@ int32_t CRTPSessStdTcp::SendRtp(const uint8_t* data, int32_t len) {
   constexpr int32_t kMaxPayload = kMaxPacketSize - CRTPPacket::kFixedHeader;
   for (int32_t offset = 0; offset < len; offset += kMaxPayload) {
     const int32_t n = len - offset < kMaxPayload ? len - offset : kMaxPayload;
-    CRTPPacket* packet = CPacketPool::GetRTPPacket();
-    packet->AddRef();
+    const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
     packet->SetMarkerAndType(false, kPayloadType);
     packet->SetSequence(++m_sendSeq);
     packet->SetTimestamp(m_timestamp);
     packet->SetSSRC(m_ssrc);
     packet->SetPayload(data + offset, n);
-    SendFramed(packet);
-    packet->Release();
+    SendFramed(packet.Get());
   }
   return 0;
 }

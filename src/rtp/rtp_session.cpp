@@ -49,14 +49,10 @@ CRTPSession::~CRTPSession() {
   m_rtpServer.reset();
   m_rtcpServer.reset();
   ReleaseQueued();
-  for (auto& entry : m_tcpPending) entry.second->Release();
   m_tcpPending.clear();
 }
 
-void CRTPSession::ReleaseQueued() {
-  for (CRTPPacket* packet : m_sendQueue) packet->Release();
-  m_sendQueue.clear();
-}
+void CRTPSession::ReleaseQueued() { m_sendQueue.clear(); }
 
 void CRTPSession::SetPollTimeout(int32_t seconds) { SetPollTimeout(seconds, 0); }
 
@@ -178,30 +174,50 @@ int32_t CRTPSession::QueueRtpPacket(CRTPPacket* packet) {
     ReleaseQueued();
   }
   if (!m_rtpClient && !m_rtpServer) return -1;
-  packet->AddRef();
-  m_sendQueue.push_back(packet);
+  m_sendQueue.emplace_back(packet);
+  platform::ScopedLock lock(m_wakeUpLock);
+  if (m_wakeUp) m_wakeUp->Wake();
   return 0;
+}
+
+void CRTPSession::SetWakeUp(CRTPWakeUp* wakeUp) {
+  platform::ScopedLock lock(m_wakeUpLock);
+  m_wakeUp = wakeUp;
+}
+
+int64_t CRTPSession::NextDueMs(int64_t nowMs) const {
+  int64_t due = kNoDeadline;
+  if (m_rtpClient && !m_sendQueue.empty()) {
+    due = m_lastSendMs + kSendIntervalMs;
+  } else if (m_rtpClient && m_transport == 1 && !m_tcpPending.empty()) {
+    // Rows the TCP client still holds go out as the socket takes them: a
+    // look every send interval, not a spin.
+    due = nowMs + kSendIntervalMs;
+  }
+  if (m_transport == 0 && m_rtcpOn && m_rtcpClient && m_lastRtcpMs + kRtcpIntervalMs < due) {
+    due = m_lastRtcpMs + kRtcpIntervalMs;
+  }
+  return due;
 }
 
 bool CRTPSession::SendStep(int64_t nowMs) {
   if (m_sendQueue.empty() || !m_rtpClient || nowMs - m_lastSendMs < kSendIntervalMs) return false;
   m_lastSendMs = nowMs;
   if (m_transport == 0) {
-    CRTPPacket* packet = m_sendQueue.front();
+    const CRTPPacket* packet = m_sendQueue.front().Get();
     const int32_t len = packet->PacketLength();
     if (m_rtpClient->SendNow(0, reinterpret_cast<const char*>(packet->Bytes()), len) != len) return false;
     m_sendQueue.pop_front();
-    packet->Release();
     return true;
   }
   bool sent = false;
   while (!m_sendQueue.empty()) {
-    CRTPPacket* packet = m_sendQueue.front();
+    const CRTPPacket* packet = m_sendQueue.front().Get();
     const int row = m_rtpClient->PushData(packet->GetSequence(), reinterpret_cast<const char*>(packet->Bytes()),
                                           packet->PacketLength());
     if (row < 0) break;
+    m_tcpPending[row] = std::move(m_sendQueue.front());  // the queue's reference moves here
     m_sendQueue.pop_front();
-    m_tcpPending[row] = packet;  // the queue's reference moves here
     sent = true;
   }
   return sent;
@@ -225,32 +241,51 @@ bool CRTPSession::AcceptSource(const platform::SocketAddress& from, int objectId
 
 void CRTPSession::DeliverReceived(CRTPPacket* packet, int32_t len, int objectId) {
   const int32_t taken = packet->TakeReceived(len);
-  if (taken == 0) {
-    const uint32_t seq = packet->GetSequence();
-    if (seq > m_highestSeq) m_highestSeq = seq;
-    if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
-  } else if (taken == -2) {
-    m_badVersion.fetch_add(1, std::memory_order_relaxed);
-  }
-  packet->Release();
+  if (taken == -2) m_badVersion.fetch_add(1, std::memory_order_relaxed);
+  if (taken != 0) return;
+  const uint32_t seq = packet->GetSequence();
+  if (seq > m_highestSeq) m_highestSeq = seq;
+  if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
 }
 
 bool CRTPSession::ReadRtpDatagram(ITPObject* socket, int objectId) {
-  CRTPPacket* packet = CPacketPool::GetRTPPacket();
-  packet->AddRef();
+  const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
   platform::SocketAddress from;
   platform::ClearAddress(&from);
   const int32_t r = platform::SocketRecvFrom(socket->GetSocket(), packet->Bytes(), CRTPPacket::kCapacity, &from);
-  if (r < 0 && r != -platform::kWsaEMsgSize) {
-    packet->Release();
-    return false;
-  }
+  if (r < 0 && r != -platform::kWsaEMsgSize) return false;
   // A datagram larger than the area is dropped whole.
-  if (r < 0 || !AcceptSource(from, objectId)) {
-    packet->Release();
-    return true;
+  if (r < 0 || !AcceptSource(from, objectId)) return true;
+  DeliverReceived(packet.Get(), r, objectId);
+  return true;
+}
+
+bool CRTPSession::ReadRtpAhead(ITPObject* socket, int objectId) {
+  if (!m_readAhead) m_readAhead.reset(new ReadAhead());
+  ReadAhead& ahead = *m_readAhead;
+  if (ahead.next == ahead.count) {
+    if (ahead.drained) {
+      ahead.drained = false;
+      return false;
+    }
+    for (int32_t i = 0; i < kReadAhead; ++i) {
+      if (!ahead.packets[i]) ahead.packets[i] = CPacketPool::HoldRTPPacket();
+      ahead.slots[i] = {ahead.packets[i]->Bytes(), CRTPPacket::kCapacity, 0, {}};
+    }
+    const int32_t n = platform::SocketRecvMany(socket->GetSocket(), ahead.slots, kReadAhead);
+    ahead.next = 0;
+    ahead.count = n > 0 ? n : 0;
+    if (n <= 0) return false;
+    ahead.drained = n < kReadAhead;
   }
-  DeliverReceived(packet, r, objectId);
+  const int32_t i = ahead.next++;
+  // The slot gets a fresh packet before the next read; nothing of the
+  // session is touched after the delivery, which may remove it.
+  const orb::DRef<CRTPPacket> packet = std::move(ahead.packets[i]);
+  const platform::RecvSlot& slot = ahead.slots[i];
+  // A datagram larger than the area is dropped whole.
+  if (slot.length < 0 || !AcceptSource(slot.from, objectId)) return true;
+  DeliverReceived(packet.Get(), slot.length, objectId);
   return true;
 }
 
@@ -261,11 +296,9 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
   if (r < 0 && r != -platform::kWsaEMsgSize) return false;
   if (r <= 0 || !AcceptSource(from, objectId)) return true;
   WalkRtcpCompound(m_rtcpBuffer, r, [&](int32_t, const uint8_t* bytes, int32_t count) {
-    CRTCPPacket* packet = CPacketPool::GetRTCPPacket();
-    packet->AddRef();
+    const orb::DRef<CRTCPPacket> packet = CPacketPool::HoldRTCPPacket();
     packet->Fill(bytes, count);
-    if (m_rtcpListener != nullptr) DeliverRtcp(m_sessionId, objectId, packet);
-    packet->Release();
+    if (m_rtcpListener != nullptr) DeliverRtcp(m_sessionId, objectId, packet.Get());
   });
   return true;
 }
@@ -273,8 +306,8 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
 bool CRTPSession::ReadUdp(int objectId) {
   ITPObject* socket = SocketOf(objectId);
   if (m_transport != 0 || socket == nullptr || socket->GetSocket() < 0) return false;
-  const bool rtp = objectId == kRtpClientId || objectId == kRtpServerId;
-  return rtp ? ReadRtpDatagram(socket, objectId) : ReadRtcpDatagram(socket, objectId);
+  if (objectId == kRtpServerId) return ReadRtpAhead(socket, objectId);
+  return objectId == kRtpClientId ? ReadRtpDatagram(socket, objectId) : ReadRtcpDatagram(socket, objectId);
 }
 
 int32_t CRTPSession::CheckReceiverReport(int64_t nowMs) {
@@ -287,15 +320,13 @@ int32_t CRTPSession::SendReceiverReport(int64_t nowMs) {
   if (m_transport != 0 || !m_rtcpClient) return -1;
   m_lastRtcpMs = nowMs;
   // Built from zeroed packets, never from a reused packet's old bytes.
-  CRTCPPacket* rr = CPacketPool::GetRTCPPacket();
-  rr->AddRef();
+  const orb::DRef<CRTCPPacket> rr = CPacketPool::HoldRTCPPacket();
   rr->Reset(kRtcpRR);
   const RtcpReportBlock block{m_ssrc, static_cast<uint32_t>(m_fractionLost) | (m_cumulativeLost << 8),
                               m_highestSeq, 0, 0, 0};
   m_fractionLost = 0;
   rr->AddReportBlock(block, 1);
-  CRTCPPacket* sdes = CPacketPool::GetRTCPPacket();
-  sdes->AddRef();
+  const orb::DRef<CRTCPPacket> sdes = CPacketPool::HoldRTCPPacket();
   sdes->Reset(kRtcpSDES);
   RtcpSdesChunk chunk{};
   chunk.ssrc = static_cast<uint32_t>(m_sessionId);
@@ -308,8 +339,6 @@ int32_t CRTPSession::SendReceiverReport(int64_t nowMs) {
   const int32_t sdesLen = sdes->DeclaredLength();
   std::memcpy(datagram, rr->Bytes(), static_cast<size_t>(rrLen));
   std::memcpy(datagram + rrLen, sdes->Bytes(), static_cast<size_t>(sdesLen));
-  rr->Release();
-  sdes->Release();
   const int32_t total = rrLen + sdesLen;
   return m_rtcpClient->SendNow(0, reinterpret_cast<const char*>(datagram), total) == total ? 0 : -1;
 }
@@ -349,10 +378,9 @@ void CRTPSession::ParseTcpStream(const uint8_t* data, int32_t len, int objectId)
       return;
     }
     if (cut == RtpTcpCut::kPacket) {
-      CRTPPacket* packet = CPacketPool::GetRTPPacket();
-      packet->AddRef();
+      const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
       std::memcpy(packet->Bytes(), m_streamBuffer->ReadPtr(), static_cast<size_t>(frame.length));
-      DeliverReceived(packet, frame.length, kRtpClientId);
+      DeliverReceived(packet.Get(), frame.length, kRtpClientId);
     }
     m_streamBuffer->Consume(frame.length);
   }
@@ -386,7 +414,6 @@ int CRTPSession::onSendDone(int, int, int sequence, int bytesSent) {
     ORB_MEDIA_LOG_DEBUG("warning : RTP over TCP, send partial!!\n");
     return 0;
   }
-  it->second->Release();
   m_tcpPending.erase(it);
   return 0;
 }

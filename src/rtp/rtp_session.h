@@ -19,14 +19,43 @@
 #include <map>
 #include <memory>
 
+#include "base/d_ref_obj.h"
+#include "platform/critical_section.h"
+#include "platform/socket.h"
 #include "platform/socket_address.h"
+#include "platform/socket_poller.h"
+#include "platform/thread_annotations.h"
 #include "rtp/fifo_buffer.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtp/packet_pool.h"
+#include "rtp/rtp_packet.h"
 #include "tpsocket/i_tp_listener.h"
 
 class ITPObject;
-class CRTPPacket;
+
+// How a queued packet wakes the receive thread that serves its session.
+// Counted: the server detaches it when it goes, while sessions may still
+// hold it.
+class CRTPWakeUp : public orb::DRefObj {
+ public:
+  explicit CRTPWakeUp(platform::SocketPoller* poller) : m_poller(poller) {}
+  // Any thread.
+  void Wake() {
+    platform::ScopedLock lock(m_lock);
+    if (m_poller != nullptr) m_poller->Wake();
+  }
+  // The server, as it goes: later wake-ups do nothing.
+  void Detach() {
+    platform::ScopedLock lock(m_lock);
+    m_poller = nullptr;
+  }
+
+ private:
+  ~CRTPWakeUp() override = default;
+
+  platform::CriticalSection m_lock;  // a leaf
+  platform::SocketPoller* m_poller QOVRA_GUARDED_BY(m_lock);
+};
 
 class CRTPSession : public ITPListener {
  public:
@@ -91,6 +120,15 @@ class CRTPSession : public ITPListener {
   // Sends the 52-byte receiver report and source description now. -1 for
   // another transport, no RTCP client or a failed send.
   int32_t SendReceiverReport(int64_t nowMs);
+  // The polling thread: the tick (GetTickMs) at which SendStep or
+  // CheckReceiverReport next has work, or kNoDeadline. The receive thread
+  // sleeps until the nearest one instead of waking on a fixed tick.
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+  int64_t NextDueMs(int64_t nowMs) const;
+  // The server serving the session (under its lock), or null: a packet
+  // queued from another thread wakes it, so that the paced send does not
+  // wait for the next datagram.
+  void SetWakeUp(CRTPWakeUp* wakeUp);
 
   virtual int DeliverRtp(int sessionId, int objectId, CRTPPacket* packet);
   virtual int DeliverRtcp(int sessionId, int objectId, CRTCPPacket* packet);
@@ -116,7 +154,8 @@ class CRTPSession : public ITPListener {
 
  protected:
   // Delivers a received packet of len bytes in packet's area: checked,
-  // counted and handed to the RTP listener. The packet is released.
+  // counted and handed to the RTP listener, which takes its own reference
+  // to keep it.
   void DeliverReceived(CRTPPacket* packet, int32_t len, int objectId);
   void ParseTcpStream(const uint8_t* data, int32_t len, int objectId);
 
@@ -127,8 +166,23 @@ class CRTPSession : public ITPListener {
   uint32_t m_ssrc = 0;
 
  private:
+  // Datagrams of the RTP server socket (the stream) read ahead in one call
+  // and handed out one per ReadUdp, so that the server still looks at the
+  // session between deliveries; a short read spares the call that would
+  // find the socket empty.
+  static constexpr int32_t kReadAhead = 8;
+  struct ReadAhead {
+    orb::DRef<CRTPPacket> packets[kReadAhead];
+    platform::RecvSlot slots[kReadAhead];
+    int32_t next = 0;
+    int32_t count = 0;
+    bool drained = false;  // the last read found no more waiting
+  };
+
   // Reads one datagram of the socket into a pooled packet; false when none.
   bool ReadRtpDatagram(ITPObject* socket, int objectId);
+  // As ReadRtpDatagram, through the read-ahead.
+  bool ReadRtpAhead(ITPObject* socket, int objectId);
   bool ReadRtcpDatagram(ITPObject* socket, int objectId);
   // The datagram's source passes when it is the media server's host (once
   // known); a new source of a server socket is reported.
@@ -138,10 +192,12 @@ class CRTPSession : public ITPListener {
   void ReleaseQueued();
 
   CPacketPoolUser m_poolUser;
+  platform::CriticalSection m_wakeUpLock;  // a leaf, but for the wake-up's own
+  orb::DRef<CRTPWakeUp> m_wakeUp QOVRA_GUARDED_BY(m_wakeUpLock);
   IRTPListener* m_rtpListener = nullptr;
   IRTCPListener* m_rtcpListener = nullptr;
-  std::deque<CRTPPacket*> m_sendQueue;     // one reference each
-  std::map<int, CRTPPacket*> m_tcpPending;  // row id -> packet, one reference each
+  std::deque<orb::DRef<CRTPPacket>> m_sendQueue;
+  std::map<int, orb::DRef<CRTPPacket>> m_tcpPending;  // by row id
   int32_t m_pollSec = 0;
   int32_t m_pollUsec = 1;
   std::unique_ptr<ITPObject> m_rtpClient;
@@ -169,4 +225,5 @@ class CRTPSession : public ITPListener {
   bool m_tcpFramingBroken = false;
   std::unique_ptr<CFIFOBuffer> m_streamBuffer;
   uint8_t m_rtcpBuffer[2048];
+  std::unique_ptr<ReadAhead> m_readAhead;  // made on the first read
 };

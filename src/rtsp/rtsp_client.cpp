@@ -1,5 +1,7 @@
 #include "rtsp/rtsp_client.h"
 
+#include <iterator>
+
 #include "axapi/ax_mutex.h"
 #include "base/d_logger.h"
 #include "protocol/http_common.h"
@@ -43,12 +45,10 @@ CRTSPClient::~CRTSPClient() {
 }
 
 void CRTSPClient::ReleasePending() {
-  std::map<int, AX_IAddRefAble*> held;
-  {
-    AX_Guard<CNewMutex> lock(m_pendingLock);
-    held.swap(m_pending);
-  }
-  for (auto& entry : held) entry.second->Release();
+  // The holders go after the lock is left.
+  std::map<int, orb::DRef<AX_IAddRefAble>> held;
+  AX_Guard<CNewMutex> lock(m_pendingLock);
+  held.swap(m_pending);
 }
 
 int32_t CRTSPClient::GetPendingCount() {
@@ -57,10 +57,7 @@ int32_t CRTSPClient::GetPendingCount() {
 }
 
 int CRTSPClient::KeepPending(int row, AX_IAddRefAble* holder) {
-  holder->AddRef();
   AX_Guard<CNewMutex> lock(m_pendingLock);
-  auto it = m_pending.find(row);
-  if (it != m_pending.end()) it->second->Release();
   m_pending[row] = holder;
   return row;
 }
@@ -150,18 +147,14 @@ void CRTSPClient::OnRtspMessage(HTTPCommon* message) {
   if (message->m_kind == HTTPCommon::kKindResponse) {
     uint32_t cseq = 0;
     if (ReadRtspCSeq(*message, &cseq)) m_transactions.erase(cseq);
-    auto* pdu = new CRTSPResponsePdu(static_cast<HTTPResponse*>(message));
-    pdu->AddRef();
-    m_listener->OnResponse(m_callObjectId, m_callSocket, pdu);
-    pdu->Release();
+    const orb::DRef<CRTSPResponsePdu> pdu(new CRTSPResponsePdu(static_cast<HTTPResponse*>(message)));
+    m_listener->OnResponse(m_callObjectId, m_callSocket, pdu.Get());
     return;
   }
   const RtspMethodRow* row = FindRtspMethod(message->m_method);
   if (row == nullptr || row->handler == nullptr) return;
-  auto* pdu = new CRTSPRequestPdu(static_cast<HTTPRequest*>(message));
-  pdu->AddRef();
-  (m_listener->*(row->handler))(m_callObjectId, m_callSocket, pdu);
-  pdu->Release();
+  const orb::DRef<CRTSPRequestPdu> pdu(new CRTSPRequestPdu(static_cast<HTTPRequest*>(message)));
+  (m_listener->*(row->handler))(m_callObjectId, m_callSocket, pdu.Get());
 }
 
 void CRTSPClient::OnInterleavedFrame(int32_t channel, const uint8_t* data, int32_t len) {
@@ -183,7 +176,7 @@ int CRTSPClient::onConnect(int objectId, int key, const char* host, int port) {
 
 int CRTSPClient::onSendDone(int, int, int sequence, int bytesSent) {
   if (bytesSent != 0) return 0;
-  std::map<int, AX_IAddRefAble*> done;
+  std::map<int, orb::DRef<AX_IAddRefAble>> done;  // released once the lock is left
   {
     AX_Guard<CNewMutex> lock(m_pendingLock);
     auto reported = m_pending.find(sequence);
@@ -191,11 +184,15 @@ int CRTSPClient::onSendDone(int, int, int sequence, int bytesSent) {
     // Rows go out in order: whatever is older was written too, even when
     // its own report was missed.
     auto end = std::next(reported);
-    done.insert(m_pending.begin(), end);
+    done.insert(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(end));
     m_pending.erase(m_pending.begin(), end);
   }
-  for (auto& entry : done) entry.second->Release();
   return 0;
+}
+
+CRTSPStdClient::CRTSPStdClient(IRTSPListener* listener) : CRTSPClient(listener) {
+  Tcp()->SetBufferSize(ITPObject::kBufferTypeRecv, kMediaRecvBuffer);
+  Tcp()->SetRecvBufferLen(kMediaReadChunk);
 }
 
 int CRTSPStdClient::SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) {

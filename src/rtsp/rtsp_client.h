@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "axapi/c_new_mutex.h"
+#include "base/d_ref_obj.h"
 #include "rtp/i_rtp_listener.h"
 #include "rtsp/i_rtsp_listener.h"
 #include "rtsp/rtsp_buffer.h"
@@ -103,7 +104,7 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   std::unique_ptr<TPTCPClient> m_tcp;
   IRTSPListener* const m_listener;
   CRTSPBuffer m_buffer;
-  std::map<int, AX_IAddRefAble*> m_pending;  // row id -> holder, one reference each; m_pendingLock
+  std::map<int, orb::DRef<AX_IAddRefAble>> m_pending;  // row id -> holder; m_pendingLock
   CThreadMutex m_pendingLock;
   std::map<uint32_t, int32_t> m_transactions;  // CSeq -> method code of an unanswered request
   RtspConnState m_state = RtspConnState::kIdle;
@@ -114,7 +115,12 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
 
 class CRTSPStdClient : public CRTSPClient {
  public:
-  explicit CRTSPStdClient(IRTSPListener* listener) : CRTSPClient(listener) {}
+  // The connection carries the media: its socket asks for a receive buffer
+  // of kMediaRecvBuffer (the system caps it), so that what arrives between
+  // two polls of the module fits, and reads in kMediaReadChunk pieces.
+  static constexpr int kMediaRecvBuffer = 4 * 1024 * 1024;
+  static constexpr int kMediaReadChunk = 256 * 1024;
+  explicit CRTSPStdClient(IRTSPListener* listener);
 
   int SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) override;
   int onData(int objectId, int socket, const char* data, int len) override;

@@ -118,6 +118,26 @@ bool TPTCPClient::ReadOnce() {
   return false;
 }
 
+bool TPTCPClient::ReadAvailable(int share) {
+  const SocketStamp stamp = Stamp();
+  for (int taken = 0; taken < share;) {
+    const int s = m_socket;
+    const int r = platform::SocketRecv(s, m_recvBuf.get(), m_recvBufLen);
+    if (r > 0) {
+      if (m_listener != nullptr) m_listener->onData(m_objectId, s, m_recvBuf.get(), r);
+      taken += r;
+      // A short read found the socket empty, sparing the call that would
+      // say so; a listener that closed or replaced the connection ends it.
+      if (r < m_recvBufLen || !IsOpenAs(stamp)) return true;
+      continue;
+    }
+    if (r == -platform::kWsaEWouldBlock || r == -platform::kWsaEIntr) return true;
+    DropConnection(s);
+    return false;
+  }
+  return true;
+}
+
 int TPTCPClient::WriteRows(size_t max_rows, bool* alive) {
   *alive = true;
   const int s = m_socket;
@@ -153,7 +173,7 @@ int TPTCPClient::Poll() {
   if (n == 0) return 1;
   if (read.Contains(s)) {
     --n;
-    if (!ReadOnce()) return 0;
+    if (!ReadAvailable(kPollReadShare)) return 0;
   }
   if (n > 0 && IsOpenAs(stamp) && write.Contains(s)) {
     bool alive = true;

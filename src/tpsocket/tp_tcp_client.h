@@ -28,9 +28,14 @@ class TPTCPClient : public ITPObject {
   int PushData(int key, const char* data, int len) override;
   // Closes the socket and releases every queued row. The close result, or 0.
   int CloseSocket() override;
-  // As ITPObject::Poll. The peer closing closes the object, then gives
-  // onClose (lock released) and 0.
+  // As ITPObject::Poll, but a readable socket is drained: received bytes are
+  // read until the socket would block or kPollReadShare bytes came, so that
+  // a poll tick keeps up with a fast stream. The peer closing closes the
+  // object, then gives onClose (lock released) and 0.
   int Poll() override;
+  // The most one Poll reads, so that one busy connection does not hold its
+  // poller's thread for ever.
+  static constexpr int kPollReadShare = 4 * 1024 * 1024;
   // One send on the connection: -1 without socket, 0 for no data, else the
   // bytes taken or the negated error. The key is ignored. No lock: callers
   // other than the polls use it on the thread that closes and reconnects the
@@ -48,6 +53,9 @@ class TPTCPClient : public ITPObject {
   void DropConnection(int s);
   // Receives once; false when the connection ended (and was dropped).
   bool ReadOnce();
+  // Receives until the socket would block or share bytes came; false when
+  // the connection ended (and was dropped).
+  bool ReadAvailable(int share);
   // Writes rows up to max_rows, stopping at the first partial or failed
   // write; returns the rows attempted. False in *alive when the connection
   // was dropped.

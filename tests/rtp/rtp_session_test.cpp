@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "axapi/ax_mutex.h"
 #include "rtp/hex_bytes.h"
+#include "rtp/packet_pool.h"
 #include "rtp/rtcp_packet.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_packet.h"
@@ -540,6 +542,119 @@ TEST(RtpServerBase, AdditionThatARoundWaitsForIsServedFromTheNextRound) {
   EXPECT_EQ(server.GetSessionCount(), 2);
   EXPECT_EQ(server.RemoveSession(1), 0);
   EXPECT_EQ(server.AddSession(added.GetRtpSession()), 1) << "a removed slot is free again";
+}
+
+// The receive thread blocks on its sockets: what used to be caught by a
+// fixed tick must now wake it. A missed wake-up hangs these tests.
+TEST(RtpThread, PacketQueuedWhileTheThreadSleepsGoesOutAndStopEndsTheWait) {
+  MediaRecorder media;
+  Qovra::CRTPCommUnit unit(7, &media);
+  unit.CreateRtpSession(0);
+  ASSERT_GT(ListenOnFreePair(unit.GetRtpSession()), 0);
+  RawSocket mediaServerRtp = BoundUdp("127.0.0.1");
+  RawSocket mediaServerRtcp = BoundUdp("127.0.0.1");
+  ASSERT_GE(unit.StartRecv("127.0.0.1", tp_test::SocketLocalPort(mediaServerRtp.get()),
+                           tp_test::SocketLocalPort(mediaServerRtcp.get())),
+            0);
+  // Another thread touches a served session only under the server's lock.
+  CThreadMutex* lock = new CThreadMutex;
+  CRTPServerBase server(lock, false);
+  Qovra::CRTPThread thread(&server);
+  CRTPSession* session = unit.GetRtpSession();
+  const int slot = server.AddSession(session);
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_FALSE(ReadDatagram(mediaServerRtp.get()).empty());  // the tunnel packet
+  ASSERT_TRUE(WaitFor([&] {
+    AX_Guard<CNewMutex> guard(*lock);
+    return session->GetQueuedCount() == 0;
+  }));
+  // Nothing queued, no datagram: only the receiver-report deadline is left,
+  // seconds away, so the next send needs the queue's wake-up.
+  CRTPPacket* packet = CPacketPool::GetRTPPacket();
+  packet->AddRef();
+  packet->SetPayload(reinterpret_cast<const uint8_t*>("Z"), 1);
+  {
+    AX_Guard<CNewMutex> guard(*lock);
+    ASSERT_EQ(session->QueueRtpPacket(packet), 0);
+  }
+  packet->Release();
+  const std::vector<uint8_t> sent = ReadDatagram(mediaServerRtp.get());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 'Z');
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_EQ(server.RemoveSession(slot), 0);
+}
+
+TEST(RtpThread, StopEndsThreadsBlockedWithAndWithoutSessions) {
+  CRTPServerBase server(nullptr, false);
+  for (int i = 0; i < 50; ++i) {
+    Qovra::CRTPThread thread(&server);
+    ASSERT_TRUE(thread.Start());
+    if (i % 2 == 1) platform::SleepMs(1);  // sometimes already blocked, sometimes not yet
+    EXPECT_TRUE(thread.Stop());
+  }
+  CRTPSession session(1, 0);
+  ASSERT_GT(ListenOnFreePair(&session), 0);
+  ASSERT_EQ(server.AddSession(&session), 0);
+  Qovra::CRTPThread thread(&server);
+  ASSERT_TRUE(thread.Start());
+  platform::SleepMs(5);
+  EXPECT_TRUE(thread.Stop());
+  EXPECT_EQ(server.RemoveSession(0), 0);
+}
+
+// A thread with no session sleeps on the wake-up alone: a session added then
+// is watched at once, and once removed it is not read any more.
+TEST(RtpThread, SessionAddedToASleepingThreadIsServed) {
+  CRTPServerBase server(nullptr, false);
+  Qovra::CRTPThread thread(&server);
+  ASSERT_TRUE(thread.Start());
+  platform::SleepMs(5);  // the thread blocks on the wake-up alone
+  MediaRecorder media;
+  Qovra::CRTPCommUnit unit(4, &media);
+  unit.CreateRtpSession(0);
+  const int port = ListenOnFreePair(unit.GetRtpSession());
+  ASSERT_GT(port, 0);
+  const int slot = server.AddSession(unit.GetRtpSession());
+  ASSERT_GE(slot, 0);
+  RawSocket sender = BoundUdp("127.0.0.1");
+  const std::vector<uint8_t> rtp = HexBytes("80 21 00 05 00 00 00 01 00 00 00 09  41");
+  ASSERT_EQ(platform::SocketSendTo(sender.get(), rtp.data(), 13, Numeric("127.0.0.1", port)), 13);
+  EXPECT_TRUE(WaitFor([&] { return media.Count() == 1; }));
+  EXPECT_EQ(server.RemoveSession(slot), 0);
+  // Removed: a datagram now stays unread.
+  ASSERT_EQ(platform::SocketSendTo(sender.get(), rtp.data(), 13, Numeric("127.0.0.1", port)), 13);
+  platform::SleepMs(20);
+  EXPECT_EQ(media.Count(), 1u);
+  EXPECT_TRUE(thread.Stop());
+}
+
+// Other processes start their allocators at the same port: a run of pairs
+// they hold must not fail the open, however long it is.
+TEST(RtpLocalPort, ListenGoesOnPastPairsOtherSocketsHold) {
+  uint32_t base = RtpLocalPortAlloc();
+  while (base > 60000) base = RtpLocalPortAlloc();
+  // The next pairs: base+2..base+9. Even ports held for three of them, the
+  // odd (RTCP) port for the fourth, more than the old four attempts.
+  std::vector<std::unique_ptr<RawSocket>> holders;
+  for (uint32_t port : {base + 2, base + 4, base + 6, base + 9}) {
+    holders.emplace_back(new RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
+    ASSERT_EQ(0, platform::SocketBind(holders.back()->get(), Numeric("0.0.0.0", static_cast<int>(port))))
+        << "port " << port << " is in use on this machine";
+  }
+  CRTPSession session(1, 0);
+  std::vector<int32_t> failed;
+  const int32_t port = ListenOnNextFreeRtpPair(&session, "0.0.0.0",
+                                               [&](uint32_t, int32_t p, int32_t) { failed.push_back(p); });
+  ASSERT_GE(port, static_cast<int32_t>(base + 10));
+  EXPECT_EQ(port % 2, 0);
+  const std::vector<int32_t> held = {static_cast<int32_t>(base + 2), static_cast<int32_t>(base + 4),
+                                     static_cast<int32_t>(base + 6), static_cast<int32_t>(base + 8)};
+  ASSERT_GE(failed.size(), held.size());
+  EXPECT_EQ(std::vector<int32_t>(failed.begin(), failed.begin() + 4), held) << "the allocator's order is kept";
+  EXPECT_EQ(tp_test::SocketLocalPort(session.GetRtpServer()->GetSocket()), port);
+  EXPECT_EQ(tp_test::SocketLocalPort(session.GetRtcpServer()->GetSocket()), port + 1);
 }
 
 TEST(RtpLocalPort, WrapsAfter65532AndNeverRepeatsAcrossThreads) {

@@ -64,6 +64,23 @@ TEST_P(TcpClientLoopback, SendsQueuedRowsAndDeliversReceivedBytes) {
                          [&] { return m_events.m_data[m_client.GetSocket()] == "answer!"; }));
 }
 
+// A poll tick must keep up with a fast stream: one poll takes all that
+// waits, not one receive buffer's worth.
+TEST_P(TcpClientLoopback, OnePollDrainsEverythingWaiting) {
+  RawListener listener(Host());
+  RawSocket peer = ConnectToRaw(listener);
+  ASSERT_GE(peer.get(), 0);
+  ASSERT_EQ(0, m_client.SetRecvBufferLen(64));
+  const std::string stream = Pattern(5000);
+  ASSERT_EQ(5000, platform::SocketSend(peer.get(), stream.data(), 5000));
+  char peek[6000];
+  ASSERT_TRUE(DriveUntil([] {}, [&] {
+    return platform::SocketRecv(m_client.GetSocket(), peek, sizeof peek, platform::kSocketPeek) == 5000;
+  }));
+  EXPECT_EQ(0, m_client.Poll());
+  EXPECT_EQ(stream, m_events.m_data[m_client.GetSocket()]);
+}
+
 // A row larger than both socket buffers goes out in parts: every part moves
 // the row on, whether the listener answers 0 or any value but 1, and the
 // peer gets each byte exactly once.

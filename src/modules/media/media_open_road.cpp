@@ -298,17 +298,14 @@ int32_t MediaOpenRoad::OnCmsAnswer(QOVRAMessage* msg, const StepRow& row) {
   if (transport == kRtpInterleaved) module->BindRtpSession(unit);
   int32_t localPort = 0;
   if (transport == kRtpOverUdp) {
-    for (int32_t attempt = 0; attempt < kListenAttempts; ++attempt) {
-      const int32_t port = static_cast<int32_t>(RtpLocalPortAlloc());
-      const int32_t listened = unit->GetRtpSession()->Listen(listenHost, port);
-      if (listened >= 0) {
-        localPort = port;
-        break;
-      }
+    localPort = ListenOnNextFreeRtpPair(unit->GetRtpSession(), listenHost, [&](uint32_t attempt, int32_t port,
+                                                                               int32_t listened) {
+      // Ports held by other processes may be many: the first few are told.
+      if (attempt >= kListenFailuresLogged || view.mediaType != kMediaLive) return;
       char text[128];
       orb::DSnprintf(text, sizeof text, "RTP listen failed at: %d, ret=%d\n", port, listened);
-      if (view.mediaType == kMediaLive) ORB_LOG_INFO(kLog, "listen times[%d] on %s", attempt, text);
-    }
+      ORB_LOG_INFO(kLog, "listen times[%u] on %s", attempt, text);
+    });
     if (localPort == 0) {
       ORB_LOG_INFO(kLog,
                    "TransitModule::OnOpenAnswer rtp listen failed : "

@@ -19,7 +19,8 @@ class RtstMsg;
 
 class MediaOpenRoad {
  public:
-  static constexpr int32_t kListenAttempts = 4;
+  // Failed listens told in the log; the open goes on through the port cycle.
+  static constexpr uint32_t kListenFailuresLogged = 4;
   // The answer of a step's row that comes from the management server; the
   // others are the RTSP operations answered.
   static constexpr int32_t kAnswerCms = -1;

@@ -55,10 +55,6 @@ int32_t MediaSession::OnMediaData(int32_t, const uint8_t* data, int32_t len, CRT
   return 0;
 }
 
-void RealSession::PacketRelease::operator()(CRTPPacket* packet) const {
-  if (packet != nullptr) packet->Release();
-}
-
 RealSession::RealSession(int32_t sessionId) : MediaSession(sessionId, 1) { m_streamType = 1; }
 
 // Every transport ends here, so the pooled packets always go back.
@@ -97,7 +93,6 @@ int32_t RealSession::OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTP
 
 void RealSession::InsertPacket(CRTPPacket* packet) {
   orb::DScopedLock lock(m_lock);
-  packet->AddRef();
   PacketRef held(packet);
   const uint16_t seq = packet->GetSequence();
   const uint32_t ts = packet->GetTimestamp();
@@ -108,7 +103,7 @@ void RealSession::InsertPacket(CRTPPacket* packet) {
   // From the tail towards the head. Both counters wrap: a frame whose
   // packets run from 65534 over to 1 keeps that order.
   for (size_t i = m_reorder.size() - 1; i > 0; --i) {
-    const CRTPPacket* queued = m_reorder[i].get();
+    const CRTPPacket* queued = m_reorder[i].Get();
     if (SeqAfter(seq, queued->GetSequence()) || TimestampAfter(ts, queued->GetTimestamp())) {
       m_reorder.insert(m_reorder.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(held));
       return;

@@ -151,10 +151,7 @@ class RealSession : public MediaSession {
   ~RealSession() override;
 
  private:
-  struct PacketRelease {
-    void operator()(CRTPPacket* packet) const;
-  };
-  using PacketRef = std::unique_ptr<CRTPPacket, PacketRelease>;
+  using PacketRef = orb::DRef<CRTPPacket>;
 
   void ReleaseList();
 

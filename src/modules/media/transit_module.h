@@ -52,7 +52,7 @@ class TransitModule : public QOVRAModule,
                       public TalkDataSink {
  public:
   static constexpr const char* kQueueName = "transitMdl";
-  static constexpr int32_t kListenAttempts = MediaOpenRoad::kListenAttempts;
+  static constexpr uint32_t kListenFailuresLogged = MediaOpenRoad::kListenFailuresLogged;
   static constexpr bool kOneModulePerSession = RtspModulePool::kOneModulePerSession;
   // Self-notice: retry the closes a busy receive round held back.
   static constexpr int32_t kRetryCloseCmd = kCmdCheckNet;
