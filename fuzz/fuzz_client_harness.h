@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -19,16 +18,6 @@
 #include "fuzz_check.h"
 
 namespace fuzz {
-
-// A text field that a handler filled still ends inside the field.
-template <size_t N>
-void CheckText(const char (&field)[N]) {
-  Check(std::memchr(field, '\0', N) != nullptr);
-}
-template <class... Fields>
-void CheckTexts(const Fields&... fields) {
-  (CheckText(fields), ...);
-}
 
 template <class Module>
 class ClientHarness : public Module {
