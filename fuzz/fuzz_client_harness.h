@@ -15,6 +15,7 @@
 #include "core/internal_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_message.h"
+#include "core/server_info_msgs.h"
 #include "fuzz_check.h"
 
 namespace fuzz {
@@ -87,5 +88,15 @@ class ClientHarness : public Module {
  private:
   std::vector<orb::DRef<Qovra::QOVRAMessage>> m_kept;
 };
+
+// What the server-status family (the management and picture servers share
+// it) fills from a status list and a server's description.
+inline void CheckServerStatusTexts(const Qovra::QueryServerListMsg& servers,
+                                   const Qovra::QueryServerInfoBaseMsg& desc) {
+  CheckTexts(servers.m_domainId, servers.m_version);
+  for (const Qovra::ServerStatusInfo& s : servers.m_servers) CheckTexts(s.m_code, s.m_name, s.m_org, s.m_ip);
+  for (const Qovra::PlatformStatusInfo& p : servers.m_platforms) CheckText(p.m_domainId);
+  CheckTexts(desc.m_serverCode, desc.m_domainId, desc.m_version);
+}
 
 }  // namespace fuzz

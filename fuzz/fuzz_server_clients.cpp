@@ -145,10 +145,7 @@ void RunPcs(PcsHarness* m, uint8_t mode, const uint8_t* begin, const uint8_t* en
   auto* desc = m->Expect<Qovra::QueryDMSInfoMsg>(Qovra::kCmdQueryDMSInfo, 5, CFLGetServerDescRequest::kOperation);
   m->Feed(mode, begin, end);
 
-  CheckTexts(servers->m_domainId, servers->m_version);
-  for (const Qovra::ServerStatusInfo& s : servers->m_servers) CheckTexts(s.m_code, s.m_name, s.m_org, s.m_ip);
-  for (const Qovra::PlatformStatusInfo& p : servers->m_platforms) CheckText(p.m_domainId);
-  CheckTexts(desc->m_serverCode, desc->m_domainId, desc->m_version);
+  fuzz::CheckServerStatusTexts(*servers, *desc);
 }
 
 void RunPes(PesHarness* m, uint8_t mode, const uint8_t* begin, const uint8_t* end) {

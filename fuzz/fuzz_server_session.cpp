@@ -202,9 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Qovra::RecordFileInfo& r : *list) CheckTexts(r.m_fileName, r.m_diskId, r.m_text);
   }
   CheckTexts(days->m_status, devServer->m_serverId, devServer->m_serverAddr);
-  CheckTexts(servers->m_domainId, servers->m_version);
-  for (const Qovra::ServerStatusInfo& s : servers->m_servers) CheckTexts(s.m_code, s.m_name, s.m_org, s.m_ip);
-  CheckTexts(desc->m_serverCode, desc->m_domainId, desc->m_version);
+  fuzz::CheckServerStatusTexts(*servers, *desc);
   fuzz::CheckSettles(fuzz::Build(*harness.env->GetMainTree()->GetImp()));
   fuzz::CheckSettles(fuzz::Build(*harness.env->GetOrgTree()->GetImp()));
   return 0;
