@@ -5,7 +5,8 @@
 // connection, channel 0 frames into the bound RTP session and on through the
 // communication unit into a live session's reorder list. Before the input the
 // module has a request of each road step parked under CSeq 1 to 4, as its
-// sends park them. No socket is made: the connection is never connected and
+// sends park them, and the connection has its own requests of those CSeqs
+// open. No socket is made: the connection is never connected and
 // the module never started, so everything runs on the fuzzer's thread.
 //
 // Input: bit 0 of the first byte chooses the interleaved connection, bit 1
@@ -29,6 +30,7 @@
 #include "rtp/rtp_sess_std_tcp.h"
 #include "rtsp/rtsp_client.h"
 #include "rtsp/rtsp_pdu.h"
+#include "rtsp/rtsp_request_form.h"
 
 namespace {
 
@@ -134,6 +136,20 @@ void Feed(CRTSPClient& client, bool cut, const uint8_t* begin, const uint8_t* en
   if (piece != end) give(piece, end);
 }
 
+// The connection's own requests under CSeq 1 to 4, queued on the TCP client
+// (never written: there is no socket), so that answers find transactions
+// to close. The transactions opened.
+int32_t OpenTransactions(CRTSPClient& client) {
+  for (uint32_t cseq = 1; cseq <= 4; ++cseq) {
+    auto* pdu = new CRTSPRequestPdu();
+    pdu->AddRef();
+    Check(BuildRtspOptions(cseq, pdu->GetRequest()) == kRtspBuildOk);
+    client.SendPdu(0, pdu);
+    pdu->Release();
+  }
+  return client.GetOpenTransactionCount();
+}
+
 struct World {
   fuzz::ModuleEnv* env;
   RtspModuleHarness* module;
@@ -173,8 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool cut = (data[0] & 2) != 0;
   if (!interleaved) {
     CRTSPClient client(&listener);
+    const int32_t opened = OpenTransactions(client);
     Feed(client, cut, data + 1, data + size);
-    Check(client.GetOpenTransactionCount() <= CRTSPClient::kMaxOpenTransactions);
+    // Answers only close transactions; nothing the server sends opens one.
+    Check(client.GetOpenTransactionCount() <= opened);
   } else {
     // A live session that reorders, behind the interleaved RTP session.
     orb::DRef<Qovra::RealSession> live(new Qovra::RealSession(kSessionId));
@@ -185,7 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rtp.SetListeners(live->GetUnit(), live->GetUnit());
     CRTSPStdClient client(&listener);
     client.BindRtpSession(&rtp);
+    const int32_t opened = OpenTransactions(client);
     Feed(client, cut, data + 1, data + size);
+    Check(client.GetOpenTransactionCount() <= opened);
     Check(live->GetQueuedCount() <= Qovra::RealSession::kReorderDepth);
     live->OnMediaClose(kSessionId);
     Check(live->GetQueuedCount() == 0);
