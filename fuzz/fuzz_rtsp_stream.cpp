@@ -17,6 +17,9 @@
 #if __has_include("rtsp/rtsp_media_url.h")
 #include "rtsp/rtsp_media_url.h"
 #define QOVRA_FUZZ_MEDIA_URL 1
+// The readers are found whether the header puts them in Qovra or not.
+namespace Qovra {}
+using namespace Qovra;
 #endif
 
 namespace {
