@@ -1,8 +1,10 @@
 // What the harnesses share: a failed expectation stops the run as a crash,
-// and the device-group model's text entry points over std::string.
+// the check that a filled text ends inside its field, and the device-group
+// model's text entry points over std::string.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,16 @@ namespace fuzz {
 
 inline void Check(bool condition) {
   if (!condition) __builtin_trap();
+}
+
+// A text field that a handler filled still ends inside the field.
+template <size_t N>
+void CheckText(const char (&field)[N]) {
+  Check(std::memchr(field, '\0', N) != nullptr);
+}
+template <class... Fields>
+void CheckTexts(const Fields&... fields) {
+  (CheckText(fields), ...);
 }
 
 // ParseXml on a terminated copy (the model parses in place).
