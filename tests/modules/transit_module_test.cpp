@@ -735,27 +735,36 @@ TEST_F(TransitRoad, DestinationOpenNamesTheReceiverAndAnswersTheServersSource) {
   EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetServerSessionCount(0) == 0; }));
 }
 
-TEST_F(TransitRoad, FourFailedListensAnswerNoRtpPort) {
+// Another process holding the next four pairs of the allocator's cycle
+// (even ports from 4588, wrapping below 65534) fails no open: the listen
+// goes on past them and the SETUP names the first pair that bound.
+TEST_F(TransitRoad, ListensHeldByOthersArePassedOverAndTheOpenGoesOn) {
   ScriptedServer server;
   UseServer(server);
-  // The next four ports of the allocator's cycle (even ports from 4588,
-  // wrapping below 65534) are taken before the open asks for them.
   uint32_t port = RtpLocalPortAlloc();
+  while (port > 60000) port = RtpLocalPortAlloc();
+  std::vector<int> held;
   std::vector<std::unique_ptr<tp_test::RawSocket>> taken;
   for (int i = 0; i < 4; ++i) {
-    port = port + 2 >= 65534 ? 4588 : port + 2;
+    port += 2;
     taken.emplace_back(new tp_test::RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
-    // A port someone else holds fails the listen as well.
-    platform::SocketBind(taken.back()->get(), tp_test::Numeric("0.0.0.0", static_cast<int>(port)));
+    ASSERT_EQ(platform::SocketBind(taken.back()->get(), tp_test::Numeric("0.0.0.0", static_cast<int>(port))), 0)
+        << "port " << port << " is in use on this machine";
+    held.push_back(static_cast<int>(port));
   }
   HostMedia host;
-  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, Open(0, &host)), 13);
-  // The management server's session is given back.
-  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_cms->m_stops.load() == 1; }));
-  EXPECT_EQ(m_cms->m_lastStopSession.load(), 77);
-  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
-  EXPECT_TRUE(tp_test::DriveUntil([] {}, [&] { return m_transit->GetRtspModuleCount() == 0; }));
-  EXPECT_EQ(m_transit->GetServerSessionCount(0), 0);
+  const int32_t id = Open(0, &host);
+  ASSERT_TRUE(server.Accept());
+  const std::string setup = server.ReadRequest();
+  const int clientPort = NumberAfter(setup, "client_port=");
+  EXPECT_GT(clientPort, held.back()) << setup;
+  EXPECT_EQ(clientPort % 2, 0);
+  ASSERT_TRUE(server.Write(Reply(setup, "Session: 9\r\nTransport: RTP/AVP;unicast;server_port=9000-9001\r\n")));
+  const std::string play = server.ReadRequest();
+  ASSERT_TRUE(server.Write(Reply(play, "")));
+  EXPECT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  EXPECT_EQ(m_transit->GetServerSessionCount(0), 1);
+  EXPECT_EQ(Close(id), 0);
 }
 
 // The RTP frame of one talk uplink send of payload, as the server reads it.
