@@ -741,17 +741,26 @@ TEST_F(TransitRoad, DestinationOpenNamesTheReceiverAndAnswersTheServersSource) {
 TEST_F(TransitRoad, ListensHeldByOthersArePassedOverAndTheOpenGoesOn) {
   ScriptedServer server;
   UseServer(server);
-  uint32_t port = RtpLocalPortAlloc();
-  while (port > 60000) port = RtpLocalPortAlloc();
+  // Tests running beside this one hold ports too: a run they touch is
+  // skipped.
   std::vector<int> held;
   std::vector<std::unique_ptr<tp_test::RawSocket>> taken;
-  for (int i = 0; i < 4; ++i) {
-    port += 2;
-    taken.emplace_back(new tp_test::RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
-    ASSERT_EQ(platform::SocketBind(taken.back()->get(), tp_test::Numeric("0.0.0.0", static_cast<int>(port))), 0)
-        << "port " << port << " is in use on this machine";
-    held.push_back(static_cast<int>(port));
+  for (int tries = 0; tries < 100 && taken.size() < 4; ++tries) {
+    held.clear();
+    taken.clear();
+    uint32_t port = RtpLocalPortAlloc();
+    while (port > 60000) port = RtpLocalPortAlloc();
+    for (int i = 0; i < 4; ++i) {
+      port += 2;
+      taken.emplace_back(new tp_test::RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
+      if (platform::SocketBind(taken.back()->get(), tp_test::Numeric("0.0.0.0", static_cast<int>(port))) != 0) {
+        taken.clear();
+        break;
+      }
+      held.push_back(static_cast<int>(port));
+    }
   }
+  ASSERT_EQ(taken.size(), 4u) << "no free run of ports on this machine";
   HostMedia host;
   const int32_t id = Open(0, &host);
   ASSERT_TRUE(server.Accept());

@@ -633,16 +633,24 @@ TEST(RtpThread, SessionAddedToASleepingThreadIsServed) {
 // Other processes start their allocators at the same port: a run of pairs
 // they hold must not fail the open, however long it is.
 TEST(RtpLocalPort, ListenGoesOnPastPairsOtherSocketsHold) {
-  uint32_t base = RtpLocalPortAlloc();
-  while (base > 60000) base = RtpLocalPortAlloc();
   // The next pairs: base+2..base+9. Even ports held for three of them, the
-  // odd (RTCP) port for the fourth, more than the old four attempts.
+  // odd (RTCP) port for the fourth, more than the old four attempts. Tests
+  // running beside this one hold ports too: a run they touch is skipped.
+  uint32_t base = 0;
   std::vector<std::unique_ptr<RawSocket>> holders;
-  for (uint32_t port : {base + 2, base + 4, base + 6, base + 9}) {
-    holders.emplace_back(new RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
-    ASSERT_EQ(0, platform::SocketBind(holders.back()->get(), Numeric("0.0.0.0", static_cast<int>(port))))
-        << "port " << port << " is in use on this machine";
+  for (int tries = 0; tries < 100 && holders.size() < 4; ++tries) {
+    holders.clear();
+    base = RtpLocalPortAlloc();
+    while (base > 60000) base = RtpLocalPortAlloc();
+    for (uint32_t port : {base + 2, base + 4, base + 6, base + 9}) {
+      holders.emplace_back(new RawSocket(platform::kFamilyInet, platform::kSocketDatagram));
+      if (platform::SocketBind(holders.back()->get(), Numeric("0.0.0.0", static_cast<int>(port))) != 0) {
+        holders.clear();
+        break;
+      }
+    }
   }
+  ASSERT_EQ(holders.size(), 4u) << "no free run of ports on this machine";
   CRTPSession session(1, 0);
   std::vector<int32_t> failed;
   const int32_t port = ListenOnNextFreeRtpPair(&session, "0.0.0.0",
