@@ -13,6 +13,7 @@
 // cuts the rest into pieces at every 0xFF byte.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "rtsp/rtsp_client.h"
 #include "rtsp/rtsp_pdu.h"
 #include "rtsp/rtsp_request_form.h"
+#include "rtsp/rtsp_session_header.h"
 
 namespace {
 
@@ -210,7 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     live->OnMediaClose(kSessionId);
     Check(live->GetQueuedCount() == 0);
   }
-  // What a SETUP answer copied is bounded by the header fields it came in.
-  Check(setup->m_session.GetLength() < 64 && setup->m_transport.GetLength() < 128);
+  // What a SETUP answer copied is bounded: the session id alone, within
+  // its limit, and the Transport text within its header field.
+  Check(setup->m_session.GetLength() <= kRtspSessionIdMax && setup->m_transport.GetLength() < 128);
+  Check(std::memchr(setup->m_session.c_str(), ';', setup->m_session.GetLength()) == nullptr);
   return 0;
 }
