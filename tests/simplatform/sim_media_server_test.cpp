@@ -43,6 +43,15 @@ std::vector<std::string> Frames(const std::string& bytes) {
   return out;
 }
 
+// SETUP of interleaved RTP on uri and PLAY with playHeaders, by hand on
+// client's connection; true when the PLAY was answered 200.
+bool PlayInterleaved(SimTestClient& client, const std::string& uri, const std::string& playHeaders) {
+  if (!client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n"))) return false;
+  const std::string session = HeaderOf(client.ReadMessage(), "Session");
+  if (!client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n" + playHeaders))) return false;
+  return StatusLine(client.ReadMessage()) == "RTSP/1.0 200 OK";
+}
+
 class SimMediaServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,11 +254,7 @@ TEST(SimMediaServerClip, VideoStreamsSendTheLoadedClipInOrderAndLoop) {
   ASSERT_EQ(server.Start(), 0);
   SimTestClient client;
   ASSERT_TRUE(client.Connect(server.Port()));
-  const std::string uri = server.Url("live/1$1$0$1?token=5");
-  ASSERT_TRUE(client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n")));
-  const std::string session = HeaderOf(client.ReadMessage(), "Session");
-  ASSERT_TRUE(client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n")));
-  EXPECT_EQ(StatusLine(client.ReadMessage()), "RTSP/1.0 200 OK");
+  ASSERT_TRUE(PlayInterleaved(client, server.Url("live/1$1$0$1?token=5"), ""));
   std::string bytes;
   while (Frames(bytes).size() < 3 && !client.Closed()) bytes += client.ReadAvailable(100);
   const std::vector<std::string> frames = Frames(bytes);
@@ -280,11 +285,7 @@ TEST(SimMediaServerLargePayloads, InterleavedPlaybackSendsWholeFramesInOrderThen
     ASSERT_EQ(server.Start(), 0);
     SimTestClient client;
     ASSERT_TRUE(client.Connect(server.Port()));
-    const std::string uri = server.Url("playback/1?token=5");
-    ASSERT_TRUE(client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n")));
-    const std::string session = HeaderOf(client.ReadMessage(), "Session");
-    ASSERT_TRUE(client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\nSpeed: 1.0\r\n")));
-    EXPECT_EQ(StatusLine(client.ReadMessage()), "RTSP/1.0 200 OK");
+    ASSERT_TRUE(PlayInterleaved(client, server.Url("playback/1?token=5"), "Speed: 1.0\r\n"));
     std::string bytes;
     while (bytes.find("SET_PARAMETER") == std::string::npos && !client.Closed()) {
       bytes += client.ReadAvailable(100);
