@@ -370,6 +370,14 @@ void BM_LiveStream_Udp_Paced(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveStream_Udp_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The interleaved pair's argument: the payload size the server sends, 0
+// for the bundled set (188-564 bytes, one send per frame), else that many
+// bytes cut to whole transport-stream packets and sent a batch at a time,
+// which lifts the server's own ceiling well above the receiver's. The large
+// size is the most whole packets a pooled RTP packet (5,120 bytes) holds.
+constexpr int32_t kBundledPayloads = 0;
+constexpr int32_t kLargePayloads = 27 * simplatform::kSimTsPacket;
+
 // The ceiling of the interleaved benchmark: a plain client that sets up
 // interleaved RTP by hand and only cuts the '$' frames, against the same
 // server at the same pace. Payload bytes per second, as below.
@@ -377,6 +385,7 @@ void BM_Baseline_Interleaved_Max(benchmark::State& state) {
   constexpr size_t kFrameHead = 4;
   constexpr size_t kRtpHead = 12;
   simplatform::SimMediaServer server;
+  server.SetPayloadBytes(static_cast<int32_t>(state.range(0)));
   server.SetPacketsPerRound(kUnboundedPerRound);
   simplatform::SimTestClient rtsp;
   if (server.Start() != 0 || !rtsp.Connect(server.Port()) ||
@@ -405,13 +414,19 @@ void BM_Baseline_Interleaved_Max(benchmark::State& state) {
   rtsp.Close();
   server.Stop();
 }
-BENCHMARK(BM_Baseline_Interleaved_Max)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_Interleaved_Max)
+    ->Arg(kBundledPayloads)
+    ->Arg(kLargePayloads)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Interleaved RTP as fast as the simulated media server can queue it: each
 // round sends until the connection's queue is full. The figure is payload
 // bytes per second reaching the data callback.
 void BM_LiveStream_Interleaved_Max(benchmark::State& state) {
   simplatform::SimMediaServer media;
+  media.SetPayloadBytes(static_cast<int32_t>(state.range(0)));
   media.SetPacketsPerRound(kUnboundedPerRound);
   LiveHost host(media);
   Received received;
@@ -428,7 +443,12 @@ void BM_LiveStream_Interleaved_Max(benchmark::State& state) {
         1e6 * w.cpu / static_cast<double>(std::max<int64_t>(1, received.packets.load() - counted));
   }
 }
-BENCHMARK(BM_LiveStream_Interleaved_Max)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStream_Interleaved_Max)
+    ->Arg(kBundledPayloads)
+    ->Arg(kLargePayloads)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // An instance created and logged in with no stream open: its CPU per
 // second, with the simulated servers' own (measured first, before the

@@ -1,5 +1,6 @@
 #include "rtp/rtp_packet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rtp/packet_pool.h"
@@ -38,15 +39,19 @@ RtpParse ParseRtpHeader(const uint8_t* data, int32_t len, RtpHeaderView* out) {
   return RtpParse::kOk;
 }
 
-CRTPPacket::CRTPPacket(CPacketPool* pool) : CRTPPacketBase(m_frame + kPrefixLength, kCapacity), m_pool(pool) {
+CRTPPacket::CRTPPacket(CPacketPool* pool)
+    : CRTPPacketBase(m_frame + kPrefixLength, kCapacity), m_dirtyEnd(sizeof m_frame), m_pool(pool) {
   std::memset(m_frame, 0, sizeof m_frame);
   Bytes()[0] = kVersion2;
 }
 
 void CRTPPacket::Clear() {
-  std::memset(m_frame, 0, sizeof m_frame);
+  // Beyond m_dirtyEnd the frame is zero already: the whole 5120 bytes end
+  // up zeroed either way.
+  std::memset(m_frame, 0, static_cast<size_t>(m_dirtyEnd));
   Bytes()[0] = kVersion2;
   m_payloadLength = 0;
+  m_dirtyEnd = sizeof m_frame;
 }
 
 int CRTPPacket::Release() {
@@ -74,6 +79,7 @@ int32_t CRTPPacket::SetPayload(const uint8_t* data, int32_t len) {
   if (len < 0 || header + len > kCapacity || (data == nullptr && len > 0)) return -1;
   if (len > 0) std::memcpy(Bytes() + header, data, static_cast<size_t>(len));
   m_payloadLength = len;
+  m_dirtyEnd = std::max(m_dirtyEnd, kPrefixLength + header + len);
   return 0;
 }
 
@@ -83,6 +89,10 @@ const uint8_t* CRTPPacket::GetPayload(int32_t* len) const {
 }
 
 int32_t CRTPPacket::TakeReceived(int32_t len) {
+  // The read wrote len bytes and nothing else was written: the rest of the
+  // area is still as the pool's clear left it. The fixed header's setters
+  // may still write the first 12 bytes.
+  if (len >= 0 && len <= kCapacity) m_dirtyEnd = kPrefixLength + std::max(len, kFixedHeader);
   RtpHeaderView view;
   const RtpParse parsed = len > kCapacity ? RtpParse::kTooShort : ParseRtpHeader(Bytes(), len, &view);
   if (parsed != RtpParse::kOk) {

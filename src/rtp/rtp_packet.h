@@ -59,7 +59,8 @@ class CRTPPacket : public CRTPPacketBase {
   // bytes are copied behind the header: 0.
   int32_t SetPayload(const uint8_t* data, int32_t len);
   const uint8_t* GetPayload(int32_t* len) const;
-  // Takes len bytes just read into the area: checks and reads the header,
+  // Takes len bytes just read into the area of a packet fresh from its pool
+  // (nothing else written into it since): checks and reads the header,
   // sets the payload length. 0; -2 when the version is not 2; -1 when the
   // bytes are no whole packet.
   int32_t TakeReceived(int32_t len);
@@ -94,6 +95,11 @@ class CRTPPacket : public CRTPPacketBase {
   void Clear();
 
   int32_t m_payloadLength = 0;
+  // The bytes of m_frame, from its start, that may be non-zero: the whole
+  // frame while anybody may write through Bytes(), the bytes read when the
+  // packet took a received packet. The clear on release zeroes only these,
+  // so that a small received packet does not cost a 5 KiB clear.
+  int32_t m_dirtyEnd;
   uint8_t m_frame[kPrefixLength + kCapacity];  // prefix, then the packet
   CPacketPool* const m_pool;
 };

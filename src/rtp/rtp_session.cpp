@@ -248,21 +248,10 @@ void CRTPSession::DeliverReceived(CRTPPacket* packet, int32_t len, int objectId)
   if (m_rtpListener != nullptr) DeliverRtp(m_sessionId, objectId, packet);
 }
 
-bool CRTPSession::ReadRtpDatagram(ITPObject* socket, int objectId) {
-  const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
-  platform::SocketAddress from;
-  platform::ClearAddress(&from);
-  const int32_t r = platform::SocketRecvFrom(socket->GetSocket(), packet->Bytes(), CRTPPacket::kCapacity, &from);
-  if (r < 0 && r != -platform::kWsaEMsgSize) return false;
-  // A datagram larger than the area is dropped whole.
-  if (r < 0 || !AcceptSource(from, objectId)) return true;
-  DeliverReceived(packet.Get(), r, objectId);
-  return true;
-}
-
 bool CRTPSession::ReadRtpAhead(ITPObject* socket, int objectId) {
-  if (!m_readAhead) m_readAhead.reset(new ReadAhead());
-  ReadAhead& ahead = *m_readAhead;
+  std::unique_ptr<ReadAhead>& own = m_readAhead[objectId == kRtpServerId ? 0 : 1];
+  if (!own) own.reset(new ReadAhead());
+  ReadAhead& ahead = *own;
   if (ahead.next == ahead.count) {
     if (ahead.drained) {
       ahead.drained = false;
@@ -306,8 +295,8 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
 bool CRTPSession::ReadUdp(int objectId) {
   ITPObject* socket = SocketOf(objectId);
   if (m_transport != 0 || socket == nullptr || socket->GetSocket() < 0) return false;
-  if (objectId == kRtpServerId) return ReadRtpAhead(socket, objectId);
-  return objectId == kRtpClientId ? ReadRtpDatagram(socket, objectId) : ReadRtcpDatagram(socket, objectId);
+  if (objectId == kRtpServerId || objectId == kRtpClientId) return ReadRtpAhead(socket, objectId);
+  return ReadRtcpDatagram(socket, objectId);
 }
 
 int32_t CRTPSession::CheckReceiverReport(int64_t nowMs) {

@@ -166,10 +166,11 @@ class CRTPSession : public ITPListener {
   uint32_t m_ssrc = 0;
 
  private:
-  // Datagrams of the RTP server socket (the stream) read ahead in one call
-  // and handed out one per ReadUdp, so that the server still looks at the
-  // session between deliveries; a short read spares the call that would
-  // find the socket empty.
+  // Datagrams of an RTP socket (the client's for a live stream, the
+  // server's when the session listens) read ahead in one call and handed
+  // out one per ReadUdp, so that the server still looks at the session
+  // between deliveries; a short read spares the call that would find the
+  // socket empty, which at a camera's rate is one call per wake-up.
   static constexpr int32_t kReadAhead = 8;
   struct ReadAhead {
     orb::DRef<CRTPPacket> packets[kReadAhead];
@@ -179,9 +180,8 @@ class CRTPSession : public ITPListener {
     bool drained = false;  // the last read found no more waiting
   };
 
-  // Reads one datagram of the socket into a pooled packet; false when none.
-  bool ReadRtpDatagram(ITPObject* socket, int objectId);
-  // As ReadRtpDatagram, through the read-ahead.
+  // Reads the next datagram of an RTP socket into a pooled packet through
+  // its read-ahead and delivers it; false when none waits.
   bool ReadRtpAhead(ITPObject* socket, int objectId);
   bool ReadRtcpDatagram(ITPObject* socket, int objectId);
   // The datagram's source passes when it is the media server's host (once
@@ -225,5 +225,6 @@ class CRTPSession : public ITPListener {
   bool m_tcpFramingBroken = false;
   std::unique_ptr<CFIFOBuffer> m_streamBuffer;
   uint8_t m_rtcpBuffer[2048];
-  std::unique_ptr<ReadAhead> m_readAhead;  // made on the first read
+  // The RTP client's and the RTP server's, each made on its first read.
+  std::unique_ptr<ReadAhead> m_readAhead[2];
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -136,6 +138,46 @@ TEST_F(PooledPackets, ReleasedRtpPacketComesBackClearedAndFullPoolDeletes) {
   }
   for (CRTPPacket* packet : taken) packet->Release();
   EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), CPacketPool::kMaxFree);
+}
+
+// The clear on release covers what was written, however it was written: a
+// received packet, a payload set after it, raw bytes through the area.
+TEST_F(PooledPackets, ReleasedRtpPacketIsZeroedWhateverWroteIntoIt) {
+  const std::vector<uint8_t> big(3000, 0x5a);
+  const struct {
+    const char* name;
+    int32_t received;  // bytes taken as received, -1 for none
+    bool payloadAfter;
+    bool rawFill;
+  } cases[] = {
+      {"small received packet", 40, false, false},
+      {"received, then a larger payload", 40, true, false},
+      {"raw bytes over the whole area", -1, false, true},
+      {"received bytes that are no packet", 5, false, false},
+  };
+  for (const auto& c : cases) {
+    CRTPPacket* p = CPacketPool::GetRTPPacket();
+    p->AddRef();
+    if (c.rawFill) std::fill(p->Bytes(), p->Bytes() + CRTPPacket::kCapacity, uint8_t{0xff});
+    if (c.received >= 0) {
+      std::fill(p->Bytes(), p->Bytes() + c.received, uint8_t{0x33});
+      p->Bytes()[0] = 0x80;
+      p->TakeReceived(c.received);
+    }
+    if (c.payloadAfter) {
+      EXPECT_EQ(p->SetPayload(big.data(), static_cast<int32_t>(big.size())), 0) << c.name;
+    }
+    p->MakeInterleavePrefix();
+    p->Release();
+    CRTPPacket* again = CPacketPool::GetRTPPacket();
+    ASSERT_EQ(again, p) << c.name;
+    EXPECT_EQ(again->Bytes()[0], 0x80) << c.name;
+    EXPECT_TRUE(std::all_of(again->Bytes() + 1, again->Bytes() + CRTPPacket::kCapacity, [](uint8_t b) { return b == 0; }))
+        << c.name;
+    EXPECT_TRUE(std::all_of(again->Prefix(), again->Bytes(), [](uint8_t b) { return b == 0; })) << c.name;
+    again->AddRef();
+    again->Release();
+  }
 }
 
 TEST_F(PooledPackets, ReleasedRtcpPacketKeepsItsBytesUntilRefilled) {

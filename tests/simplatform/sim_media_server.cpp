@@ -27,6 +27,9 @@ constexpr uint32_t kVideoTicksPerPayload = 3600;  // 90 kHz, 25 payloads a secon
 constexpr int32_t kAudioPayload = 400;
 // A connection's own sender stops while this much waits to be written.
 constexpr size_t kMaxQueued = 1 << 20;
+// A batching stream hands its frames over once this much is gathered.
+constexpr size_t kBatchBytes = 256 << 10;
+constexpr size_t kFrameHead = 4;  // '$', channel, 16-bit length
 // Input that never makes a request head is not RTSP: the connection ends.
 constexpr size_t kMaxHead = 65536;
 constexpr int32_t kTsPid = 0x100;
@@ -67,11 +70,13 @@ void PutBig32(std::string& out, size_t at, uint32_t v) {
   PutBig16(out, at + 2, v & 0xffff);
 }
 
-std::vector<std::string> MakeVideoPayloads() {
+// The bundled set (one to three packets a payload) or, with packetsEach,
+// payloads of that many transport-stream packets each.
+std::vector<std::string> MakeVideoPayloads(int32_t packetsEach = 0) {
   std::vector<std::string> set;
   uint8_t continuity = 0;
   for (int32_t i = 0; i < SimMediaPayloadSet::kCount; ++i) {
-    const int32_t packets = 1 + i % 3;
+    const int32_t packets = packetsEach > 0 ? packetsEach : 1 + i % 3;
     std::string payload;
     for (int32_t k = 0; k < packets; ++k) {
       std::string ts(kSimTsPacket, '\0');
@@ -207,6 +212,8 @@ struct SimMediaServer::Stream {
   platform::SocketHandle listener = platform::kInvalidSocket;
   platform::SocketHandle peer = platform::kInvalidSocket;
   std::string out;
+  // kInterleaved with batching: frames not yet handed to the connection.
+  std::string batch;
 };
 
 SimMediaServer::SimMediaServer() : SimServer("simMedia", Framing::kRaw) {}
@@ -225,6 +232,16 @@ void SimMediaServer::AllowPackets(int64_t total) { m_allowed.store(total); }
 void SimMediaServer::SetEmptyPacketAtEnd(bool on) { m_emptyAtEnd.store(on); }
 void SimMediaServer::SetSessionIdLength(int32_t length) { m_sessionIdLength.store(length); }
 void SimMediaServer::SetSessionTimeout(int32_t seconds) { m_sessionTimeout.store(seconds); }
+
+void SimMediaServer::SetPayloadBytes(int32_t bytes) {
+  m_batchFrames = bytes > 0;
+  if (!m_batchFrames) {
+    m_clip.clear();
+    return;
+  }
+  const int32_t packets = std::max(1, std::min(bytes, kSimMaxPayloadBytes) / kSimTsPacket);
+  m_clip = MakeVideoPayloads(packets);
+}
 
 void SimMediaServer::AddFault(const SimMediaFaultRule& rule) {
   std::lock_guard<std::mutex> lock(RecordLock());
@@ -568,6 +585,16 @@ bool SimMediaServer::SendPacket(Stream& stream, const std::string& payload, uint
       break;
     }
     case Stream::kInterleaved: {
+      if (m_batchFrames) {
+        // Straight into the batch: no string per frame, one send per batch.
+        if (QueuedBytes(stream.connection) + stream.batch.size() > kMaxQueued) return false;
+        const size_t length = packet.size() + payload.size();
+        const char head[kFrameHead] = {'$', '\0', static_cast<char>((length >> 8) & 0xff),
+                                       static_cast<char>(length & 0xff)};
+        stream.batch.append(head, kFrameHead).append(packet).append(payload);
+        if (stream.batch.size() >= kBatchBytes) FlushBatch(stream);
+        break;
+      }
       if (QueuedBytes(stream.connection) > kMaxQueued) return false;
       packet += payload;
       std::string frame = "$";
@@ -596,9 +623,18 @@ bool SimMediaServer::SendPacket(Stream& stream, const std::string& payload, uint
   return true;
 }
 
+void SimMediaServer::FlushBatch(Stream& stream) {
+  if (stream.batch.empty()) return;
+  SendRaw(stream.connection, std::move(stream.batch));
+  stream.batch.clear();
+  stream.batch.reserve(kBatchBytes + kFrameHead + kRtpHeader + kSimMaxPayloadBytes);
+}
+
 void SimMediaServer::EndOfData(Stream& stream) {
   stream.ended = true;
   if (m_emptyAtEnd.load()) SendPacket(stream, std::string(), kSimVideoPayloadType, true);
+  // The end of data follows the last packet on the connection.
+  FlushBatch(stream);
   // Counted before it goes, so that a client that read it sees it counted.
   {
     std::lock_guard<std::mutex> lock(RecordLock());
@@ -697,6 +733,7 @@ int32_t SimMediaServer::OnRound() {
       }
     }
   }
+  for (auto& entry : m_streams) FlushBatch(*entry.second);
   for (auto& entry : m_streams) ServeSockets(*entry.second);
   // A counting sender is ready again as soon as the total is raised.
   return any ? 0 : kRoundIntervalMs;

@@ -66,6 +66,10 @@ int32_t SimPayloadIndex(const std::string& payload);
 constexpr int32_t kSimTsPacketsPerPayload = 7;
 bool SimCutTransportStream(const std::string& bytes, std::vector<std::string>* out);
 
+// The largest payload SetPayloadBytes makes: whole transport-stream packets
+// that still fit an interleaved frame (a 16-bit length, the RTP header in it).
+constexpr int32_t kSimMaxPayloadBytes = (65535 - 12) / kSimTsPacket * kSimTsPacket;
+
 // One RTSP request as it arrived.
 struct SimRtspRecord {
   int32_t connection = 0;
@@ -125,6 +129,12 @@ class SimMediaServer final : public SimServer {
   // in place of the bundled set. Before Start only; false, keeping the
   // bundled set, when the file cannot be read or is not a transport stream.
   bool LoadClipFile(const std::string& path);
+  // For throughput benchmarks: video streams send payloads of bytes (cut
+  // down to whole transport-stream packets, between one packet and
+  // kSimMaxPayloadBytes) in place of the bundled set or a clip, indexed as
+  // the bundled set is, and interleaved frames are written a batch at a
+  // time, not one send per packet. Before Start only; 0 keeps the set.
+  void SetPayloadBytes(int32_t bytes);
   // Session ids of streams set up from now on: length characters (digits,
   // the number zero-padded in front); 0 for the plain number.
   void SetSessionIdLength(int32_t length);
@@ -187,6 +197,8 @@ class SimMediaServer final : public SimServer {
   bool SendNext(Stream& stream);
   bool SendPacket(Stream& stream, const std::string& payload, uint8_t payloadType, bool marker);
   void EndOfData(Stream& stream);
+  // Hands what a stream batched to its connection.
+  void FlushBatch(Stream& stream);
   void ServeSockets(Stream& stream);
   void CountStreams();
   // What a video stream sends: the clip, or the bundled set without one.
@@ -194,6 +206,7 @@ class SimMediaServer final : public SimServer {
 
   // Written before Start only, read on the server thread.
   std::vector<std::string> m_clip;
+  bool m_batchFrames = false;
 
   // Server thread only.
   std::map<int32_t, std::string> m_input;

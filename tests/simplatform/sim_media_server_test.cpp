@@ -43,6 +43,15 @@ std::vector<std::string> Frames(const std::string& bytes) {
   return out;
 }
 
+// SETUP of interleaved RTP on uri and PLAY with playHeaders, by hand on
+// client's connection; true when the PLAY was answered 200.
+bool PlayInterleaved(SimTestClient& client, const std::string& uri, const std::string& playHeaders) {
+  if (!client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n"))) return false;
+  const std::string session = HeaderOf(client.ReadMessage(), "Session");
+  if (!client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n" + playHeaders))) return false;
+  return StatusLine(client.ReadMessage()) == "RTSP/1.0 200 OK";
+}
+
 class SimMediaServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,11 +254,7 @@ TEST(SimMediaServerClip, VideoStreamsSendTheLoadedClipInOrderAndLoop) {
   ASSERT_EQ(server.Start(), 0);
   SimTestClient client;
   ASSERT_TRUE(client.Connect(server.Port()));
-  const std::string uri = server.Url("live/1$1$0$1?token=5");
-  ASSERT_TRUE(client.Send(Request("SETUP", uri, 1, "Transport: RTP/AVP/TCP; interleaved=0-1\r\n")));
-  const std::string session = HeaderOf(client.ReadMessage(), "Session");
-  ASSERT_TRUE(client.Send(Request("PLAY", uri, 2, "Session: " + session + "\r\n")));
-  EXPECT_EQ(StatusLine(client.ReadMessage()), "RTSP/1.0 200 OK");
+  ASSERT_TRUE(PlayInterleaved(client, server.Url("live/1$1$0$1?token=5"), ""));
   std::string bytes;
   while (Frames(bytes).size() < 3 && !client.Closed()) bytes += client.ReadAvailable(100);
   const std::vector<std::string> frames = Frames(bytes);
@@ -259,6 +264,49 @@ TEST(SimMediaServerClip, VideoStreamsSendTheLoadedClipInOrderAndLoop) {
   EXPECT_EQ(frames[1].substr(12), TsPackets(9).substr(7 * kSimTsPacket));
   EXPECT_EQ(frames[2].substr(12), frames[0].substr(12));
   std::remove(path.c_str());
+}
+
+// Large payloads go out a batch at a time; the frames must still be whole,
+// in order, numbered on, and a recording's end must follow its last frame.
+TEST(SimMediaServerLargePayloads, InterleavedPlaybackSendsWholeFramesInOrderThenTheEnd) {
+  const struct {
+    int32_t asked;
+    size_t made;
+  } cases[] = {
+      {1316, 7 * kSimTsPacket},
+      {8192, 43 * kSimTsPacket},
+      {1 << 20, static_cast<size_t>(kSimMaxPayloadBytes)},
+      {10, kSimTsPacket},
+  };
+  for (const auto& c : cases) {
+    SimMediaServer server;
+    server.SetPayloadBytes(c.asked);
+    server.SetEmptyPacketAtEnd(true);
+    ASSERT_EQ(server.Start(), 0);
+    SimTestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_TRUE(PlayInterleaved(client, server.Url("playback/1?token=5"), "Speed: 1.0\r\n"));
+    std::string bytes;
+    while (bytes.find("SET_PARAMETER") == std::string::npos && !client.Closed()) {
+      bytes += client.ReadAvailable(100);
+    }
+    const std::vector<std::string> frames = Frames(bytes);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(SimMediaPayloadSet::kCount) + 1) << c.asked;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const uint16_t sequence = static_cast<uint16_t>((static_cast<uint8_t>(frames[i][2]) << 8) |
+                                                      static_cast<uint8_t>(frames[i][3]));
+      EXPECT_EQ(sequence, i + 1) << c.asked << " frame " << i;
+      if (i + 1 == frames.size()) break;
+      EXPECT_EQ(frames[i].size(), 12 + c.made) << c.asked << " frame " << i;
+      EXPECT_EQ(SimPayloadIndex(frames[i].substr(12)), static_cast<int32_t>(i)) << c.asked;
+    }
+    // The empty end packet, then the end of data right behind it.
+    EXPECT_EQ(frames.back().size(), 12u) << c.asked;
+    size_t framed = 0;
+    for (const std::string& f : frames) framed += 4 + f.size();
+    EXPECT_EQ(bytes.compare(framed, 13, "SET_PARAMETER"), 0) << c.asked;
+    EXPECT_TRUE(server.WaitFor([&] { return server.EndsOfData() == 1; }, 10000)) << c.asked;
+  }
 }
 
 }  // namespace

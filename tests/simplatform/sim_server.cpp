@@ -390,7 +390,12 @@ void SimServer::Queue(int32_t connection, std::string bytes, After after) {
   auto it = m_connections.find(connection);
   if (it == m_connections.end() || it->second->m_closing) return;
   Connection& conn = *it->second;
-  conn.m_out += bytes;
+  // A large batch on an idle connection is taken over, not copied.
+  if (conn.m_out.empty()) {
+    conn.m_out = std::move(bytes);
+  } else {
+    conn.m_out += bytes;
+  }
   if (after != After::kStayOpen) conn.m_closeAfterWrite = true;
   if (after == After::kReset) conn.m_resetAtEnd = true;
   // Write what the socket takes now; the rest goes when it is writable.

@@ -87,12 +87,16 @@ int32_t RealSession::OnMediaData(int32_t, const uint8_t* data, int32_t len, CRTP
   }
   // A callback that closed the stream ended the delivery.
   if (m_state == kStateClosing) return 0;
-  InsertPacket(packet);
+  InsertPacketLocked(packet);
   return 0;
 }
 
 void RealSession::InsertPacket(CRTPPacket* packet) {
   orb::DScopedLock lock(m_lock);
+  InsertPacketLocked(packet);
+}
+
+void RealSession::InsertPacketLocked(CRTPPacket* packet) {
   PacketRef held(packet);
   const uint16_t seq = packet->GetSequence();
   const uint32_t ts = packet->GetTimestamp();

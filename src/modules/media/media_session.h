@@ -154,6 +154,9 @@ class RealSession : public MediaSession {
   using PacketRef = orb::DRef<CRTPPacket>;
 
   void ReleaseList();
+  // InsertPacket for a caller that holds m_lock already: the per-packet
+  // path takes the lock once.
+  void InsertPacketLocked(CRTPPacket* packet) QOVRA_REQUIRES(m_lock);
 
   std::deque<PacketRef> m_reorder QOVRA_GUARDED_BY(m_lock);
 };
