@@ -62,21 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t len = (static_cast<size_t>(data[at]) << 8 | data[at + 1]) % (CRTPPacket::kCapacity + 1);
     at += kLengthBytes;
     if (len > size - at) len = size - at;
-    CRTPPacket* packet = CPacketPool::GetRTPPacket();
+    const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
     Check(packet != nullptr);
-    packet->AddRef();
     std::memcpy(packet->Bytes(), data + at, len);
     at += len;
-    if (packet->TakeReceived(static_cast<int32_t>(len)) != 0) {
-      packet->Release();
-      continue;
-    }
+    if (packet->TakeReceived(static_cast<int32_t>(len)) != 0) continue;
     ++accepted;
     const std::deque<uint16_t> before = live->QueuedSequences();
     const int32_t deliveredBefore = g_delivered;
-    live->GetUnit()->OnRTPPacket(kSessionId, kUdpObjectId, packet);
+    live->GetUnit()->OnRTPPacket(kSessionId, kUdpObjectId, packet.Get());
     const uint16_t seq = packet->GetSequence();
-    packet->Release();
 
     Check(live->GetQueuedCount() <= Qovra::RealSession::kReorderDepth);
     Check(g_delivered + static_cast<int32_t>(live->GetQueuedCount()) == accepted);

@@ -16,23 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (view.headerLength + view.payloadLength > len || view.payloadLength < 0)) {
     __builtin_trap();
   }
-  CRTPPacket* packet = CPacketPool::GetRTPPacket();
-  packet->AddRef();
+  const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
   if (size > 0) std::memcpy(packet->Bytes(), data, size);
   if (packet->TakeReceived(len) == 0) {
     int32_t payload = 0;
     const uint8_t* p = packet->GetPayload(&payload);
     if (p + payload > packet->Bytes() + len) __builtin_trap();
   }
-  packet->Release();
 
   WalkRtcpCompound(data, len, [&](int32_t offset, const uint8_t* bytes, int32_t count) {
     if (offset < 0 || offset >= len || count < 1 || offset + count > len) __builtin_trap();
-    CRTCPPacket* rtcp = CPacketPool::GetRTCPPacket();
-    rtcp->AddRef();
+    const orb::DRef<CRTCPPacket> rtcp = CPacketPool::GetRTCPPacket();
     rtcp->Fill(bytes, count);
     if (rtcp->Length() > CRTCPPacket::kCapacity) __builtin_trap();
-    rtcp->Release();
   });
   return 0;
 }

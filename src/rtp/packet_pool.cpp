@@ -24,35 +24,22 @@ CPacketPool& CPacketPool::RtcpPool() {
   return *pool;
 }
 
-CRTPPacket* CPacketPool::GetRTPPacket() {
-  CPacketPool& pool = RtpPool();
+template <class Packet>
+orb::DRef<Packet> CPacketPool::Take(CPacketPool& pool) {
   {
     AX_Guard<AX_Mutex> lock(pool.m_lock);
     if (!pool.m_free.empty()) {
       void* front = pool.m_free.front();
       pool.m_free.pop_front();
-      return static_cast<CRTPPacket*>(front);
+      return orb::DRef<Packet>(static_cast<Packet*>(front));
     }
   }
-  return new CRTPPacket(&pool);
+  return orb::DRef<Packet>(new Packet(&pool));
 }
 
-CRTCPPacket* CPacketPool::GetRTCPPacket() {
-  CPacketPool& pool = RtcpPool();
-  {
-    AX_Guard<AX_Mutex> lock(pool.m_lock);
-    if (!pool.m_free.empty()) {
-      void* front = pool.m_free.front();
-      pool.m_free.pop_front();
-      return static_cast<CRTCPPacket*>(front);
-    }
-  }
-  return new CRTCPPacket(&pool);
-}
+orb::DRef<CRTPPacket> CPacketPool::GetRTPPacket() { return Take<CRTPPacket>(RtpPool()); }
 
-orb::DRef<CRTPPacket> CPacketPool::HoldRTPPacket() { return orb::DRef<CRTPPacket>(GetRTPPacket()); }
-
-orb::DRef<CRTCPPacket> CPacketPool::HoldRTCPPacket() { return orb::DRef<CRTCPPacket>(GetRTCPPacket()); }
+orb::DRef<CRTCPPacket> CPacketPool::GetRTCPPacket() { return Take<CRTCPPacket>(RtcpPool()); }
 
 void CPacketPool::Put(CRTPPacket* packet) {
   {

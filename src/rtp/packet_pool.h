@@ -22,15 +22,11 @@ class CPacketPool {
   static CPacketPool& RtpPool();
   static CPacketPool& RtcpPool();
 
-  // Any thread. The oldest free packet, or a new one of this pool; count 0,
-  // the taker adds the first reference. An RTP packet comes cleared; an RTCP
-  // packet as its last user left it.
-  static CRTPPacket* GetRTPPacket();
-  static CRTCPPacket* GetRTCPPacket();
-  // Any thread. As above, held: the reference goes back with the holder,
-  // so no path can forget it. The library's own code takes packets so.
-  static orb::DRef<CRTPPacket> HoldRTPPacket();
-  static orb::DRef<CRTCPPacket> HoldRTCPPacket();
+  // Any thread. The oldest free packet, or a new one of this pool, held:
+  // the reference goes back with the holder, so no path can forget it. An
+  // RTP packet comes cleared; an RTCP packet as its last user left it.
+  static orb::DRef<CRTPPacket> GetRTPPacket();
+  static orb::DRef<CRTCPPacket> GetRTCPPacket();
 
   // Any thread, from a packet's last release: kept while fewer than
   // kMaxFree are free, else deleted.
@@ -49,6 +45,8 @@ class CPacketPool {
   CPacketPool& operator=(const CPacketPool&) = delete;
 
  private:
+  template <class Packet>
+  static orb::DRef<Packet> Take(CPacketPool& pool);
   explicit CPacketPool(bool rtp) : m_rtp(rtp) {}
   ~CPacketPool() = delete;
 

@@ -80,7 +80,7 @@ int32_t CRTPCommUnit::StartUdp(const char* host, int32_t rtpPort, int32_t rtcpPo
     result = m_session->SetRtpRemote(bare, rtpPort);
     if (result < 0) return result;
     // Opens the way through NAT and tells the server where the stream goes.
-    const orb::DRef<CRTPPacket> tunnel = CPacketPool::HoldRTPPacket();
+    const orb::DRef<CRTPPacket> tunnel = CPacketPool::GetRTPPacket();
     tunnel->SetMarkerAndType(true, 0);
     tunnel->SetPayload(reinterpret_cast<const uint8_t*>(kTunnelText), sizeof kTunnelText - 1);
     m_session->QueueRtpPacket(tunnel.Get());

@@ -19,7 +19,7 @@ bool CRTPSessStdTcp::HasSender() {
 
 int32_t CRTPSessStdTcp::OnInterleavedRtp(const uint8_t* data, int32_t len) {
   if (data == nullptr || len < 0 || len > CRTPPacket::kCapacity) return -1;
-  const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
+  const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
   std::memcpy(packet->Bytes(), data, static_cast<size_t>(len));
   DeliverReceived(packet.Get(), len, kRtpClientId);
   return 0;
@@ -39,7 +39,7 @@ int32_t CRTPSessStdTcp::SendRtp(const uint8_t* data, int32_t len) {
   constexpr int32_t kMaxPayload = kMaxPacketSize - CRTPPacket::kFixedHeader;
   for (int32_t offset = 0; offset < len; offset += kMaxPayload) {
     const int32_t n = len - offset < kMaxPayload ? len - offset : kMaxPayload;
-    const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
+    const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
     packet->SetMarkerAndType(false, kPayloadType);
     packet->SetSequence(++m_sendSeq);
     packet->SetTimestamp(m_timestamp);

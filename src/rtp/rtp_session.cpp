@@ -258,7 +258,7 @@ bool CRTPSession::ReadRtpAhead(ITPObject* socket, int objectId) {
       return false;
     }
     for (int32_t i = 0; i < kReadAhead; ++i) {
-      if (!ahead.packets[i]) ahead.packets[i] = CPacketPool::HoldRTPPacket();
+      if (!ahead.packets[i]) ahead.packets[i] = CPacketPool::GetRTPPacket();
       ahead.slots[i] = {ahead.packets[i]->Bytes(), CRTPPacket::kCapacity, 0, {}};
     }
     const int32_t n = platform::SocketRecvMany(socket->GetSocket(), ahead.slots, kReadAhead);
@@ -285,7 +285,7 @@ bool CRTPSession::ReadRtcpDatagram(ITPObject* socket, int objectId) {
   if (r < 0 && r != -platform::kWsaEMsgSize) return false;
   if (r <= 0 || !AcceptSource(from, objectId)) return true;
   WalkRtcpCompound(m_rtcpBuffer, r, [&](int32_t, const uint8_t* bytes, int32_t count) {
-    const orb::DRef<CRTCPPacket> packet = CPacketPool::HoldRTCPPacket();
+    const orb::DRef<CRTCPPacket> packet = CPacketPool::GetRTCPPacket();
     packet->Fill(bytes, count);
     if (m_rtcpListener != nullptr) DeliverRtcp(m_sessionId, objectId, packet.Get());
   });
@@ -309,13 +309,13 @@ int32_t CRTPSession::SendReceiverReport(int64_t nowMs) {
   if (m_transport != 0 || !m_rtcpClient) return -1;
   m_lastRtcpMs = nowMs;
   // Built from zeroed packets, never from a reused packet's old bytes.
-  const orb::DRef<CRTCPPacket> rr = CPacketPool::HoldRTCPPacket();
+  const orb::DRef<CRTCPPacket> rr = CPacketPool::GetRTCPPacket();
   rr->Reset(kRtcpRR);
   const RtcpReportBlock block{m_ssrc, static_cast<uint32_t>(m_fractionLost) | (m_cumulativeLost << 8),
                               m_highestSeq, 0, 0, 0};
   m_fractionLost = 0;
   rr->AddReportBlock(block, 1);
-  const orb::DRef<CRTCPPacket> sdes = CPacketPool::HoldRTCPPacket();
+  const orb::DRef<CRTCPPacket> sdes = CPacketPool::GetRTCPPacket();
   sdes->Reset(kRtcpSDES);
   RtcpSdesChunk chunk{};
   chunk.ssrc = static_cast<uint32_t>(m_sessionId);
@@ -367,7 +367,7 @@ void CRTPSession::ParseTcpStream(const uint8_t* data, int32_t len, int objectId)
       return;
     }
     if (cut == RtpTcpCut::kPacket) {
-      const orb::DRef<CRTPPacket> packet = CPacketPool::HoldRTPPacket();
+      const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
       std::memcpy(packet->Bytes(), m_streamBuffer->ReadPtr(), static_cast<size_t>(frame.length));
       DeliverReceived(packet.Get(), frame.length, kRtpClientId);
     }

@@ -54,9 +54,8 @@ orb::DRef<S> Make(Host* host, Events* events, int32_t id = 7) {
   return s;
 }
 
-CRTPPacket* Packet(uint16_t seq, uint32_t ts) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+orb::DRef<CRTPPacket> Packet(uint16_t seq, uint32_t ts) {
+  orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   p->Bytes()[0] = 0x80;
   p->SetSequence(seq);
   p->Set<uint32_t>(4, ts);
@@ -67,11 +66,10 @@ CRTPPacket* Packet(uint16_t seq, uint32_t ts) {
 
 // Feeds the packet as a receive thread does, then drops the caller's hold.
 void Feed(RealSession* s, uint16_t seq, uint32_t ts) {
-  CRTPPacket* p = Packet(seq, ts);
+  const orb::DRef<CRTPPacket> p = Packet(seq, ts);
   int32_t len = 0;
   const uint8_t* data = p->GetPayload(&len);
-  s->OnMediaData(s->m_sessionId, data, len, p);
-  p->Release();
+  s->OnMediaData(s->m_sessionId, data, len, p.Get());
 }
 
 TEST(MediaSession, FirstDataOnceEmptyDataEachTimeAndClosingStopsEverything) {
@@ -264,14 +262,12 @@ orb::DRef<Qovra::BayPicSession> MakePicture(PicHost* host, Events* events) {
 }
 
 void FeedPicture(Qovra::BayPicSession* s, uint8_t payloadType, bool marker, const std::string& payload) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+  const orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   p->SetMarkerAndType(marker, payloadType);
   p->SetPayload(reinterpret_cast<const uint8_t*>(payload.data()), static_cast<int32_t>(payload.size()));
   int32_t len = 0;
   const uint8_t* data = p->GetPayload(&len);
-  s->OnMediaData(s->m_sessionId, data, len, p);
-  p->Release();
+  s->OnMediaData(s->m_sessionId, data, len, p.Get());
 }
 
 TEST(BayPicSession, DeliversPictureKindsByPayloadTypeAndMarker) {

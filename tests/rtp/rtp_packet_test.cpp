@@ -78,17 +78,14 @@ class PooledPackets : public ::testing::Test {
 };
 
 TEST_F(PooledPackets, HeaderLengthCountsCsrcAndExtension) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+  orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   const std::vector<uint8_t> head = HexBytes("92 60 00 01 00 00 00 01 00 00 00 02 00 00 00 0a 00 00 00 0b be de 00 01");
   std::memcpy(p->Bytes(), head.data(), head.size());
   EXPECT_EQ(p->HeaderLength(), 28);
-  p->Release();
 }
 
 TEST_F(PooledPackets, SetPayloadRefusesWhatDoesNotFitTheArea) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+  orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   std::vector<uint8_t> data(5109, 0x5a);
   EXPECT_EQ(p->SetPayload(data.data(), 5109), -1);
   EXPECT_EQ(p->GetPayloadLength(), 0);
@@ -97,12 +94,10 @@ TEST_F(PooledPackets, SetPayloadRefusesWhatDoesNotFitTheArea) {
   const uint8_t* payload = p->GetPayload(&len);
   EXPECT_EQ(len, 5108);
   EXPECT_EQ(payload, p->Bytes() + 12);
-  p->Release();
 }
 
 TEST_F(PooledPackets, InterleavePrefixFramesHeaderAndPayload) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+  orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   p->SetMarkerAndType(false, 97);
   p->SetSequence(0x0102);
   p->SetTimestamp(7);
@@ -112,31 +107,26 @@ TEST_F(PooledPackets, InterleavePrefixFramesHeaderAndPayload) {
   EXPECT_EQ(p->FramedLength(), 19);
   const std::vector<uint8_t> framed(p->Prefix(), p->Prefix() + p->FramedLength());
   EXPECT_EQ(framed, HexBytes("24 00 00 0f  80 61 01 02 00 00 00 07 00 00 00 00  61 62 63"));
-  p->Release();
 }
 
 TEST_F(PooledPackets, ReleasedRtpPacketComesBackClearedAndFullPoolDeletes) {
-  CRTPPacket* p = CPacketPool::GetRTPPacket();
-  p->AddRef();
+  orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
   p->Bytes()[0] = 0x9f;
   p->Bytes()[100] = 0x77;
   const uint8_t payload[] = {1, 2};
   p->SetPayload(payload, 2);
-  p->Release();
-  CRTPPacket* again = CPacketPool::GetRTPPacket();
-  EXPECT_EQ(again, p);
+  const CRTPPacket* released = p.Get();
+  p = nullptr;
+  orb::DRef<CRTPPacket> again = CPacketPool::GetRTPPacket();
+  EXPECT_EQ(again.Get(), released);
   EXPECT_EQ(again->Bytes()[0], 0x80);
   EXPECT_EQ(again->Bytes()[100], 0);
   EXPECT_EQ(again->GetPayloadLength(), 0);
-  again->AddRef();
-  again->Release();
+  again = nullptr;
 
-  std::vector<CRTPPacket*> taken;
-  for (int i = 0; i < CPacketPool::kMaxFree + 1; ++i) {
-    taken.push_back(CPacketPool::GetRTPPacket());
-    taken.back()->AddRef();
-  }
-  for (CRTPPacket* packet : taken) packet->Release();
+  std::vector<orb::DRef<CRTPPacket>> taken;
+  for (int i = 0; i < CPacketPool::kMaxFree + 1; ++i) taken.push_back(CPacketPool::GetRTPPacket());
+  taken.clear();
   EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), CPacketPool::kMaxFree);
 }
 
@@ -156,8 +146,7 @@ TEST_F(PooledPackets, ReleasedRtpPacketIsZeroedWhateverWroteIntoIt) {
       {"received bytes that are no packet", 5, false, false},
   };
   for (const auto& c : cases) {
-    CRTPPacket* p = CPacketPool::GetRTPPacket();
-    p->AddRef();
+    orb::DRef<CRTPPacket> p = CPacketPool::GetRTPPacket();
     if (c.rawFill) std::fill(p->Bytes(), p->Bytes() + CRTPPacket::kCapacity, uint8_t{0xff});
     if (c.received >= 0) {
       std::fill(p->Bytes(), p->Bytes() + c.received, uint8_t{0x33});
@@ -168,48 +157,42 @@ TEST_F(PooledPackets, ReleasedRtpPacketIsZeroedWhateverWroteIntoIt) {
       EXPECT_EQ(p->SetPayload(big.data(), static_cast<int32_t>(big.size())), 0) << c.name;
     }
     p->MakeInterleavePrefix();
-    p->Release();
-    CRTPPacket* again = CPacketPool::GetRTPPacket();
-    ASSERT_EQ(again, p) << c.name;
+    const CRTPPacket* released = p.Get();
+    p = nullptr;
+    orb::DRef<CRTPPacket> again = CPacketPool::GetRTPPacket();
+    ASSERT_EQ(again.Get(), released) << c.name;
     EXPECT_EQ(again->Bytes()[0], 0x80) << c.name;
     EXPECT_TRUE(std::all_of(again->Bytes() + 1, again->Bytes() + CRTPPacket::kCapacity, [](uint8_t b) { return b == 0; }))
         << c.name;
     EXPECT_TRUE(std::all_of(again->Prefix(), again->Bytes(), [](uint8_t b) { return b == 0; })) << c.name;
-    again->AddRef();
-    again->Release();
   }
 }
 
 TEST_F(PooledPackets, ReleasedRtcpPacketKeepsItsBytesUntilRefilled) {
-  CRTCPPacket* p = CPacketPool::GetRTCPPacket();
-  p->AddRef();
+  orb::DRef<CRTCPPacket> p = CPacketPool::GetRTCPPacket();
   const std::vector<uint8_t> rr = HexBytes("81 c9 00 07 00 00 00 01");
   p->Fill(rr.data(), static_cast<int32_t>(rr.size()));
-  p->Release();
-  CRTCPPacket* again = CPacketPool::GetRTCPPacket();
-  ASSERT_EQ(again, p);
+  const CRTCPPacket* released = p.Get();
+  p = nullptr;
+  orb::DRef<CRTCPPacket> again = CPacketPool::GetRTCPPacket();
+  ASSERT_EQ(again.Get(), released);
   EXPECT_EQ(again->Length(), 8);
   EXPECT_EQ(again->GetType(), kRtcpRR);
-  again->AddRef();
   again->Reset(kRtcpSDES);
   EXPECT_EQ(again->Bytes()[0], 0x80);
   EXPECT_EQ(again->Bytes()[4], 0);
-  again->Release();
 }
 
 TEST(PacketPool, LastUserLeavingPurgesFreePacketsAndALateReleaseIsSafe) {
-  CRTPPacket* late = nullptr;
+  orb::DRef<CRTPPacket> late;
   {
     CPacketPoolUser user;
-    CRTPPacket* p = CPacketPool::GetRTPPacket();
-    p->AddRef();
-    p->Release();
+    CPacketPool::GetRTPPacket();  // taken and given back at once
     EXPECT_GE(CPacketPool::RtpPool().FreeCount(), 1);
     late = CPacketPool::GetRTPPacket();
-    late->AddRef();
   }
   EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), 0);
-  late->Release();  // the pool outlives its users: the packet is kept, not lost
+  late = nullptr;  // the pool outlives its users: the packet is kept, not lost
   EXPECT_EQ(CPacketPool::RtpPool().FreeCount(), 1);
   CPacketPool::RtpPool().Purge();
 }

@@ -571,14 +571,12 @@ TEST(RtpThread, PacketQueuedWhileTheThreadSleepsGoesOutAndStopEndsTheWait) {
   }));
   // Nothing queued, no datagram: only the receiver-report deadline is left,
   // seconds away, so the next send needs the queue's wake-up.
-  CRTPPacket* packet = CPacketPool::GetRTPPacket();
-  packet->AddRef();
-  packet->SetPayload(reinterpret_cast<const uint8_t*>("Z"), 1);
   {
+    const orb::DRef<CRTPPacket> packet = CPacketPool::GetRTPPacket();
+    packet->SetPayload(reinterpret_cast<const uint8_t*>("Z"), 1);
     AX_Guard<CNewMutex> guard(*lock);
-    ASSERT_EQ(session->QueueRtpPacket(packet), 0);
+    ASSERT_EQ(session->QueueRtpPacket(packet.Get()), 0);
   }
-  packet->Release();
   const std::vector<uint8_t> sent = ReadDatagram(mediaServerRtp.get());
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), 'Z');

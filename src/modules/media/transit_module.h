@@ -52,11 +52,8 @@ class TransitModule : public QOVRAModule,
                       public TalkDataSink {
  public:
   static constexpr const char* kQueueName = "transitMdl";
-  static constexpr uint32_t kListenFailuresLogged = MediaOpenRoad::kListenFailuresLogged;
-  static constexpr bool kOneModulePerSession = RtspModulePool::kOneModulePerSession;
   // Self-notice: retry the closes a busy receive round held back.
   static constexpr int32_t kRetryCloseCmd = kCmdCheckNet;
-  static constexpr int32_t kBusy = MediaCloser::kBusy;
 
   TransitModule(QOVRAModuleEnv* env, std::unique_ptr<TransitEnv> transitEnv);
 
