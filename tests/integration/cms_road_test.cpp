@@ -398,11 +398,23 @@ TEST_F(CmsRoadTest, TreeTakesEveryChangeWhileABlockedHostMissesNotices) {
   EXPECT_TRUE(Wait([&] {
     return QOVRA_GetDGroupCount(handle, &count) == QOVRA_OK && count.sub_dep_count == 1;
   }));
+  // The management-server module changes the tree before the callback
+  // module has offered every notice to the delivery queue. A device removal
+  // goes the same way behind them, and the callback module takes the device
+  // out of the tree itself: once it is gone, every notice has been offered.
+  QOVRAGroupCount north{};
+  std::snprintf(north.coding, sizeof(north.coding), "%s", "001001");
+  ASSERT_EQ(QOVRA_OK, QOVRA_GetDGroupCount(handle, &north));
+  ASSERT_EQ(2, north.device_count);
+  ASSERT_EQ(1, cms.PushFunMessage(SimCms::kFunDeviceRemoved, 0, 0, "1001$001001"));
+  EXPECT_TRUE(Wait([&] {
+    return QOVRA_GetDGroupCount(handle, &north) == QOVRA_OK && north.device_count == 1;
+  }));
   EXPECT_EQ(1, host.calls.load());  // still held in its first call
   host.Open();
   // What the queue took reaches the host; the rest was refused.
   EXPECT_TRUE(Wait([&] { return host.calls.load() >= 1 + 1024; }));
-  EXPECT_LT(host.calls.load(), 1 + kFlood + 1);
+  EXPECT_LT(host.calls.load(), 1 + kFlood + 1 + 1);
 }
 
 }  // namespace
