@@ -16,6 +16,7 @@
 
 #include "base/d_str.h"
 #include "devicegroup/channel_info.h"
+#include "devicegroup/dgp_chnl.h"
 #include "devicegroup/dgp_imp.h"
 
 // Live bytes of operator new: the model's allocations (pugixml allocates
@@ -146,10 +147,31 @@ size_t VisitAttributes(pugi::xml_node node) {
   return seen;
 }
 
-// Each iteration parses the text into a new document and, with visit, then
-// reads every attribute's name and value once; copying the text and freeing
-// the document are not timed.
-void TimeParses(benchmark::State& state, bool visit) {
+// The same walk, but each "Channel" element's attributes are read as the
+// model reads them (names matched, text lengths measured) into the values a
+// channel is built from; nothing is built. What this costs above
+// BM_Pugixml_ParseAndVisit is the reading alone, so BM_DGP_Load less this
+// is what building the model costs.
+size_t ReadAsModel(pugi::xml_node node) {
+  size_t seen = 0;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (std::strcmp(child.name(), "Channel") == 0) {
+      const DGP::DGPChnlAttrs attrs(child);
+      seen += attrs.GetTextBytes();
+      continue;
+    }
+    for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+      seen += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+    }
+    seen += ReadAsModel(child);
+  }
+  return seen;
+}
+
+// Each iteration parses the text into a new document and then, with a
+// reader, reads every attribute once; copying the text and freeing the
+// document are not timed.
+void TimeParses(benchmark::State& state, size_t (*read)(pugi::xml_node)) {
   const Tree& tree = GetTree();
   std::vector<char> buffer(tree.text.size());
   for (auto _ : state) {
@@ -159,7 +181,7 @@ void TimeParses(benchmark::State& state, bool visit) {
     state.ResumeTiming();
     const pugi::xml_parse_result parsed = doc->load_buffer_inplace(buffer.data(), buffer.size());
     benchmark::DoNotOptimize(parsed.status);
-    if (visit) benchmark::DoNotOptimize(VisitAttributes(*doc));
+    if (read != nullptr) benchmark::DoNotOptimize(read(*doc));
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -167,13 +189,18 @@ void TimeParses(benchmark::State& state, bool visit) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tree.text.size()));
 }
 
-void BM_Pugixml_Parse(benchmark::State& state) { TimeParses(state, false); }
+void BM_Pugixml_Parse(benchmark::State& state) { TimeParses(state, nullptr); }
 BENCHMARK(BM_Pugixml_Parse)->Unit(benchmark::kMillisecond);
 
 // The least any reader of the parsed tree pays on top of the parse: each
 // attribute reached once through pugixml's accessors.
-void BM_Pugixml_ParseAndVisit(benchmark::State& state) { TimeParses(state, true); }
+void BM_Pugixml_ParseAndVisit(benchmark::State& state) { TimeParses(state, VisitAttributes); }
 BENCHMARK(BM_Pugixml_ParseAndVisit)->Unit(benchmark::kMillisecond);
+
+// The floor of a load that keeps every attribute: the parse and the model's
+// reading of the channels, without building anything.
+void BM_DGP_ParseAndReadChannels(benchmark::State& state) { TimeParses(state, ReadAsModel); }
+BENCHMARK(BM_DGP_ParseAndReadChannels)->Unit(benchmark::kMillisecond);
 
 // Each iteration loads text into a new model; copying the text and freeing
 // the model are not timed.

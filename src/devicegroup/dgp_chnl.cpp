@@ -81,8 +81,10 @@ std::string DecodeCmsXmlExt(const char* text) {
 DGPChnl::TextEdit DGPChnl::BeginEdit() const {
   TextEdit edit;
   // Slots past the pack's count read as empty, as the edit starts.
-  const size_t count = std::min(TextCount(), m_texts.GetCount());
+  const size_t slots = std::min(TextCount(), kMaxTextCount);
+  const size_t count = std::min(slots, m_texts.GetCount());
   for (size_t i = 0; i < count; ++i) edit.texts[i] = m_texts.Get(i);
+  for (size_t i = count; i < slots; ++i) edit.texts[i] = std::string_view();
   return edit;
 }
 

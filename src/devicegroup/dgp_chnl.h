@@ -138,9 +138,14 @@ class DGPChnl : public DGPBase, public orb::DRefObj {
   static constexpr size_t kTextSlots = kCommonTextCount;
 
  protected:
-  // The texts of one change, set slot by slot and packed once.
+  // The texts of one change, set slot by slot and packed once. Only the
+  // class's slots are ever read, and BeginEdit sets each of them: zeroing
+  // all fifteen for every channel read stood out in the load's profile.
   struct TextEdit {
-    std::string_view texts[kMaxTextCount];
+    TextEdit() {}
+    union {
+      std::string_view texts[kMaxTextCount];
+    };
     std::string ext;  // decoded extension bytes, when the change brings them
     bool changed = false;
     void Set(size_t slot, std::string_view text) {
