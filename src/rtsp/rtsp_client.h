@@ -53,6 +53,11 @@ class CRTSPBase : public IRtpInterleavedSender {
   // does (the listener's OnDisconnect).
   virtual int Poll() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
+  // The connection's socket, negative while there is none; for an owner
+  // that waits on its readiness.
+  virtual int GetSocket() const = 0;
+  // Any thread: queued bytes wait to be written by a poll.
+  virtual bool HasQueuedSends() = 0;
 };
 
 class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSink {
@@ -68,6 +73,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   int Close() override;
   int Poll() override;
   int SetPollTimeout(int seconds, int microseconds) override;
+  int GetSocket() const override;
+  bool HasQueuedSends() override;
 
   // ITPListener (the TCP client's callbacks during Poll).
   int onData(int objectId, int socket, const char* data, int len) override;
@@ -86,6 +93,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
  protected:
   // Received bytes: appended, then cut (frames too when interleaved).
   int ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved);
+  // Appends an arrival's bytes and cuts what the buffer then holds.
+  int Append(const uint8_t* data, int len, bool interleaved);
   void Move(RtspConnEvent event) { m_state = NextRtspConnState(m_state, event); }
   void ReleasePending();
   int KeepPending(int row, AX_IAddRefAble* holder);

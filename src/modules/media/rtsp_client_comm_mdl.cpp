@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/d_str.h"
-#include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
@@ -84,6 +83,11 @@ int32_t AddressDistance(const char* a, const char* b) {
   return distance;
 }
 
+std::unique_ptr<CRTSPBase> MakeRtspClient(int32_t transport, IRTSPListener* listener) {
+  if (transport == kRtpInterleaved) return std::unique_ptr<CRTSPBase>(new CRTSPStdClient(listener));
+  return std::unique_ptr<CRTSPBase>(new CRTSPClient(listener));
+}
+
 }  // namespace
 
 std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env) {
@@ -94,17 +98,12 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t module
                                        bool oneSession, std::unique_ptr<RtspClientEnv> env)
     : QOVRAModule(kModuleRtsp, moduleEnv, moduleId),
       m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
+      m_client(MakeRtspClient(transport, this)),
       m_oneSession(oneSession),
-      m_transport(transport) {
-  if (transport == kRtpInterleaved) {
-    m_client.reset(new CRTSPStdClient(this));
-  } else {
-    m_client.reset(new CRTSPClient(this));
-  }
-}
+      m_transport(transport) {}
 
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
-  KillTimer();
+  m_watcher.Stop();
   StopWorkers();
   m_client.reset();
 }
@@ -162,8 +161,10 @@ int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
   auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
   if (session == nullptr || client == nullptr) return -1;
   client->BindRtpSession(session);
-  session->SetSender(client);
+  session->SetSender(&m_sender);
   m_sessionBound = true;
+  // The connection may now be polled: the worker arms its watch.
+  m_watcher.RequestCheck();
   return 0;
 }
 
@@ -188,34 +189,13 @@ int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
 
 int32_t CRTSPClientCommMdl::Start() {
   QOVRAModule::Start();
-  orb::DTimerMgr* timers = m_env->GetTimerMgr();
-  if (timers != nullptr && m_timerId.load() < 0) {
-    const int32_t id = timers->RegisterHandler(this);
-    if (id >= 0 && timers->SetTimer(id, kCheckPeriodMs) != 0) {
-      timers->KillTimer(id);
-    } else {
-      m_timerId.store(id);
-    }
-  }
+  m_watcher.Start();
   return 0;
-}
-
-void CRTSPClientCommMdl::KillTimer() {
-  const int32_t id = m_timerId.exchange(-1);
-  if (id < 0) return;
-  if (orb::DTimerMgr* timers = m_env->GetTimerMgr()) timers->KillTimer(id);
 }
 
 int32_t CRTSPClientCommMdl::Stop() {
-  KillTimer();
+  m_watcher.Stop();
   QOVRAModule::Stop();
-  return 0;
-}
-
-int32_t CRTSPClientCommMdl::OnTimer(int32_t id) {
-  if (id < 0 || id != m_timerId.load()) return 0;
-  orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(kCmdCheckNet);
-  if (check) QOVRAMessage::Post(check.Get(), this, nullptr, true);
   return 0;
 }
 
@@ -292,6 +272,7 @@ int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
     AddWaitingMsg(static_cast<int32_t>(cseq), msg);
   }
   pdu->Release();
+  WatchConnection();
   return result;
 }
 
@@ -300,15 +281,25 @@ int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet
 int32_t CRTSPClientCommMdl::OnCheckNet() {
   ORB_DCHECK_ON_WORKER(this);
   orb::DScopedLock lock(m_lock);
-  if (!m_client || !m_connected) return 0;
-  if (m_transport == kRtpInterleaved && !m_sessionBound) return 0;
-  m_client->Poll();
-  if (!m_connected) return 0;
-  const int64_t now = NowSeconds();
-  if (now - m_lastKeepAlive < m_keepAliveSeconds.load()) return 0;
-  m_lastKeepAlive = now;
-  SendKeepAlive();
+  if (m_connected && (m_transport != kRtpInterleaved || m_sessionBound)) {
+    m_client->Poll();
+    const int64_t now = NowSeconds();
+    if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
+      m_lastKeepAlive = now;
+      SendKeepAlive();
+    }
+  }
+  WatchConnection();
   return 0;
+}
+
+void CRTSPClientCommMdl::WatchConnection() {
+  const int socket = m_client->GetSocket();
+  if (!m_connected || socket < 0 || (m_transport == kRtpInterleaved && !m_sessionBound)) {
+    m_watcher.Disarm();
+    return;
+  }
+  m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load());
 }
 
 void CRTSPClientCommMdl::SendKeepAlive() {

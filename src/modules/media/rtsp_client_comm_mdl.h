@@ -1,8 +1,9 @@
 // The RTSP client module (module type 6): one RTSP control connection to a
 // media server on behalf of a media road. It turns each RtstMsg request
 // into one RTSP request, parks it under its CSeq until the server answers,
-// polls its connection every 10 ms on its own worker (RTSP answers, and the
-// interleaved RTP of a bound session, are handled there), sends an OPTIONS
+// polls its connection on its own worker whenever the connection is ready
+// (RTSP answers, and the interleaved RTP of a bound session, are handled
+// there; a watcher thread blocks on the socket meanwhile), sends an OPTIONS
 // keep-alive every 40 s (every N/2 s when the server states a session
 // timeout N below 80 s), reports a lost connection to the transit module and
 // turns a server's SET_PARAMETER into the end-of-data notice.
@@ -19,6 +20,8 @@
 #include "base/d_scoped_lock.h"
 #include "base/d_str.h"
 #include "core/qovra_module.h"
+#include "modules/media/rtsp_connection_watcher.h"
+#include "platform/thread_annotations.h"
 #include "rtsp/i_rtsp_listener.h"
 
 namespace orb {
@@ -58,7 +61,6 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
  public:
   static constexpr int32_t kCandidates = 4;
   static constexpr int32_t kHostSize = 46;
-  static constexpr int32_t kCheckPeriodMs = 10;
   static constexpr int64_t kKeepAliveSeconds = 40;
   // Below this stated timeout the 40 s keep-alive would let the session
   // expire; such a server gets its keep-alive at half its timeout.
@@ -91,12 +93,11 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   static constexpr int32_t kBusy = 1;
   int32_t TryUnbindRtpSession();
 
-  // Owner. Starts the worker, then the 10 ms check timer. 0.
+  // Owner. Starts the worker, then the connection's watcher. 0.
   int32_t Start() override;
-  // Owner. Kills the timer, then stops the worker (parked requests are
-  // answered by the base). 0.
+  // Owner. Stops the watcher, then the worker (parked requests are answered
+  // by the base). 0.
   int32_t Stop() override;
-  int32_t OnTimer(int32_t id) override;
 
   int32_t GetTransport() const { return m_transport; }
   bool IsOneSession() const { return m_oneSession; }
@@ -133,7 +134,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   int32_t TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst);
   void SendKeepAlive();
   void RankCandidates();
-  void KillTimer();
+  // After each request and poll: the watcher waits for what comes next on
+  // a connection that may be polled, or for nothing.
+  void WatchConnection() QOVRA_REQUIRES(m_lock);
 
   std::unique_ptr<RtspClientEnv> m_env;
   std::unique_ptr<CRTSPBase> m_client;
@@ -153,10 +156,11 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   orb::DStr m_keepAliveSession;
   const bool m_oneSession;
   const int32_t m_transport;
-  // Read by OnTimer on the timer thread, written by the owner.
-  std::atomic<int32_t> m_timerId{-1};
-  bool m_sessionBound = false;
   orb::DCriticalSection m_lock;  // held by requests, checks, bind and unbind
+  bool m_sessionBound QOVRA_GUARDED_BY(m_lock) = false;
+  RtspConnectionWatcher m_watcher{this};
+  // What a bound interleaved session sends through.
+  RtspInterleavedSender m_sender{m_client.get(), &m_watcher};
 };
 
 }  // namespace Qovra
