@@ -10,7 +10,6 @@
 #include "core/qovra_codes.h"
 #include "core/stream_event_msgs.h"
 #include "core/qovra_module_env.h"
-#include "netengine/d_net_address.h"
 #include "platform/clock.h"
 #include "protocol/http_common.h"
 #include "rtp/rtp_comm_unit.h"
@@ -54,33 +53,41 @@ class ModuleRtspClientEnv : public RtspClientEnv {
 
 int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
 
-// The four numbers of a dotted IPv4 text; false for any other text.
-bool DottedQuad(const char* text, long out[4]) {
-  const char* p = text;
-  for (int i = 0; i < 4; ++i) {
-    if (*p < '0' || *p > '9') return false;
-    char* end = nullptr;
-    out[i] = std::strtol(p, &end, 10);
-    p = end;
-    if (i < 3) {
-      if (*p != '.') return false;
-      ++p;
-    }
-  }
-  return *p == '\0';
+// The request form of a road's RTSP request on this connection.
+RtspRequestForm RequestFormOf(const RtstMsg& rtst, uint32_t candidate, uint32_t cseq, int32_t transport) {
+  RtspRequestForm form;
+  form.operation = rtst.m_operation;
+  form.mediaType = rtst.m_mediaType;
+  form.url = rtst.m_url.c_str();
+  form.candidate = candidate;
+  form.token = rtst.m_token;
+  form.session = rtst.m_session.c_str();
+  form.cseq = cseq;
+  form.transport = transport;
+  form.clientRtpPort = rtst.m_localRtpPort;
+  form.destination = rtst.m_dstAddr.GetLength() > 0 && rtst.m_dstPort != 0;
+  form.destinationHost = rtst.m_dstAddr.c_str();
+  form.destinationPort = rtst.m_dstPort;
+  form.speedMode = rtst.m_speedMode;
+  form.speed = rtst.m_speed;
+  form.rangeMode = rtst.m_rangeMode;
+  form.start = rtst.m_start;
+  form.end = rtst.m_end;
+  return form;
 }
 
-// 8, 4, 2 and 1 for each of the four numbers that differs; 1 for a text
-// that is not dotted IPv4.
-int32_t AddressDistance(const char* a, const char* b) {
-  long x[4];
-  long y[4];
-  if (!DottedQuad(a, x) || !DottedQuad(b, y)) return 1;
-  int32_t distance = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (x[i] != y[i]) distance += 8 >> i;
+// The OPTIONS keep-alive; its send result is not looked at and nothing
+// waits for its answer. Servers refresh a session on the requests that name
+// it; one without a Session keeps only the connection.
+void SendKeepAlive(CRTSPBase* client, uint32_t cseq, const char* session) {
+  auto* options = new CRTSPRequestPdu();
+  options->AddRef();
+  HTTPRequest* request = options->GetRequest();
+  if (BuildRtspOptions(cseq, request) == kRtspBuildOk) {
+    orb::DStrCopy(request->m_session, session, sizeof request->m_session);
+    client->SendPdu(0, options);
   }
-  return distance;
+  options->Release();
 }
 
 std::unique_ptr<CRTSPBase> MakeRtspClient(int32_t transport, IRTSPListener* listener) {
@@ -113,45 +120,21 @@ int32_t CRTSPClientCommMdl::InitServer(const char* host1, uint32_t port1, const 
   orb::DScopedLock lock(m_lock);
   const char* hosts[kCandidates] = {host1, host2, host3, host4};
   const uint32_t ports[kCandidates] = {port1, port2, port3, port4};
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    orb::DStrCopy(m_hosts[i], hosts[i] != nullptr ? hosts[i] : "", kHostSize);
-    m_ports[i] = ports[i];
-  }
-  RankCandidates();
+  m_candidates.Set(hosts, ports, m_env->GetCmsHost());
   return 0;
 }
 
-void CRTSPClientCommMdl::RankCandidates() {
-  const char* cms = m_env->GetCmsHost();
-  int32_t distance[kCandidates];
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    m_ranking[i] = -1;
-    distance[i] = AddressDistance(m_hosts[i], cms != nullptr ? cms : "");
-  }
-  int32_t place = 0;
-  for (int32_t d = 0; d <= 15; ++d) {
-    for (int32_t i = 0; i < kCandidates; ++i) {
-      if (m_hosts[i][0] != '\0' && distance[i] == d) m_ranking[place++] = i;
-    }
-  }
-}
-
 int32_t CRTSPClientCommMdl::GetRanking(int32_t place) const {
-  return place >= 0 && place < kCandidates ? m_ranking[place] : -1;
+  orb::DScopedLock lock(m_lock);
+  return m_candidates.Ranking(place);
 }
 
 bool CRTSPClientCommMdl::IsSameServer(uint32_t port1, const char* host2, uint32_t port2, const char* host3,
                                       uint32_t port3, const char* host4, uint32_t port4) {
   orb::DScopedLock lock(m_lock);
-  const char* hosts[] = {host2, host3, host4};
-  const uint32_t ports[] = {port2, port3, port4};
-  if (port1 != m_ports[0]) return false;
-  for (int32_t i = 0; i < 3; ++i) {
-    char cut[kHostSize];
-    orb::DStrCopy(cut, hosts[i] != nullptr ? hosts[i] : "", kHostSize);
-    if (ports[i] != m_ports[i + 1] || std::strcmp(cut, m_hosts[i + 1]) != 0) return false;
-  }
-  return true;
+  const char* hosts[kCandidates] = {nullptr, host2, host3, host4};
+  const uint32_t ports[kCandidates] = {port1, port2, port3, port4};
+  return m_candidates.IsSame(ports, hosts);
 }
 
 int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
@@ -217,14 +200,10 @@ bool CRTSPClientCommMdl::ConnectServer() {
   ORB_DCHECK_ON_WORKER(this);
   if (m_connected) return true;
   if (m_currentPort != 0) return TryConnect(m_currentHost, m_currentPort);
-  orb::DNetTestAddr probes[kCandidates] = {};
+  bool reachable[kCandidates];
+  m_candidates.Probe(reachable);
   for (int32_t i = 0; i < kCandidates; ++i) {
-    orb::DStrCopy(probes[i].host, m_hosts[i], sizeof probes[i].host);
-    probes[i].port = static_cast<int32_t>(m_ports[i]);
-  }
-  orb::DNetTestConnect(probes, kCandidates);
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    if (probes[i].reachable == 0 || !TryConnect(m_hosts[i], m_ports[i])) continue;
+    if (!reachable[i] || !TryConnect(m_candidates.Host(i), m_candidates.Port(i))) continue;
     m_currentCandidate = static_cast<uint32_t>(i);
     return true;
   }
@@ -240,24 +219,7 @@ int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
   orb::DScopedLock lock(m_lock);
   const uint32_t cseq = static_cast<uint32_t>(m_env->NextRequestSeq());
   if (!ConnectServer()) return kReplyRtspUnreachable;
-  RtspRequestForm form;
-  form.operation = rtst->m_operation;
-  form.mediaType = rtst->m_mediaType;
-  form.url = rtst->m_url.c_str();
-  form.candidate = m_currentCandidate;
-  form.token = rtst->m_token;
-  form.session = rtst->m_session.c_str();
-  form.cseq = cseq;
-  form.transport = m_transport;
-  form.clientRtpPort = rtst->m_localRtpPort;
-  form.destination = rtst->m_dstAddr.GetLength() > 0 && rtst->m_dstPort != 0;
-  form.destinationHost = rtst->m_dstAddr.c_str();
-  form.destinationPort = rtst->m_dstPort;
-  form.speedMode = rtst->m_speedMode;
-  form.speed = rtst->m_speed;
-  form.rangeMode = rtst->m_rangeMode;
-  form.start = rtst->m_start;
-  form.end = rtst->m_end;
+  const RtspRequestForm form = RequestFormOf(*rtst, m_currentCandidate, cseq, m_transport);
   auto* pdu = new CRTSPRequestPdu();
   pdu->AddRef();
   const int32_t built = BuildRtspRequest(form, pdu->GetRequest());
@@ -286,7 +248,7 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
     const int64_t now = NowSeconds();
     if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
       m_lastKeepAlive = now;
-      SendKeepAlive();
+      SendKeepAlive(m_client.get(), static_cast<uint32_t>(m_env->NextRequestSeq()), m_keepAliveSession.c_str());
     }
   }
   WatchConnection();
@@ -300,19 +262,6 @@ void CRTSPClientCommMdl::WatchConnection() {
     return;
   }
   m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load());
-}
-
-void CRTSPClientCommMdl::SendKeepAlive() {
-  auto* options = new CRTSPRequestPdu();
-  options->AddRef();
-  HTTPRequest* request = options->GetRequest();
-  if (BuildRtspOptions(static_cast<uint32_t>(m_env->NextRequestSeq()), request) == kRtspBuildOk) {
-    // Servers refresh a session on the requests that name it; one without
-    // a Session keeps only the connection.
-    orb::DStrCopy(request->m_session, m_keepAliveSession.c_str(), sizeof request->m_session);
-    m_client->SendPdu(0, options);
-  }
-  options->Release();
 }
 
 int32_t CRTSPClientCommMdl::TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst) {

@@ -21,6 +21,7 @@
 #include "base/d_str.h"
 #include "core/qovra_module.h"
 #include "modules/media/rtsp_connection_watcher.h"
+#include "modules/media/rtsp_server_candidates.h"
 #include "platform/thread_annotations.h"
 #include "rtsp/i_rtsp_listener.h"
 
@@ -59,8 +60,8 @@ std::unique_ptr<RtspClientEnv> MakeModuleRtspClientEnv(QOVRAModuleEnv* env);
 
 class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
  public:
-  static constexpr int32_t kCandidates = 4;
-  static constexpr int32_t kHostSize = 46;
+  static constexpr int32_t kCandidates = RtspServerCandidates::kCount;
+  static constexpr int32_t kHostSize = RtspServerCandidates::kHostSize;
   static constexpr int64_t kKeepAliveSeconds = 40;
   // Below this stated timeout the 40 s keep-alive would let the session
   // expire; such a server gets its keep-alive at half its timeout.
@@ -111,7 +112,10 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // Seconds between two keep-alives. Any thread (a snapshot).
   int64_t GetKeepAliveSeconds() const { return m_keepAliveSeconds.load(); }
   // The first candidate's host text, as InitServer kept it.
-  const char* GetFirstHost() const { return m_hosts[0]; }
+  const char* GetFirstHost() const {
+    orb::DScopedLock lock(m_lock);
+    return m_candidates.Host(0);
+  }
 
  protected:
   ~CRTSPClientCommMdl() override;
@@ -132,8 +136,6 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // A successful SETUP answer: the session id goes into the message alone
   // and the stated timeout sets the keep-alive. The answer code.
   int32_t TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst);
-  void SendKeepAlive();
-  void RankCandidates();
   // After each request and poll: the watcher waits for what comes next on
   // a connection that may be polled, or for nothing.
   void WatchConnection() QOVRA_REQUIRES(m_lock);
@@ -145,9 +147,6 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   char m_currentHost[kHostSize] = {};
   uint32_t m_currentPort = 0;
   uint32_t m_currentCandidate = 0;
-  char m_hosts[kCandidates][kHostSize] = {};
-  uint32_t m_ports[kCandidates] = {};
-  int32_t m_ranking[kCandidates] = {-1, -1, -1, -1};
   int64_t m_lastKeepAlive = 0;  // seconds since 1970
   // Written by the worker, read by tests from any thread.
   std::atomic<int64_t> m_keepAliveSeconds{kKeepAliveSeconds};
@@ -156,7 +155,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   orb::DStr m_keepAliveSession;
   const bool m_oneSession;
   const int32_t m_transport;
-  orb::DCriticalSection m_lock;  // held by requests, checks, bind and unbind
+  // Held by requests, checks, bind and unbind, and over the candidates.
+  mutable orb::DCriticalSection m_lock;
+  RtspServerCandidates m_candidates QOVRA_GUARDED_BY(m_lock);
   bool m_sessionBound QOVRA_GUARDED_BY(m_lock) = false;
   RtspConnectionWatcher m_watcher{this};
   // What a bound interleaved session sends through.
