@@ -30,7 +30,11 @@ void RtspConnectionWatcher::Arm(int socket, bool wantWrite, int64_t keepAliveDue
   if (m_armedSocket >= 0 && m_armedSocket != socket) m_poller.Unwatch(m_armedSocket);
   m_armedSocket = socket;
   // A socket added or changed is picked up by a wait already running.
-  m_poller.Watch(socket, platform::SocketPoller::kReadable | (wantWrite ? platform::SocketPoller::kWritable : 0), 0);
+  // One shot: a readiness disables the watch until the next Arm, so the
+  // watcher's thread never touches the socket, which this thread closes.
+  const uint32_t events = platform::SocketPoller::kReadable | platform::SocketPoller::kOneShot |
+                          (wantWrite ? platform::SocketPoller::kWritable : 0);
+  m_poller.Watch(socket, events, 0);
   // Only a new deadline needs the running wait to look again.
   if (m_keepAliveDue.exchange(keepAliveDue) != keepAliveDue) m_poller.Wake();
 }
@@ -60,11 +64,9 @@ int32_t RtspConnectionWatcher::Loop(orb::DThread*) {
     const int32_t n = m_poller.Wait(WaitMs(), ready, 1, nullptr);
     if (m_stop.load()) break;
     bool check = m_checkRequested.exchange(false);
-    if (n > 0) {
-      // Out of the watch until the check has drained it and armed it again.
-      m_poller.Unwatch(ready[0].socket);
-      check = true;
-    }
+    // The one-shot watch is off until the check has drained the socket and
+    // armed it again.
+    if (n > 0) check = true;
     int64_t due = m_keepAliveDue.load();
     // A due keep-alive is reported once; the check arms the next one.
     if (due != kNoDeadline && platform::UnixTimeMs() >= due * 1000 &&

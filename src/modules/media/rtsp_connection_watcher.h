@@ -4,10 +4,10 @@
 // module, whose worker then polls the connection. Between those the thread
 // blocks, so an idle module and a stream with nothing to read cost nothing.
 //
-// A readiness is reported once: the socket leaves the watch until the
-// module's check has polled it and armed the watch again (readiness is
-// level-triggered, and a socket watched while the worker drains it would
-// report the same bytes over and over).
+// A readiness is reported once: the watch is one-shot and stays off until
+// the module's check has polled the socket and armed it again (a socket
+// watched while the worker drains it would report the same bytes over and
+// over). Only the worker, which also closes the socket, touches the watch.
 #pragma once
 
 #include <atomic>
