@@ -126,16 +126,16 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // IRTSPListener, on the worker inside the poll.
   int OnDisconnect(int objectId, int socket) override;
   int OnServerRequest(int objectId, int socket, CRTSPRequestPdu* pdu) override;
-  int OnResponse(int objectId, int socket, CRTSPResponsePdu* pdu) override;
+  int OnResponse(int objectId, int socket, CRTSPResponsePdu* pdu) override QOVRA_REQUIRES(m_lock);
 
  private:
   int32_t OnRequest(QOVRAMessage* msg);
   int32_t OnCheckNet();
-  bool ConnectServer();
-  bool TryConnect(const char* host, uint32_t port);
+  bool ConnectServer() QOVRA_REQUIRES(m_lock);
+  bool TryConnect(const char* host, uint32_t port) QOVRA_REQUIRES(m_lock);
   // A successful SETUP answer: the session id goes into the message alone
   // and the stated timeout sets the keep-alive. The answer code.
-  int32_t TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst);
+  int32_t TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst) QOVRA_REQUIRES(m_lock);
   // After each request and poll: the watcher waits for what comes next on
   // a connection that may be polled, or for nothing.
   void WatchConnection() QOVRA_REQUIRES(m_lock);
@@ -144,19 +144,22 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   std::unique_ptr<CRTSPBase> m_client;
   // Written by the worker; the host's talk send path reads it.
   std::atomic<bool> m_connected{false};
+  // Held by requests, checks, bind and unbind, and over the candidates;
+  // the client's callbacks run inside it.
+  mutable orb::DCriticalSection m_lock;
+  // Written by the worker under the lock; the media road reads it once the
+  // SETUP is answered.
   char m_currentHost[kHostSize] = {};
-  uint32_t m_currentPort = 0;
-  uint32_t m_currentCandidate = 0;
-  int64_t m_lastKeepAlive = 0;  // seconds since 1970
+  uint32_t m_currentPort QOVRA_GUARDED_BY(m_lock) = 0;
+  uint32_t m_currentCandidate QOVRA_GUARDED_BY(m_lock) = 0;
+  int64_t m_lastKeepAlive QOVRA_GUARDED_BY(m_lock) = 0;  // seconds since 1970
   // Written by the worker, read by tests from any thread.
   std::atomic<int64_t> m_keepAliveSeconds{kKeepAliveSeconds};
   // The id the keep-alive names, so that the server counts it as a request
-  // of that session; empty before a SETUP and after its TEARDOWN. Worker.
-  orb::DStr m_keepAliveSession;
+  // of that session; empty before a SETUP and after its TEARDOWN.
+  orb::DStr m_keepAliveSession QOVRA_GUARDED_BY(m_lock);
   const bool m_oneSession;
   const int32_t m_transport;
-  // Held by requests, checks, bind and unbind, and over the candidates.
-  mutable orb::DCriticalSection m_lock;
   RtspServerCandidates m_candidates QOVRA_GUARDED_BY(m_lock);
   bool m_sessionBound QOVRA_GUARDED_BY(m_lock) = false;
   RtspConnectionWatcher m_watcher{this};
