@@ -237,5 +237,5 @@ int CRTSPStdClient::onData(int objectId, int socket, const char* data, int len) 
 }
 
 void CRTSPStdClient::DeliverFrame(int32_t channel, const uint8_t* data, int32_t len) {
-  if (channel == 0 && m_session != nullptr) m_session->OnInterleavedRtp(data, len);
+  if (channel == 0 && m_session != nullptr && !IsDeliveryHeld()) m_session->OnInterleavedRtp(data, len);
 }

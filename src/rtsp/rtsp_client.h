@@ -12,6 +12,7 @@
 // own for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -134,12 +135,22 @@ class CRTSPStdClient : public CRTSPClient {
   int SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) override;
   int onData(int objectId, int socket, const char* data, int len) override;
 
-  // Owner. The session channel 0 goes to (null: none); not owned.
-  void BindRtpSession(CRTPSessStdTcp* session) { m_session = session; }
+  // Owner. The session channel 0 goes to (null: none); not owned. A bind
+  // lifts a hold.
+  void BindRtpSession(CRTPSessStdTcp* session) {
+    m_session = session;
+    m_held.store(false, std::memory_order_release);
+  }
   CRTPSessStdTcp* GetBoundSession() const { return m_session; }
+  // Any thread: from the next frame on, frames are read and dropped instead
+  // of reaching the bound session, so that a poll running on another thread
+  // ends soon and lets an unbind in (the session is going).
+  void HoldDelivery() { m_held.store(true, std::memory_order_release); }
+  bool IsDeliveryHeld() const { return m_held.load(std::memory_order_acquire); }
 
  private:
   void DeliverFrame(int32_t channel, const uint8_t* data, int32_t len) override;
 
   CRTPSessStdTcp* m_session = nullptr;
+  std::atomic<bool> m_held{false};
 };

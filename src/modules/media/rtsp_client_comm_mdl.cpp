@@ -11,6 +11,7 @@
 #include "core/stream_event_msgs.h"
 #include "core/qovra_module_env.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "protocol/http_common.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_sess_std_tcp.h"
@@ -164,7 +165,21 @@ int32_t CRTSPClientCommMdl::UnbindRtpSession() {
 }
 
 int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
-  if (!m_lock.TryEnter()) return kBusy;
+  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  // A poll running on the worker stops handing frames on and ends soon, and
+  // the checks after it leave the connection unread, so the lock comes free
+  // within a frame's delivery unless a host callback blocks: the unbind
+  // waits that long before it reports busy, so that a close is seldom
+  // answered while frames still reach the session.
+  if (client != nullptr) client->HoldDelivery();
+  for (int32_t attempt = 0; !m_lock.TryEnter(); ++attempt) {
+    if (attempt >= kUnbindYields + kUnbindSleeps) return kBusy;
+    if (attempt < kUnbindYields) {
+      platform::YieldThread();
+    } else {
+      platform::SleepMs(1);
+    }
+  }
   const int32_t result = UnbindRtpSession();
   m_lock.Leave();
   return result;
@@ -243,7 +258,7 @@ int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet
 int32_t CRTSPClientCommMdl::OnCheckNet() {
   ORB_DCHECK_ON_WORKER(this);
   orb::DScopedLock lock(m_lock);
-  if (m_connected && (m_transport != kRtpInterleaved || m_sessionBound)) {
+  if (m_connected && (m_transport != kRtpInterleaved || IsSessionTakingFrames())) {
     m_client->Poll();
     const int64_t now = NowSeconds();
     if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
@@ -255,10 +270,16 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
   return 0;
 }
 
+bool CRTSPClientCommMdl::IsSessionTakingFrames() const {
+  if (!m_sessionBound) return false;
+  const auto* client = dynamic_cast<const CRTSPStdClient*>(m_client.get());
+  return client == nullptr || !client->IsDeliveryHeld();
+}
+
 void CRTSPClientCommMdl::WatchConnection() {
   const int socket = m_client->GetSocket();
-  if (!m_connected || socket < 0 || (m_transport == kRtpInterleaved && !m_sessionBound)) {
-    m_watcher.Disarm();
+  if (!m_connected || socket < 0 || (m_transport == kRtpInterleaved && !IsSessionTakingFrames())) {
+    m_watcher.Disarm(socket);
     return;
   }
   m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load());

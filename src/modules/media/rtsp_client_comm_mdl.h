@@ -87,11 +87,16 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // transport or a unit without an interleaved session.
   int32_t BindRtpSession(CRTPCommUnit* unit);
   int32_t UnbindRtpSession();
-  // As UnbindRtpSession without waiting: kBusy while the worker holds the
-  // module (it may be inside a delivery to the host, who may be waiting for
-  // the caller). A caller that a host data callback may wait on uses it and
-  // tries again later; once it returns 0 no delivery reaches the session.
+  // As UnbindRtpSession without waiting long: the bound session's frames
+  // stop at once, then kBusy if the worker still holds the module after a
+  // short while (it may be inside a delivery to the host, who may be waiting
+  // for the caller). A caller that a host data callback may wait on uses it
+  // and tries again later; once it returns 0 no delivery reaches the session.
   static constexpr int32_t kBusy = 1;
+  // The frames stop first; the unbind then tries for the module this many
+  // times with a yield between, then this many times a millisecond apart.
+  static constexpr int32_t kUnbindYields = 64;
+  static constexpr int32_t kUnbindSleeps = 20;
   int32_t TryUnbindRtpSession();
 
   // Owner. Starts the worker, then the connection's watcher. 0.
@@ -139,6 +144,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   // After each request and poll: the watcher waits for what comes next on
   // a connection that may be polled, or for nothing.
   void WatchConnection() QOVRA_REQUIRES(m_lock);
+  // An interleaved connection's frames have somewhere to go: a session is
+  // bound and no unbind has held its delivery.
+  bool IsSessionTakingFrames() const QOVRA_REQUIRES(m_lock);
 
   std::unique_ptr<RtspClientEnv> m_env;
   std::unique_ptr<CRTSPBase> m_client;

@@ -27,7 +27,8 @@ void RtspConnectionWatcher::Stop() {
 }
 
 void RtspConnectionWatcher::Arm(int socket, bool wantWrite, int64_t keepAliveDue) {
-  if (m_armedSocket >= 0 && m_armedSocket != socket) m_poller.Unwatch(m_armedSocket);
+  // A connection has one socket at a time: a watched socket that is not
+  // socket was closed, and left the poller then (see Disarm).
   m_armedSocket = socket;
   // A socket added or changed is picked up by a wait already running.
   // One shot: a readiness disables the watch until the next Arm, so the
@@ -39,8 +40,10 @@ void RtspConnectionWatcher::Arm(int socket, bool wantWrite, int64_t keepAliveDue
   if (m_keepAliveDue.exchange(keepAliveDue) != keepAliveDue) m_poller.Wake();
 }
 
-void RtspConnectionWatcher::Disarm() {
-  if (m_armedSocket >= 0) m_poller.Unwatch(m_armedSocket);
+void RtspConnectionWatcher::Disarm(int socket) {
+  // Only the connection's open socket is unwatched; a closed one is gone
+  // from the poller already and its number may belong to someone else now.
+  if (m_armedSocket >= 0 && m_armedSocket == socket) m_poller.Unwatch(socket);
   m_armedSocket = -1;
   m_keepAliveDue.store(kNoDeadline);
 }

@@ -49,8 +49,15 @@ class RtspConnectionWatcher {
   // keepAliveDue (seconds since 1970, kNoDeadline for none).
   void Arm(int socket, bool wantWrite, int64_t keepAliveDue);
   // The module's worker: nothing to watch (no connection, or an interleaved
-  // one with no session bound to take its frames).
-  void Disarm();
+  // one with no session bound to take its frames). socket is the
+  // connection's socket as it is now: -1 once it is closed.
+  //
+  // A socket is only ever unwatched while it is open: a closed one has left
+  // the poller with its close, and its number may already name a descriptor
+  // another thread just made (another module's poller, say), which this
+  // thread must not touch. So Arm and Disarm forget a watched socket that is
+  // no longer the connection's without a call on its number.
+  void Disarm(int socket);
   // Any thread: something was queued on the connection; a check follows.
   void RequestCheck();
 
