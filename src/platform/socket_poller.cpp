@@ -22,6 +22,7 @@ uint32_t EpollEvents(uint32_t events) {
   uint32_t e = 0;
   if ((events & SocketPoller::kReadable) != 0) e |= EPOLLIN | EPOLLRDHUP;
   if ((events & SocketPoller::kWritable) != 0) e |= EPOLLOUT;
+  if ((events & SocketPoller::kOneShot) != 0) e |= EPOLLONESHOT;
   return e;
 }
 

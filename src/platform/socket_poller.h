@@ -16,6 +16,10 @@ class SocketPoller {
  public:
   static constexpr uint32_t kReadable = 1;
   static constexpr uint32_t kWritable = 2;
+  // With kReadable or kWritable: the socket is reported by one wait, then
+  // not again until it is watched anew, so that only the thread that owns
+  // (and closes) the socket touches its watch.
+  static constexpr uint32_t kOneShot = 4;
   static constexpr int32_t kInfinite = -1;
 
   // One ready socket of a wait: what it is ready for (kReadable also for a

@@ -119,13 +119,45 @@ int CRTSPClient::SetPollTimeout(int seconds, int microseconds) {
   return m_tcp->SetPollTimeout(seconds, microseconds);
 }
 
+int CRTSPClient::GetSocket() const { return m_tcp->GetSocket(); }
+
+bool CRTSPClient::HasQueuedSends() { return m_tcp->HasQueuedRows(); }
+
 int CRTSPClient::onData(int objectId, int socket, const char* data, int len) {
   return ReceiveBytes(objectId, socket, data, len, false);
 }
 
 int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved) {
   if (m_outOfStep) return -1;
-  if (m_buffer.AddData(data, len) != 0) {
+  m_callObjectId = objectId;
+  m_callSocket = socket;
+  if (interleaved) {
+    // Media frames are cut straight out of the arrival, so each is copied
+    // once (into its packet): a frame begun in the last arrival takes only
+    // its missing bytes into the buffer; whole frames behind it never enter.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    int32_t missing = MissingFrameBytes(m_buffer.ReadPtr(), m_buffer.Unread());
+    while (len > 0 && missing > 0) {
+      const int take = missing < len ? missing : len;
+      const int r = Append(bytes, take, interleaved);
+      if (r != 0 || m_outOfStep) return r;
+      bytes += take;
+      len -= take;
+      missing = MissingFrameBytes(m_buffer.ReadPtr(), m_buffer.Unread());
+    }
+    if (m_buffer.Unread() == 0 && len > 0) {
+      const int32_t used = CutLeadingFrames(bytes, len, this);
+      bytes += used;
+      len -= used;
+    }
+    if (len == 0) return 0;
+    data = reinterpret_cast<const char*>(bytes);
+  }
+  return Append(reinterpret_cast<const uint8_t*>(data), len, interleaved);
+}
+
+int CRTSPClient::Append(const uint8_t* data, int len, bool interleaved) {
+  if (m_buffer.AddData(reinterpret_cast<const char*>(data), len) != 0) {
     // What was held was dropped with the arrival: whatever comes next
     // begins somewhere inside a message or a frame.
     m_outOfStep = true;
@@ -135,8 +167,6 @@ int CRTSPClient::ReceiveBytes(int objectId, int socket, const char* data, int le
     }
     return -1;
   }
-  m_callObjectId = objectId;
-  m_callSocket = socket;
   const int32_t r = CutRtspStream(&m_buffer, interleaved, this);
   if (r < 0) m_outOfStep = true;
   return r < 0 && !interleaved ? -1 : 0;
@@ -207,5 +237,5 @@ int CRTSPStdClient::onData(int objectId, int socket, const char* data, int len) 
 }
 
 void CRTSPStdClient::DeliverFrame(int32_t channel, const uint8_t* data, int32_t len) {
-  if (channel == 0 && m_session != nullptr) m_session->OnInterleavedRtp(data, len);
+  if (channel == 0 && m_session != nullptr && !IsDeliveryHeld()) m_session->OnInterleavedRtp(data, len);
 }

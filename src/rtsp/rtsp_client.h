@@ -12,6 +12,7 @@
 // own for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,11 @@ class CRTSPBase : public IRtpInterleavedSender {
   // does (the listener's OnDisconnect).
   virtual int Poll() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
+  // The connection's socket, negative while there is none; for an owner
+  // that waits on its readiness.
+  virtual int GetSocket() const = 0;
+  // Any thread: queued bytes wait to be written by a poll.
+  virtual bool HasQueuedSends() = 0;
 };
 
 class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSink {
@@ -68,6 +74,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   int Close() override;
   int Poll() override;
   int SetPollTimeout(int seconds, int microseconds) override;
+  int GetSocket() const override;
+  bool HasQueuedSends() override;
 
   // ITPListener (the TCP client's callbacks during Poll).
   int onData(int objectId, int socket, const char* data, int len) override;
@@ -86,6 +94,8 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
  protected:
   // Received bytes: appended, then cut (frames too when interleaved).
   int ReceiveBytes(int objectId, int socket, const char* data, int len, bool interleaved);
+  // Appends an arrival's bytes and cuts what the buffer then holds.
+  int Append(const uint8_t* data, int len, bool interleaved);
   void Move(RtspConnEvent event) { m_state = NextRtspConnState(m_state, event); }
   void ReleasePending();
   int KeepPending(int row, AX_IAddRefAble* holder);
@@ -125,12 +135,22 @@ class CRTSPStdClient : public CRTSPClient {
   int SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) override;
   int onData(int objectId, int socket, const char* data, int len) override;
 
-  // Owner. The session channel 0 goes to (null: none); not owned.
-  void BindRtpSession(CRTPSessStdTcp* session) { m_session = session; }
+  // Owner. The session channel 0 goes to (null: none); not owned. A bind
+  // lifts a hold.
+  void BindRtpSession(CRTPSessStdTcp* session) {
+    m_session = session;
+    m_held.store(false, std::memory_order_release);
+  }
   CRTPSessStdTcp* GetBoundSession() const { return m_session; }
+  // Any thread: from the next frame on, frames are read and dropped instead
+  // of reaching the bound session, so that a poll running on another thread
+  // ends soon and lets an unbind in (the session is going).
+  void HoldDelivery() { m_held.store(true, std::memory_order_release); }
+  bool IsDeliveryHeld() const { return m_held.load(std::memory_order_acquire); }
 
  private:
   void DeliverFrame(int32_t channel, const uint8_t* data, int32_t len) override;
 
   CRTPSessStdTcp* m_session = nullptr;
+  std::atomic<bool> m_held{false};
 };

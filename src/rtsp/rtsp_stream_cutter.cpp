@@ -41,6 +41,24 @@ RtspCut CutInterleavedFrame(const uint8_t* data, int32_t avail, int32_t* channel
   return RtspCut::kFrame;
 }
 
+int32_t MissingFrameBytes(const uint8_t* data, int32_t avail) {
+  if (avail < 1 || data[0] != kRtspInterleaveMagic) return 0;
+  if (avail < kRtspInterleavePrefix) return kRtspInterleavePrefix - avail;
+  const int32_t missing = kRtspInterleavePrefix + RtpByteReader<uint16_t>::Read(data + 2) - avail;
+  return missing > 0 ? missing : 0;
+}
+
+int32_t CutLeadingFrames(const uint8_t* data, int32_t avail, IRtspStreamSink* sink) {
+  int32_t used = 0;
+  int32_t channel = 0;
+  int32_t len = 0;
+  while (CutInterleavedFrame(data + used, avail - used, &channel, &len) == RtspCut::kFrame) {
+    sink->OnInterleavedFrame(channel, data + used + kRtspInterleavePrefix, len);
+    used += kRtspInterleavePrefix + len;
+  }
+  return used;
+}
+
 int32_t CutRtspStream(CRTSPBuffer* buffer, bool interleaved, IRtspStreamSink* sink) {
   while (buffer->Unread() > 0) {
     const uint8_t* front = buffer->ReadPtr();

@@ -31,6 +31,14 @@ enum class RtspCut {
 // The interleaved frame at the front of avail bytes.
 RtspCut CutInterleavedFrame(const uint8_t* data, int32_t avail, int32_t* channel, int32_t* len);
 
+// The bytes still missing from the frame that avail bytes begin (at least
+// its 4-byte prefix first); 0 when they hold it whole or begin no frame.
+int32_t MissingFrameBytes(const uint8_t* data, int32_t avail);
+
+// Hands to sink the whole frames at the front of avail bytes, straight from
+// them; stops at the first that is not whole or not a frame. The bytes used.
+int32_t CutLeadingFrames(const uint8_t* data, int32_t avail, IRtspStreamSink* sink);
+
 // Cuts and hands to sink what buffer holds; frames only when interleaved.
 // Line breaks between messages are stepped over. 0 once nothing more can be
 // cut (the rest waits for more bytes); -1 when the bytes at the front can

@@ -91,6 +91,11 @@ int TPTCPClient::SetSendQueueLimit(int limit) {
   return 0;
 }
 
+bool TPTCPClient::HasQueuedRows() {
+  Lock lock(*m_lock);
+  return !m_sendQueue.empty();
+}
+
 int TPTCPClient::SendNow(int, const char* data, int len) {
   const int s = m_socket;
   if (s < 0) return -1;

@@ -47,6 +47,8 @@ class TPTCPClient : public ITPObject {
                  bool* event) override;
   // 0 or less: no limit. Returns 0.
   int SetSendQueueLimit(int limit);
+  // Any thread: rows wait in the send queue (a snapshot).
+  bool HasQueuedRows();
 
  private:
   // Closes the object (rows released), then reports onClose for socket s.

@@ -4,7 +4,10 @@
 // Speed, PAUSE, the talk uplink) is read back from the server's records.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/d_field_text.h"
@@ -150,6 +153,29 @@ TEST_F(TransitMediaServer, LongSessionIdGoesBackWholeOrTheOpenFailsBeforePlay) {
   EXPECT_EQ(m_server.RtspCount("PLAY"), 0);
   EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
   EXPECT_TRUE(qovra_test::WaitUntil([&] { return m_transit->GetRtspModuleCount() == 0; }));
+}
+
+// A close that meets a host callback slower than the unbind waits leaves
+// the unbind to a retry on the worker. A stop right after it empties the
+// RTSP module pool: the retry then finds no module and frees the session,
+// so the stop must unbind every module before it empties the pool, or the
+// module (and its delivery in progress) go on inside a freed session, which
+// ASan shows.
+TEST_F(TransitMediaServer, StopRightAfterAStreamClosedDuringASlowDeliveryFreesNoSessionInUse) {
+  std::atomic<bool> slow{false};
+  HostMedia host;
+  host.onData = [&](int32_t) {
+    if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  const int32_t id = Open(1, &host);
+  ASSERT_EQ(Answer(Qovra::kCmdOpenVideo, id), 0);
+  ASSERT_TRUE(WaitForPayloads(host, 1));
+  slow = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Close(id), 0);
+  m_transit->Stop();
+  EXPECT_EQ(m_transit->GetSessionCount(1), 0u);
+  EXPECT_EQ(m_transit->GetRtspModuleCount(), 0u);
 }
 
 // A server that states a short timeout gets keep-alives that name the

@@ -77,6 +77,21 @@ TEST(SocketPoller, ReadinessIsReportedWithItsKeyUntilDrained) {
   EXPECT_EQ(1, b.Drain());
 }
 
+TEST(SocketPoller, OneShotWatchReportsOnceUntilWatchedAgain) {
+  SocketPoller poller;
+  BoundUdp a, sender;
+  ASSERT_EQ(0, poller.Watch(a.get(), SocketPoller::kReadable | SocketPoller::kOneShot, 3));
+  sender.SendTo(a);
+  SocketPoller::Ready ready[2];
+  ASSERT_EQ(1, poller.Wait(kBound, ready, 2, nullptr));
+  EXPECT_EQ(3u, ready[0].key);
+  // Still unread, yet not reported again while the watch is off.
+  EXPECT_EQ(0, poller.Wait(0, ready, 2, nullptr));
+  ASSERT_EQ(0, poller.Watch(a.get(), SocketPoller::kReadable | SocketPoller::kOneShot, 3));
+  ASSERT_EQ(1, poller.Wait(kBound, ready, 2, nullptr));
+  EXPECT_EQ(1, a.Drain());
+}
+
 TEST(SocketPoller, WatchChangesUnwatchStopsAndAClosedSocketIsGone) {
   SocketPoller poller;
   BoundUdp a, sender;

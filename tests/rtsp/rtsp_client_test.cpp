@@ -116,6 +116,40 @@ TEST(RtspClient, InterleavedConnectionCarriesAnswersRequestsAndChannelZero) {
   EXPECT_EQ(client.GetState(), RtspConnState::kConnected);
 }
 
+// Frames are cut straight out of each arrival and only a frame begun in an
+// earlier one is held: however the reads split the stream, each frame and
+// message is delivered once, in order, and nothing stays behind.
+TEST(RtspClient, InterleavedArrivalsSplitAnywhereDeliverEachFrameAndAnswerOnce) {
+  struct Bound {
+    Bound() {
+      session.SetListeners(&rtp, nullptr);
+      client.BindRtpSession(&session);
+    }
+    RecordingRtsp listener;
+    CRTSPStdClient client{&listener};
+    CountingRtp rtp;
+    CRTPSessStdTcp session{1};
+  } bound;
+  CRTSPStdClient& client = bound.client;
+  std::vector<std::string>& payloads = bound.rtp.m_payloads;
+  std::vector<std::string>& events = bound.listener.m_events;
+  const std::string answer = "RTSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n";
+  const std::string big(600, 'b');
+  const std::string stream = Frame(0, Rtp(1, "one")) + Frame(0, Rtp(2, big)) + answer + Frame(1, "rtcp") +
+                             Frame(0, Rtp(3, "three")) + "\r\n" + Frame(0, Rtp(4, "four")) + answer;
+  for (size_t piece = 1; piece <= stream.size(); ++piece) {
+    payloads.clear();
+    events.clear();
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      const size_t n = stream.size() - at < piece ? stream.size() - at : piece;
+      ASSERT_EQ(client.onData(0, 5, stream.data() + at, static_cast<int>(n)), 0) << "pieces of " << piece;
+    }
+    ASSERT_EQ(payloads, (std::vector<std::string>{"one", big, "three", "four"})) << "pieces of " << piece;
+    ASSERT_EQ(events, (std::vector<std::string>{"response 200 7", "response 200 7"}))
+        << "pieces of " << piece;
+  }
+}
+
 TEST(RtspClient, ReportedRowReleasesItselfAndEveryOlderOne) {
   RecordingRtsp listener;
   CRTSPStdClient client(&listener);

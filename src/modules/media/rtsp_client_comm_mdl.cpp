@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "base/d_str.h"
-#include "base/d_timer_mgr.h"
 #include "core/internal_msgs.h"
 #include "core/playback_msgs.h"
 #include "core/qovra_cmd_catalogue.h"
 #include "core/qovra_codes.h"
 #include "core/stream_event_msgs.h"
 #include "core/qovra_module_env.h"
-#include "netengine/d_net_address.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "protocol/http_common.h"
 #include "rtp/rtp_comm_unit.h"
 #include "rtp/rtp_sess_std_tcp.h"
@@ -55,33 +54,46 @@ class ModuleRtspClientEnv : public RtspClientEnv {
 
 int64_t NowSeconds() { return platform::UnixTimeMs() / 1000; }
 
-// The four numbers of a dotted IPv4 text; false for any other text.
-bool DottedQuad(const char* text, long out[4]) {
-  const char* p = text;
-  for (int i = 0; i < 4; ++i) {
-    if (*p < '0' || *p > '9') return false;
-    char* end = nullptr;
-    out[i] = std::strtol(p, &end, 10);
-    p = end;
-    if (i < 3) {
-      if (*p != '.') return false;
-      ++p;
-    }
-  }
-  return *p == '\0';
+// The request form of a road's RTSP request on this connection.
+RtspRequestForm RequestFormOf(const RtstMsg& rtst, uint32_t candidate, uint32_t cseq, int32_t transport) {
+  RtspRequestForm form;
+  form.operation = rtst.m_operation;
+  form.mediaType = rtst.m_mediaType;
+  form.url = rtst.m_url.c_str();
+  form.candidate = candidate;
+  form.token = rtst.m_token;
+  form.session = rtst.m_session.c_str();
+  form.cseq = cseq;
+  form.transport = transport;
+  form.clientRtpPort = rtst.m_localRtpPort;
+  form.destination = rtst.m_dstAddr.GetLength() > 0 && rtst.m_dstPort != 0;
+  form.destinationHost = rtst.m_dstAddr.c_str();
+  form.destinationPort = rtst.m_dstPort;
+  form.speedMode = rtst.m_speedMode;
+  form.speed = rtst.m_speed;
+  form.rangeMode = rtst.m_rangeMode;
+  form.start = rtst.m_start;
+  form.end = rtst.m_end;
+  return form;
 }
 
-// 8, 4, 2 and 1 for each of the four numbers that differs; 1 for a text
-// that is not dotted IPv4.
-int32_t AddressDistance(const char* a, const char* b) {
-  long x[4];
-  long y[4];
-  if (!DottedQuad(a, x) || !DottedQuad(b, y)) return 1;
-  int32_t distance = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (x[i] != y[i]) distance += 8 >> i;
+// The OPTIONS keep-alive; its send result is not looked at and nothing
+// waits for its answer. Servers refresh a session on the requests that name
+// it; one without a Session keeps only the connection.
+void SendKeepAlive(CRTSPBase* client, uint32_t cseq, const char* session) {
+  auto* options = new CRTSPRequestPdu();
+  options->AddRef();
+  HTTPRequest* request = options->GetRequest();
+  if (BuildRtspOptions(cseq, request) == kRtspBuildOk) {
+    orb::DStrCopy(request->m_session, session, sizeof request->m_session);
+    client->SendPdu(0, options);
   }
-  return distance;
+  options->Release();
+}
+
+std::unique_ptr<CRTSPBase> MakeRtspClient(int32_t transport, IRTSPListener* listener) {
+  if (transport == kRtpInterleaved) return std::unique_ptr<CRTSPBase>(new CRTSPStdClient(listener));
+  return std::unique_ptr<CRTSPBase>(new CRTSPClient(listener));
 }
 
 }  // namespace
@@ -94,17 +106,12 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t module
                                        bool oneSession, std::unique_ptr<RtspClientEnv> env)
     : QOVRAModule(kModuleRtsp, moduleEnv, moduleId),
       m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
+      m_client(MakeRtspClient(transport, this)),
       m_oneSession(oneSession),
-      m_transport(transport) {
-  if (transport == kRtpInterleaved) {
-    m_client.reset(new CRTSPStdClient(this));
-  } else {
-    m_client.reset(new CRTSPClient(this));
-  }
-}
+      m_transport(transport) {}
 
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
-  KillTimer();
+  m_watcher.Stop();
   StopWorkers();
   m_client.reset();
 }
@@ -114,45 +121,21 @@ int32_t CRTSPClientCommMdl::InitServer(const char* host1, uint32_t port1, const 
   orb::DScopedLock lock(m_lock);
   const char* hosts[kCandidates] = {host1, host2, host3, host4};
   const uint32_t ports[kCandidates] = {port1, port2, port3, port4};
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    orb::DStrCopy(m_hosts[i], hosts[i] != nullptr ? hosts[i] : "", kHostSize);
-    m_ports[i] = ports[i];
-  }
-  RankCandidates();
+  m_candidates.Set(hosts, ports, m_env->GetCmsHost());
   return 0;
 }
 
-void CRTSPClientCommMdl::RankCandidates() {
-  const char* cms = m_env->GetCmsHost();
-  int32_t distance[kCandidates];
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    m_ranking[i] = -1;
-    distance[i] = AddressDistance(m_hosts[i], cms != nullptr ? cms : "");
-  }
-  int32_t place = 0;
-  for (int32_t d = 0; d <= 15; ++d) {
-    for (int32_t i = 0; i < kCandidates; ++i) {
-      if (m_hosts[i][0] != '\0' && distance[i] == d) m_ranking[place++] = i;
-    }
-  }
-}
-
 int32_t CRTSPClientCommMdl::GetRanking(int32_t place) const {
-  return place >= 0 && place < kCandidates ? m_ranking[place] : -1;
+  orb::DScopedLock lock(m_lock);
+  return m_candidates.Ranking(place);
 }
 
 bool CRTSPClientCommMdl::IsSameServer(uint32_t port1, const char* host2, uint32_t port2, const char* host3,
                                       uint32_t port3, const char* host4, uint32_t port4) {
   orb::DScopedLock lock(m_lock);
-  const char* hosts[] = {host2, host3, host4};
-  const uint32_t ports[] = {port2, port3, port4};
-  if (port1 != m_ports[0]) return false;
-  for (int32_t i = 0; i < 3; ++i) {
-    char cut[kHostSize];
-    orb::DStrCopy(cut, hosts[i] != nullptr ? hosts[i] : "", kHostSize);
-    if (ports[i] != m_ports[i + 1] || std::strcmp(cut, m_hosts[i + 1]) != 0) return false;
-  }
-  return true;
+  const char* hosts[kCandidates] = {nullptr, host2, host3, host4};
+  const uint32_t ports[kCandidates] = {port1, port2, port3, port4};
+  return m_candidates.IsSame(ports, hosts);
 }
 
 int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
@@ -162,8 +145,10 @@ int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
   auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
   if (session == nullptr || client == nullptr) return -1;
   client->BindRtpSession(session);
-  session->SetSender(client);
+  session->SetSender(&m_sender);
   m_sessionBound = true;
+  // The connection may now be polled: the worker arms its watch.
+  m_watcher.RequestCheck();
   return 0;
 }
 
@@ -180,7 +165,21 @@ int32_t CRTSPClientCommMdl::UnbindRtpSession() {
 }
 
 int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
-  if (!m_lock.TryEnter()) return kBusy;
+  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  // A poll running on the worker stops handing frames on and ends soon, and
+  // the checks after it leave the connection unread, so the lock comes free
+  // within a frame's delivery unless a host callback blocks: the unbind
+  // waits that long before it reports busy, so that a close is seldom
+  // answered while frames still reach the session.
+  if (client != nullptr) client->HoldDelivery();
+  for (int32_t attempt = 0; !m_lock.TryEnter(); ++attempt) {
+    if (attempt >= kUnbindYields + kUnbindSleeps) return kBusy;
+    if (attempt < kUnbindYields) {
+      platform::YieldThread();
+    } else {
+      platform::SleepMs(1);
+    }
+  }
   const int32_t result = UnbindRtpSession();
   m_lock.Leave();
   return result;
@@ -188,34 +187,13 @@ int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
 
 int32_t CRTSPClientCommMdl::Start() {
   QOVRAModule::Start();
-  orb::DTimerMgr* timers = m_env->GetTimerMgr();
-  if (timers != nullptr && m_timerId.load() < 0) {
-    const int32_t id = timers->RegisterHandler(this);
-    if (id >= 0 && timers->SetTimer(id, kCheckPeriodMs) != 0) {
-      timers->KillTimer(id);
-    } else {
-      m_timerId.store(id);
-    }
-  }
+  m_watcher.Start();
   return 0;
-}
-
-void CRTSPClientCommMdl::KillTimer() {
-  const int32_t id = m_timerId.exchange(-1);
-  if (id < 0) return;
-  if (orb::DTimerMgr* timers = m_env->GetTimerMgr()) timers->KillTimer(id);
 }
 
 int32_t CRTSPClientCommMdl::Stop() {
-  KillTimer();
+  m_watcher.Stop();
   QOVRAModule::Stop();
-  return 0;
-}
-
-int32_t CRTSPClientCommMdl::OnTimer(int32_t id) {
-  if (id < 0 || id != m_timerId.load()) return 0;
-  orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(kCmdCheckNet);
-  if (check) QOVRAMessage::Post(check.Get(), this, nullptr, true);
   return 0;
 }
 
@@ -237,14 +215,10 @@ bool CRTSPClientCommMdl::ConnectServer() {
   ORB_DCHECK_ON_WORKER(this);
   if (m_connected) return true;
   if (m_currentPort != 0) return TryConnect(m_currentHost, m_currentPort);
-  orb::DNetTestAddr probes[kCandidates] = {};
+  bool reachable[kCandidates];
+  m_candidates.Probe(reachable);
   for (int32_t i = 0; i < kCandidates; ++i) {
-    orb::DStrCopy(probes[i].host, m_hosts[i], sizeof probes[i].host);
-    probes[i].port = static_cast<int32_t>(m_ports[i]);
-  }
-  orb::DNetTestConnect(probes, kCandidates);
-  for (int32_t i = 0; i < kCandidates; ++i) {
-    if (probes[i].reachable == 0 || !TryConnect(m_hosts[i], m_ports[i])) continue;
+    if (!reachable[i] || !TryConnect(m_candidates.Host(i), m_candidates.Port(i))) continue;
     m_currentCandidate = static_cast<uint32_t>(i);
     return true;
   }
@@ -260,24 +234,7 @@ int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
   orb::DScopedLock lock(m_lock);
   const uint32_t cseq = static_cast<uint32_t>(m_env->NextRequestSeq());
   if (!ConnectServer()) return kReplyRtspUnreachable;
-  RtspRequestForm form;
-  form.operation = rtst->m_operation;
-  form.mediaType = rtst->m_mediaType;
-  form.url = rtst->m_url.c_str();
-  form.candidate = m_currentCandidate;
-  form.token = rtst->m_token;
-  form.session = rtst->m_session.c_str();
-  form.cseq = cseq;
-  form.transport = m_transport;
-  form.clientRtpPort = rtst->m_localRtpPort;
-  form.destination = rtst->m_dstAddr.GetLength() > 0 && rtst->m_dstPort != 0;
-  form.destinationHost = rtst->m_dstAddr.c_str();
-  form.destinationPort = rtst->m_dstPort;
-  form.speedMode = rtst->m_speedMode;
-  form.speed = rtst->m_speed;
-  form.rangeMode = rtst->m_rangeMode;
-  form.start = rtst->m_start;
-  form.end = rtst->m_end;
+  const RtspRequestForm form = RequestFormOf(*rtst, m_currentCandidate, cseq, m_transport);
   auto* pdu = new CRTSPRequestPdu();
   pdu->AddRef();
   const int32_t built = BuildRtspRequest(form, pdu->GetRequest());
@@ -292,6 +249,7 @@ int32_t CRTSPClientCommMdl::OnRequest(QOVRAMessage* msg) {
     AddWaitingMsg(static_cast<int32_t>(cseq), msg);
   }
   pdu->Release();
+  WatchConnection();
   return result;
 }
 
@@ -300,28 +258,31 @@ int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet
 int32_t CRTSPClientCommMdl::OnCheckNet() {
   ORB_DCHECK_ON_WORKER(this);
   orb::DScopedLock lock(m_lock);
-  if (!m_client || !m_connected) return 0;
-  if (m_transport == kRtpInterleaved && !m_sessionBound) return 0;
-  m_client->Poll();
-  if (!m_connected) return 0;
-  const int64_t now = NowSeconds();
-  if (now - m_lastKeepAlive < m_keepAliveSeconds.load()) return 0;
-  m_lastKeepAlive = now;
-  SendKeepAlive();
+  if (m_connected && (m_transport != kRtpInterleaved || IsSessionTakingFrames())) {
+    m_client->Poll();
+    const int64_t now = NowSeconds();
+    if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
+      m_lastKeepAlive = now;
+      SendKeepAlive(m_client.get(), static_cast<uint32_t>(m_env->NextRequestSeq()), m_keepAliveSession.c_str());
+    }
+  }
+  WatchConnection();
   return 0;
 }
 
-void CRTSPClientCommMdl::SendKeepAlive() {
-  auto* options = new CRTSPRequestPdu();
-  options->AddRef();
-  HTTPRequest* request = options->GetRequest();
-  if (BuildRtspOptions(static_cast<uint32_t>(m_env->NextRequestSeq()), request) == kRtspBuildOk) {
-    // Servers refresh a session on the requests that name it; one without
-    // a Session keeps only the connection.
-    orb::DStrCopy(request->m_session, m_keepAliveSession.c_str(), sizeof request->m_session);
-    m_client->SendPdu(0, options);
+bool CRTSPClientCommMdl::IsSessionTakingFrames() const {
+  if (!m_sessionBound) return false;
+  const auto* client = dynamic_cast<const CRTSPStdClient*>(m_client.get());
+  return client == nullptr || !client->IsDeliveryHeld();
+}
+
+void CRTSPClientCommMdl::WatchConnection() {
+  const int socket = m_client->GetSocket();
+  if (!m_connected || socket < 0 || (m_transport == kRtpInterleaved && !IsSessionTakingFrames())) {
+    m_watcher.Disarm(socket);
+    return;
   }
-  options->Release();
+  m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load());
 }
 
 int32_t CRTSPClientCommMdl::TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst) {

@@ -63,6 +63,16 @@ void RtspModulePool::StartAll() {
 }
 
 void RtspModulePool::StopAll() {
+  // Every session is unbound while its module can still be found: a close
+  // retried on the owner's worker meanwhile finds no module once the pool
+  // is emptied, takes its session as done and frees it, so a module still
+  // bound then would go on delivering frames into the freed session.
+  std::vector<RtspRef> bound;
+  {
+    orb::DScopedLock lock(m_lock);
+    for (auto& entry : m_modules) bound.push_back(entry.second);
+  }
+  for (RtspRef& module : bound) module->UnbindRtpSession();
   std::map<int32_t, RtspRef> modules;
   {
     orb::DScopedLock lock(m_lock);
