@@ -429,11 +429,13 @@ bool CompletionPort::TakeReady(Lock& lock, Completion* out, Waiter* waiter) {
     if (!m_queue.empty()) {
       *out = m_queue.front();
       m_queue.pop_front();
+      ++m_queueTaken;
       return true;
     }
     if (m_fetched.empty()) break;
     const Fetched f = m_fetched.front();
     m_fetched.pop_front();
+    ++m_fetchedTaken;
     Completion done[2];
     lock.unlock();
     const int n = HandleEvent(f.data, f.events, done);
@@ -479,22 +481,35 @@ void CompletionPort::Leave(Waiter* waiter, bool leader) {
   }
 }
 
+CompletionPort::Sight CompletionPort::Look() const {
+  Sight now;
+  now.leader = m_leader;
+  now.turns = m_leaderTurns;
+  now.queued = m_queue.size();
+  now.fetched = m_fetched.size();
+  now.queueTaken = m_queueTaken;
+  now.fetchedTaken = m_fetchedTaken;
+  return now;
+}
+
+bool CompletionPort::LeftAlone(const Sight& before, const Sight& now) {
+  // Both are taken in order: something seen before is still there when
+  // fewer were taken since than were there.
+  if (now.queued > 0 && now.queueTaken - before.queueTaken < before.queued) return true;
+  if (now.fetched > 0 && now.fetchedTaken - before.fetchedTaken < before.fetched) return true;
+  return !before.leader && !now.leader && before.turns == now.turns;
+}
+
 void CompletionPort::Follow(Lock& lock, bool timed, std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
   ++m_followers;
   bool standby = false;
-  // What the standby saw at its last tick: work waiting, and how far the
-  // waiters had come.
-  bool sawPending = false;
-  uint64_t sawEntries = 0;
-  uint64_t sawTurns = 0;
+  Sight before;  // what the standby saw at its last tick
   for (;;) {
     if (!standby && !m_hasStandby) {
       m_hasStandby = standby = true;
       m_standbyIdle = false;
-      sawPending = false;
-      sawEntries = m_entries.load(std::memory_order_relaxed);
-      sawTurns = m_leaderTurns;
+      before = Look();
     }
     if (standby) {
       if (m_standbyIdle) {
@@ -519,16 +534,18 @@ void CompletionPort::Follow(Lock& lock, bool timed, std::chrono::steady_clock::t
       break;
     }
     if (!standby) continue;
-    const uint64_t entries = m_entries.load(std::memory_order_relaxed);
-    const bool unchanged = entries == sawEntries && m_leaderTurns == sawTurns;
-    const bool pending = WorkQueued() || !m_leader;
-    if (pending && sawPending && unchanged) break;  // left alone a whole tick: take over
-    // All covered (a leader waits in epoll_wait) and nothing moved for a
-    // whole tick: the port is idle; the next leader to go wakes the standby.
-    if (!pending && !sawPending && unchanged) m_standbyIdle = true;
-    sawPending = pending;
-    sawEntries = entries;
-    sawTurns = m_leaderTurns;
+    const Sight now = Look();
+    // Work that waited a whole tick, or no leader for a whole tick: the
+    // waiters that left are busy; this one joins them. Under a backlog
+    // that lasts, one more waiter joins each tick.
+    if (LeftAlone(before, now)) break;
+    // A leader sat in epoll_wait a whole tick with nothing queued: the
+    // port is idle; the next leader to go wakes the standby.
+    if (before.leader && now.leader && before.turns == now.turns && now.queued == 0 &&
+        now.fetched == 0) {
+      m_standbyIdle = true;
+    }
+    before = now;
   }
   --m_followers;
   if (m_wakeups > m_followers) m_wakeups = m_followers;
@@ -542,7 +559,6 @@ void CompletionPort::Follow(Lock& lock, bool timed, std::chrono::steady_clock::t
 
 int32_t CompletionPort::Wait(Completion* out, int32_t timeout_ms, Waiter* waiter) {
   if (out == nullptr || m_epoll < 0) return kWaitClosed;
-  m_entries.fetch_add(1, std::memory_order_relaxed);
   // The thread's own completion, started by itself and done at once, comes
   // back without the port's lock.
   if (waiter != nullptr && !waiter->m_handOff.empty() &&

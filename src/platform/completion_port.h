@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -208,6 +209,20 @@ class CompletionPort {
   void Leave(Waiter* waiter, bool leader);
   // m_lock held: the leader goes; an idle standby starts watching again.
   void Vacate();
+  // What the standby looks at, each tick.
+  struct Sight {
+    bool leader = false;
+    uint64_t turns = 0;
+    size_t queued = 0;
+    size_t fetched = 0;
+    uint64_t queueTaken = 0;
+    uint64_t fetchedTaken = 0;
+  };
+  // m_lock held.
+  Sight Look() const;
+  // Work that was there at the last tick is still there, or no waiter led
+  // since.
+  static bool LeftAlone(const Sight& before, const Sight& now);
   // m_lock held: sleeps as a follower until woken for a completion, until
   // the standby sees work left alone for a whole tick, the port closes, or
   // the deadline passes.
@@ -232,10 +247,11 @@ class CompletionPort {
   // single-threaded loop. The others sleep on a condition: woken at once
   // for what another thread queues (Post, what is started outside a wait,
   // Close), and one of them, the standby, wakes each tick and takes over
-  // work (the queue, or leadership) that nobody has come for during a whole
-  // tick: a handler that runs for long holds nothing else back longer than
-  // that. With the port idle for a whole tick the standby sleeps untimed
-  // until a leader goes again.
+  // work (the queue, or leadership) left alone during a whole tick: a
+  // handler that runs for long holds nothing else back longer than that,
+  // and a backlog that lasts draws one more waiter in each tick. With the
+  // port idle for a whole tick the standby sleeps untimed until a leader
+  // goes again.
   static constexpr std::chrono::microseconds kStandbyTick{1000};
   std::mutex m_lock;
   std::deque<Completion> m_queue;  // guarded by m_lock
@@ -245,8 +261,9 @@ class CompletionPort {
   bool m_leader = false;    // a waiter leads (guarded by m_lock)
   bool m_inEpoll = false;   // the leader sits in epoll_wait (guarded by m_lock)
   uint64_t m_leaderTurns = 0;  // leaderships taken (guarded by m_lock)
-  // Waits entered: the standby's sign that the waiters are still coming.
-  std::atomic<uint64_t> m_entries{0};
+  // Taken from m_queue and m_fetched so far (guarded by m_lock).
+  uint64_t m_queueTaken = 0;
+  uint64_t m_fetchedTaken = 0;
   int32_t m_followers = 0;    // sleeping followers, the standby included
   int32_t m_wakeups = 0;      // followers woken for queued completions
   bool m_hasStandby = false;  // guarded by m_lock
