@@ -385,15 +385,16 @@ TEST_F(CompletionPortTest, AWaiterBusyWithOneCompletionHoldsBackNothingElse) {
         // The first thread to see a cancellation stays away with it too.
         int first = 1;
         if (c.key == kHeld ? holding.exchange(1) == 0 : holding.compare_exchange_strong(first, 2)) {
-          until([&] { return release.load(); });
+          while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       }
     });
   }
-  ASSERT_EQ(1, SocketSend(clients[0], "h", 1));
-  ASSERT_TRUE(until([&] { return holding.load() == 1; }));
+  // The workers stay away until released, whatever the checks find.
+  EXPECT_EQ(1, SocketSend(clients[0], "h", 1));
+  EXPECT_TRUE(until([&] { return holding.load() == 1; }));
   // The held thread took the readiness and is away: another one watches.
-  ASSERT_EQ(1, SocketSend(clients[1], "c", 1));
+  EXPECT_EQ(1, SocketSend(clients[1], "c", 1));
   // The closer's thread holds the first cancellation; the second reaches
   // the third thread.
   EXPECT_TRUE(until([&] { return completions[2].load() + completions[3].load() == 2; }));
