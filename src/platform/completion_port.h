@@ -15,9 +15,21 @@
 // edge-triggered and remembered per socket, so an operation started on a
 // socket known to be ready is tried at once: a stream whose reads drain it
 // costs no re-arming, and a burst of datagrams one receive call each.
+//
+// The waiters take turns: one of them (the leader) sits in epoll_wait and
+// completes what it fetched itself, returning one completion from its own
+// Wait; what is left of the batch waits for the next waiter to come, most
+// often the same thread back from its handler. No completion is handed from
+// one thread to another that has to be woken, unless it waits alone: a
+// sleeping waiter is woken at once for what is posted or started outside a
+// wait, and the standby among them takes over work nobody came for during a
+// tick (kStandbyTick), so a long handler holds back nothing else longer.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -159,60 +171,105 @@ class CompletionPort {
   // Any number of threads at once. Waits up to timeout_ms (-1: no limit)
   // for one completion. kWaitCompleted with *out filled, kWaitTimedOut, or
   // kWaitClosed once the port is closed and nothing is left to hand out.
-  // waiter, when given, must be the calling thread's own.
+  // waiter, when given, must be the calling thread's own. With timeout_ms 0
+  // the readiness is polled once, unless another waiter leads.
   int32_t Wait(Completion* out, int32_t timeout_ms, Waiter* waiter = nullptr);
 
  private:
   struct Slot;
+  struct Fetched {
+    uint64_t data;
+    uint32_t events;
+  };
+  using Lock = std::unique_lock<std::mutex>;
 
+  // Queues a completion and wakes a sleeping waiter for it (the leader
+  // through the eventfd when nobody else sleeps).
   void Enqueue(const Completion& c);
   // To the calling thread's waiter when it has one for this port, else to
   // the shared queue.
   void Deliver(const Completion& c);
-  bool Dequeue(Completion* out);
-  void WakeWaiters();
+  void KickLeader();
   int32_t StartOn(uint32_t key, CompletionOperation* op, CompletionKind kind);
   // Slot lock held: tries the started operations whose side is ready;
   // returns the number of completions written to out (at most 2).
   int Progress(Slot& slot, uint32_t key, Completion* out);
   int TryStarted(Slot& slot, uint32_t key, Completion* out);
-  // Handles one readiness event; true with *out when it completed something
-  // (a second completion goes to the shared queue).
-  bool HandleEvent(uint64_t data, uint32_t events, Completion* out);
-  // Handles fetched readiness, one event at a time, until one completes
-  // something.
-  bool HandleFetched(Completion* out);
-  // One completion for the caller from the hand-off, the queue or the
-  // fetched readiness; false when none is ready.
-  bool TakeReady(Completion* out, Waiter* waiter);
-  // Before a completion goes to its caller, who may be busy with it for
-  // long: whatever else is ready is left where any waiter finds it, and a
-  // sleeping waiter is woken to take it.
-  void ShareRest(Waiter* waiter);
-  bool WorkLeft();
+  // Handles one readiness event; the number of completions written to out
+  // (at most 2).
+  int HandleEvent(uint64_t data, uint32_t events, Completion* out);
+  // m_lock held (released while an event is handled): one completion for
+  // the caller from its own hand-off, the queue or the fetched readiness;
+  // false when none is ready.
+  bool TakeReady(Lock& lock, Completion* out, Waiter* waiter);
+  // m_lock held: the caller leaves Wait with a completion. Leadership is
+  // given up and what the waiter still holds goes to the shared queue; no
+  // one is woken for either: the thread is usually back before long, and
+  // the standby covers it when it is not.
+  void Leave(Waiter* waiter, bool leader);
+  // m_lock held: the leader goes; an idle standby starts watching again.
+  void Vacate();
+  // What the standby looks at, each tick.
+  struct Sight {
+    bool leader = false;
+    uint64_t turns = 0;
+    size_t queued = 0;
+    size_t fetched = 0;
+    uint64_t queueTaken = 0;
+    uint64_t fetchedTaken = 0;
+  };
+  // m_lock held.
+  Sight Look() const;
+  // Work that was there at the last tick is still there, or no waiter led
+  // since.
+  static bool LeftAlone(const Sight& before, const Sight& now);
+  // m_lock held: sleeps as a follower until woken for a completion, until
+  // the standby sees work left alone for a whole tick, the port closes, or
+  // the deadline passes.
+  void Follow(Lock& lock, bool timed, std::chrono::steady_clock::time_point deadline);
+  bool WorkQueued() const { return !m_queue.empty() || !m_fetched.empty(); }
   void ConsumeWake();
   // Takes the slot's started operations as cancelled completions; slot lock held.
   int TakeCancelled(Slot& slot, uint32_t key, Completion* out);
 
   int m_epoll = -1;
-  int m_wake = -1;  // eventfd: queued completions, or the port closed
+  int m_wake = -1;  // eventfd: wakes the leader out of epoll_wait
   int32_t m_maxKeys = 0;
   std::unique_ptr<Slot[]> m_slots;
   std::atomic<bool> m_open{false};
-  std::mutex m_queueLock;
-  std::deque<Completion> m_queue;  // guarded by m_queueLock
-  // Readiness fetched by any waiter and not yet handled. Shared, so that a
-  // waiter busy with one completion never holds back another socket's.
-  struct Fetched {
-    uint64_t data;
-    uint32_t events;
-  };
-  std::mutex m_fetchedLock;
-  std::deque<Fetched> m_fetched;  // guarded by m_fetchedLock
-  // Waiters inside epoll_wait. A waiter counts itself in before it looks
-  // for work a last time, and whoever leaves work behind looks at the
-  // count after: one of the two sees the other.
-  std::atomic<int32_t> m_sleeping{0};
+
+  // Leader and followers. At most one waiter (the leader) sits in
+  // epoll_wait; it takes the readiness it fetched, completes one operation
+  // and returns it itself. The readiness and completions it leaves go to
+  // m_fetched and m_queue, where the next waiter to come (usually the same
+  // thread, back from its handler) takes them; nobody is woken for them,
+  // and while the leader is away events wait in the kernel, as for a
+  // single-threaded loop. The others sleep on a condition: woken at once
+  // for what another thread queues (Post, what is started outside a wait,
+  // Close), and one of them, the standby, wakes each tick and takes over
+  // work (the queue, or leadership) left alone during a whole tick: a
+  // handler that runs for long holds nothing else back longer than that,
+  // and a backlog that lasts draws one more waiter in each tick. With the
+  // port idle for a whole tick the standby sleeps untimed until a leader
+  // goes again.
+  static constexpr std::chrono::microseconds kStandbyTick{1000};
+  std::mutex m_lock;
+  std::deque<Completion> m_queue;  // guarded by m_lock
+  // Readiness fetched and not yet handled. Shared, so that a waiter busy
+  // with one completion never holds back another socket's. Guarded by m_lock.
+  std::deque<Fetched> m_fetched;
+  bool m_leader = false;    // a waiter leads (guarded by m_lock)
+  bool m_inEpoll = false;   // the leader sits in epoll_wait (guarded by m_lock)
+  uint64_t m_leaderTurns = 0;  // leaderships taken (guarded by m_lock)
+  // Taken from m_queue and m_fetched so far (guarded by m_lock).
+  uint64_t m_queueTaken = 0;
+  uint64_t m_fetchedTaken = 0;
+  int32_t m_followers = 0;    // sleeping followers, the standby included
+  int32_t m_wakeups = 0;      // followers woken for queued completions
+  bool m_hasStandby = false;  // guarded by m_lock
+  bool m_standbyIdle = false;  // the standby sleeps untimed (guarded by m_lock)
+  std::condition_variable m_followerCv;
+  std::condition_variable m_standbyCv;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -340,6 +341,69 @@ TEST_F(CompletionPortTest, AWaitersOwnCompletionsComeBackToItAndOutliveIt) {
   EXPECT_EQ(&op, Next().op);
   EXPECT_EQ(0, std::memcmp(op.data, "d4", 2));
   SocketClose(b);
+}
+
+// A waiter that returns one completion and stays away with it (a long
+// handler) holds nothing else back: readiness that comes meanwhile, and a
+// completion it left in the port as it went, reach another waiter.
+TEST_F(CompletionPortTest, AWaiterBusyWithOneCompletionHoldsBackNothingElse) {
+  constexpr uint32_t kHeld = 40, kCloser = 41, kLeft1 = 42, kLeft2 = 43;
+  constexpr int kKeys = 4;
+  Listener l(kFamilyInet, 8);
+  SocketHandle clients[kKeys];
+  BufferOp ops[kKeys];
+  for (int i = 0; i < kKeys; ++i) {
+    SocketHandle s;
+    ConnectPair(l, kFamilyInet, &clients[i], &s);
+    ASSERT_EQ(0, port.Associate(s, kHeld + i, false));
+    ASSERT_EQ(0, port.StartRecv(kHeld + i, &ops[i]));
+  }
+  std::atomic<int> completions[kKeys] = {};
+  std::atomic<int> holding{0};
+  std::atomic<bool> release{false};
+  auto until = [](const std::function<bool()>& pred) {
+    for (int i = 0; i < 10000 && !pred(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
+  };
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&] {
+      CompletionPort::Waiter waiter(port);
+      Completion c;
+      while (port.Wait(&c, -1, &waiter) == CompletionPort::kWaitCompleted) {
+        if (c.key < kHeld || c.key >= kHeld + kKeys) continue;
+        ++completions[c.key - kHeld];
+        if (c.key == kCloser && c.error == 0) {
+          // Both cancellations come back to this thread: it returns one
+          // and leaves the other to the port.
+          port.CloseSocket(kLeft1);
+          port.CloseSocket(kLeft2);
+          continue;
+        }
+        // The first thread to see a cancellation stays away with it too.
+        int first = 1;
+        if (c.key == kHeld ? holding.exchange(1) == 0 : holding.compare_exchange_strong(first, 2)) {
+          while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+  }
+  // The workers stay away until released, whatever the checks find.
+  EXPECT_EQ(1, SocketSend(clients[0], "h", 1));
+  EXPECT_TRUE(until([&] { return holding.load() == 1; }));
+  // The held thread took the readiness and is away: another one watches.
+  EXPECT_EQ(1, SocketSend(clients[1], "c", 1));
+  // The closer's thread holds the first cancellation; the second reaches
+  // the third thread.
+  EXPECT_TRUE(until([&] { return completions[2].load() + completions[3].load() == 2; }));
+  EXPECT_EQ(2, holding.load());
+  release = true;
+  port.Close();
+  for (std::thread& t : workers) t.join();
+  for (int i = 0; i < kKeys; ++i) EXPECT_EQ(1, completions[i].load()) << i;
+  for (SocketHandle c : clients) SocketClose(c);
 }
 
 // Fails the calls a test names, for errors loopback cannot make on demand.
