@@ -106,6 +106,12 @@ int CRTSPClient::Poll() {
   return r;
 }
 
+int CRTSPClient::PollReady() {
+  const int r = m_tcp->PollReady();
+  if (m_outOfStep) DropOutOfStep();
+  return r;
+}
+
 void CRTSPClient::DropOutOfStep() {
   m_outOfStep = false;
   // Nothing behind bytes that can never be cut would be read again: the

@@ -187,6 +187,18 @@ int TPTCPClient::Poll() {
   return 0;
 }
 
+int TPTCPClient::PollReady() {
+  Lock lock(*m_lock);
+  if (m_socket < 0) return -1;
+  const SocketStamp stamp = Stamp();
+  if (!ReadAvailable(kPollReadShare)) return 0;
+  if (IsOpenAs(stamp) && !m_sendQueue.empty()) {
+    bool alive = true;
+    WriteRows(m_sendQueue.size(), &alive);
+  }
+  return 0;
+}
+
 int TPTCPClient::HandleRead(int* ready, platform::SocketSet* read, platform::SocketSet* write,
                             bool* event) {
   Lock lock(*m_lock);

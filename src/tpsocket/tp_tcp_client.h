@@ -36,6 +36,10 @@ class TPTCPClient : public ITPObject {
   // The most one Poll reads, so that one busy connection does not hold its
   // poller's thread for ever.
   static constexpr int kPollReadShare = 4 * 1024 * 1024;
+  // As Poll for an owner whose own poller found the socket ready (or that
+  // queued a send): no select of its own; the non-blocking receive and send
+  // say what the socket holds, and an empty socket costs one receive.
+  int PollReady();
   // One send on the connection: -1 without socket, 0 for no data, else the
   // bytes taken or the negated error. The key is ignored. No lock: callers
   // other than the polls use it on the thread that closes and reconnects the
