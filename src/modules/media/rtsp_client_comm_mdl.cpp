@@ -108,7 +108,12 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t module
       m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
       m_client(MakeRtspClient(transport, this)),
       m_oneSession(oneSession),
-      m_transport(transport) {}
+      m_transport(transport) {
+  // Its posts are one check per arrival on the connection, some hundreds of
+  // microseconds apart at a camera's rate: a worker that spins or gathers
+  // after each only burns that time.
+  SetBusyWait(false);
+}
 
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
   m_watcher.Stop();
@@ -259,7 +264,7 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
   ORB_DCHECK_ON_WORKER(this);
   orb::DScopedLock lock(m_lock);
   if (m_connected && (m_transport != kRtpInterleaved || IsSessionTakingFrames())) {
-    m_client->Poll();
+    m_client->PollReady();
     const int64_t now = NowSeconds();
     if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
       m_lastKeepAlive = now;
