@@ -357,32 +357,25 @@ void BM_Baseline_RecvParse_Paced(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_RecvParse_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_LiveStream_Udp_Paced(benchmark::State& state) {
+// The library's live road at the paced rate over transport.
+void LiveStreamPaced(benchmark::State& state, int32_t transport) {
   simplatform::SimMediaServer media;
   media.SetPacketsPerRound(kPacedPerRound);
   LiveHost host(media);
   Received received;
-  if (!host.PlaySteadily(kTransportUdp, &received)) {
+  if (!host.PlaySteadily(transport, &received)) {
     state.SkipWithError("no stream");
   } else {
     MeasurePaced(state, media, received);
   }
 }
+
+void BM_LiveStream_Udp_Paced(benchmark::State& state) { LiveStreamPaced(state, kTransportUdp); }
 BENCHMARK(BM_LiveStream_Udp_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same pace over interleaved RTP: each of the connection's arrivals
 // goes watcher, check notice, module worker, session, host.
-void BM_LiveStream_Interleaved_Paced(benchmark::State& state) {
-  simplatform::SimMediaServer media;
-  media.SetPacketsPerRound(kPacedPerRound);
-  LiveHost host(media);
-  Received received;
-  if (!host.PlaySteadily(kTransportInterleaved, &received)) {
-    state.SkipWithError("no stream");
-  } else {
-    MeasurePaced(state, media, received);
-  }
-}
+void BM_LiveStream_Interleaved_Paced(benchmark::State& state) { LiveStreamPaced(state, kTransportInterleaved); }
 BENCHMARK(BM_LiveStream_Interleaved_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The interleaved pair's argument: the payload size the server sends, 0
