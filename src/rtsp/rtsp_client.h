@@ -55,6 +55,8 @@ class CRTSPBase : public IRtpInterleavedSender {
   virtual int Poll() = 0;
   // As Poll, for an owner that waits on the socket's readiness itself: no
   // select, a read until the socket would block, then the queued sends.
+  // kPollAgain when the read stopped at its share with bytes perhaps left.
+  static constexpr int kPollAgain = 2;
   virtual int PollReady() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
   // The connection's socket, negative while there is none; for an owner
