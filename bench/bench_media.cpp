@@ -5,8 +5,8 @@
 // through the library's live road to the host's data callback (receive
 // thread, RTP session, reorder list of the live session, callback).
 //
-// The _Paced pair sends at a camera's rate instead (about 1,200 packets a
-// second), where the cost of each wake-up shows; BM_LiveStream_Interleaved_Max
+// The _Paced ones send at a camera's rate instead (about 1,200 packets a
+// second, over UDP and interleaved), where the cost of each wake-up shows; BM_LiveStream_Interleaved_Max
 // is interleaved RTP as fast as the server sends; BM_IdleInstance is what a
 // logged-in instance with no stream costs per second.
 //
@@ -357,18 +357,26 @@ void BM_Baseline_RecvParse_Paced(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_RecvParse_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_LiveStream_Udp_Paced(benchmark::State& state) {
+// The library's live road at the paced rate over transport.
+void LiveStreamPaced(benchmark::State& state, int32_t transport) {
   simplatform::SimMediaServer media;
   media.SetPacketsPerRound(kPacedPerRound);
   LiveHost host(media);
   Received received;
-  if (!host.PlaySteadily(kTransportUdp, &received)) {
+  if (!host.PlaySteadily(transport, &received)) {
     state.SkipWithError("no stream");
   } else {
     MeasurePaced(state, media, received);
   }
 }
+
+void BM_LiveStream_Udp_Paced(benchmark::State& state) { LiveStreamPaced(state, kTransportUdp); }
 BENCHMARK(BM_LiveStream_Udp_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same pace over interleaved RTP: each of the connection's arrivals
+// goes watcher, check notice, module worker, session, host.
+void BM_LiveStream_Interleaved_Paced(benchmark::State& state) { LiveStreamPaced(state, kTransportInterleaved); }
+BENCHMARK(BM_LiveStream_Interleaved_Paced)->Iterations(kSlices)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The interleaved pair's argument: the payload size the server sends, 0
 // for the bundled set (188-564 bytes, one send per frame), else that many

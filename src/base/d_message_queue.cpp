@@ -46,6 +46,11 @@ void DMessageQueue::EnsureWorkersLocked() {
   }
 }
 
+void DMessageQueue::SetBusyWait(bool busyWait) {
+  DScopedLock lock(m_event.GetLock());
+  m_busyWait = busyWait;
+}
+
 int32_t DMessageQueue::Start() {
   std::vector<Worker*> workers;
   {
@@ -179,7 +184,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
   m_event.GetLock().Enter();
   while (!stopRequested()) {
     if (m_list.empty()) {
-      if (!spun) {
+      if (!spun && m_busyWait) {
         // A post that follows closely is taken without sleeping; the first
         // post flips m_spinWake, a line nobody else writes meanwhile.
         m_workerSpinning = true;
@@ -215,7 +220,7 @@ int32_t DMessageQueue::WorkerLoop(DThread* runner) {
       }
       if (stopRequested()) break;
     }
-    if (m_takenAtSwap > 1) GatherBurst(runner);
+    if (m_takenAtSwap > 1 && m_busyWait) GatherBurst(runner);
     m_event.GetLock().Enter();
   }
   if (!taken.empty()) {

@@ -49,6 +49,12 @@ class DMessageQueue : public DRefObj {
   // most 15 characters). The name is kept for later restarts.
   void SetThreadName(const char* name);
 
+  // Owner, before Start. false: an idle worker blocks at once and a burst is
+  // not let gather, for a queue whose posts come one at a time and far apart
+  // (one per socket arrival, say), where either wait only burns the time
+  // between them. true (the default) keeps both.
+  void SetBusyWait(bool busyWait);
+
   // Owner (not the worker). Starts the worker; listed messages are delivered
   // in their order. kOk, also when already running (no second worker is
   // made); kOnOwnWorker when called on the worker itself.
@@ -134,6 +140,7 @@ class DMessageQueue : public DRefObj {
   std::atomic<int32_t> m_listCount{0};
   std::vector<std::unique_ptr<Worker>> m_workers;
   char m_threadName[kThreadNameSize] = {0};
+  bool m_busyWait = true;         // spins and gathers, see SetBusyWait
   bool m_workerWaiting = false;   // a worker may be blocked on m_event
   bool m_workerSpinning = false;  // the worker busy-waits on m_spinWake
   int32_t m_takenAtSwap = 0;     // what the worker took off the list last

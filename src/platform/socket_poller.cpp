@@ -23,6 +23,7 @@ uint32_t EpollEvents(uint32_t events) {
   if ((events & SocketPoller::kReadable) != 0) e |= EPOLLIN | EPOLLRDHUP;
   if ((events & SocketPoller::kWritable) != 0) e |= EPOLLOUT;
   if ((events & SocketPoller::kOneShot) != 0) e |= EPOLLONESHOT;
+  if ((events & SocketPoller::kEdge) != 0) e |= EPOLLET;
   return e;
 }
 

@@ -20,6 +20,11 @@ class SocketPoller {
   // not again until it is watched anew, so that only the thread that owns
   // (and closes) the socket touches its watch.
   static constexpr uint32_t kOneShot = 4;
+  // With kReadable or kWritable: the socket is reported when it becomes
+  // ready (new bytes, new room), not again for what is still unread, so that
+  // a watch made once serves a whole connection. The reader must then read
+  // until the socket would block, or it hears nothing of what is left.
+  static constexpr uint32_t kEdge = 8;
   static constexpr int32_t kInfinite = -1;
 
   // One ready socket of a wait: what it is ready for (kReadable also for a

@@ -106,6 +106,14 @@ int CRTSPClient::Poll() {
   return r;
 }
 
+static_assert(CRTSPBase::kPollAgain == TPTCPClient::kPollShareUsed, "one result for a share used up");
+
+int CRTSPClient::PollReady() {
+  const int r = m_tcp->PollReady();
+  if (m_outOfStep) DropOutOfStep();
+  return r;
+}
+
 void CRTSPClient::DropOutOfStep() {
   m_outOfStep = false;
   // Nothing behind bytes that can never be cut would be read again: the

@@ -53,6 +53,11 @@ class CRTSPBase : public IRtpInterleavedSender {
   // that overflow the receive buffer, end the connection as a peer's close
   // does (the listener's OnDisconnect).
   virtual int Poll() = 0;
+  // As Poll, for an owner that waits on the socket's readiness itself: no
+  // select, a read until the socket would block, then the queued sends.
+  // kPollAgain when the read stopped at its share with bytes perhaps left.
+  static constexpr int kPollAgain = 2;
+  virtual int PollReady() = 0;
   virtual int SetPollTimeout(int seconds, int microseconds) = 0;
   // The connection's socket, negative while there is none; for an owner
   // that waits on its readiness.
@@ -73,6 +78,7 @@ class CRTSPClient : public CRTSPBase, public ITPListener, private IRtspStreamSin
   int Connect(const char* host, int port) override;
   int Close() override;
   int Poll() override;
+  int PollReady() override;
   int SetPollTimeout(int seconds, int microseconds) override;
   int GetSocket() const override;
   bool HasQueuedSends() override;

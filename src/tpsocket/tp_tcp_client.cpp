@@ -123,7 +123,8 @@ bool TPTCPClient::ReadOnce() {
   return false;
 }
 
-bool TPTCPClient::ReadAvailable(int share) {
+bool TPTCPClient::ReadAvailable(int share, bool* shareUsed) {
+  if (shareUsed != nullptr) *shareUsed = false;
   const SocketStamp stamp = Stamp();
   for (int taken = 0; taken < share;) {
     const int s = m_socket;
@@ -140,6 +141,7 @@ bool TPTCPClient::ReadAvailable(int share) {
     DropConnection(s);
     return false;
   }
+  if (shareUsed != nullptr) *shareUsed = true;
   return true;
 }
 
@@ -185,6 +187,19 @@ int TPTCPClient::Poll() {
     WriteRows(m_sendQueue.size(), &alive);
   }
   return 0;
+}
+
+int TPTCPClient::PollReady() {
+  Lock lock(*m_lock);
+  if (m_socket < 0) return -1;
+  const SocketStamp stamp = Stamp();
+  bool shareUsed = false;
+  if (!ReadAvailable(kPollReadShare, &shareUsed)) return 0;
+  if (IsOpenAs(stamp) && !m_sendQueue.empty()) {
+    bool alive = true;
+    WriteRows(m_sendQueue.size(), &alive);
+  }
+  return shareUsed && IsOpenAs(stamp) ? kPollShareUsed : 0;
 }
 
 int TPTCPClient::HandleRead(int* ready, platform::SocketSet* read, platform::SocketSet* write,

@@ -36,6 +36,14 @@ class TPTCPClient : public ITPObject {
   // The most one Poll reads, so that one busy connection does not hold its
   // poller's thread for ever.
   static constexpr int kPollReadShare = 4 * 1024 * 1024;
+  // As Poll for an owner whose own poller found the socket ready (or that
+  // queued a send): no select of its own; the non-blocking receive and send
+  // say what the socket holds, and an empty socket costs one receive. As
+  // Poll's results, and kPollShareUsed when the read stopped at the share
+  // with bytes perhaps left: an owner told of arrivals only (an edge watch)
+  // polls again.
+  static constexpr int kPollShareUsed = 2;
+  int PollReady();
   // One send on the connection: -1 without socket, 0 for no data, else the
   // bytes taken or the negated error. The key is ignored. No lock: callers
   // other than the polls use it on the thread that closes and reconnects the
@@ -56,8 +64,9 @@ class TPTCPClient : public ITPObject {
   // Receives once; false when the connection ended (and was dropped).
   bool ReadOnce();
   // Receives until the socket would block or share bytes came; false when
-  // the connection ended (and was dropped).
-  bool ReadAvailable(int share);
+  // the connection ended (and was dropped). *shareUsed (may be null): the
+  // share ran out first.
+  bool ReadAvailable(int share, bool* shareUsed = nullptr);
   // Writes rows up to max_rows, stopping at the first partial or failed
   // write; returns the rows attempted. False in *alive when the connection
   // was dropped.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -140,6 +141,37 @@ TEST(DMessageQueue, DeliversEachProducersMessagesInPostingOrder) {
   for (int32_t v : log.Get()) {
     const int p = v / kPerProducer;
     EXPECT_EQ(next[p]++, v % kPerProducer);
+  }
+  EXPECT_EQ(0, q->Stop());
+}
+
+// Without busy-waiting the worker blocks as soon as the list is empty: a
+// post to a blocked worker, and a burst from several threads, still get
+// through, in each poster's order.
+TEST(DMessageQueue, WithoutBusyWaitEveryPostStillWakesTheWorker) {
+  constexpr int kSingles = 20, kProducers = 4, kPerProducer = 500;
+  Log log;
+  orb::DRef<FuncQueue> q(new FuncQueue(1 << 20, [&](FuncQueue*, TestMsg* m) { log.Add(m->m_value); }));
+  q->SetBusyWait(false);
+  ASSERT_EQ(0, q->Start());
+  for (int i = 0; i < kSingles; ++i) {
+    ASSERT_EQ(0, Post(q.Get(), i));
+    ASSERT_TRUE(WaitFor([&] { return log.Size() == static_cast<size_t>(i + 1); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the worker blocks meanwhile
+  }
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kPerProducer; ++i) ASSERT_EQ(0, Post(q.Get(), kSingles + p * kPerProducer + i));
+    });
+  for (auto& t : producers) t.join();
+  ASSERT_TRUE(WaitFor([&] { return log.Size() == kSingles + kProducers * kPerProducer; }));
+  const std::vector<int32_t> values = log.Get();
+  for (int i = 0; i < kSingles; ++i) EXPECT_EQ(i, values[i]);
+  std::vector<int> next(kProducers, 0);
+  for (size_t i = kSingles; i < values.size(); ++i) {
+    const int p = (values[i] - kSingles) / kPerProducer;
+    EXPECT_EQ(next[p]++, (values[i] - kSingles) % kPerProducer);
   }
   EXPECT_EQ(0, q->Stop());
 }

@@ -92,6 +92,22 @@ TEST(SocketPoller, OneShotWatchReportsOnceUntilWatchedAgain) {
   EXPECT_EQ(1, a.Drain());
 }
 
+TEST(SocketPoller, EdgeWatchReportsEachArrivalOnceAndStaysWatched) {
+  SocketPoller poller;
+  BoundUdp a, sender;
+  ASSERT_EQ(0, poller.Watch(a.get(), SocketPoller::kReadable | SocketPoller::kEdge, 4));
+  SocketPoller::Ready ready[2];
+  for (int round = 0; round < 2; ++round) {
+    sender.SendTo(a);
+    ASSERT_EQ(1, poller.Wait(kBound, ready, 2, nullptr));
+    EXPECT_EQ(4u, ready[0].key);
+    // Still unread, yet reported only again once something new arrives.
+    EXPECT_EQ(0, poller.Wait(0, ready, 2, nullptr));
+  }
+  EXPECT_EQ(2, a.Drain());
+  EXPECT_EQ(0, poller.Wait(0, ready, 2, nullptr));
+}
+
 TEST(SocketPoller, WatchChangesUnwatchStopsAndAClosedSocketIsGone) {
   SocketPoller poller;
   BoundUdp a, sender;

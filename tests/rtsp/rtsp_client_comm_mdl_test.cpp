@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/d_message_queue.h"
@@ -20,6 +21,7 @@
 #include "rtsp/rtsp_test_recorders.h"
 #include "rtsp/rtsp_test_server.h"
 #include "support/wait.h"
+#include "tpsocket/tp_tcp_client.h"
 
 namespace {
 
@@ -407,6 +409,44 @@ TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
   // Busy while the worker holds the module (its poll round); it frees it.
   EXPECT_TRUE(qovra_test::WaitUntil([&] { return m_module->TryUnbindRtpSession() == 0; }));
   EXPECT_FALSE(session->HasSender());
+  EXPECT_EQ(m_module->UnbindRtpSession(), 0);
+}
+
+// The watch reports arrivals, not what waits unread: a backlog of more than
+// one poll's share, piled up while no session was bound, is read whole once
+// one binds, though nothing new arrives to announce it.
+TEST_F(RtspModule, InterleavedBacklogBeyondOnePollsShareArrivesWhole) {
+  ScriptedServer server;
+  Make(2, static_cast<uint32_t>(server.Port()));
+  RecordingMedia media;
+  Qovra::CRTPCommUnit unit(3, &media);
+  unit.CreateRtpSession(2);
+  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  orb::DRef<QOVRAMessage> setup = Request(Qovra::kRtspSetup);
+  Post(setup);
+  ASSERT_TRUE(server.Accept());
+  server.ReadRequest();
+  ASSERT_TRUE(server.Write("RTSP/1.0 200 OK\r\nCSeq: 101\r\nSession: 55\r\n\r\n"));
+  ASSERT_TRUE(m_replies->WaitFor(1));
+  // Unbound, the connection is not read: the backlog piles up in it.
+  EXPECT_EQ(m_module->UnbindRtpSession(), 0);
+  constexpr int kFrames = 1000, kPayload = 5000;  // some 5 MB: beyond one share
+  static_assert(static_cast<int64_t>(kFrames) * kPayload > TPTCPClient::kPollReadShare, "beyond one share");
+  std::string backlog;
+  for (int i = 0; i < kFrames; ++i) {
+    std::string rtp("\x80\x21\x00\x00\x00\x00\x00\x01\x00\x00\x00\x09", 12);
+    rtp[2] = static_cast<char>(i >> 8);
+    rtp[3] = static_cast<char>(i & 0xff);
+    backlog += rtsp_test::Frame(0, rtp + std::string(kPayload, static_cast<char>('a' + i % 26)));
+  }
+  ASSERT_TRUE(server.WriteAll(backlog));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // lets it all cross to the client
+  ASSERT_EQ(m_module->BindRtpSession(&unit), 0);
+  const size_t want = static_cast<size_t>(kFrames) * kPayload;
+  EXPECT_TRUE(qovra_test::WaitUntil([&] { return media.Bytes().size() == want; }));
+  const std::string got = media.Bytes();
+  ASSERT_EQ(got.size(), want);
+  for (int i = 0; i < kFrames; i += 97) EXPECT_EQ(got[static_cast<size_t>(i) * kPayload], 'a' + i % 26) << i;
   EXPECT_EQ(m_module->UnbindRtpSession(), 0);
 }
 

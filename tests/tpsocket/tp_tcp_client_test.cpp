@@ -81,6 +81,40 @@ TEST_P(TcpClientLoopback, OnePollDrainsEverythingWaiting) {
   EXPECT_EQ(stream, m_events.m_data[m_client.GetSocket()]);
 }
 
+// PollReady, for an owner that waits on the socket itself: with nothing
+// waiting it changes nothing; then it takes every waiting byte in one call,
+// writes the queued rows, and reports the peer's close once, as Poll does.
+TEST_P(TcpClientLoopback, PollReadyDrainsWritesAndReportsTheCloseWithoutSelect) {
+  RawListener listener(Host());
+  RawSocket peer = ConnectToRaw(listener);
+  ASSERT_GE(peer.get(), 0);
+  const int s = m_client.GetSocket();
+  ASSERT_EQ(0, m_client.SetRecvBufferLen(64));
+  EXPECT_EQ(0, m_client.PollReady());
+  EXPECT_TRUE(m_events.m_data[s].empty());
+  EXPECT_TRUE(m_events.m_closed.empty());
+
+  const std::string stream = Pattern(5000);
+  ASSERT_EQ(5000, platform::SocketSend(peer.get(), stream.data(), 5000));
+  char peek[6000];
+  ASSERT_TRUE(DriveUntil([] {}, [&] {
+    return platform::SocketRecv(s, peek, sizeof peek, platform::kSocketPeek) == 5000;
+  }));
+  ASSERT_GT(m_client.PushData(3, "row", 3), 0);
+  EXPECT_EQ(0, m_client.PollReady());
+  EXPECT_EQ(stream, m_events.m_data[s]);
+  EXPECT_FALSE(m_client.HasQueuedRows());
+  std::string received;
+  ASSERT_TRUE(DriveUntil([&] { DrainStream(peer.get(), &received); }, [&] { return received == "row"; }));
+
+  peer.Close();
+  ASSERT_TRUE(DriveUntil([&] { m_client.PollReady(); }, [&] { return m_client.GetSocket() < 0; }));
+  ASSERT_EQ(1u, m_events.m_closed.size());
+  EXPECT_EQ(s, m_events.m_closed[0]);
+  EXPECT_EQ(-1, m_client.PollReady());
+  EXPECT_EQ(1u, m_events.m_closed.size());
+}
+
 // A row larger than both socket buffers goes out in parts: every part moves
 // the row on, whether the listener answers 0 or any value but 1, and the
 // peer gets each byte exactly once.

@@ -108,7 +108,12 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t module
       m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
       m_client(MakeRtspClient(transport, this)),
       m_oneSession(oneSession),
-      m_transport(transport) {}
+      m_transport(transport) {
+  // Its posts are one check per arrival on the connection, some hundreds of
+  // microseconds apart at a camera's rate: a worker that spins or gathers
+  // after each only burns that time.
+  SetBusyWait(false);
+}
 
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
   m_watcher.Stop();
@@ -208,6 +213,7 @@ bool CRTSPClientCommMdl::TryConnect(const char* host, uint32_t port) {
   if (host != m_currentHost) orb::DStrCopy(m_currentHost, host, kHostSize);
   m_currentPort = port;
   m_lastKeepAlive = NowSeconds();
+  m_newConnection = true;
   return true;
 }
 
@@ -257,9 +263,12 @@ int32_t CRTSPClientCommMdl::DealWithOneNotify(QOVRAMessage*) { return OnCheckNet
 
 int32_t CRTSPClientCommMdl::OnCheckNet() {
   ORB_DCHECK_ON_WORKER(this);
+  m_watcher.TakeCheck();
   orb::DScopedLock lock(m_lock);
   if (m_connected && (m_transport != kRtpInterleaved || IsSessionTakingFrames())) {
-    m_client->Poll();
+    // The watch reports arrivals only: bytes left behind the share get a
+    // check of their own.
+    if (m_client->PollReady() == CRTSPBase::kPollAgain) m_watcher.RequestCheck();
     const int64_t now = NowSeconds();
     if (m_connected && now - m_lastKeepAlive >= m_keepAliveSeconds.load()) {
       m_lastKeepAlive = now;
@@ -282,7 +291,8 @@ void CRTSPClientCommMdl::WatchConnection() {
     m_watcher.Disarm(socket);
     return;
   }
-  m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load());
+  m_watcher.Arm(socket, m_client->HasQueuedSends(), m_lastKeepAlive + m_keepAliveSeconds.load(), m_newConnection);
+  m_newConnection = false;
 }
 
 int32_t CRTSPClientCommMdl::TakeSetupSession(const HTTPResponse& response, RtstMsg* rtst) {

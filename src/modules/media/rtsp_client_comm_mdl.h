@@ -161,6 +161,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
   uint32_t m_currentPort QOVRA_GUARDED_BY(m_lock) = 0;
   uint32_t m_currentCandidate QOVRA_GUARDED_BY(m_lock) = 0;
   int64_t m_lastKeepAlive QOVRA_GUARDED_BY(m_lock) = 0;  // seconds since 1970
+  // A connection made since the watcher last armed: its socket is new to
+  // the watch even where its number is not.
+  bool m_newConnection QOVRA_GUARDED_BY(m_lock) = false;
   // Written by the worker, read by tests from any thread.
   std::atomic<int64_t> m_keepAliveSeconds{kKeepAliveSeconds};
   // The id the keep-alive names, so that the server counts it as a request

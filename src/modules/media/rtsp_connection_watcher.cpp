@@ -26,16 +26,18 @@ void RtspConnectionWatcher::Stop() {
   m_runner.Stop();
 }
 
-void RtspConnectionWatcher::Arm(int socket, bool wantWrite, int64_t keepAliveDue) {
+void RtspConnectionWatcher::Arm(int socket, bool wantWrite, int64_t keepAliveDue, bool newConnection) {
   // A connection has one socket at a time: a watched socket that is not
-  // socket was closed, and left the poller then (see Disarm).
-  m_armedSocket = socket;
-  // A socket added or changed is picked up by a wait already running.
-  // One shot: a readiness disables the watch until the next Arm, so the
-  // watcher's thread never touches the socket, which this thread closes.
-  const uint32_t events = platform::SocketPoller::kReadable | platform::SocketPoller::kOneShot |
-                          (wantWrite ? platform::SocketPoller::kWritable : 0);
-  m_poller.Watch(socket, events, 0);
+  // socket was closed, and left the poller then (see Disarm). A watch
+  // added or changed is picked up by a wait already running, and reports
+  // what the socket holds already.
+  if (newConnection || socket != m_armedSocket || wantWrite != m_armedWrite) {
+    const uint32_t events = platform::SocketPoller::kReadable | platform::SocketPoller::kEdge |
+                            (wantWrite ? platform::SocketPoller::kWritable : 0);
+    m_poller.Watch(socket, events, 0);
+    m_armedSocket = socket;
+    m_armedWrite = wantWrite;
+  }
   // Only a new deadline needs the running wait to look again.
   if (m_keepAliveDue.exchange(keepAliveDue) != keepAliveDue) m_poller.Wake();
 }
@@ -45,6 +47,7 @@ void RtspConnectionWatcher::Disarm(int socket) {
   // from the poller already and its number may belong to someone else now.
   if (m_armedSocket >= 0 && m_armedSocket == socket) m_poller.Unwatch(socket);
   m_armedSocket = -1;
+  m_armedWrite = false;
   m_keepAliveDue.store(kNoDeadline);
 }
 
@@ -67,8 +70,6 @@ int32_t RtspConnectionWatcher::Loop(orb::DThread*) {
     const int32_t n = m_poller.Wait(WaitMs(), ready, 1, nullptr);
     if (m_stop.load()) break;
     bool check = m_checkRequested.exchange(false);
-    // The one-shot watch is off until the check has drained the socket and
-    // armed it again.
     if (n > 0) check = true;
     int64_t due = m_keepAliveDue.load();
     // A due keep-alive is reported once; the check arms the next one.
@@ -82,8 +83,10 @@ int32_t RtspConnectionWatcher::Loop(orb::DThread*) {
 }
 
 void RtspConnectionWatcher::PostCheck() {
+  if (m_checkListed.exchange(true)) return;  // the listed check covers it
   orb::DRef<QOVRAMessage> check = QOVRAMessage::Create(kCmdCheckNet);
-  if (check) QOVRAMessage::Post(check.Get(), m_owner, nullptr, true);
+  // A refused check leaves none listed: the next readiness posts again.
+  if (!check || QOVRAMessage::Post(check.Get(), m_owner, nullptr, true) != 0) m_checkListed.store(false);
 }
 
 int RtspInterleavedSender::SendData(int key, const char* bytes, int len, AX_IAddRefAble* holder) {

@@ -4,10 +4,11 @@
 // module, whose worker then polls the connection. Between those the thread
 // blocks, so an idle module and a stream with nothing to read cost nothing.
 //
-// A readiness is reported once: the watch is one-shot and stays off until
-// the module's check has polled the socket and armed it again (a socket
-// watched while the worker drains it would report the same bytes over and
-// over). Only the worker, which also closes the socket, touches the watch.
+// The watch is made once per connection and reports arrivals (an edge
+// watch), not what is still unread, so the worker reads until the socket
+// would block and no call re-arms it per arrival. One check is listed at a
+// time: arrivals while it waits go into it. Only the worker, which also
+// closes the socket, touches the watch.
 #pragma once
 
 #include <atomic>
@@ -45,9 +46,10 @@ class RtspConnectionWatcher {
   void Stop();
 
   // The module's worker, after each poll: watches socket (for writing too
-  // when wantWrite) until its next readiness, and posts a check at
-  // keepAliveDue (seconds since 1970, kNoDeadline for none).
-  void Arm(int socket, bool wantWrite, int64_t keepAliveDue);
+  // when wantWrite) and posts a check at keepAliveDue (seconds since 1970,
+  // kNoDeadline for none). newConnection: socket was opened since the last
+  // Arm, so its number, even if the same, names a socket not watched yet.
+  void Arm(int socket, bool wantWrite, int64_t keepAliveDue, bool newConnection);
   // The module's worker: nothing to watch (no connection, or an interleaved
   // one with no session bound to take its frames). socket is the
   // connection's socket as it is now: -1 once it is closed.
@@ -60,6 +62,9 @@ class RtspConnectionWatcher {
   void Disarm(int socket);
   // Any thread: something was queued on the connection; a check follows.
   void RequestCheck();
+  // The module's worker, as a check begins: what arrives from now on gets a
+  // check of its own.
+  void TakeCheck() { m_checkListed.store(false); }
 
  private:
   int32_t Loop(orb::DThread* runner);
@@ -71,8 +76,10 @@ class RtspConnectionWatcher {
   platform::SocketPoller m_poller;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_checkRequested{false};
+  std::atomic<bool> m_checkListed{false};  // a check waits in the owner's queue
   std::atomic<int64_t> m_keepAliveDue{kNoDeadline};
-  int m_armedSocket = -1;  // the module's worker only
+  int m_armedSocket = -1;  // the module's worker only, as m_armedWrite
+  bool m_armedWrite = false;
   orb::DRunner<RtspConnectionWatcher> m_runner;
 };
 
