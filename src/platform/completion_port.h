@@ -233,6 +233,8 @@ class CompletionPort {
   int TakeCancelled(Slot& slot, uint32_t key, Completion* out);
 
   int m_epoll = -1;
+  // The eventfd's event data: no key and generation make it.
+  static constexpr uint64_t kWakeData = ~0ull;
   int m_wake = -1;  // eventfd: wakes the leader out of epoll_wait
   int32_t m_maxKeys = 0;
   std::unique_ptr<Slot[]> m_slots;
