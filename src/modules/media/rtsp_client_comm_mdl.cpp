@@ -107,6 +107,7 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(QOVRAModuleEnv* moduleEnv, int32_t module
     : QOVRAModule(kModuleRtsp, moduleEnv, moduleId),
       m_env(env ? std::move(env) : MakeModuleRtspClientEnv(moduleEnv)),
       m_client(MakeRtspClient(transport, this)),
+      m_interleavedClient(dynamic_cast<CRTSPStdClient*>(m_client.get())),
       m_oneSession(oneSession),
       m_transport(transport) {
   // Its posts are one check per arrival on the connection, some hundreds of
@@ -147,7 +148,7 @@ int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
   orb::DScopedLock lock(m_lock);
   if (m_transport != kRtpInterleaved || unit == nullptr) return -1;
   auto* session = dynamic_cast<CRTPSessStdTcp*>(unit->GetRtpSession());
-  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  CRTSPStdClient* client = m_interleavedClient;
   if (session == nullptr || client == nullptr) return -1;
   client->BindRtpSession(session);
   session->SetSender(&m_sender);
@@ -159,7 +160,7 @@ int32_t CRTSPClientCommMdl::BindRtpSession(CRTPCommUnit* unit) {
 
 int32_t CRTSPClientCommMdl::UnbindRtpSession() {
   orb::DScopedLock lock(m_lock);
-  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  CRTSPStdClient* client = m_interleavedClient;
   if (m_transport != kRtpInterleaved || client == nullptr) return -1;
   // The session stops sending through this connection too, so that talk
   // data never reaches a connection that may be gone.
@@ -170,7 +171,7 @@ int32_t CRTSPClientCommMdl::UnbindRtpSession() {
 }
 
 int32_t CRTSPClientCommMdl::TryUnbindRtpSession() {
-  auto* client = dynamic_cast<CRTSPStdClient*>(m_client.get());
+  CRTSPStdClient* client = m_interleavedClient;
   // A poll running on the worker stops handing frames on and ends soon, and
   // the checks after it leave the connection unread, so the lock comes free
   // within a frame's delivery unless a host callback blocks: the unbind
@@ -281,8 +282,7 @@ int32_t CRTSPClientCommMdl::OnCheckNet() {
 
 bool CRTSPClientCommMdl::IsSessionTakingFrames() const {
   if (!m_sessionBound) return false;
-  const auto* client = dynamic_cast<const CRTSPStdClient*>(m_client.get());
-  return client == nullptr || !client->IsDeliveryHeld();
+  return m_interleavedClient == nullptr || !m_interleavedClient->IsDeliveryHeld();
 }
 
 void CRTSPClientCommMdl::WatchConnection() {

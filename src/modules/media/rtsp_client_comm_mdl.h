@@ -31,6 +31,7 @@ class DTimerMgr;
 }  // namespace orb
 
 class CRTSPBase;
+class CRTSPStdClient;
 class HTTPResponse;
 
 namespace Qovra {
@@ -150,6 +151,9 @@ class CRTSPClientCommMdl : public IRTSPListener, public QOVRAModule {
 
   std::unique_ptr<RtspClientEnv> m_env;
   std::unique_ptr<CRTSPBase> m_client;
+  // m_client when it is the interleaved kind, which binds a session; null
+  // otherwise.
+  CRTSPStdClient* const m_interleavedClient;
   // Written by the worker; the host's talk send path reads it.
   std::atomic<bool> m_connected{false};
   // Held by requests, checks, bind and unbind, and over the candidates;
