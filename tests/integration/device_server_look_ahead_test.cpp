@@ -30,10 +30,8 @@ constexpr const char* kLookup = "cuGetDevDms";
 class DeviceServerLookAheadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    qovra_test::SpreadRtpLocalPorts();
-    ASSERT_EQ(0, media.Start());
+    ASSERT_EQ(0, integration_test::StartMediaServerOf(cms, media));
     ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
-    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
     ASSERT_EQ(0, dms.Start());
     const std::string dmsAddr =
         std::string(simplatform::SimServer::kHost) + ":" + std::to_string(dms.Port());

@@ -94,9 +94,7 @@ TEST_F(LoginSecretsTest, NoReleasedBufferHoldsThePasswordAfterLogoutOrDestroy) {
 class MediaSecretsTest : public CanaryTest {
  protected:
   void SetUp() override {
-    qovra_test::SpreadRtpLocalPorts();
-    ASSERT_EQ(0, media.Start());
-    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
+    ASSERT_EQ(0, integration_test::StartMediaServerOf(cms, media));
     cms.SetDeviceAccount("admin", kCanary);
     StartCms();
     CreateInstance();

@@ -52,10 +52,8 @@ void ExpectThePayloadSetInOrder(const std::vector<std::string>& got) {
 class MediaRoadTest : public integration_test::SimPlatformTest {
  protected:
   void SetUp() override {
-    qovra_test::SpreadRtpLocalPorts();
-    ASSERT_EQ(0, media.Start());
+    ASSERT_EQ(0, integration_test::StartMediaServerOf(cms, media));
     ASSERT_EQ(0, integration_test::LoadFixtureTree(cms));
-    cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
     ASSERT_EQ(0, cms.Start());
     CreateInstance();
     LogInAndLoadTree();

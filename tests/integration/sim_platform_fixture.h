@@ -21,6 +21,8 @@
 #include "sim_login.h"
 #include "simplatform/sim_cms.h"
 #include "simplatform/sim_fixtures.h"
+#include "simplatform/sim_media_server.h"
+#include "support/rtp_ports.h"
 
 namespace integration_test {
 
@@ -29,6 +31,15 @@ constexpr int32_t kSimTimeoutMs = 10000;
 // The fixture tree into cms; 0 when loaded.
 inline int32_t LoadFixtureTree(simplatform::SimCms& cms) {
   return cms.LoadTreeFile(simplatform::FixturePath(simplatform::kTreeFixture).c_str());
+}
+
+// Starts media with the RTP ports spread for this process and makes it the
+// media server cms names in its stream answers; 0 when started.
+inline int32_t StartMediaServerOf(simplatform::SimCms& cms, simplatform::SimMediaServer& media) {
+  qovra_test::SpreadRtpLocalPorts();
+  const int32_t started = media.Start();
+  if (started == 0) cms.SetMediaServer(simplatform::SimServer::kHost, static_cast<uint16_t>(media.Port()));
+  return started;
 }
 
 // The functional interface func of the instance behind handle as I; null
