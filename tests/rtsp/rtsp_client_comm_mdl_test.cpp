@@ -413,8 +413,10 @@ TEST_F(RtspModule, InterleavedMediaFlowsOnlyWhileASessionIsBound) {
 }
 
 // The watch reports arrivals, not what waits unread: a backlog of more than
-// one poll's share, piled up while no session was bound, is read whole once
-// one binds, though nothing new arrives to announce it.
+// one poll's share, piled up while no session was bound, is read whole and in
+// order once one binds. (The socket buffers hold less than a share, so the
+// server's later writes arrive while it is read: this does not tell whether
+// a poll that used its share asks for the next check itself.)
 TEST_F(RtspModule, InterleavedBacklogBeyondOnePollsShareArrivesWhole) {
   ScriptedServer server;
   Make(2, static_cast<uint32_t>(server.Port()));
